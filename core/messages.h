@@ -1,0 +1,13 @@
+// Message numbers, from messages.def.
+#pragma once
+
+#include <cstdint>
+
+enum message_number : std::int32_t {
+#define X(name, number) name = number,
+#include "core/messages.def"
+#undef X
+};
+
+// The name of a message number, or null when the number has none.
+const char* message_name(std::int32_t number);
