@@ -92,7 +92,9 @@ struct chunk_type_row {
 };
 // The table (core/project_file_format.cpp) and its lookups: the first row
 // with that id or exactly that name, else the end row.
-extern const chunk_type_row chunk_type_table[];
+// Not const: the libraries that own the scene loaders set their rows at start
+// (chunk_type_set_loader, core/project_file.h).
+extern chunk_type_row chunk_type_table[];
 const chunk_type_row* chunk_type_by_id(std::int32_t type_id);
 const chunk_type_row* chunk_type_by_name(const char* name);
 
