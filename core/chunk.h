@@ -37,6 +37,8 @@ struct chunk {
   // Handler: the loader of the chunk's type; link: the object that the
   // loader built or bound (the active loader links its element here).
   connect_point loader_point;
+  // A word kept by the loader (the active loader: the "roomchunkid" read).
+  std::int32_t loader_data;
 
   // A new record: type -1, name " ", state 0, points unconnected, loader
   // empty_chunk.
