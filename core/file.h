@@ -49,6 +49,9 @@ struct file {
   // Writing through a temporary file that replaces the named one when it is
   // closed without error (open_write_replacing).
   std::int32_t replacing;
+  // Writing: set by a failed flush and kept until the file is opened again,
+  // so that close reports it even when a later flush went through.
+  std::int32_t write_failed;
 
   void init();
   void set_buffer_size(std::int32_t size);

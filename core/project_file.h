@@ -109,6 +109,12 @@ void chunk_type_set_loader(std::int32_t type_id, connect_handler loader);
 // The loader of such a row until its library sets it.
 std::int32_t unlinked_chunk_loader(connect_point* point, command* cmd);
 
+// The text value reader behind read_ascii: the value over `maximum`
+// characters is fatal with E0008 (group "project file") or, when
+// `system_code` is set, with E0024 (group "system"), as the directory reader
+// and read_bool report it.
+void project_file_read_text(project_file* file, const char* key, char* text, std::int32_t maximum, int system_code);
+
 // The report of a damaged project file: group "project file", "A file
 // megsérült ! ", then "(file: %s)"; `detail` (or null) names the key.
 [[noreturn]] void project_file_damaged(const project_file* file, const char* detail);
