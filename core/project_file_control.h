@@ -8,6 +8,8 @@
 #include "core/chunk.h"
 #include "core/connect.h"
 #include "core/memory.h"
+#include "core/memory_fix.h"
+#include "core/memory_simple.h"
 
 struct project_file;
 
