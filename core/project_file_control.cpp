@@ -17,19 +17,6 @@ project_file_control_class project_file_control;
 
 const char* const game_search_paths[] = {"", "game/", "game/safety/", "run/", "ini/", nullptr};
 
-void check_project_file_name(const char* name) {
-  if (bounded_strlen(name, chunk_name_size + 1) <= chunk_name_size && chunk_file_part_valid(name)) return;
-  // Refused as a file that cannot be opened: a name cut to 32 characters
-  // would never be found again, and a path in a name reaches outside the
-  // search folders.
-  char piece[64];
-  std::snprintf(piece, sizeof piece, "(file: %.32s)", name);
-  report_begin("project file", nullptr, "*");
-  report_message_format("%s", "Nem tudta megnyitni ezt a file-t ! ");
-  report_name_piece(piece);
-  report_end();
-}
-
 void project_file_control_class::init() {
   std::int32_t size = static_cast<std::int32_t>(sizeof(project_file));
   memory_spec pool_spec = {&global_active_control.general_memory.child_point,
@@ -78,7 +65,6 @@ project_file* project_file_control_class::add_project_file() {
 }
 
 project_file* project_file_control_class::get_project_file(const char* name) {
-  check_project_file_name(name);
   project_file* file = find_project_file(name);
   if (file) return file;
   file = add_project_file();
@@ -99,7 +85,6 @@ int project_file_control_class::get_project_file_of_chunk_name(project_file** fi
 }
 
 int project_file_control_class::check_project_file(const char* name) {
-  check_project_file_name(name);
   if (find_project_file(name)) return 1;
   project_file* file = add_project_file();
   file->set_name(name, search_paths);
@@ -129,7 +114,6 @@ int project_file_control_class::load_chunk_by_full_name(const char* name, connec
 }
 
 void project_file_control_class::set_new_project_file(const char* name, const char* write_path) {
-  check_project_file_name(name);
   project_file* file = find_project_file(name);
   if (file == nullptr) file = add_project_file();
   current = file;
@@ -146,7 +130,6 @@ void project_file_control_class::set_save_project_file_with_new_name(const char*
         old_name);
     report_end();
   }
-  check_project_file_name(new_name);
   current = file;
   file->set_name_for_write(new_name, write_path);
 }
@@ -161,7 +144,6 @@ void project_file_control_class::save_project_file(std::uint32_t form) {
 void project_file_control_class::set_active_describe(const char* name) {
   if (describe_file != nullptr)
     fatal_report("system", "connect", "E3024", "project_file_control::set_active_describe: Mar definialtuk ezt !");
-  check_project_file_name(name);
   project_file* file = add_project_file();
   describe_file = file;
   file->set_name(name, search_paths);
