@@ -8,6 +8,8 @@
 #include "core/chunk.h"
 #include "core/connect.h"
 #include "core/memory.h"
+#include "core/memory_fix.h"
+#include "core/memory_simple.h"
 
 struct project_file;
 
@@ -47,8 +49,3 @@ extern project_file_control_class project_file_control;
 
 // The folders that the game searches for project files, in order.
 extern const char* const game_search_paths[];
-
-// A name by which a project file may be opened or written: at most 32
-// characters and a valid file part (chunk_file_part_valid). Any other name
-// ends in the open-failure report of the project file.
-void check_project_file_name(const char* name);
