@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/chain_pool.h"
+#include "core/configuration.h"
 #include "core/connect.h"
 #include "core/memory.h"
 
@@ -13,9 +14,8 @@ void build_pool() {
   static bool built = false;
   if (built) return;
   built = true;
-  global_memory.init();
-  memory_spec spec{&global_memory.chain_child_point, 32 * 1000, 32 * 1000, 32, 32};
-  connect_chain_pool.build(&spec);
+  configuration.set_defaults();
+  memory_system_init();
 }
 
 std::int32_t counting_handler(connect_point*, command* cmd) {

@@ -29,10 +29,10 @@ struct room_unit {
   }
 };
 
-class Connector8Test : public ::testing::Test {
+class Connector8Test : public connect_pool_test {
  protected:
   void SetUp() override {
-    ensure_connect_chain_pool();
+    connect_pool_test::SetUp();
     heard.clear();
     room.construct();
   }
