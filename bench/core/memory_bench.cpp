@@ -1,8 +1,9 @@
 // Allocate/free pairs of the fixed-size, free-list and stack memories against
-// glibc malloc/free of the same sizes. After the run the ratio of each
-// manager's time to malloc's is printed.
+// glibc malloc/free of the same sizes. When the run ends, the ratio of each
+// manager's time per iteration to malloc's is printed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -23,7 +24,16 @@ memory_fix fix;
 memory_free free_memory;
 memory_simple simple;
 
+// The memory system may already run (another benchmark of this program
+// starts it); the managers of these benchmarks are built once.
 void build_managers() {
+  static bool built = false;
+  if (built) return;
+  built = true;
+  if (global_memory.child_point.handler != &memory_global::child) {
+    configuration.set_defaults();
+    memory_system_init();
+  }
   memory_spec fix_spec = {&global_memory.child_point, piece * 1000, piece * 1000, piece, 8};
   fix.build(&fix_spec);
   memory_spec free_spec = {&global_memory.child_point, 1 << 20, 1 << 20, 16, 8};
@@ -32,7 +42,41 @@ void build_managers() {
   simple.build(&simple_spec);
 }
 
+// Keeps the time per iteration of each benchmark's last (final) run.
+struct ratio_table {
+  std::map<std::string, double> times;
+  ~ratio_table();
+} ratios;
+
+struct timed {
+  const char* name;
+  benchmark::State& state;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  timed(const char* n, benchmark::State& s) : name(n), state(s) {}
+  ~timed() {
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    if (state.iterations() > 0) ratios.times[name] = ns / double(state.iterations());
+  }
+};
+
+ratio_table::~ratio_table() {
+  bool header = false;
+  for (const char* pattern : {"pair", "batch"}) {
+    auto base = times.find(std::string(pattern) + "_malloc");
+    if (base == times.end() || base->second <= 0) continue;
+    for (const char* manager : {"memory_fix", "memory_free", "memory_simple"}) {
+      auto it = times.find(std::string(pattern) + "_" + manager);
+      if (it == times.end()) continue;
+      if (!header) std::printf("\nmanager time / malloc time (below 1: faster than malloc)\n");
+      header = true;
+      std::printf("  %-6s %-14s %.3f\n", pattern, manager, it->second / base->second);
+    }
+  }
+}
+
 void pair_malloc(benchmark::State& state) {
+  build_managers();
+  timed t("pair_malloc", state);
   for (auto _ : state) {
     void* p = std::malloc(piece);
     benchmark::DoNotOptimize(p);
@@ -40,6 +84,8 @@ void pair_malloc(benchmark::State& state) {
   }
 }
 void pair_memory_fix(benchmark::State& state) {
+  build_managers();
+  timed t("pair_memory_fix", state);
   for (auto _ : state) {
     void* p = fix.create();
     benchmark::DoNotOptimize(p);
@@ -47,6 +93,8 @@ void pair_memory_fix(benchmark::State& state) {
   }
 }
 void pair_memory_free(benchmark::State& state) {
+  build_managers();
+  timed t("pair_memory_free", state);
   for (auto _ : state) {
     void* p = free_memory.create(piece);
     benchmark::DoNotOptimize(p);
@@ -54,6 +102,8 @@ void pair_memory_free(benchmark::State& state) {
   }
 }
 void pair_memory_simple(benchmark::State& state) {
+  build_managers();
+  timed t("pair_memory_simple", state);
   char* mark;
   simple.get_mark(&mark);
   for (auto _ : state) {
@@ -65,6 +115,8 @@ void pair_memory_simple(benchmark::State& state) {
 
 // 32 allocations, then 32 frees (a rewind for the stack memory).
 void batch_malloc(benchmark::State& state) {
+  build_managers();
+  timed t("batch_malloc", state);
   void* p[batch];
   for (auto _ : state) {
     for (auto& q : p) q = std::malloc(piece);
@@ -73,6 +125,8 @@ void batch_malloc(benchmark::State& state) {
   }
 }
 void batch_memory_fix(benchmark::State& state) {
+  build_managers();
+  timed t("batch_memory_fix", state);
   void* p[batch];
   for (auto _ : state) {
     for (auto& q : p) q = fix.create();
@@ -81,6 +135,8 @@ void batch_memory_fix(benchmark::State& state) {
   }
 }
 void batch_memory_free(benchmark::State& state) {
+  build_managers();
+  timed t("batch_memory_free", state);
   void* p[batch];
   for (auto _ : state) {
     for (auto& q : p) q = free_memory.create(piece);
@@ -89,6 +145,8 @@ void batch_memory_free(benchmark::State& state) {
   }
 }
 void batch_memory_simple(benchmark::State& state) {
+  build_managers();
+  timed t("batch_memory_simple", state);
   void* p[batch];
   char* mark;
   simple.get_mark(&mark);
@@ -108,39 +166,4 @@ BENCHMARK(batch_memory_fix);
 BENCHMARK(batch_memory_free);
 BENCHMARK(batch_memory_simple);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
-
-int main(int argc, char** argv) {
-  configuration.set_defaults();
-  memory_system_init();
-  build_managers();
-  benchmark::Initialize(&argc, argv);
-  ratio_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nmanager time / malloc time (below 1: faster than malloc)\n");
-  for (const char* pattern : {"pair", "batch"}) {
-    auto base = reporter.times.find(std::string(pattern) + "_malloc");
-    if (base == reporter.times.end() || base->second <= 0) continue;
-    for (const char* manager : {"memory_fix", "memory_free", "memory_simple"}) {
-      auto it = reporter.times.find(std::string(pattern) + "_" + manager);
-      if (it != reporter.times.end())
-        std::printf("  %-6s %-14s %.3f\n", pattern, manager, it->second / base->second);
-    }
-  }
-  fix.destroy();
-  free_memory.destroy();
-  simple.destroy();
-  memory_system_exit();
-  benchmark::Shutdown();
-  return 0;
-}
