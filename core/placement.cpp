@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/configuration.h"
+
 namespace {
 
 constexpr float degrees_to_radians = 0.017453292f;
@@ -9,11 +11,6 @@ constexpr float radians_to_degrees = 57.2957763671875f;
 // Below this, a length counts as zero when reading an angle.
 constexpr float angle_radius_limit = 1e-8f;
 
-// Configuration word 10: the limit below which a read angle is snapped to 0.
-float angle_snap_limit() { return 0.00001f; }
-// Configuration word 12: the limit below which x^2 + z^2 of a direction
-// counts as zero.
-float zero_limit() { return 1e-16f; }
 
 // acos of x / r in degrees, or 0 when r is too small to measure an angle.
 float angle_of(float x, float r) {
@@ -72,7 +69,7 @@ void placement::get_angles(vector* out_angles, const placement* p, std::int32_t 
     a = angle_of(y.y, std::sqrt(y.y * y.y + y.z * y.z));
     if (y.z < 0.0f) a = reflected(a);
   }
-  const float limit = angle_snap_limit();
+  const float limit = configuration.axis_snap_epsilon();
   vector::snap_small(&a, limit);
   vector::snap_small(&b, limit);
   vector::snap_small(&c, limit);
@@ -158,7 +155,7 @@ void placement::invert(placement* out, const placement* p) {
 std::int32_t placement::set_axes_from_direction_2(placement* p, const vector* direction) {
   const vector d = *direction;
   if (!vector::normalise(&p->axis_z, &d)) return 0;
-  if (d.x * d.x + d.z * d.z < zero_limit()) {
+  if (d.x * d.x + d.z * d.z < configuration.zero_epsilon()) {
     // Straight up or down: x stands for axis x.
     static const vector hint{1.0f, 0.0f, 0.0f};
     if (!vector::cross(&p->axis_y, &p->axis_z, &hint)) return 0;

@@ -30,7 +30,7 @@ struct placement {
   static void set_angles(placement* p, const vector* angles);
   static void set(placement* p, const vector* position, const vector* angles);
   // The angles, each in [0, 360), from which set_angles builds p's axes;
-  // values below the configured snap limit become 0.
+  // values below configuration word 10 (axis_snap_epsilon) become 0.
   static void get_angles(vector* out_angles, const placement* p, std::int32_t mode);
   static void get_angles_xz(vector* out_angles, const placement* p) { get_angles(out_angles, p, skip_y); }
   static void identity_axes(placement* p);
@@ -77,7 +77,8 @@ struct placement {
   static float axis_coordinate(const vector* axis, const vector* v);
 
   // Axis z along the direction, the others with the world's y as up
-  // (x as the hint when the direction points straight up or down).
+  // (x as the hint when the direction points straight up or down, that is
+  // when its x^2 + z^2 is below configuration word 12, zero_epsilon).
   // 1, or 0 when degenerate (the axes are then only partly written).
   static std::int32_t set_axes_from_direction_2(placement* p, const vector* direction);
   // Axis z along z_direction, axis y as near the hint as a right angle allows.

@@ -1,11 +1,20 @@
 #include "core/placement.h"
 
+#include "core/configuration.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
 namespace {
+
+// The snap and zero limits come from the configuration record.
+class Placement : public ::testing::Test {
+ protected:
+  void SetUp() override { configuration.set_defaults(); }
+  void TearDown() override { configuration.set_defaults(); }
+};
 
 constexpr float tight = 2e-6f;  // a few float steps of a unit component
 
@@ -56,7 +65,7 @@ const vector angle_table[] = {
     {-75, -89.5f, 5}, {260, 135, 300},   {1, 179, 2},    {89, 0, 271},     {33.3f, 266.6f, 99.9f},
 };
 
-TEST(Placement, SetAnglesQuarterTurns) {
+TEST_F(Placement, SetAnglesQuarterTurns) {
   placement p = from_angles(0, 0, 0);
   EXPECT_TRUE(near_vector(p.axis_x, {1, 0, 0}, 0));
   EXPECT_TRUE(near_vector(p.axis_y, {0, 1, 0}, 0));
@@ -73,7 +82,7 @@ TEST(Placement, SetAnglesQuarterTurns) {
   EXPECT_TRUE(near_vector(p.axis_z, {1, 0, 0}, tight));
 }
 
-TEST(Placement, SetAnglesIsRzRyRxAboutFixedAxes) {
+TEST_F(Placement, SetAnglesIsRzRyRxAboutFixedAxes) {
   // Turning first about x, then y, then z equals composing the three single turns.
   for (const vector& a : angle_table) {
     const placement rx = from_angles(a.x, 0, 0), ry = from_angles(0, a.y, 0), rz = from_angles(0, 0, a.z);
@@ -84,7 +93,7 @@ TEST(Placement, SetAnglesIsRzRyRxAboutFixedAxes) {
   }
 }
 
-TEST(Placement, AxesStayOrthonormalAndRightHanded) {
+TEST_F(Placement, AxesStayOrthonormalAndRightHanded) {
   for (const vector& a : angle_table) {
     const placement p = from_angles(a.x, a.y, a.z, {1, -2, 3});
     EXPECT_TRUE(orthonormal_right_handed(p, tight)) << a.x << " " << a.y << " " << a.z;
@@ -100,7 +109,7 @@ TEST(Placement, AxesStayOrthonormalAndRightHanded) {
   }
 }
 
-TEST(Placement, ToLocalUndoesToWorldAndRotate) {
+TEST_F(Placement, ToLocalUndoesToWorldAndRotate) {
   const vector points[] = {{0, 0, 0}, {1, 0, 0}, {-3, 7, 2.5f}, {100, -50, 20}, {0.001f, 0.002f, -0.003f}};
   for (const vector& a : angle_table) {
     const placement p = from_angles(a.x, a.y, a.z, {10, -20, 30});
@@ -118,7 +127,7 @@ TEST(Placement, ToLocalUndoesToWorldAndRotate) {
   }
 }
 
-TEST(Placement, ToLocalMatchesDotProducts) {
+TEST_F(Placement, ToLocalMatchesDotProducts) {
   for (const vector& a : angle_table) {
     const placement p = from_angles(a.x, a.y, a.z, {3, 1, -2});
     const vector v{4, -6, 9};
@@ -135,7 +144,7 @@ TEST(Placement, ToLocalMatchesDotProducts) {
   }
 }
 
-TEST(Placement, ComposeWithInverseIsIdentity) {
+TEST_F(Placement, ComposeWithInverseIsIdentity) {
   placement identity;
   placement::identity(&identity);
   for (const vector& a : angle_table) {
@@ -152,7 +161,7 @@ TEST(Placement, ComposeWithInverseIsIdentity) {
   }
 }
 
-TEST(Placement, InvertOfTranslation) {
+TEST_F(Placement, InvertOfTranslation) {
   placement p, inverse;
   const vector position{1, 2, 3};
   placement::from_position(&p, &position);
@@ -163,7 +172,7 @@ TEST(Placement, InvertOfTranslation) {
   EXPECT_TRUE(near_vector(inverse.axis_z, {0, 0, 1}, 0));
 }
 
-TEST(Placement, ComposeCarriesPositionAndAxes) {
+TEST_F(Placement, ComposeCarriesPositionAndAxes) {
   const placement p = from_angles(0, 0, 90, {10, 0, 0});
   const placement q = from_angles(90, 0, 0, {1, 2, 3});
   placement out;
@@ -192,7 +201,7 @@ TEST(Placement, ComposeCarriesPositionAndAxes) {
   EXPECT_TRUE(same_axes(other, out, 0));
 }
 
-TEST(Placement, GetAnglesRebuildsTheAxes) {
+TEST_F(Placement, GetAnglesRebuildsTheAxes) {
   for (const vector& a : angle_table) {
     const placement p = from_angles(a.x, a.y, a.z);
     vector angles;
@@ -212,7 +221,7 @@ float wrap360(float a) {
   return r < 0 ? r + 360.0f : r;
 }
 
-TEST(Placement, GetAnglesGivesTheAnglesBackWhenTheTurnAboutYIsBelowAQuarter) {
+TEST_F(Placement, GetAnglesGivesTheAnglesBackWhenTheTurnAboutYIsBelowAQuarter) {
   // With |b| < 90 the angles are unique up to whole turns.
   const vector table[] = {{30, 40, 50}, {-30, 0, 0}, {10, -20, 30}, {170, 80, -60}, {45, 45, 45},
                           {200, -45, 10}, {720, -400, 33}, {12, 60, 77}, {300, 5, 355}, {91, -70, 179}};
@@ -226,7 +235,7 @@ TEST(Placement, GetAnglesGivesTheAnglesBackWhenTheTurnAboutYIsBelowAQuarter) {
   }
 }
 
-TEST(Placement, GetAnglesEdgeCases) {
+TEST_F(Placement, GetAnglesEdgeCases) {
   vector angles{9, 9, 9};
   placement p;
   placement::identity(&p);
@@ -266,7 +275,7 @@ TEST(Placement, GetAnglesEdgeCases) {
   EXPECT_NEAR(angles.y, 270.0f, 0.01f);
 }
 
-TEST(Placement, GetAnglesOfATinyNegativeTurnIsZeroNot360) {
+TEST_F(Placement, GetAnglesOfATinyNegativeTurnIsZeroNot360) {
   // 360 - (a tiny angle) rounds to 360 in float; that is the angle 0.
   for (float tiny : {-1e-6f, -1e-4f, -1e-3f}) {
     const placement p = from_angles(tiny, tiny, tiny);
@@ -280,7 +289,31 @@ TEST(Placement, GetAnglesOfATinyNegativeTurnIsZeroNot360) {
   }
 }
 
-TEST(Placement, AxisCoordinateReadsAComponentThatIsNotSmall) {
+TEST_F(Placement, LimitsComeFromTheConfigurationRecord) {
+  // Word 10 snaps read angles: 0.3 degrees stays with the default and goes
+  // with a limit of 0.5.
+  const placement p = from_angles(0.3f, 0, 0);
+  vector angles;
+  placement::get_angles(&angles, &p, 0);
+  EXPECT_NEAR(angles.x, 0.3f, 0.01f);
+  configuration.set_float(10, 0.5f);
+  placement::get_angles(&angles, &p, 0);
+  EXPECT_EQ(angles.x, 0.0f);
+
+  // Word 12 decides when a direction counts as straight up: then x, not y,
+  // is the hint and axis x comes out as near x as a right angle allows.
+  const vector steep{0.5f, 1, 0};
+  placement q;
+  ASSERT_EQ(placement::set_axes_from_direction_2(&q, &steep), 1);
+  EXPECT_NEAR(q.axis_x.y, 0.0f, tight);  // level: y was the hint
+  configuration.set_float(12, 0.5f);
+  ASSERT_EQ(placement::set_axes_from_direction_2(&q, &steep), 1);
+  EXPECT_NEAR(q.axis_y.x, 0.0f, tight);  // x was the hint: axis y is at right angles to it
+  EXPECT_GT(q.axis_x.x, 0.0f);
+  EXPECT_TRUE(orthonormal_right_handed(q, tight));
+}
+
+TEST_F(Placement, AxisCoordinateReadsAComponentThatIsNotSmall) {
   struct {
     vector axis;
     float expected;  // v below has x = 1, y = 2, z = 4 times the axis' own
@@ -297,7 +330,7 @@ TEST(Placement, AxisCoordinateReadsAComponentThatIsNotSmall) {
   }
 }
 
-TEST(Placement, SetAxesFromDirection2) {
+TEST_F(Placement, SetAxesFromDirection2) {
   placement p;
   const vector forward{0, 0, 1};
   ASSERT_EQ(placement::set_axes_from_direction_2(&p, &forward), 1);
@@ -336,7 +369,7 @@ TEST(Placement, SetAxesFromDirection2) {
   EXPECT_TRUE(orthonormal_right_handed(self, tight));
 }
 
-TEST(Placement, SetAxesZyAndYz) {
+TEST_F(Placement, SetAxesZyAndYz) {
   placement p;
   const vector z{0, 0, 1}, y{0, 1, 0};
   ASSERT_EQ(placement::set_axes_zy(&p, &z, &y), 1);
@@ -376,7 +409,7 @@ TEST(Placement, SetAxesZyAndYz) {
     }
 }
 
-TEST(Placement, ArrayFormsCarryEachPoint) {
+TEST_F(Placement, ArrayFormsCarryEachPoint) {
   const placement p = from_angles(10, 20, 30, {1, 2, 3});
   const vector in[3] = {{1, 0, 0}, {0, -2, 5}, {3, 3, 3}};
   vector out[4];
@@ -412,7 +445,7 @@ TEST(Placement, ArrayFormsCarryEachPoint) {
   }
 }
 
-TEST(Placement, IdentityAndFromPosition) {
+TEST_F(Placement, IdentityAndFromPosition) {
   placement p = from_angles(10, 20, 30, {4, 5, 6});
   placement::identity_axes(&p);
   EXPECT_TRUE(near_vector(p.position, {4, 5, 6}, 0));
@@ -429,7 +462,7 @@ TEST(Placement, IdentityAndFromPosition) {
   EXPECT_TRUE(near_vector(p.position, {7, 8, 9}, 0));
 }
 
-TEST(Placement, RandomPlacementsKeepTheRoundTrips) {
+TEST_F(Placement, RandomPlacementsKeepTheRoundTrips) {
   std::mt19937 rng(7u);
   std::uniform_real_distribution<float> angle(-360.0f, 720.0f);
   std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
