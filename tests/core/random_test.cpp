@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -86,6 +87,21 @@ TEST(RandomGenerator, IntegerOfASmallBoundReachesEveryValue) {
     EXPECT_GT(seen_positive[k], 100) << k;
     EXPECT_GT(seen_negative[k], 100) << k;
   }
+}
+
+// The global instance as a fresh run of the program sees it: the death
+// test re-runs this test alone in a new process, where nothing has drawn.
+void draw_check_values_from_the_global_generator() {
+  for (int n = 0; n < 20000; ++n) global_random.uniform();
+  const std::int32_t expected[] = {6533892, 14220222, 7275067, 6172232, 8354498, 10633180};
+  for (std::int32_t value : expected)
+    if (global_random.uniform() * 16777216.0f != static_cast<float>(value)) std::exit(2);
+  std::exit(0);
+}
+
+TEST(RandomGenerator, GlobalInstanceStartsFrom1802And9373) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(draw_check_values_from_the_global_generator(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RandomGenerator, GlobalInstanceIsStartedBeforeAnyCode) {
