@@ -49,6 +49,11 @@ inline void enter_work_folder() {
   char pattern[] = "/tmp/vesk_fuzz_XXXXXX";
   if (!mkdtemp(pattern)) std::abort();
   work_folder = std::string(pattern) + "/";
+  std::atexit([] {
+    std::remove((work_folder + "vesk_fuzz_directory.vesk").c_str());
+    std::remove((work_folder + "vesk_fuzz_fields.vesk").c_str());
+    rmdir(work_folder.c_str());
+  });
   search_paths[0] = work_folder.c_str();
   fatal_final_clean_hook = return_from_fatal;
 }
