@@ -60,14 +60,20 @@ struct bench_files {
   std::string folder;
   std::int64_t text_size = 0;
   std::int64_t binary_size = 0;
+  bool owns_memory = false;
 
   bench_files() {
     char pattern[] = "/tmp/vesk_bench_XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     folder = pattern;
     std::filesystem::current_path(folder);
-    configuration.set_defaults();
-    memory_system_init();
+    // The core benchmarks share one executable whose main may have started
+    // the memory system already.
+    owns_memory = global_memory.child_point.handler == nullptr;
+    if (owns_memory) {
+      configuration.set_defaults();
+      memory_system_init();
+    }
     chunk_type_set_loader(object2_type, bench_loader);
     // The authored directory: the writer fills in every chunk's fields.
     std::string text = "text\r\n";
@@ -89,7 +95,7 @@ struct bench_files {
     binary_size = static_cast<std::int64_t>(std::filesystem::file_size("bench_binary.vesk"));
   }
   ~bench_files() {
-    memory_system_exit();
+    if (owns_memory) memory_system_exit();
     std::filesystem::current_path("/");
     std::filesystem::remove_all(folder);
   }
