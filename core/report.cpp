@@ -93,16 +93,21 @@ void report_begin(const char* group, const char* unit, const char* code) {
   report_code_line[0] = '\0';
   append_labels(report_text, group, unit);
   append_piece(report_text, ":: ");
-  std::snprintf(report_code_line, sizeof report_code_line, "%sError code: %s", report_text, code);
+  // Labels and code are short; a cut code line is still a valid text.
+  if (std::snprintf(report_code_line, sizeof report_code_line, "%sError code: %s", report_text, code) < 0)
+    report_code_line[0] = '\0';
 }
 
 void report_message(const char* text) { append_with_blank(report_text, text); }
 
 void report_message_format(const char* format, ...) {
+  // Formatted aside first: an argument may be the scratch buffer itself.
+  char piece[report_buffer_size];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(report_scratch, sizeof report_scratch, format, args);
+  std::vsnprintf(piece, sizeof piece, format, args);
   va_end(args);
+  std::memcpy(report_scratch, piece, sizeof piece);
   report_append(report_text, report_scratch);
 }
 

@@ -1,16 +1,23 @@
-// Builds the connect chain pool for the connect tests: 32-byte blocks from
-// the global memory's chain child point (three slots per block on 64-bit, so
-// that chains cross block boundaries early).
+// The connect tests run inside the memory system (the connect chain pool
+// with its default blocks of seven slots) and check that every block went
+// back.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "core/chain_pool.h"
+#include "core/configuration.h"
 #include "core/memory.h"
 
-inline void ensure_connect_chain_pool() {
-  static bool built = false;
-  if (built) return;
-  built = true;
-  global_memory.init();
-  memory_spec spec{&global_memory.chain_child_point, 32 * 1000, 32 * 1000, 32, 32};
-  connect_chain_pool.build(&spec);
-}
+class connect_pool_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    configuration.set_defaults();
+    memory_system_init();
+    ASSERT_EQ(connect_chain_pool.slots_per_block, 7u);
+  }
+  void TearDown() override {
+    memory_system_exit();
+    EXPECT_EQ(global_memory.get_allocated(), 0);
+  }
+};

@@ -36,10 +36,10 @@ struct peer_unit {
   }
 };
 
-class ConnectTest : public ::testing::Test {
+class ConnectTest : public connect_pool_test {
  protected:
   void SetUp() override {
-    ensure_connect_chain_pool();
+    connect_pool_test::SetUp();
     calls.clear();
   }
   std::vector<std::string> delivered(connect_point& sender, std::int32_t* result = nullptr) {
@@ -202,6 +202,17 @@ TEST_F(ConnectTest, SamePeerTwiceIsCalledTwiceAndRemovedOnce) {
   p.point.reset();
 }
 
+TEST_F(ConnectTest, RemovingAPeerThatTheChainLacksChangesNothing) {
+  peer_unit p("p"), a("a"), b("b"), stranger("stranger");
+  p.point.add_peer(&a.point);
+  p.point.add_peer(&b.point);
+  std::uintptr_t chain = p.point.link;
+  p.point.remove_peer(&stranger.point);
+  EXPECT_EQ(p.point.link, chain);
+  EXPECT_EQ(delivered(p.point), (names{"a", "b"}));
+  p.point.reset();
+}
+
 connect_point* sending = nullptr;
 
 TEST_F(ConnectTest, HandlerThatUnlinksItselfDuringSendDoesNotStopDelivery) {
@@ -230,11 +241,11 @@ TEST_F(ConnectTest, UnlinkingDuringSendAcrossBlockBoundaries) {
   // Every unit removes itself: each is still reached once, in order, and the
   // walk crosses from each block's last slot into the next block.
   std::vector<peer_unit> units;
-  units.reserve(12);
+  units.reserve(24);
   names expected;
   peer_unit p("p");
   sending = &p.point;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 24; ++i) {
     units.emplace_back("u" + std::to_string(i));
     units.back().action = [](peer_unit* self) { sending->remove_peer(&self->point); };
     expected.push_back(units.back().name);

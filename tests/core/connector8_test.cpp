@@ -29,14 +29,13 @@ struct room_unit {
   }
 };
 
-class Connector8Test : public ::testing::Test {
+class Connector8Test : public connect_pool_test {
  protected:
   void SetUp() override {
-    ensure_connect_chain_pool();
+    connect_pool_test::SetUp();
     heard.clear();
     room.construct();
   }
-  void TearDown() override { room.disconnect_all(); }
   using names = std::vector<std::string>;
   connector8 room;
 };
@@ -57,6 +56,7 @@ TEST_F(Connector8Test, CommandSentIntoAPointReachesEveryUnitOnItTheSenderInclude
   command cmd[1] = {command_word(std::int32_t{1367})};
   EXPECT_EQ(b.point.send(cmd), 0);  // b's direct link to point 2; point 2's chain answers 0
   EXPECT_EQ(heard, (names{"a:1367", "b:1367", "c:1367"}));
+  room.disconnect_all();  // before the units go
 }
 
 TEST_F(Connector8Test, SendToPointAndSendCode) {
@@ -71,6 +71,7 @@ TEST_F(Connector8Test, SendToPointAndSendCode) {
   EXPECT_EQ(room.send_code(-1, 1), 0);
   EXPECT_EQ(room.send_code(8, 1), 0);
   EXPECT_EQ(heard, names{});
+  room.disconnect_all();  // before the units go
 }
 
 TEST_F(Connector8Test, RelayToPointPassesTheInnerCommandToAnotherPoint) {
@@ -83,6 +84,7 @@ TEST_F(Connector8Test, RelayToPointPassesTheInnerCommandToAnotherPoint) {
                       command_word(inner)};
   sender.point.send(relay);
   EXPECT_EQ(heard, (names{"x:777", "y:777"}));
+  room.disconnect_all();  // before the units go
 }
 
 TEST_F(Connector8Test, IndexMinus1AndIndicesOutsideTheConnectorLinkNothing) {
@@ -92,6 +94,7 @@ TEST_F(Connector8Test, IndexMinus1AndIndicesOutsideTheConnectorLinkNothing) {
   room.connect(-7, &a.point);
   EXPECT_EQ(a.point.link, unconnected_link());
   for (const connect_point& p : room.points) EXPECT_EQ(p.link, unconnected_link());
+  room.disconnect_all();  // before the units go
 }
 
 TEST_F(Connector8Test, DisconnectAllUnlinksEveryUnitAndKeepsTheirOtherLinks) {
@@ -133,6 +136,7 @@ TEST_F(Connector8Test, AnythingElseSentToAnEmptyPointEndsInE5203) {
                 });
   EXPECT_REPORT("system:: connect:: Ures kapcsolat kezelo fuggvenyt hivtak ! ", nullptr,
                 call_point_handler(&room.points[7], msg_memory_release));
+  room.disconnect_all();  // before the units go
 }
 
 TEST_F(Connector8Test, EmptyOwnerHandlerEndsInE5204) {
