@@ -5,6 +5,7 @@
 
 #include "chunk_support.h"
 #include "core/active_chunk.h"
+#include "core/active_control.h"
 #include "core/active_type.h"
 #include "core/chunk.h"
 #include "core/chunk_connect.h"
@@ -490,6 +491,82 @@ TEST_F(ChunkHolders, BareNamesKeepTheProjectFileOut) {
   EXPECT_EQ(project_file_control.get_project_file_of_chunk_name(&out, &part, "h.vesk/child"), 1);
   EXPECT_EQ(out, file);
   EXPECT_STREQ(part, "child");
+}
+
+}  // namespace
+
+namespace {
+
+// An element type that holds the chunk named by its parameter line "target".
+struct linking_element {
+  connect_point point;
+  chunk_connect target;
+  char name[65];
+};
+int linking_destroyed = 0;
+
+std::int32_t linking_class(connect_point* point, command* cmd) {
+  if (command_int(cmd, 0) == msg_type_size)
+    command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(linking_element)));
+  if (command_int(cmd, 0) == msg_type_destruct) ++linking_destroyed;
+  (void)point;
+  return 0;
+}
+
+std::int32_t linking_chunk_handler(connect_point* point, command* cmd) {
+  linking_element* unit = unit_of<linking_element>(point, 0);
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_create: {
+      linking_element* made = static_cast<linking_element*>(global_active_control.create_element(&linking_class));
+      made->point.init(active_type_table[active_type_find("set")].chunk_entry);
+      made->target.init();
+      command_set_ptr(cmd, 1, &made->point);
+      return 0;
+    }
+    case msg_chunk_load:
+      project_file_control.current->read_ascii("target", unit->name, 64);
+      unit->target.load(unit->name);
+      return 0;
+    case msg_chunk_release:
+      unit->target.destroy();
+      unit->point.disconnect_all();
+      global_active_control.destroy_element(unit);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+class LinkedElements : public ActiveChunks {
+ protected:
+  void SetUp() override {
+    ActiveChunks::SetUp();
+    linking_destroyed = 0;
+    active_type_set_handler("set", &linking_chunk_handler);
+    auto section = [](const char* id, const char* name, const char* target) {
+      return std::string(id) + "|active|" + name +
+             "|roomchunkid=2\nposition=0,0,0\nboundary=-1,-1,-1,1,1,1\nradius=1\nactivetypeid=1\ntype=0\n"
+             "parameterline=1\ntarget=" +
+             target;
+    };
+    write_temp_file("cycle.vesk", text_project({section("0", "a", "b"), section("1", "b", "a"), "2|object|room|"}));
+  }
+};
+
+TEST_F(LinkedElements, ChunksThatHoldEachOtherGoOnceWithTheirFile) {
+  chunk_connect c;
+  c.init();
+  char names[] = "cycle.vesk/a";
+  ASSERT_EQ(c.load(names), 1);
+  project_file* file = project_file_control.find_project_file("cycle.vesk");
+  EXPECT_EQ(get_chunk(file, 0)->state, 3u);
+  EXPECT_EQ(get_chunk(file, 1)->state, 3u);
+  // b still holds a.
+  c.destroy();
+  EXPECT_EQ(get_chunk(file, 0)->state, 3u);
+  EXPECT_EQ(linking_destroyed, 0);
+  project_file_control.remove_project_file(file);
+  EXPECT_EQ(linking_destroyed, 2);
 }
 
 }  // namespace
