@@ -73,9 +73,16 @@ void load_active_chunk(chunk* record) {
 
 void teardown_active_chunk(chunk* record) {
   if (record->state != chunk_state_loaded) return;
+  // While the element is released the chunk counts as not loaded: chunks
+  // whose elements hold each other come back here through the element's
+  // own connections, and must not release the element a second time.
+  record->state = chunk_state_none;
   command release[1] = {command_word(static_cast<std::int32_t>(msg_chunk_release))};
   record->loader_point.send(release);
-  if (record->loader_point.is_connected()) return;  // the element stayed
+  if (record->loader_point.is_connected()) {
+    record->state = chunk_state_loaded;  // the element stayed
+    return;
+  }
   command unlink[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(&record->child_point)};
   record->child_point.send(unlink);
   record->parent_point.disconnect_all();

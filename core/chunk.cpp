@@ -69,8 +69,10 @@ chunk_block* new_chunk_block() {
   if (capacity < minimum && room < piece) {
     // A new piece: the request must not fit into the rest of this one.
     capacity = piece > header ? (piece - header) / record_size : 0;
-    if (capacity == 0) capacity = 1;  // the block memory reports E3397
   }
+  // At least one record: a request that fits nowhere ends in the block
+  // memory's report (E3397).
+  if (capacity == 0) capacity = 1;
   std::uintptr_t size = header + capacity * record_size;
   void* place = memory.create(static_cast<std::int32_t>(size));
   chunk_block* block = static_cast<chunk_block*>(place);

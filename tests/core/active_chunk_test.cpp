@@ -5,6 +5,7 @@
 
 #include "chunk_support.h"
 #include "core/active_chunk.h"
+#include "core/active_control.h"
 #include "core/active_type.h"
 #include "core/chunk.h"
 #include "core/chunk_connect.h"
@@ -380,6 +381,192 @@ TEST_F(ChunkConnections, ConnectionMadeDuringABuildUsesThatFile) {
   EXPECT_EQ(project_file_control.current, nullptr);
   z->loader_point.handler = &test_plain_loader;
   c.destroy();
+}
+
+}  // namespace
+
+namespace {
+
+class ChunkHolders : public ChunkFixture {
+ protected:
+  void SetUp() override {
+    ChunkFixture::SetUp();
+    chunk_type_set_loader(light2_type, &test_plain_loader);
+    write_temp_file("h.vesk", text_project({"0|camera|parent|", "1|camera|child|", "2|light2|lamp|"}));
+    file = project_file_control.get_project_file("h.vesk");
+  }
+  void TearDown() override {
+    ChunkFixture::TearDown();
+    chunk_type_set_loader(light2_type, &unlinked_chunk_loader);
+  }
+  static constexpr std::int32_t light2_type = 18;
+  project_file* file = nullptr;
+};
+
+TEST_F(ChunkHolders, ParentLinksAndUnlinksCountHolders) {
+  chunk* child = get_chunk(file, 1);
+  connect_point a, b;
+  a.init(&null_handler);
+  b.init(&null_handler);
+  for (connect_point* holder : {&a, &b}) {
+    command link[2] = {command_word(static_cast<std::int32_t>(msg_chunk_link_parent)), command_word(holder)};
+    child->parent_point.call(link);
+  }
+  file->build_chunk(1);
+  EXPECT_EQ(child->state, 2u);
+  command unlink_a[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(&a)};
+  child->parent_point.call(unlink_a);
+  EXPECT_EQ(child->state, 2u);
+  EXPECT_FALSE(a.is_connected());
+  command unlink_b[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(&b)};
+  child->parent_point.call(unlink_b);
+  EXPECT_EQ(child->state, 0u);  // the last holder went: torn down
+}
+
+TEST_F(ChunkHolders, FindObjectSearchesTheChunksBelow) {
+  chunk* parent = get_chunk(file, 0);
+  chunk* child = get_chunk(file, 1);
+  static int object;
+  child->loader_point.link = reinterpret_cast<std::uintptr_t>(&object);
+  // The child becomes a chunk linked below the parent.
+  command link[2] = {command_word(static_cast<std::int32_t>(msg_chunk_link_child)), command_word(&child->parent_point)};
+  parent->child_point.call(link);
+  command find[3] = {command_word(static_cast<std::int32_t>(msg_chunk_find_object)), 0, command_word(&object)};
+  parent->parent_point.call(find);
+  EXPECT_EQ(command_ptr<chunk>(find, 1), child);
+  command miss[3] = {command_word(static_cast<std::int32_t>(msg_chunk_find_object)), 0, command_word(&find)};
+  parent->parent_point.call(miss);
+  EXPECT_EQ(command_ptr<chunk>(miss, 1), nullptr);
+  command object_of[2] = {command_word(static_cast<std::int32_t>(msg_chunk_object)), 0};
+  child->parent_point.call(object_of);
+  EXPECT_EQ(command_ptr<int>(object_of, 1), &object);
+  child->loader_point.link = 0;
+  parent->child_point.disconnect_all();
+}
+
+TEST_F(ChunkHolders, ConnectionQuestionsAndProjectFiles) {
+  chunk_connect c;
+  c.init();
+  char names[] = "h.vesk/parent lamp";
+  ASSERT_EQ(c.load(names), 1);
+  // Several chunks: the last one answers.
+  EXPECT_EQ(c.is_light2(), 1);
+  EXPECT_EQ(c.is_object2(), 0);
+  EXPECT_EQ(c.is_built(), 1);
+  c.unload();
+  EXPECT_EQ(get_chunk(file, 0)->state, 0u);
+  EXPECT_EQ(get_chunk(file, 2)->state, 0u);
+
+  chunk_connect other;
+  other.init();
+  EXPECT_EQ(other.file, nullptr);
+  other.set_project_file(&c);
+  EXPECT_EQ(other.file, file);
+  char bare[] = "child";
+  EXPECT_EQ(other.load(bare), 1);
+  // A unit linked to its own chunk asks it for its project file.
+  connect_point unit;
+  unit.init(&null_handler);
+  command link[2] = {command_word(static_cast<std::int32_t>(msg_chunk_link_parent)), command_word(&unit)};
+  get_chunk(file, 1)->parent_point.call(link);
+  chunk_connect third;
+  third.init();
+  third.request_project_file(&unit);
+  EXPECT_EQ(third.file, file);
+  write_temp_file("g.vesk", text_project({"0|camera|x|"}));
+  third.set_project_file_by_name("g.vesk");
+  EXPECT_EQ(third.file, project_file_control.find_project_file("g.vesk"));
+  unit.disconnect_all();
+  third.destroy();
+  other.destroy();
+  c.destroy();
+}
+
+TEST_F(ChunkHolders, BareNamesKeepTheProjectFileOut) {
+  project_file* out = file;
+  const char* part = nullptr;
+  EXPECT_EQ(project_file_control.get_project_file_of_chunk_name(&out, &part, "start"), 0);
+  EXPECT_EQ(out, file);
+  EXPECT_STREQ(part, "start");
+  EXPECT_EQ(project_file_control.get_project_file_of_chunk_name(&out, &part, "h.vesk/child"), 1);
+  EXPECT_EQ(out, file);
+  EXPECT_STREQ(part, "child");
+}
+
+}  // namespace
+
+namespace {
+
+// An element type that holds the chunk named by its parameter line "target".
+struct linking_element {
+  connect_point point;
+  chunk_connect target;
+  char name[65];
+};
+int linking_destroyed = 0;
+
+std::int32_t linking_class(connect_point* point, command* cmd) {
+  if (command_int(cmd, 0) == msg_type_size)
+    command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(linking_element)));
+  if (command_int(cmd, 0) == msg_type_destruct) ++linking_destroyed;
+  (void)point;
+  return 0;
+}
+
+std::int32_t linking_chunk_handler(connect_point* point, command* cmd) {
+  linking_element* unit = unit_of<linking_element>(point, 0);
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_create: {
+      linking_element* made = static_cast<linking_element*>(global_active_control.create_element(&linking_class));
+      made->point.init(active_type_table[active_type_find("set")].chunk_entry);
+      made->target.init();
+      command_set_ptr(cmd, 1, &made->point);
+      return 0;
+    }
+    case msg_chunk_load:
+      project_file_control.current->read_ascii("target", unit->name, 64);
+      unit->target.load(unit->name);
+      return 0;
+    case msg_chunk_release:
+      unit->target.destroy();
+      unit->point.disconnect_all();
+      global_active_control.destroy_element(unit);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+class LinkedElements : public ActiveChunks {
+ protected:
+  void SetUp() override {
+    ActiveChunks::SetUp();
+    linking_destroyed = 0;
+    active_type_set_handler("set", &linking_chunk_handler);
+    auto section = [](const char* id, const char* name, const char* target) {
+      return std::string(id) + "|active|" + name +
+             "|roomchunkid=2\nposition=0,0,0\nboundary=-1,-1,-1,1,1,1\nradius=1\nactivetypeid=1\ntype=0\n"
+             "parameterline=1\ntarget=" +
+             target;
+    };
+    write_temp_file("cycle.vesk", text_project({section("0", "a", "b"), section("1", "b", "a"), "2|object|room|"}));
+  }
+};
+
+TEST_F(LinkedElements, ChunksThatHoldEachOtherGoOnceWithTheirFile) {
+  chunk_connect c;
+  c.init();
+  char names[] = "cycle.vesk/a";
+  ASSERT_EQ(c.load(names), 1);
+  project_file* file = project_file_control.find_project_file("cycle.vesk");
+  EXPECT_EQ(get_chunk(file, 0)->state, 3u);
+  EXPECT_EQ(get_chunk(file, 1)->state, 3u);
+  // b still holds a.
+  c.destroy();
+  EXPECT_EQ(get_chunk(file, 0)->state, 3u);
+  EXPECT_EQ(linking_destroyed, 0);
+  project_file_control.remove_project_file(file);
+  EXPECT_EQ(linking_destroyed, 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "chunk_support.h"
 #include "core/chunk.h"
 #include "core/chunk_connect.h"
+#include "core/configuration.h"
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/project_file_control.h"
@@ -329,6 +330,26 @@ TEST_F(ChunkIds, IdsUpToTheCapAreKeptLargerOnesAreDamage) {
   write_temp_file("bigger.vesk", text_project({"2000000000|camera|far|"}));
   EXPECT_EXIT(project_file_control.get_project_file("bigger.vesk"), ::testing::ExitedWithCode(1),
               "A file megsérült ! .*\\(file: bigger.vesk\\)");
+}
+
+}  // namespace
+
+namespace {
+
+class SmallBlockMemory : public ChunkFixture {};
+
+TEST_F(SmallBlockMemory, BlockLargerThanAPieceIsFatal) {
+  // Pieces of 64 bytes cannot hold one record with its block header.
+  project_file_control.destroy();
+  configuration.set_int(21, 64);
+  configuration.set_int(22, 64);
+  project_file_control.init();
+  static const char* paths[] = {nullptr, nullptr};
+  paths[0] = temp_folder().c_str();
+  project_file_control.set_search_paths(paths);
+  write_temp_file("one.vesk", text_project({"0|camera|x|"}));
+  EXPECT_EXIT(project_file_control.get_project_file("one.vesk"), ::testing::ExitedWithCode(1),
+              "memory_simple::create: A masodik darabnal nagyobbat akart foglalni !");
 }
 
 }  // namespace
