@@ -52,4 +52,8 @@ std::intptr_t sound_window_request(std::int32_t request, std::uintptr_t first, s
   }
 }
 
+void sound_window_init() { sound_system.init(); }
+
+void sound_window_close() { sound_system.close(); }
+
 void sound_window_timer() { sound_system.on_timer(); }

@@ -22,6 +22,11 @@ enum sound_request : std::int32_t {
 constexpr std::uint32_t sound_timer_id = 0x12345678u;
 constexpr std::uint32_t sound_timer_period = 200;
 
+// Start-up (after the main window exists) and final clean-up of the sound
+// system, in the window thread.
+void sound_window_init();
+void sound_window_close();
+
 // The window thread's handler of one sound request (rows 12 to 20): the
 // message's result. The window procedure calls it for these messages.
 std::intptr_t sound_window_request(std::int32_t request, std::uintptr_t first, std::uintptr_t second);
