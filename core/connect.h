@@ -32,7 +32,13 @@ struct connect_point {
 };
 
 extern connect_point null_point;
+// Does nothing and answers 0 (the handler of null_point).
 std::int32_t null_handler(connect_point* point, command* cmd);
+// For points that only exist to be linked to: msg_identify gets the labels
+// "system:: connect "; anything else is fatal (E5203).
+std::int32_t empty_connect_handler(connect_point* point, command* cmd);
+// The same for an owner_callback that must never be used (E5204).
+std::int32_t empty_owner_handler(void* owner, command* cmd);
 
 // The value of a point linked to nothing.
 inline std::uintptr_t unconnected_link() {
@@ -51,6 +57,22 @@ struct owner_callback {
   std::int32_t send(command* cmd) { return handler(owner, cmd); }
   void identify(char* text);
 };
+
+// The peer lists of points, in the connect chain pool. A slot holds a peer's
+// address; the chain's last slot (the sentinel) holds the head of the list
+// of free slots (0: none); a free slot holds (next free slot | 1), the last
+// free slot 1. Peers are visited in slot order.
+namespace connect_chain {
+// A slot for a new peer (content 0): a freed one first, last freed first.
+std::uintptr_t* take_slot(std::uintptr_t* link);
+void release_slot(std::uintptr_t* link, std::uintptr_t* slot);
+// The first peer slot of chain h, or null.
+std::uintptr_t* first_peer(std::uintptr_t h);
+// From slot on, the first peer slot, or null at the sentinel.
+std::uintptr_t* find_peer(std::uintptr_t h, std::uintptr_t* slot);
+// The peer slot after slot, or null.
+std::uintptr_t* next_peer(std::uintptr_t h, std::uintptr_t* slot);
+}  // namespace connect_chain
 
 // The unit that owns a point at byte offset `offset` inside it.
 template <typename Unit>

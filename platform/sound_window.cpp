@@ -3,7 +3,11 @@
 #include "platform/sound_window.h"
 
 #include "platform/directsound.h"
+#include "platform/host/window.h"
+#include "platform/main_window.h"
+#include "platform/output_dialog.h"
 #include "platform/sound_list.h"
+#include "platform/window_services.h"
 
 namespace {
 
@@ -19,7 +23,22 @@ std::int32_t as_value(std::uintptr_t word) {
   return static_cast<std::int32_t>(static_cast<std::intptr_t>(word));
 }
 
+// The services of the program's main window and output console.
+void* main_window_handle() { return main_window.get_window(); }
+std::intptr_t main_window_send(std::int32_t request, std::uintptr_t first, std::uintptr_t second) {
+  return main_window.send(request, first, static_cast<std::intptr_t>(second));
+}
+int main_window_timer_start(std::uint32_t id, std::uint32_t period_ms) {
+  return host_set_timer(main_window.get_window(), id, period_ms) ? 1 : 0;
+}
+void main_window_timer_stop(std::uint32_t id) { host_kill_timer(main_window.get_window(), id); }
+void console_write_line(const char* text) { output_dialog.write_line(text); }
+
 }  // namespace
+
+static_assert(sound_timer_id == sound_list_timer_id);
+static_assert(static_cast<int>(sound_request_dsound_new_buffer) == static_cast<int>(row_dsoundnewdirectsoundbuffer));
+static_assert(static_cast<int>(sound_request_soundlist_load) == static_cast<int>(row_soundlistload));
 
 sound_window_services sound_window = {default_window, sound_window_request, default_timer_start,
                                       default_timer_stop, default_write_line};
@@ -52,7 +71,11 @@ std::intptr_t sound_window_request(std::int32_t request, std::uintptr_t first, s
   }
 }
 
-void sound_window_init() { sound_system.init(); }
+void sound_window_init() {
+  sound_window = {main_window_handle, main_window_send, main_window_timer_start, main_window_timer_stop,
+                  console_write_line};
+  sound_system.init();
+}
 
 void sound_window_close() { sound_system.close(); }
 

@@ -22,8 +22,9 @@ enum sound_request : std::int32_t {
 constexpr std::uint32_t sound_timer_id = 0x12345678u;
 constexpr std::uint32_t sound_timer_period = 200;
 
-// Start-up (after the main window exists) and final clean-up of the sound
-// system, in the window thread.
+// Start-up (after the main window exists: takes the main window's and the
+// output console's services) and final clean-up of the sound system, in the
+// window thread.
 void sound_window_init();
 void sound_window_close();
 

@@ -64,42 +64,60 @@ void update_gains(host_dsound_buffer* b) {
   b->gain_right = attenuation_gain(right);
 }
 
-inline float sample_at(const host_dsound_buffer* b, std::uint32_t frame, int channel) {
-  const std::uint8_t* p = b->data + static_cast<std::size_t>(frame) * b->block_align;
-  if (b->bits == 8) return static_cast<float>(static_cast<int>(p[channel]) - 128) * 256.0f;
-  std::int16_t s;
-  std::memcpy(&s, p + channel * 2, 2);
-  return static_cast<float>(s);
+template <int Bits>
+inline float sample_at(const std::uint8_t* data, std::uint32_t index) {
+  if constexpr (Bits == 8) {
+    return static_cast<float>(static_cast<int>(data[index]) - 128) * 256.0f;
+  } else {
+    std::int16_t s;
+    std::memcpy(&s, data + 2 * static_cast<std::size_t>(index), 2);
+    return static_cast<float>(s);
+  }
 }
 
-// Adds one buffer's next frames into the float accumulator (stereo pairs).
-void mix_buffer(host_dsound_buffer* b, float* acc, int frames, int output_rate) {
+// Adds one buffer's next frames into the float accumulator (stereo pairs),
+// resampling linearly to the output rate.
+template <int Bits, int Channels>
+void mix_format(host_dsound_buffer* b, float* acc, int frames, int output_rate) {
   const std::uint64_t step = (static_cast<std::uint64_t>(b->rate) << 32) / static_cast<std::uint64_t>(output_rate);
   const std::uint64_t end = static_cast<std::uint64_t>(b->frames) << 32;
-  const int right_channel = b->channels > 1 ? 1 : 0;
+  const std::uint8_t* data = b->data;
+  const float gain_left = b->gain_left, gain_right = b->gain_right;
+  std::uint64_t position = b->position;
   for (int i = 0; i < frames; ++i) {
-    if (b->position >= end) {
+    if (position >= end) {
       if (!b->looping) {
         b->playing = 0;
         b->position = 0;
         return;
       }
-      b->position %= end;
+      position %= end;
     }
-    std::uint32_t frame = static_cast<std::uint32_t>(b->position >> 32);
-    float frac = static_cast<float>(static_cast<std::uint32_t>(b->position) >> 8) * (1.0f / 16777216.0f);
+    std::uint32_t frame = static_cast<std::uint32_t>(position >> 32);
+    float frac = static_cast<float>(static_cast<std::uint32_t>(position) >> 8) * (1.0f / 16777216.0f);
     std::uint32_t next = frame + 1;
     if (next >= b->frames) next = b->looping ? 0 : frame;
-    float l0 = sample_at(b, frame, 0), l1 = sample_at(b, next, 0);
+    float l0 = sample_at<Bits>(data, frame * Channels), l1 = sample_at<Bits>(data, next * Channels);
     float l = l0 + (l1 - l0) * frac;
     float r = l;
-    if (right_channel) {
-      float r0 = sample_at(b, frame, 1), r1 = sample_at(b, next, 1);
+    if constexpr (Channels == 2) {
+      float r0 = sample_at<Bits>(data, frame * 2 + 1), r1 = sample_at<Bits>(data, next * 2 + 1);
       r = r0 + (r1 - r0) * frac;
     }
-    acc[2 * i] += l * b->gain_left;
-    acc[2 * i + 1] += r * b->gain_right;
-    b->position += step;
+    acc[2 * i] += l * gain_left;
+    acc[2 * i + 1] += r * gain_right;
+    position += step;
+  }
+  b->position = position;
+}
+
+void mix_buffer(host_dsound_buffer* b, float* acc, int frames, int output_rate) {
+  if (b->bits == 8) {
+    if (b->channels == 2) mix_format<8, 2>(b, acc, frames, output_rate);
+    else mix_format<8, 1>(b, acc, frames, output_rate);
+  } else {
+    if (b->channels == 2) mix_format<16, 2>(b, acc, frames, output_rate);
+    else mix_format<16, 1>(b, acc, frames, output_rate);
   }
 }
 

@@ -1,4 +1,0 @@
-// The one main of the platform benchmarks.
-#include <benchmark/benchmark.h>
-
-BENCHMARK_MAIN();

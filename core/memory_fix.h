@@ -1,0 +1,60 @@
+// Fixed-size memory: pieces of one size from a free list, refilled from the
+// parent in blocks. Pieces carry no header; a free piece's first word links
+// the next free piece.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/connect.h"
+#include "core/memory.h"
+
+// The head of a block taken from the parent; the pieces follow from the first
+// multiple of the fit at or after the end of this header.
+struct memory_fix_block {
+  memory_fix_block* previous;
+  memory_fix_block* next;
+  std::uintptr_t size;  // the size the parent granted
+};
+constexpr std::size_t memory_fix_block_header_size = sizeof(memory_fix_block);
+
+// The piece store: piece size, fit, free list and blocks.
+struct memory_fix_handle {
+  std::int32_t piece_size;  // the spec's piece size rounded up to the fit
+  std::int32_t fit;         // the served fit (at least memory_fit_floor)
+  void* free_list;          // first free piece; 0 ends the list
+  memory_fix_block* blocks; // newest block
+
+  // Takes a block of `size` granted bytes into the store and returns the
+  // usable bytes (a block smaller than one piece is fatal).
+  std::int64_t add(void* block, std::int64_t size);
+};
+
+struct memory_fix {
+  memory_fix_handle handle;
+  std::int32_t second_allocation;
+  connect_point parent_point;  // memory_fix::parent
+  connect_point child_point;   // memory_fix::child
+
+  void build(const memory_spec* spec);
+  void create_free_space(std::int32_t bytes);
+  void* create() {
+    void* piece = handle.free_list;
+    if (!piece) {
+      create_free_space(second_allocation);
+      piece = handle.free_list;
+    }
+    handle.free_list = *static_cast<void**>(piece);
+    return piece;
+  }
+  void release(void* piece) {
+    *static_cast<void**>(piece) = handle.free_list;
+    handle.free_list = piece;
+  }
+  // Releases the children and disconnects; the blocks stay with the parent.
+  void destroy();
+  std::int32_t piece_size() const { return handle.piece_size; }
+
+  static std::int32_t parent(connect_point* point, command* cmd);
+  static std::int32_t child(connect_point* point, command* cmd);
+};
