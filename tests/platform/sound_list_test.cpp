@@ -430,6 +430,26 @@ TEST_F(SoundSystem, StopAllStopsEveryInstance) {
   EXPECT_EQ(state(h, hum), 0);
 }
 
+TEST_F(SoundSystem, WalksFailAtTheThousandthElement) {
+  ASSERT_EQ(sound_system.load(&hum, "hum"), 1);
+  playing_sound_class* p = nullptr;
+  // Looping instances that all keep playing: none is reused.
+  for (int i = 0; i < sound_list_walk_limit; ++i) ASSERT_EQ(sound_system.play(&p, hum), 1) << i;
+  EXPECT_EQ(instances(hum), sound_list_walk_limit);
+  EXPECT_EQ(sound_system.play(&p, hum), 0);
+  EXPECT_EQ(instances(hum), sound_list_walk_limit);
+  // stop_all fails at the 1000th instance, the oldest, which keeps playing.
+  EXPECT_EQ(sound_system.stop_all(), 0);
+  playing_sound_class* last = hum->playing;
+  while (last->next) last = last->next;
+  EXPECT_EQ(state(last, hum), 1);
+  ASSERT_EQ(sound_system.stop(last, hum), 1);
+  // The tick ends there too: the stopped oldest instance is not aged.
+  ticks(1);
+  EXPECT_EQ(last->life, playing_sound_life);
+  EXPECT_EQ(hum->playing->life, playing_sound_life - playing_sound_life_step);
+}
+
 // The game thread plays, checks and stops while the window thread's ticks
 // age and free instances: every list walk is under the one lock.
 TEST_F(SoundSystem, GameThreadAndMaintenanceDoNotRace) {
