@@ -92,5 +92,3 @@ void BM_swept_sphere_test(benchmark::State& state) {
 BENCHMARK(BM_swept_sphere_test);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,0 +1,55 @@
+// Where the sound code meets the main window: the registered messages through
+// which the game thread asks the window thread for sound services, their
+// handlers, the maintenance timer and the output console.
+#pragma once
+
+#include <cstdint>
+
+// The sound rows of the registered message table (numbered as registered).
+enum sound_request : std::int32_t {
+  sound_request_dsound_new_buffer = 12,      // "dsoundnewdirectsoundbuffer"
+  sound_request_dsound_release_buffer = 13,  // "dsoundreleasedirectsoundbuffer"
+  sound_request_dsound_start = 14,           // "dsoundstartdsound"
+  sound_request_dsound_stop = 15,            // "dsoundstopdsound"
+  sound_request_dsound_set_volume = 16,      // "dsoundsetvolume"
+  sound_request_dsound_set_pan = 17,         // "dsoundsetpan"
+  sound_request_soundlist_buffer_create = 18,  // "soundlistsoundbuffercreate"
+  sound_request_soundlist_unload = 19,       // "soundlistunload"
+  sound_request_soundlist_load = 20,         // "soundlistload"
+};
+
+// The identifier and period of the sound list's maintenance timer.
+constexpr std::uint32_t sound_timer_id = 0x12345678u;
+constexpr std::uint32_t sound_timer_period = 200;
+
+// Start-up (after the main window exists: takes the main window's and the
+// output console's services) and final clean-up of the sound system, in the
+// window thread.
+void sound_window_init();
+void sound_window_close();
+
+// The window thread's handler of one sound request (rows 12 to 20): the
+// message's result. The window procedure calls it for these messages.
+std::intptr_t sound_window_request(std::int32_t request, std::uintptr_t first, std::uintptr_t second);
+
+// The window thread's handler of the maintenance timer (identifier sound_timer_id).
+void sound_window_timer();
+
+// The main window's services that the sound code uses. The window thread's
+// code fills them at start-up; the defaults serve a program without a window
+// thread of its own (the caller is then the window thread): requests are
+// handled by a direct call, the timer is driven by the caller through
+// sound_window_timer, console lines go nowhere.
+struct sound_window_services {
+  // The main window's handle, or null while there is none.
+  void* (*window)();
+  // Sends a request synchronously to the window thread; its result.
+  std::intptr_t (*send)(std::int32_t request, std::uintptr_t first, std::uintptr_t second);
+  // Starts and stops a window timer; start answers 1 on success.
+  int (*timer_start)(std::uint32_t id, std::uint32_t period_ms);
+  void (*timer_stop)(std::uint32_t id);
+  // Writes a new line to the output console.
+  void (*write_line)(const char* text);
+};
+
+extern sound_window_services sound_window;

@@ -1,0 +1,70 @@
+// Helpers of the sound tests: a temporary folder, WAVE files made by sox,
+// whole-file reads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace sound_test {
+
+inline bool have_tool(const char* name) {
+  std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+inline int run(const std::string& cmd) { return std::system((cmd + " 2>/dev/null").c_str()); }
+
+// A fresh folder under TMPDIR (or /tmp), removed at destruction.
+struct temp_folder {
+  std::string path;
+  temp_folder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vesk_sound_XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (mkdtemp(buf.data())) path = buf.data();
+  }
+  ~temp_folder() {
+    if (!path.empty()) run("rm -rf '" + path + "'");
+  }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+inline std::vector<std::uint8_t> read_all(const std::string& name) {
+  std::vector<std::uint8_t> out;
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return out;
+  std::uint8_t buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  std::fclose(f);
+  return out;
+}
+
+inline bool write_all(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// Makes a WAVE file of a sine with sox; false when sox fails.
+inline bool make_sine(const std::string& name, int rate, int bits, int channels, double seconds,
+                      double frequency = 441.0, double gain_db = -1.0, const std::string& extra = "") {
+  char cmd[1024];
+  std::snprintf(cmd, sizeof cmd, "sox -D -n -r %d -b %d -c %d %s '%s' synth %g sine %g gain %g", rate, bits,
+                channels, extra.c_str(), name.c_str(), seconds, frequency, gain_db);
+  return run(cmd) == 0;
+}
+
+#define SOUND_TEST_NEED_SOX()                                         \
+  do {                                                                \
+    if (!sound_test::have_tool("sox")) GTEST_SKIP() << "sox missing"; \
+  } while (0)
+
+}  // namespace sound_test
