@@ -147,13 +147,3 @@ BENCHMARK(BM_project_file_read_text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_project_file_read_binary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The benchmarks of the core share one executable; the main of another
-// benchmark file wins over this one.
-__attribute__((weak)) int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
