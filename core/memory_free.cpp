@@ -189,20 +189,23 @@ void* memory_free::create(std::int32_t size) {
 
 void memory_free::release(void* data) { store.free_piece(memory_piece::of(data)); }
 
-void memory_free::destroy() {
-  memory_release_children(&child_point);
-  while (blocks) {
-    memory_free_block* block = blocks;
-    blocks = block->next;
-    if (blocks) blocks->previous = nullptr;
-    kill_safety_id_func("free", &block->previous);
-    memory_give_parent(&parent_point, block);
+void memory_piece_handle::release_blocks(memory_free_block** blocks, const char* tag, connect_point* parent_point,
+                                         connect_point* child_point) {
+  memory_release_children(child_point);
+  while (*blocks) {
+    memory_free_block* block = *blocks;
+    *blocks = block->next;
+    if (*blocks) (*blocks)->previous = nullptr;
+    kill_safety_id_func(tag, &block->previous);
+    memory_give_parent(parent_point, block);
   }
-  store.pieces = nullptr;
-  store.free_list = nullptr;
-  parent_point.disconnect_all();
-  child_point.disconnect_all();
+  pieces = nullptr;
+  free_list = nullptr;
+  parent_point->disconnect_all();
+  child_point->disconnect_all();
 }
+
+void memory_free::destroy() { store.release_blocks(&blocks, "free", &parent_point, &child_point); }
 
 std::int32_t memory_free::parent(connect_point* point, command* cmd) {
   if (command_int(cmd, 0) != msg_memory_release)

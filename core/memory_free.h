@@ -67,6 +67,11 @@ struct memory_piece_handle {
   void unlink_piece(memory_piece* p);
   // Rounds a request up to the minimum and to the address alignment.
   std::uintptr_t need(std::int64_t size) const;
+  // Tells the child managers, gives every block (safety id `tag`) back to
+  // the parent, empties the lists and unlinks both points: the common end of
+  // the free-list and the movable memory.
+  void release_blocks(memory_free_block** blocks, const char* tag, connect_point* parent_point,
+                      connect_point* child_point);
 };
 
 struct memory_free {

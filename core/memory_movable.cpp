@@ -165,20 +165,7 @@ memory_piece* memory_movable::compact(std::uintptr_t need) {
   return nullptr;
 }
 
-void memory_movable::release_all() {
-  memory_release_children(&child_point);
-  while (blocks) {
-    memory_free_block* block = blocks;
-    blocks = block->next;
-    if (blocks) blocks->previous = nullptr;
-    kill_safety_id_func("move", &block->previous);
-    memory_give_parent(&parent_point, block);
-  }
-  store.pieces = nullptr;
-  store.free_list = nullptr;
-  parent_point.disconnect_all();
-  child_point.disconnect_all();
-}
+void memory_movable::release_all() { store.release_blocks(&blocks, "move", &parent_point, &child_point); }
 
 std::int32_t memory_movable::parent(connect_point* point, command* cmd) {
   if (command_int(cmd, 0) != msg_memory_release)
