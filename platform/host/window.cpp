@@ -437,12 +437,17 @@ std::intptr_t host_default_window_procedure(host_window* window, std::uint32_t m
     case host_wm_syscommand:
       switch (first & 0xFFF0u) {
         case host_sc_minimize:
-          SDL_MinimizeWindow(window->sdl);
+          // A minimised window loses the activation.
+          if (!window->minimised.load()) SDL_MinimizeWindow(window->sdl);
           window->minimised = 1;
+          if (window->active.load()) post_activation(window, 0);
           return 0;
         case host_sc_restore:
+          // A restored window is painted, and headless it is active again.
           SDL_RestoreWindow(window->sdl);
           window->minimised = 0;
+          post(window, host_wm_paint, 0, 0);
+          if (!host_display_present() && !window->active.load()) post_activation(window, 1);
           return 0;
         case host_sc_maximize:
           SDL_MaximizeWindow(window->sdl);
@@ -621,6 +626,22 @@ int host_get_message(host_message* message) {
   }
 }
 
+int host_peek_message(host_message* message) {
+  if (!started.load() || message == nullptr) {
+    host_set_last_error(EINVAL, "the window service is not started");
+    return 0;
+  }
+  host_serve_requests();
+  pump_events();
+  fire_timers();
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  if (posted.empty()) return 0;
+  *message = posted.front();
+  posted.pop_front();
+  timer_delivered(*message);
+  return 1;
+}
+
 int host_translate_message(const host_message* /*message*/) { return 0; }
 
 std::intptr_t host_dispatch_message(const host_message* message) {
@@ -634,6 +655,11 @@ void host_post_quit_message(int /*code*/) {
     quit_posted = 1;
   }
   request_arrived.notify_all();
+}
+
+int host_quit_posted() {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  return quit_posted;
 }
 
 int host_post_message(host_window* window, std::uint32_t message, std::uintptr_t first,
