@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <thread>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,6 +176,22 @@ TEST(Program, AGlobalBlockOfNoBytesIsFatal) {
         memory__global_alloc(-5);
       },
       ::testing::ExitedWithCode(1), literal("fatalerror\nfailed to allocate -5"));
+}
+
+TEST(Program, AGlobalBlockThatTheHeapCannotGiveIsFatalWithItsTitle) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator does not honour an address-space limit";
+#else
+  EXPECT_EXIT(
+      {
+        system_environment_install_hooks();
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 256u << 20;
+        setrlimit(RLIMIT_AS, &limit);
+        memory__global_alloc(2000000000);
+      },
+      ::testing::ExitedWithCode(1), literal("memory__global_alloc\nfailed to allocate 2000000K"));
+#endif
 }
 
 TEST(Program, TheProcessorFeatureWordIsReadAtStartUp) {
