@@ -53,6 +53,3 @@ struct memory_movable {
  private:
   memory_piece* find_or_compact(std::uintptr_t need);
 };
-
-// The build of a movable memory (the name of its build step in reports).
-inline void memory_move_build(memory_movable* memory, const memory_spec* spec) { memory->build(spec); }
