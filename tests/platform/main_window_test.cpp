@@ -151,6 +151,8 @@ TEST_F(GameThread, DisplayChangesDuringTheCopyAreDeferredAndOnlyTheFirstIsKept) 
   main_window.send_switchtowindowed();
   EXPECT_EQ(main_window.deferred.first, static_cast<std::uintptr_t>(host_sc_maximize));
   EXPECT_FALSE(host_is_minimised(main_window.window));
+  // The maximise saves the window position when it is carried out.
+  main_window.saved_position = host_point{-12345, -12345};
   has_left = 0;
   wants_leave = 1;
   pump_until(has_left);
@@ -158,6 +160,12 @@ TEST_F(GameThread, DisplayChangesDuringTheCopyAreDeferredAndOnlyTheFirstIsKept) 
   EXPECT_EQ(main_window.deferred.message, 0u);
   EXPECT_EQ(mainthread.suspender_id, 0);
   EXPECT_EQ(protectmode__is_inside(), 0);
+  host_rect rect;
+  ASSERT_TRUE(host_get_window_rect(main_window.window, &rect));
+  EXPECT_EQ(main_window.saved_position.x, rect.left);  // the maximise was carried out
+  EXPECT_EQ(main_window.saved_position.y, rect.top);
+  pump();
+  EXPECT_FALSE(host_is_minimised(main_window.window));  // the second change was dropped
 }
 
 TEST_F(GameThread, ADeferredRegisteredMessageKeepsNoParameters) {
