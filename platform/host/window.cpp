@@ -92,10 +92,13 @@ timer_record timers[max_timers];
 std::atomic<int> started{0};
 std::atomic<std::uint32_t> window_thread_id{0};
 
+// The host window of an event; an event of no window (id 0) belongs to the
+// main window, an event of a window that is not ours to nobody.
 host_window* window_of_sdl_id(std::uint32_t id) {
   for (int i = 0; i < window_count; ++i) {
     if (windows[i].alive && windows[i].sdl_id == id) return &windows[i];
   }
+  if (id != 0) return nullptr;
   host_window* main = host_main_window();
   return main != nullptr && main->alive ? main : nullptr;
 }
@@ -318,7 +321,8 @@ void host_window_shutdown() {
   }
   host_thread_wait_idle_hook = nullptr;
   started = 0;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // Every subsystem that the platform started (audio too) ends here.
+  SDL_Quit();
 }
 
 int host_is_window_thread() {

@@ -116,7 +116,8 @@ struct host_point {
 // SIGTERM end the program) and no quit on the last window's close. 1, or 0 on
 // failure (last error set). Further calls only answer 1.
 int host_window_init();
-// Ends the service: destroys the windows and quits SDL (window thread).
+// Ends the service at the program's normal end: destroys the windows and
+// quits SDL with all its subsystems (window thread).
 void host_window_shutdown();
 // 1 on the window thread (or while no window thread exists yet: the caller
 // is then the one that will start it).
