@@ -232,6 +232,22 @@ TEST_F(GameThread, AResumeByAnotherSuspenderIsFatal) {
       literal("fatalerror\nmainthread_class::resume: suspender id:1 differ from caller id:3"));
 }
 
+TEST_F(GameThread, TheResumeChecksItsResult) {
+  EXPECT_EXIT(main_thread__resume(mainthread.thread_handle), ::testing::ExitedWithCode(1),
+              literal("fatalerror\nmain_thread__resume: ResumeThread return value was 0, thread was not suspended"));
+  EXPECT_EXIT(
+      {
+        host_thread_suspend(mainthread.thread_handle);
+        host_thread_suspend(mainthread.thread_handle);
+        main_thread__resume(mainthread.thread_handle);
+      },
+      ::testing::ExitedWithCode(1),
+      literal("fatalerror\nmain_thread_resume: ResumeThread return value greater than 1, the specified thread is "
+              "still suspended:2"));
+  EXPECT_EXIT(main_thread__resume(nullptr), ::testing::ExitedWithCode(1),
+              literal("main_thread__resume: ResumeThread\ninvalid thread handle"));
+}
+
 TEST_F(GameThread, GlideRequestsOfTheGameThreadObject) {
   // The window thread itself may use the forwarders (a direct call).
   EXPECT_EQ(mainthread.glide_start(nullptr), 0);
