@@ -56,6 +56,8 @@ std::mutex fault_mutex;
 
 display_host_format desktop_override{};
 std::int32_t fixed_modes_forced = 0;
+std::vector<display_host_mode> given_modes;
+bool modes_given = false;
 
 // The next result of an operation of the kind: an injected failure or DD_OK.
 std::int32_t injected(display_host_fault_kind kind) {
@@ -158,6 +160,10 @@ void display_host__mode_format(std::int32_t bits_per_pixel, display_host_format*
 }
 
 void display_host__enumerate_modes(void (*callback)(void* context, const display_host_mode* mode), void* context) {
+  if (modes_given) {
+    for (const auto& mode : given_modes) callback(context, &mode);
+    return;
+  }
   std::vector<display_host_mode> modes;
   const int count = fixed_modes_forced ? 0 : SDL_GetNumDisplayModes(0);
   for (int i = 0; i < count; ++i) {
@@ -358,6 +364,11 @@ void display_host__override_desktop(const display_host_format* format) {
 }
 
 void display_host__force_fixed_modes(std::int32_t on) { fixed_modes_forced = on; }
+
+void display_host__set_modes(const display_host_mode* modes, std::int32_t count) {
+  modes_given = modes != nullptr;
+  given_modes.assign(modes, modes + (modes != nullptr ? count : 0));
+}
 
 void display_host__capture(std::int32_t on) {
   std::lock_guard<std::mutex> guard(capture_mutex);

@@ -94,6 +94,8 @@ enum display_host_fault_kind : std::int32_t {
 void display_host__fail(display_host_fault_kind kind, std::int32_t code, std::int32_t count);
 // A desktop format of our choosing instead of SDL's (bits 0 clears it).
 void display_host__override_desktop(const display_host_format* format);
+// These modes instead of SDL's, as they are (null clears it).
+void display_host__set_modes(const display_host_mode* modes, std::int32_t count);
 // No SDL modes: the fixed list is used (for tests on machines with a display).
 void display_host__force_fixed_modes(std::int32_t on);
 // The last presented picture read back from the renderer as 32-bit
