@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/report.h"
 #include "platform/ddraw.h"
 #include "platform/host/display_host.h"
 #include "platform/mode_dialog.h"
