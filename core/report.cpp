@@ -93,7 +93,9 @@ void report_begin(const char* group, const char* unit, const char* code) {
   report_code_line[0] = '\0';
   append_labels(report_text, group, unit);
   append_piece(report_text, ":: ");
-  std::snprintf(report_code_line, sizeof report_code_line, "%sError code: %s", report_text, code);
+  // Labels and code are short; a cut code line is still a valid text.
+  if (std::snprintf(report_code_line, sizeof report_code_line, "%sError code: %s", report_text, code) < 0)
+    report_code_line[0] = '\0';
 }
 
 void report_message(const char* text) { append_with_blank(report_text, text); }

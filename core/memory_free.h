@@ -1,0 +1,88 @@
+// Free-list memory: pieces of any size carved first fit from blocks taken
+// from the parent; a freed piece merges with its free neighbours in its block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/connect.h"
+#include "core/memory.h"
+
+// Piece flags.
+constexpr std::uintptr_t memory_piece_free = 1;
+constexpr std::uintptr_t memory_piece_first = 2;
+constexpr std::uintptr_t memory_piece_last = 4;
+
+// The header in front of every piece's data.
+struct memory_piece {
+  memory_piece* previous;  // the all-pieces list (address order within a block)
+  memory_piece* next;
+  std::uintptr_t size;     // data size in bytes
+  std::uintptr_t flags;
+
+  char* data() { return reinterpret_cast<char*>(this + 1); }
+  static memory_piece* of(void* data) { return static_cast<memory_piece*>(data) - 1; }
+};
+constexpr std::size_t memory_piece_header_size = sizeof(memory_piece);
+
+// The record at the start of a free piece's data, linking the free list.
+struct memory_free_record {
+  memory_free_record* previous;
+  memory_free_record* next;
+};
+// The smallest data size of a piece: a free piece holds its free record.
+constexpr std::int32_t memory_piece_minimum = static_cast<std::int32_t>(sizeof(memory_free_record));
+
+// A block from the parent: safety header, block record, then the pieces.
+struct memory_free_block {
+  safety_header safety;
+  memory_free_block* previous;
+  memory_free_block* next;
+  std::uintptr_t size;  // the whole block: area + memory_free_block_overhead
+};
+constexpr std::size_t memory_free_block_overhead = sizeof(memory_free_block);
+
+// The piece store shared by the free-list and the movable memory.
+struct memory_piece_handle {
+  memory_piece* pieces;           // every piece of every block
+  std::int32_t minimum;           // smallest data size
+  std::int32_t fit;               // served alignment of piece data
+  memory_free_record* free_list;  // the record put there last
+
+  // Checks the fit and sets minimum and fit from a spec; empties the lists.
+  void build_piece(const memory_spec* spec);
+  // Makes the area of a new block one free piece, first and last in it.
+  void add_area(char* area, std::int64_t size);
+  // First fit for n data bytes (n already rounded); null when none fits.
+  memory_piece* find(std::uintptr_t n);
+  // Cuts n bytes from the top of free piece p; returns the used piece.
+  memory_piece* carve(memory_piece* p, std::uintptr_t n);
+  // Frees a used piece and merges it with free neighbours in its block.
+  void free_piece(memory_piece* p);
+  // The data size one piece would have if all free space were joined.
+  std::int64_t get_free_size() const;
+
+  void push_free(memory_piece* p);
+  void unlink_free(memory_piece* p);
+  void unlink_piece(memory_piece* p);
+  // Rounds a request up to the minimum and to the address alignment.
+  std::uintptr_t need(std::int64_t size) const;
+};
+
+struct memory_free {
+  memory_piece_handle store;
+  std::int32_t second_allocation;
+  memory_free_block* blocks;
+  connect_point parent_point;  // memory_free::parent
+  connect_point child_point;   // memory_free::child
+
+  void build(const memory_spec* spec);
+  void create_piece(std::int32_t size);
+  void* create(std::int32_t size);
+  void release(void* data);
+  void destroy();
+  std::int64_t get_free_size() const { return store.get_free_size(); }
+
+  static std::int32_t parent(connect_point* point, command* cmd);
+  static std::int32_t child(connect_point* point, command* cmd);
+};

@@ -1,0 +1,14 @@
+// Keys: SDL scancodes as the virtual-key codes and extended-key flag of the
+// key messages.
+#pragma once
+
+#include <cstdint>
+
+struct host_virtual_key {
+  std::uint32_t code;  // 0 when the key has no virtual-key code
+  std::uint32_t extended;  // 1 for the keys of the extended block
+};
+
+// scancode is an SDL_Scancode, modifiers SDL's SDL_Keymod bits (Num Lock
+// decides what the keypad digits are).
+host_virtual_key host_key_from_scancode(int scancode, std::uint32_t modifiers);

@@ -1,0 +1,12 @@
+// Message boxes of the host layer. Every box's title and text go to stderr;
+// where a display is present a real box is shown as well, on the window
+// thread (a box asked for on another thread is handed to it). Without a
+// display nothing blocks.
+#pragma once
+
+#include <cstdint>
+
+// style: 0x10 stop icon, 0x30 exclamation icon, 0x10000 foreground.
+int host_message_box(const char* title, const char* text, std::uint32_t style);
+// Writes the title and the text to stderr only.
+void host_message_box_stderr(const char* title, const char* text);

@@ -1,0 +1,263 @@
+#include "platform/input.h"
+
+#include <cstdlib>
+
+#include "core/report.h"
+#include "platform/clocks.h"
+#include "platform/host/cursor.h"
+#include "platform/host/window.h"
+#include "platform/main_window.h"
+#include "platform/window_services.h"
+
+input_class input = {};
+
+const virtual_key_row virtual_key_table[virtual_key_rows] = {
+    {0x1B, 'n', 1},  {0x08, 'n', 2},  {0x09, 'n', 3},  {0x0D, 'n', 4},  {0x13, 'n', 5},  {0x2D, 'e', 6},
+    {0x2E, 'e', 7},  {0x30, 'n', 8},  {0x31, 'n', 9},  {0x32, 'n', 10}, {0x33, 'n', 11}, {0x34, 'n', 12},
+    {0x35, 'n', 13}, {0x36, 'n', 14}, {0x37, 'n', 15}, {0x38, 'n', 16}, {0x39, 'n', 17}, {0x20, 'n', 18},
+    {0xBD, 'n', 19}, {0xBB, 'n', 20}, {0xDB, 'n', 21}, {0xDD, 'n', 22}, {0xDE, 'n', 23}, {0xC0, 'n', 24},
+    {0xBE, 'n', 25}, {0xBC, 'n', 26}, {0xBA, 'n', 27}, {0xBF, 'n', 28}, {0xDC, 'n', 29}, {0x41, 'n', 30},
+    {0x42, 'n', 31}, {0x43, 'n', 32}, {0x44, 'n', 33}, {0x45, 'n', 34}, {0x46, 'n', 35}, {0x47, 'n', 36},
+    {0x48, 'n', 37}, {0x49, 'n', 38}, {0x4A, 'n', 39}, {0x4B, 'n', 40}, {0x4C, 'n', 41}, {0x4D, 'n', 42},
+    {0x4E, 'n', 43}, {0x4F, 'n', 44}, {0x50, 'n', 45}, {0x51, 'n', 46}, {0x52, 'n', 47}, {0x53, 'n', 48},
+    {0x54, 'n', 49}, {0x55, 'n', 50}, {0x58, 'n', 53}, {0x59, 'n', 54}, {0x56, 'n', 51}, {0x57, 'n', 52},
+    {0x5A, 'n', 55}, {0x10, 'n', 56}, {0x11, 'b', 57}, {0x12, 'b', 58}, {0x2D, 'n', 59}, {0x23, 'n', 60},
+    {0x28, 'n', 61}, {0x22, 'n', 62}, {0x25, 'n', 63}, {0x0C, 'n', 64}, {0x27, 'n', 65}, {0x24, 'n', 66},
+    {0x26, 'n', 67}, {0x21, 'n', 68}, {0x6A, 'n', 69}, {0x6B, 'n', 70}, {0x6D, 'n', 71}, {0x2E, 'n', 72},
+    {0x0D, 'e', 73}, {0x6F, 'e', 74}, {0x25, 'e', 63}, {0x27, 'e', 65}, {0x28, 'e', 61}, {0x26, 'e', 67},
+    {0x90, 'e', 75}, {0x91, 'n', 76}, {0x70, 'n', 77}, {0x71, 'n', 78}, {0x72, 'n', 79}, {0x73, 'n', 80},
+    {0x74, 'n', 81}, {0x75, 'n', 82}, {0x76, 'n', 83}, {0x77, 'n', 84}, {0x78, 'n', 85}, {0x79, 'n', 86},
+    {0x7A, 'n', 87}, {0x7B, 'n', 88}, {0x24, 'e', 89}, {0x23, 'e', 90}, {0x21, 'e', 91}, {0x22, 'e', 92},
+};
+
+std::int32_t virtual_key_lookup(std::uint32_t virtual_key, std::int32_t extended) {
+  const char form = extended ? 'e' : 'n';
+  for (const virtual_key_row& row : virtual_key_table) {
+    if (row.virtual_key != virtual_key) continue;
+    if (row.form == 'b' || row.form == form) return row.code;
+  }
+  return 0;
+}
+
+void input_class::buffer_class::init() {
+  events = static_cast<input_event*>(std::calloc(input_buffer_events, sizeof(input_event)));
+  if (events == nullptr) fatalerror("input_class::buffer_class::init: cannot allocate buffer");
+  empty();
+}
+
+void input_class::buffer_class::append(const input_event& event) {
+  if (events == nullptr) return;
+  std::int32_t index = count;
+  ++count;
+  if (count == input_buffer_events) {
+    count = 0;
+    wrapped = 1;
+  }
+  events[index] = event;
+}
+
+void input_class::buffer_class::release() {
+  std::free(events);
+  events = nullptr;
+  empty();
+}
+
+void input_class::mouse_class::speed_save_and_set() {
+  if (!host_get_mouse_parameters(saved_parameters)) {
+    windows_error__need_string("input_class::mouse_class::mouse_speed_set: getmouse");
+  }
+  const std::int32_t plain[3] = {0, 0, 1};
+  if (!host_set_mouse_parameters(plain)) {
+    windows_error__need_string("input_class::mouse_class::mouse_speed_set: setmouse");
+  }
+}
+
+void input_class::mouse_class::speed_restore() { host_set_mouse_parameters(saved_parameters); }
+
+void input_class::init(std::int32_t mouse_mode_windowed, std::int32_t mouse_mode_fullscreen) {
+  window_active = 0;
+  game_thread_running = 0;
+  write_index = 0;
+  buffers[0].init();
+  buffers[1].init();
+  swap_event = host_event_create(0, 0);
+  if (swap_event == nullptr) windows_error__need_string("input_class::create_swap_event: CreateEvent failed");
+  mouse.present = host_mouse_present();
+  if (mouse.present) {
+    mouse.mode_windowed = mouse_mode_windowed;
+    mouse.mode_fullscreen = mouse_mode_fullscreen;
+    mouse.captured = 0;
+  } else {
+    mouse.mode_windowed = 0;
+    mouse.mode_fullscreen = 0;
+  }
+  alt_down = shift_down = ctrl_down = 0;
+}
+
+std::int32_t input_class::modifier_word() const {
+  return (shift_down ? input_modifier_shift : 0) | (ctrl_down ? input_modifier_ctrl : 0) |
+         (alt_down ? input_modifier_alt : 0);
+}
+
+std::int32_t input_class::current_mode() const {
+  return display_is_windowed() ? mouse.mode_windowed : mouse.mode_fullscreen;
+}
+
+std::int32_t input_class::mouse_in_play() const {
+  return mouse.present && window_active && game_thread_running && current_mode() != 0;
+}
+
+void input_class::key_event(std::int32_t kind, std::uint32_t virtual_key, std::int32_t extended) {
+  std::int32_t code = virtual_key_lookup(virtual_key, extended);
+  if (code == 0) return;
+  if (kind != input_key_repeat) {
+    std::int32_t down = kind == input_key_down;
+    if (virtual_key == 0x10) shift_down = down;
+    if (virtual_key == 0x11) ctrl_down = down;
+    if (virtual_key == 0x12) alt_down = down;
+  }
+  if (!window_active || !game_thread_running) return;
+  input_event event = {kind, 0, 0, code, modifier_word(), static_cast<std::int32_t>(input_time_stamp())};
+  buffers[write_index].append(event);
+}
+
+void input_class::mouse_move(std::int32_t x, std::int32_t y) {
+  if (!mouse_in_play()) return;
+  std::int32_t mode = current_mode();
+  if (mode == 1) {
+    std::int32_t dx = x - main_window.center.client.x;
+    std::int32_t dy = y - main_window.center.client.y;
+    if (dx == 0 && dy == 0) return;
+    main_window.cursor_set_to_center();
+    input_event event = {input_mouse_movement, dx, dy, 0, 0, static_cast<std::int32_t>(input_time_stamp())};
+    buffers[write_index].append(event);
+  } else if (mode == 2) {
+    input_event event = {input_mouse_position, x, y, 0, 0, static_cast<std::int32_t>(input_time_stamp())};
+    buffers[write_index].append(event);
+  }
+}
+
+void input_class::button_event(std::int32_t kind, std::int32_t button) {
+  if (!mouse_in_play()) return;
+  input_event event = {kind, 0, 0, button, modifier_word(), static_cast<std::int32_t>(input_time_stamp())};
+  buffers[write_index].append(event);
+}
+
+void input_class::swap_calling_from_window_proc(host_event* event) {
+  write_index ^= 1;
+  buffers[write_index].empty();
+  if (!host_event_set(event)) {
+    windows_error__need_string("input_class::buffer_class::swap_calling_from_window_proc: SetEvent");
+  }
+}
+
+void input_class::set_window_active(std::int32_t active) {
+  window_active = active;
+  capture_update();
+}
+
+void input_class::set_game_thread_running(std::int32_t running) {
+  game_thread_running = running;
+  capture_update();
+}
+
+void input_class::menu_loop_entered() {
+  if (mouse.present) mouse.mode_windowed = 0;
+  capture_update();
+}
+
+void input_class::capture_update() {
+  host_window* window = main_window.window;
+  if (window == nullptr || host_is_minimised(window)) {
+    release_mouse();
+    return;
+  }
+  if (!(window_active && game_thread_running)) {
+    release_mouse();
+    return;
+  }
+  std::int32_t windowed = display_is_windowed();
+  std::int32_t mode = windowed ? mouse.mode_windowed : mouse.mode_fullscreen;
+  if (windowed && mode == 0) {
+    release_mouse();
+    return;
+  }
+  if (!mouse.captured) {
+    main_window.send_setcursorvisibility(0);
+    if (mouse.present) mouse.speed_save_and_set();
+    mouse.captured = 1;
+  }
+  main_window.cursor_clip_set();
+  main_window.flush_input_messages();
+  if (mode == 1) {
+    main_window.center.save();
+    main_window.cursor_set_to_center();
+  }
+}
+
+void input_class::release_mouse() {
+  if (mouse.captured) {
+    if (mouse.present) mouse.speed_restore();
+    main_window.send_setcursorvisibility(1);
+    mouse.captured = 0;
+  }
+  if (mouse.present) cursor_clip_free();
+}
+
+void input_class::close() {
+  window_active = 0;
+  game_thread_running = 0;
+  if (swap_event != nullptr) host_event_close(swap_event);
+  swap_event = nullptr;
+  buffers[0].release();
+  buffers[1].release();
+  mouse.mode_windowed = 0;
+  mouse.mode_fullscreen = 0;
+  release_mouse();
+  alt_down = shift_down = ctrl_down = 0;
+}
+
+void input__swap_buffers() {
+  main_window.send_swapinputbuffers(input.swap_event);
+  if (host_event_wait(input.swap_event, host_infinite) != host_wait_signalled) {
+    fatalerror("input__swap_buffers: WaitForSingleObject failed");
+  }
+}
+
+std::int32_t input__read_event(input_event* event, std::int32_t kind_mask) {
+  input_class::buffer_class* buffer = input.read_buffer();
+  if (buffer->events == nullptr) return 0;
+  std::int32_t total = buffer->wrapped ? input_buffer_events : buffer->count;
+  std::int32_t start = buffer->wrapped ? buffer->count : 0;
+  for (std::int32_t i = 0; i < total; ++i) {
+    input_event* record = &buffer->events[(start + i) % input_buffer_events];
+    if ((record->kind & kind_mask) != 0) {
+      *event = *record;
+      record->kind = 0;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void input__set_mouse_mode(std::int32_t mode_windowed, std::int32_t mode_fullscreen) {
+  if (!input.mouse.present) return;
+  if (mode_windowed < 0 || mode_windowed > 2) {
+    fatalerror_at("input__set_mouse_mode: requested state is invalid: ", mode_windowed);
+  }
+  if (mode_fullscreen < 0 || mode_fullscreen > 2) {
+    fatalerror_at("input__set_mouse_mode: requested state is invalid: ", mode_fullscreen);
+  }
+  // The mouse fields and the capture belong to the window thread.
+  struct modes {
+    std::int32_t windowed, fullscreen;
+  } wanted = {mode_windowed, mode_fullscreen};
+  host_call_on_window_thread(
+      [](void* raw) {
+        modes* m = static_cast<modes*>(raw);
+        input.mouse.mode_windowed = m->windowed;
+        input.mouse.mode_fullscreen = m->fullscreen;
+        input.capture_update();
+      },
+      &wanted);
+}

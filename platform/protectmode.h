@@ -1,0 +1,21 @@
+// The protected section: the game thread copies a frame to the display
+// between protectmode__enter and protectmode__leave; the window thread defers
+// display changes that arrive meanwhile.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host/thread.h"
+
+struct protectmode_class {
+  host_event* event;  // manual reset; signalled exactly while inside
+  void init();
+  void close();
+};
+
+extern protectmode_class protectmode;
+
+void protectmode__enter();
+void protectmode__leave();
+// 1 inside (or when the wait fails), 0 outside.
+std::int32_t protectmode__is_inside();

@@ -1,0 +1,19 @@
+// Stands in for the game's main loop until the game shell exists: swaps the
+// input buffers and ends on Escape.
+#include "platform/game_main_loop.h"
+#include "platform/host/thread.h"
+#include "platform/input.h"
+#include "platform/mainthread.h"
+
+void game_main_loop() {
+  while (mainthread.is_running()) {
+    input__swap_buffers();
+    input_event event;
+    int escape = 0;
+    while (input__read_event(&event, input_key_down)) {
+      if (event.code == 1) escape = 1;
+    }
+    if (escape) break;
+    host_sleep(10);
+  }
+}
