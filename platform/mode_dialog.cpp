@@ -315,6 +315,6 @@ std::int32_t screen_mode_manager_class::select_mode_dialogbox() {
   mode_dialog.reset();
   screen_window__send_outputscreenclose(0);
   mode_dialog__open();
-  mode_dialog__run_window();
+  screen_window__run_on_window_thread([](void*) { mode_dialog__run_window(); }, nullptr);
   return screen_window__send_outputscreencreate(&mode_dialog.chosen);
 }

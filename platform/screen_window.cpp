@@ -1,52 +1,40 @@
-// The window operations of the screen on the display host's window.
+// The window operations of the screen, through the main window, its
+// registered-message senders and the protected section.
 #include "platform/screen_window.h"
 
-#include <SDL.h>
+#include "platform/main_window.h"
+#include "platform/protectmode.h"
 
-#include "platform/host/display_host.h"
-#include "platform/screen.h"
+void screen_window__hide() { host_show_window(main_window.get_window(), 0); }
 
-void screen_window__hide() {
-  if (SDL_Window* w = display_host__window()) SDL_HideWindow(w);
-}
+void screen_window__show_foreground() { main_window.show(); }
 
-void screen_window__show_foreground() {
-  if (SDL_Window* w = display_host__window()) {
-    SDL_ShowWindow(w);
-    SDL_RaiseWindow(w);
-  }
-}
+void screen_window__set_style_for_windowed_mode() { main_window.set_style_for_windowed_mode(); }
 
-void screen_window__set_style_for_windowed_mode() {
-  if (SDL_Window* w = display_host__window()) SDL_SetWindowBordered(w, SDL_TRUE);
-}
+void screen_window__set_style_for_fullscreen() { main_window.set_style_for_fullscreen(); }
 
-void screen_window__set_style_for_fullscreen() {
-  if (SDL_Window* w = display_host__window()) SDL_SetWindowBordered(w, SDL_FALSE);
-}
+void screen_window__position_save() { main_window.position_save(); }
 
-void screen_window__position_save() {}
+// The main window sizes its client area to the screen's view size.
+void screen_window__position_restore(std::int32_t, std::int32_t) { main_window.position_restore(); }
 
-void screen_window__position_restore(std::int32_t width, std::int32_t height) {
-  if (SDL_Window* w = display_host__window()) SDL_SetWindowSize(w, width, height);
-}
-
-std::int32_t screen_window__is_minimised() { return display_host__is_minimised(); }
+std::int32_t screen_window__is_minimised() { return host_is_minimised(main_window.get_window()); }
 
 std::int32_t screen_window__is_foreground_or_active() {
-  SDL_Window* w = display_host__window();
-  return w != nullptr && (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS) != 0 ? 1 : 0;
+  return host_get_foreground_window() == main_window.get_window() ? 1 : 0;
 }
 
 std::int32_t screen_window__send_outputscreencreate(const output_screen_request* request) {
-  screen.outputscreen_create(request);
-  return 0;
+  return static_cast<std::int32_t>(main_window.send_outputscreencreate(request));
 }
 
 std::int32_t screen_window__send_outputscreenclose(std::int32_t keep_window) {
-  screen.outputscreen_close(keep_window);
-  return 0;
+  return static_cast<std::int32_t>(main_window.send_outputscreenclose(keep_window));
 }
 
-void screen_window__protect_enter() {}
-void screen_window__protect_leave() {}
+void screen_window__protect_enter() { protectmode__enter(); }
+void screen_window__protect_leave() { protectmode__leave(); }
+
+void screen_window__run_on_window_thread(void (*action)(void*), void* argument) {
+  host_call_on_window_thread(action, argument);
+}

@@ -20,3 +20,5 @@ std::int32_t screen_window__send_outputscreencreate(const output_screen_request*
 std::int32_t screen_window__send_outputscreenclose(std::int32_t keep_window);
 void screen_window__protect_enter();
 void screen_window__protect_leave();
+// Runs the action on the window thread and returns when it is done.
+void screen_window__run_on_window_thread(void (*action)(void*), void* argument);

@@ -10,6 +10,7 @@
 
 #include "core/report.h"
 #include "platform/host/display_host.h"
+#include "platform/host/error.h"
 #include "platform/mode_dialog.h"
 
 namespace {
@@ -154,12 +155,14 @@ void mode_dialog__run_window() {
   SDL_Window* window = SDL_CreateWindow("Vesk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, dialog_width,
                                         dialog_height, 0);
   if (window == nullptr) {
+    host_set_last_error(0, SDL_GetError());
     windows_error__need_string("screen_class::screen_mode_manager_class::select_mode_dialogbox: DialogBox create");
   }
   if (owner != nullptr) SDL_SetWindowModalFor(window, owner);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
   if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (renderer == nullptr) {
+    host_set_last_error(0, SDL_GetError());
     SDL_DestroyWindow(window);
     windows_error__need_string("screen_class::screen_mode_manager_class::select_mode_dialogbox: DialogBox create");
   }

@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/ddraw.h"
@@ -118,6 +120,45 @@ void hand_over(display_host_surface* s, std::int32_t width, std::int32_t height)
 }
 
 }  // namespace
+
+namespace {
+
+// The presenter: woken by each hand-over, it has the window thread serve it.
+std::mutex presenter_mutex;
+std::condition_variable presenter_wake;
+bool presenter_signalled = false;
+void (*presenter_call)(void (*)(void*), void*) = nullptr;
+
+void serve_on_window_thread(void*) { display_host__service(); }
+
+void wake_presenter() {
+  {
+    std::lock_guard<std::mutex> guard(presenter_mutex);
+    presenter_signalled = true;
+  }
+  presenter_wake.notify_one();
+}
+
+void presenter_loop() {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> guard(presenter_mutex);
+      presenter_wake.wait(guard, [] { return presenter_signalled; });
+      presenter_signalled = false;
+    }
+    presenter_call(serve_on_window_thread, nullptr);
+  }
+}
+
+}  // namespace
+
+void display_host__start_presenter(void (*call_on_window_thread)(void (*action)(void*), void* argument)) {
+  if (presenter_call != nullptr) return;
+  presenter_call = call_on_window_thread;
+  display_host_wake_hook = wake_presenter;
+  // It lives until the process ends; it holds nothing that needs releasing.
+  std::thread(presenter_loop).detach();
+}
 
 void display_host__attach_window(SDL_Window* w) {
   if (w != window) {

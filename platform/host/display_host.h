@@ -77,6 +77,10 @@ std::int32_t display_host__service();
 std::int32_t display_host__is_minimised();
 // Called after a hand-over so that the window thread serves it soon.
 extern void (*display_host_wake_hook)();
+// Serves hand-overs from a presenter thread of our own, which asks the window
+// thread to run display_host__service through call_on_window_thread (a
+// synchronous request), so that the game thread never waits for a present.
+void display_host__start_presenter(void (*call_on_window_thread)(void (*action)(void*), void* argument));
 
 // Test switches of the stand-in.
 // The next `count` calls of the kind fail with the code (kinds below).

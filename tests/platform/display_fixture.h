@@ -14,6 +14,9 @@
 #include "core/report.h"
 #include "platform/ddraw.h"
 #include "platform/host/display_host.h"
+#include "platform/host/window.h"
+#include "platform/main_window.h"
+#include "platform/protectmode.h"
 #include "platform/mode_dialog.h"
 #include "platform/screen.h"
 #include "render/engine.h"
@@ -97,13 +100,29 @@ struct owned_screen {
   }
 };
 
+// Death tests start a fresh process, in which the test's thread is again the
+// window thread.
+inline const bool display_death_test_style = [] {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  return true;
+}();
+
+// The main window on the calling thread, which becomes the window thread,
+// and the protected section's event; once per process.
+inline SDL_Window* display_main_window() {
+  static SDL_Window* const window = [] {
+    if (!host_window_init()) return static_cast<SDL_Window*>(nullptr);
+    main_window.create(640, 480, 1, 1);
+    protectmode.init();
+    return host_sdl_window(main_window.get_window());
+  }();
+  return window;
+}
+
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-      ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    }
-    window = SDL_CreateWindow("Vesk", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480, 0);
+    window = display_main_window();
     ASSERT_NE(window, nullptr) << SDL_GetError();
     display_host__attach_window(window);
     engine__set_defaults();
@@ -119,8 +138,8 @@ class DisplayTest : public ::testing::Test {
     for (std::int32_t k = 0; k < display_fault_kinds; ++k) {
       display_host__fail(static_cast<display_host_fault_kind>(k), DD_OK, 0);
     }
-    display_host__attach_window(nullptr);
-    SDL_DestroyWindow(window);
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowSize(window, 640, 480);
   }
   // Starts the screen on a desktop of the given bits.
   void start(std::int32_t desktop_bits) {

@@ -18,9 +18,9 @@ unsigned long x11_window_of(SDL_Window* window);
 namespace {
 
 TEST(DisplayXvfb, WindowShowsTheFrame) {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) GTEST_SKIP() << "needs the x11 video driver";
-  SDL_Window* window = SDL_CreateWindow("Vesk", 0, 0, 640, 480, 0);
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) GTEST_SKIP() << "needs the x11 video driver";
+  SDL_Window* window = display_main_window();
   ASSERT_NE(window, nullptr);
   display_host__attach_window(window);
   engine__set_defaults();
@@ -87,8 +87,6 @@ TEST(DisplayXvfb, WindowShowsTheFrame) {
   }
   EXPECT_EQ(mismatches, 0);
   screen.close();
-  display_host__attach_window(nullptr);
-  SDL_DestroyWindow(window);
 }
 
 }  // namespace
