@@ -14,6 +14,9 @@
 
 #include "platform/ddraw.h"
 #include "platform/host/display_host.h"
+#include "platform/host/window.h"
+#include "platform/main_window.h"
+#include "platform/protectmode.h"
 #include "platform/screen.h"
 #include "render/engine.h"
 
@@ -21,49 +24,55 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// The window thread: SDL, the window, the screen in the wanted mode, then
-// presenting whatever is handed over until told to stop.
+// The window thread for the whole run: the main window and the screen, then
+// its message loop, which serves the requests of the game thread (this one)
+// and of the presenter, until told to quit.
 struct window_thread {
   std::thread thread;
   std::mutex mutex;
   std::condition_variable ready_signal;
   bool ready = false;
-  std::atomic<bool> stop{false};
 
-  void start(std::int32_t bits) {
-    thread = std::thread([this, bits] {
-      SDL_Init(SDL_INIT_VIDEO);
-      SDL_Window* window = SDL_CreateWindow("Vesk", 0, 0, 640, 480, 0);
-      display_host__attach_window(window);
-      display_host_format f{};
-      display_host__mode_format(bits, &f);
-      display_host__override_desktop(&f);
+  void start() {
+    thread = std::thread([this] {
+      host_window_init();
+      main_window.create(640, 480, 1, 1);
+      protectmode.init();
+      display_host__attach_window(host_sdl_window(main_window.get_window()));
+      display_host__start_presenter(host_call_on_window_thread);
       display_host__force_fixed_modes(1);
       engine__set_defaults();
       screen.init();
-      screen.mode_set(640, 480, bits, 1);
       {
         std::lock_guard<std::mutex> guard(mutex);
         ready = true;
       }
       ready_signal.notify_one();
-      while (!stop) {
-        if (!display_host__service()) std::this_thread::yield();
-      }
+      host_message message;
+      while (host_get_message(&message) > 0) host_dispatch_message(&message);
       screen.close();
-      screen = screen_class{};
-      display_host__attach_window(nullptr);
-      SDL_DestroyWindow(window);
-      SDL_Quit();
+      host_window_shutdown();
     });
     std::unique_lock<std::mutex> guard(mutex);
     ready_signal.wait(guard, [this] { return ready; });
   }
   void finish() {
-    stop = true;
+    host_post_quit_message(0);
     thread.join();
   }
 };
+
+window_thread window;
+
+// A windowed 640 x 480 screen on a desktop of the bits, asked of the window
+// thread as the game thread asks for it.
+void windowed_mode(std::int32_t bits) {
+  display_host_format f{};
+  display_host__mode_format(bits, &f);
+  display_host__override_desktop(&f);
+  screen.screen_mode_manager.reread_desktop_depth();
+  screen.mode_set(640, 480, bits, 1);
+}
 
 double memcpy_seconds(const engine_screen& s, std::int64_t iterations) {
   const std::size_t bytes = static_cast<std::size_t>(s.bytes_per_row) * s.height;
@@ -86,8 +95,7 @@ void report(benchmark::State& state, double seconds, const engine_screen& s) {
 
 void BM_show_frame_640x480(benchmark::State& state) {
   const std::int32_t bits = static_cast<std::int32_t>(state.range(0));
-  window_thread window;
-  window.start(bits);
+  windowed_mode(bits);
   engine_screen s{};
   engine__get_defined_screen(&s);
   engine__clear_screen(0x1234);
@@ -98,15 +106,13 @@ void BM_show_frame_640x480(benchmark::State& state) {
     seconds += std::chrono::duration<double>(clock_type::now() - begin).count();
   }
   report(state, seconds, s);
-  window.finish();
 }
 BENCHMARK(BM_show_frame_640x480)->Arg(16)->Arg(32)->UseRealTime();
 
 // The copy part alone: into the system-memory surface, no hand-over.
 void BM_copy_into_surface_640x480(benchmark::State& state) {
   const std::int32_t bits = static_cast<std::int32_t>(state.range(0));
-  window_thread window;
-  window.start(bits);
+  windowed_mode(bits);
   engine_screen s{};
   engine__get_defined_screen(&s);
   double seconds = 0;
@@ -116,7 +122,6 @@ void BM_copy_into_surface_640x480(benchmark::State& state) {
     seconds += std::chrono::duration<double>(clock_type::now() - begin).count();
   }
   report(state, seconds, s);
-  window.finish();
 }
 BENCHMARK(BM_copy_into_surface_640x480)->Arg(16)->Arg(32)->UseRealTime();
 
@@ -143,4 +148,12 @@ BENCHMARK(BM_stretch_320x240_to_640x480)->Arg(16)->Arg(32);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  window.start();
+  benchmark::RunSpecifiedBenchmarks();
+  window.finish();
+  benchmark::Shutdown();
+  return 0;
+}
