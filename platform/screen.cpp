@@ -95,8 +95,9 @@ void screen_class::init() {
   if (!ddraw.init()) {
     screen_mode_manager.fullscreen_unavailable = 1;
   }
-  // The engine's work memory lives for the whole run.
-  auto* work = static_cast<std::uint8_t*>(std::malloc(engine_work_memory_size));
+  // The engine's work memory lives for the whole run: taken once.
+  static std::uint8_t* work = nullptr;
+  if (work == nullptr) work = static_cast<std::uint8_t*>(std::malloc(engine_work_memory_size));
   if (work == nullptr) {
     fatalerror_with_title("screen_class::init", "malloc failed");
   }

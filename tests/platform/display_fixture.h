@@ -100,13 +100,6 @@ struct owned_screen {
   }
 };
 
-// Death tests start a fresh process, in which the test's thread is again the
-// window thread.
-inline const bool display_death_test_style = [] {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  return true;
-}();
-
 // The main window on the calling thread, which becomes the window thread,
 // and the protected section's event; once per process.
 inline SDL_Window* display_main_window() {
@@ -122,6 +115,9 @@ inline SDL_Window* display_main_window() {
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Death tests start a fresh process, in which the test's thread is again
+    // the window thread.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     window = display_main_window();
     ASSERT_NE(window, nullptr) << SDL_GetError();
     display_host__attach_window(window);
