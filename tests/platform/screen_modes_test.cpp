@@ -5,6 +5,7 @@
 
 #include "core/report_capture.h"
 #include "display_fixture.h"
+#include "platform/window_services.h"
 
 namespace {
 
@@ -192,6 +193,41 @@ TEST_F(ScreenModes, FailingDirectDrawStepsNameTheError) {
   display_host__fail(display_fault_create_primary, DDERR_OUTOFVIDEOMEMORY, 1);
   EXPECT_FATAL_END("CreateSurface primary failed", "DDERR_OUTOFVIDEOMEMORY", nullptr,
                    start(16); screen.mode_set(640, 480, 16, 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScreenModes, AFirstModeThatCannotBeSetOpensTheDialog) {
+  struct first_mode_case {
+    std::int32_t desktop_bits;
+    std::int32_t width, height, bits, windowed;
+    std::int32_t dialog;
+  };
+  const first_mode_case cases[] = {
+      {16, 640, 480, 16, 1, 0},  // the start-up default on a usable desktop
+      {16, 641, 480, 16, 0, 1},  // not in the list
+      {24, 640, 480, 16, 1, 1},  // a desktop that gives neither 2 nor 4 bytes
+      {8, 640, 480, 16, 1, 1},
+  };
+  for (const first_mode_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.desktop_bits) + " " + std::to_string(c.width));
+    start(c.desktop_bits);
+    // Enter in the dialog takes the focused first fullscreen entry.
+    SDL_Event enter{};
+    enter.type = SDL_KEYDOWN;
+    enter.key.keysym.sym = SDLK_RETURN;
+    if (c.dialog) SDL_PushEvent(&enter);
+    mode_dialog.reset();
+    display_first_mode(c.width, c.height, c.bits, c.windowed);
+    EXPECT_EQ(mode_dialog.ended, c.dialog);
+    const output_screen_request expected =
+        c.dialog ? output_screen_request{640, 400, 320, 200, 0, 16} : output_screen_request{640, 480, 640, 480, 1, 16};
+    EXPECT_EQ(screen.current_request, expected);
+    screen.close();
+    screen = screen_class{};
+  }
 }
 
 }  // namespace
