@@ -209,8 +209,11 @@ void input_class::close() {
   game_thread_running = 0;
   if (swap_event != nullptr) host_event_close(swap_event);
   swap_event = nullptr;
-  buffers[0].release();
-  buffers[1].release();
+  // The buffers are emptied, not freed: close runs in the final clean-up,
+  // while a game thread that has not reached its gate may still read them;
+  // the process ends right after.
+  buffers[0].empty();
+  buffers[1].empty();
   mouse.mode_windowed = 0;
   mouse.mode_fullscreen = 0;
   release_mouse();

@@ -67,8 +67,10 @@ std::uint32_t mainthread_procedure(void*) {
   return 0;
 }
 
-void mainthread_class::create() {
-  thread_handle = host_thread_create_suspended(mainthread_procedure, nullptr, game_thread_stack_size, &thread_id);
+void mainthread_class::create() { create_on(mainthread_procedure, nullptr); }
+
+void mainthread_class::create_on(host_thread_procedure procedure, void* argument) {
+  thread_handle = host_thread_create_suspended(procedure, argument, game_thread_stack_size, &thread_id);
   if (thread_handle == nullptr) windows_error__need_string("mainthread_class::create: CreateThread");
   running = 1;
   suspender_id = 0;

@@ -20,7 +20,10 @@ struct mainthread_class {
   std::uint32_t thread_id;
   std::int32_t suspender_id;
 
+  // Creates and starts the game thread on mainthread_procedure.
   void create();
+  // The same on another thread procedure.
+  void create_on(host_thread_procedure procedure, void* argument);
   void suspend(std::int32_t id);
   void resume(std::int32_t id);
   void suspend_for_final_clean();

@@ -28,7 +28,7 @@ namespace {
 
 char environment_text[200];
 char errno_text[256];
-int final_clean_running = 0;
+volatile int final_clean_running = 0;
 
 struct final_clean_request {
   const char* title;
@@ -51,6 +51,11 @@ void final_clean_on_window_thread(void* raw) {
 
 void platform_final_clean_hook(const char* title, const char* text) {
   if (final_clean_running) {
+    if (host_window_started() && !host_is_window_thread()) {
+      // Another thread failed while the window thread cleans up: the window
+      // thread ends the process; this thread waits for that.
+      for (;;) pause();
+    }
     // A failure inside the clean-up itself: its text, then the end.
     host_message_box_stderr(title, text);
     return;

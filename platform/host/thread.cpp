@@ -34,6 +34,8 @@ struct host_event {
   std::condition_variable changed;
   int manual_reset;
   int signalled;
+  int closed;
+  int waiters;
 };
 
 namespace {
@@ -292,6 +294,8 @@ host_event* host_event_create(int manual_reset, int initially_signalled) {
   host_event* event = new host_event();
   event->manual_reset = manual_reset != 0;
   event->signalled = initially_signalled != 0;
+  event->closed = 0;
+  event->waiters = 0;
   return event;
 }
 
@@ -328,20 +332,44 @@ int host_event_wait(host_event* event, std::uint32_t milliseconds) {
     return host_wait_failed;
   }
   std::unique_lock<std::mutex> lock(event->mutex);
-  auto ready = [event] { return event->signalled != 0; };
+  if (event->closed) {
+    host_set_last_error(EINVAL, "the event is closed");
+    return host_wait_failed;
+  }
+  auto ready = [event] { return event->signalled != 0 || event->closed != 0; };
+  ++event->waiters;
+  int result = host_wait_signalled;
   if (milliseconds == host_infinite) {
     event->changed.wait(lock, ready);
   } else if (!event->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ready)) {
-    return host_wait_timeout;
+    result = host_wait_timeout;
   }
-  if (!event->manual_reset) event->signalled = 0;
-  return host_wait_signalled;
+  --event->waiters;
+  if (event->closed) {
+    // Closed while waited on: the last waiter frees it.
+    bool last = event->waiters == 0;
+    lock.unlock();
+    if (last) delete event;
+    host_set_last_error(EINVAL, "the event was closed");
+    return host_wait_failed;
+  }
+  if (result == host_wait_signalled && !event->manual_reset) event->signalled = 0;
+  return result;
 }
 
 int host_event_close(host_event* event) {
   if (event == nullptr) {
     host_set_last_error(EINVAL, "invalid event handle");
     return 0;
+  }
+  {
+    std::lock_guard<std::mutex> lock(event->mutex);
+    if (event->waiters > 0) {
+      // The waiters wake with a failed wait; the last one frees the event.
+      event->closed = 1;
+      event->changed.notify_all();
+      return 1;
+    }
   }
   delete event;
   return 1;

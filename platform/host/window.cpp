@@ -48,7 +48,7 @@ struct request_record {
   void (*action)(void*);
   void* argument;
   std::intptr_t result;
-  int done;
+  std::atomic<int> done;
   request_record* next;
 };
 
@@ -73,6 +73,15 @@ request_record* request_head = nullptr;
 request_record* request_tail = nullptr;
 std::deque<host_message> posted;
 int quit_posted = 0;
+// Requests queued and not yet taken by the window thread (read without the lock
+// by the window thread's short spin).
+std::atomic<int> requests_waiting{0};
+
+// After serving a request the window thread watches for the next one this
+// long before it sleeps: a burst of requests then costs no wake-ups. (A spin
+// with the pause instruction, or one on the sender's side, made the first
+// request after an idle time several times slower on a virtual machine.)
+constexpr auto spin_time = std::chrono::microseconds(50);
 
 std::mutex registered_mutex;
 char registered_names[max_registered][64];
@@ -437,12 +446,17 @@ std::intptr_t host_default_window_procedure(host_window* window, std::uint32_t m
     case host_wm_syscommand:
       switch (first & 0xFFF0u) {
         case host_sc_minimize:
-          SDL_MinimizeWindow(window->sdl);
+          // A minimised window loses the activation.
+          if (!window->minimised.load()) SDL_MinimizeWindow(window->sdl);
           window->minimised = 1;
+          if (window->active.load()) post_activation(window, 0);
           return 0;
         case host_sc_restore:
+          // A restored window is painted, and headless it is active again.
           SDL_RestoreWindow(window->sdl);
           window->minimised = 0;
+          post(window, host_wm_paint, 0, 0);
+          if (!host_display_present() && !window->active.load()) post_activation(window, 1);
           return 0;
         case host_sc_maximize:
           SDL_MaximizeWindow(window->sdl);
@@ -596,8 +610,9 @@ int host_get_message(host_message* message) {
     host_set_last_error(EINVAL, "the window service is not started");
     return -1;
   }
+  int served_recently = 0;
   for (;;) {
-    host_serve_requests();
+    if (host_serve_requests() > 0) served_recently = 1;
     {
       std::lock_guard<std::mutex> lock(queue_mutex);
       if (!posted.empty()) {
@@ -614,11 +629,34 @@ int host_get_message(host_message* message) {
     }
     pump_events();
     fire_timers();
+    if (served_recently) {
+      served_recently = 0;
+      const auto until = std::chrono::steady_clock::now() + spin_time;
+      while (requests_waiting.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until) {
+      }
+      if (requests_waiting.load(std::memory_order_acquire) != 0) continue;
+    }
     std::unique_lock<std::mutex> lock(queue_mutex);
     if (!posted.empty() || quit_posted || request_head != nullptr) continue;
     request_arrived.wait_for(lock, std::chrono::milliseconds(1),
                              [] { return request_head != nullptr || !posted.empty() || quit_posted; });
   }
+}
+
+int host_peek_message(host_message* message) {
+  if (!started.load() || message == nullptr) {
+    host_set_last_error(EINVAL, "the window service is not started");
+    return 0;
+  }
+  host_serve_requests();
+  pump_events();
+  fire_timers();
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  if (posted.empty()) return 0;
+  *message = posted.front();
+  posted.pop_front();
+  timer_delivered(*message);
+  return 1;
 }
 
 int host_translate_message(const host_message* /*message*/) { return 0; }
@@ -634,6 +672,11 @@ void host_post_quit_message(int /*code*/) {
     quit_posted = 1;
   }
   request_arrived.notify_all();
+}
+
+int host_quit_posted() {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  return quit_posted;
 }
 
 int host_post_message(host_window* window, std::uint32_t message, std::uintptr_t first,
@@ -667,10 +710,13 @@ std::intptr_t queue_request(request_record* request) {
       request_head = request;
     }
     request_tail = request;
+    requests_waiting.fetch_add(1, std::memory_order_release);
   }
   request_arrived.notify_all();
-  std::unique_lock<std::mutex> lock(queue_mutex);
-  request_done.wait(lock, [request] { return request->done != 0; });
+  if (request->done.load(std::memory_order_acquire) == 0) {
+    std::unique_lock<std::mutex> lock(queue_mutex);
+    request_done.wait(lock, [request] { return request->done.load() != 0; });
+  }
   return request->result;
 }
 
@@ -683,7 +729,7 @@ std::intptr_t host_send_message(host_window* window, std::uint32_t message, std:
     return 0;
   }
   if (host_is_window_thread()) return window->procedure(window, message, first, second);
-  request_record request = {window, message, first, second, nullptr, nullptr, 0, 0, nullptr};
+  request_record request = {window, message, first, second, nullptr, nullptr, 0, {0}, nullptr};
   return queue_request(&request);
 }
 
@@ -693,7 +739,7 @@ void host_call_on_window_thread(void (*action)(void*), void* argument) {
     action(argument);
     return;
   }
-  request_record request = {nullptr, 0, 0, 0, action, argument, 0, 0, nullptr};
+  request_record request = {nullptr, 0, 0, 0, action, argument, 0, {0}, nullptr};
   queue_request(&request);
 }
 
@@ -703,6 +749,7 @@ int host_serve_requests() {
     std::lock_guard<std::mutex> lock(queue_mutex);
     list = request_head;
     request_head = request_tail = nullptr;
+    requests_waiting.store(0, std::memory_order_release);
   }
   int served = 0;
   while (list != nullptr) {
@@ -717,9 +764,9 @@ int host_serve_requests() {
     {
       std::lock_guard<std::mutex> lock(queue_mutex);
       request->result = result;
-      request->done = 1;
+      request->done.store(1, std::memory_order_release);
+      request_done.notify_all();
     }
-    request_done.notify_all();
     ++served;
   }
   return served;

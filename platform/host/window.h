@@ -162,9 +162,14 @@ host_window* host_main_window();
 // Message loop (window thread).
 // 1 for a message, 0 for the quit message, -1 on failure.
 int host_get_message(host_message* message);
+// Without waiting: 1 and the next message (removed), or 0 when none waits
+// (requests waiting are served first).
+int host_peek_message(host_message* message);
 int host_translate_message(const host_message* message);
 std::intptr_t host_dispatch_message(const host_message* message);
 void host_post_quit_message(int code);
+// 1 while a quit message waits.
+int host_quit_posted();
 int host_post_message(host_window* window, std::uint32_t message, std::uintptr_t first,
                       std::intptr_t second);
 // Removes the waiting messages of the window with numbers first to last.

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/output_dialog.h"
+
+namespace {
+
+TEST(OutputDialogNumbers, GroupsOfThreeDigits) {
+  struct row {
+    std::int32_t number;
+    const char* text;
+  };
+  const row rows[] = {
+      {0, "0"},           {7, "7"},           {12, "12"},
+      {999, "999"},       {1000, "1,000"},    {1001, "1,001"},
+      {12345, "12,345"},  {1000000, "1,000,000"}, {1234567, "1,234,567"},
+      {1000000000, "1,000,000,000"}, {2147483647, "2,147,483,647"},
+      {-1234, "-1,234"},  {-2147483647 - 1, "-2,147,483,648"},
+  };
+  for (const row& r : rows) {
+    char buffer[32];
+    format_number_in_groups(buffer, r.number);
+    EXPECT_STREQ(buffer, r.text) << r.number;
+  }
+}
+
+class OutputDialog : public ::testing::Test {
+ protected:
+  void SetUp() override { dialogbox__create(); }
+  void TearDown() override { output_dialog.destroy(); }
+};
+
+TEST_F(OutputDialog, FirstLineHasNoLeadingBreakAndLaterLinesDo) {
+  output_dialog.write_line("load new scene (");
+  output_dialog.write("level1");
+  output_dialog.write(")");
+  output_dialog.write_line_number("allocated memory size: ", 1234567);
+  output_dialog.write_number(" of ", 1000);
+  EXPECT_STREQ(output_dialog.text(), "load new scene (level1)\r\nallocated memory size: 1,234,567 of 1,000");
+  EXPECT_EQ(output_dialog.length, static_cast<std::int32_t>(std::strlen(output_dialog.text())));
+}
+
+TEST_F(OutputDialog, StdoutGetsTheLinesWithLineFeeds) {
+  ::testing::internal::CaptureStdout();
+  output_dialog.write_line("ready.");
+  output_dialog.write_line("second");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ready.\nsecond");
+}
+
+TEST(OutputDialogWithoutDialog, WritesAreDropped) {
+  ASSERT_EQ(output_dialog.handle, nullptr);
+  output_dialog.write_line("lost");
+  output_dialog.write_number("lost ", 5);
+  EXPECT_EQ(output_dialog.length, 0);
+  EXPECT_STREQ(output_dialog.text(), "");
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// The program as a whole, each run in a process of its own: start-up, the
+// game thread, Escape, the wait for the game thread, and the fatal paths of
+// either thread.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/report.h"
+#include "platform/host/message_box.h"
+#include "platform/mainthread.h"
+#include "platform/protectmode.h"
+#include "platform_test_support.h"
+
+namespace {
+
+// Waits (at most 10 s) until the game thread runs and the window is active.
+bool wait_for_running_game() {
+  for (int i = 0; i < 10000; ++i) {
+    if (mainthread.running && input.window_active && input.game_thread_running && main_window.window != nullptr) {
+      return true;
+    }
+    host_sleep(1);
+  }
+  return false;
+}
+
+// Pushes SDL events from another thread (SDL_PushEvent is thread-safe).
+void press_escape_when_running() {
+  std::thread([] {
+    if (!wait_for_running_game()) return;
+    host_sleep(50);
+    push_key(true, SDL_SCANCODE_ESCAPE);
+    push_key(false, SDL_SCANCODE_ESCAPE);
+  }).detach();
+}
+
+TEST(Program, StartsRunsTheGameThreadAndEndsWithZeroOnEscape) {
+  EXPECT_EXIT(
+      {
+        press_escape_when_running();
+        int code = vesk_main();
+        std::fprintf(stderr, "vesk_main returned %d\n", code);
+        std::fflush(nullptr);
+        _exit(code);
+      },
+      ::testing::ExitedWithCode(0), "vesk_main returned 0");
+}
+
+TEST(Program, TheCloseButtonAndAltF4LeaveItRunning) {
+  EXPECT_EXIT(
+      {
+        std::thread([] {
+          if (!wait_for_running_game()) return;
+          push_window_event(SDL_WINDOWEVENT_CLOSE);
+          push_key(true, SDL_SCANCODE_LALT, KMOD_LALT);
+          push_key(true, SDL_SCANCODE_F4, KMOD_LALT);
+          push_key(false, SDL_SCANCODE_F4, KMOD_LALT);
+          push_key(false, SDL_SCANCODE_LALT);
+          host_sleep(300);
+          std::fprintf(stderr, "still running: %d %d\n", main_window.window != nullptr ? 1 : 0,
+                       static_cast<int>(mainthread.running));
+          push_key(true, SDL_SCANCODE_ESCAPE);
+        }).detach();
+        _exit(vesk_main());
+      },
+      ::testing::ExitedWithCode(0), "still running: 1 1");
+}
+
+TEST(Program, StartUpWritesNothingButBuildsTheConsoleAndTheGlobalBlock) {
+  EXPECT_EXIT(
+      {
+        press_escape_when_running();
+        system_environment_install_hooks();
+        system_environment.init();
+        std::fprintf(stderr, "console %d block %d windowed %d %dx%dx%d modes %d %d\n",
+                     output_dialog.handle != nullptr ? 1 : 0, static_cast<int>(memory_global_block_size),
+                     static_cast<int>(system_environment.windowed), static_cast<int>(system_environment.width),
+                     static_cast<int>(system_environment.height),
+                     static_cast<int>(system_environment.bits_per_pixel), static_cast<int>(input.mouse.mode_windowed),
+                     static_cast<int>(input.mouse.mode_fullscreen));
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), literal("console 1 block 1000000 windowed 1 640x480x16 modes 1 1"));
+}
+
+std::uint32_t stuck_procedure(void*) {
+  for (;;) host_sleep(10);
+}
+
+TEST(Program, AGameThreadStillRunningAfter5000MillisecondsIsFatal) {
+  EXPECT_EXIT(
+      {
+        system_environment_install_hooks();
+        system_environment.init();
+        mainthread.create_on(stuck_procedure, nullptr);
+        main_window.send_breakmainloop();
+        system_environment_message_loop();
+        main_thread__wait_for_terminating();
+      },
+      ::testing::ExitedWithCode(1),
+      literal("fatalerror\nmain_thread__wait_for_terminating: WaitForSingleObject: WAIT_TIMEOUT: :5000"));
+}
+
+// Boxes report the thread they are shown from.
+void box_reporting_thread(const char* title, const char* text, std::uint32_t style) {
+  std::fprintf(stderr, "box on the window thread: %d\n", host_is_window_thread());
+  host_message_box(title, text, style);
+}
+
+std::uint32_t failing_procedure(void*) {
+  host_sleep(20);
+  fatalerror("game thread report");
+}
+
+TEST(Program, AFatalReportOnTheGameThreadIsShownByTheWindowThread) {
+  EXPECT_EXIT(
+      {
+        system_environment_install_hooks();
+        message_box_hook = box_reporting_thread;
+        system_environment.init();
+        mainthread.create_on(failing_procedure, nullptr);
+        system_environment_message_loop();
+      },
+      ::testing::ExitedWithCode(1), "box on the window thread: 1\nfatalerror\ngame thread report");
+}
+
+TEST(Program, AFatalReportOnTheWindowThreadEndsWhileTheGameThreadRuns) {
+  EXPECT_EXIT(
+      {
+        system_environment_install_hooks();
+        message_box_hook = box_reporting_thread;
+        system_environment.init();
+        mainthread.create();
+        for (int i = 0; i < 50; ++i) {
+          pump();
+          host_sleep(2);
+        }
+        fatalerror("window thread report");
+      },
+      ::testing::ExitedWithCode(1), "box on the window thread: 1\nfatalerror\nwindow thread report");
+}
+
+std::uint32_t failing_system_call_procedure(void*) {
+  host_event_set(nullptr);  // fails, with the host's text
+  windows_error__need_string("protectmode__enter: SetEvent");
+}
+
+TEST(Program, AFailedSystemCallOnTheGameThreadCarriesTheSystemText) {
+  EXPECT_EXIT(
+      {
+        system_environment_install_hooks();
+        system_environment.init();
+        mainthread.create_on(failing_system_call_procedure, nullptr);
+        system_environment_message_loop();
+      },
+      ::testing::ExitedWithCode(1), literal("protectmode__enter: SetEvent\ninvalid event handle"));
+}
+
+TEST(Program, AGlobalBlockOfNoBytesIsFatal) {
+  EXPECT_EXIT(
+      {
+        system_environment_install_hooks();
+        memory__global_alloc(0);
+      },
+      ::testing::ExitedWithCode(1), literal("fatalerror\nfailed to allocate 0"));
+  EXPECT_EXIT(
+      {
+        system_environment_install_hooks();
+        memory__global_alloc(-5);
+      },
+      ::testing::ExitedWithCode(1), literal("fatalerror\nfailed to allocate -5"));
+}
+
+TEST(Program, TheProcessorFeatureWordIsReadAtStartUp) {
+  EXPECT_EXIT(
+      {
+        system_environment_install_hooks();
+        system_environment.init();
+        std::fprintf(stderr, "tsc %u\n", system_environment.test_cpu_feature(0x10));
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "tsc 16");
+}
+
+// The game thread's floating-point setting.
+std::uint16_t control_word_seen = 0;
+
+std::uint32_t floating_point_procedure(void* raw) {
+  floating_point_control.set_for_game();
+  __asm__ __volatile__("fnstcw %0" : "=m"(control_word_seen));
+  int mode = *static_cast<int*>(raw);
+  if (mode == 1) {
+    volatile long double big = LDBL_MAX;
+    volatile long double result = big * big;  // x87 overflow: unmasked
+    result = result + 1.0L;
+    std::fprintf(stderr, "no exception %Lf\n", static_cast<long double>(result));
+  }
+  floating_point_control.restore();
+  return 0;
+}
+
+TEST(FloatingPoint, TheGameThreadRunsSinglePrecisionNearestWithOverflowUnmasked) {
+  int mode = 0;
+  host_thread* thread = host_thread_create_suspended(floating_point_procedure, &mode, 100000, nullptr);
+  host_thread_resume(thread);
+  ASSERT_EQ(host_thread_wait(thread, 5000), host_wait_signalled);
+  host_thread_close(thread);
+  EXPECT_EQ(control_word_seen & 0x0300, 0);     // precision 24 bits
+  EXPECT_EQ(control_word_seen & 0x0C00, 0);     // round to nearest
+  EXPECT_EQ(control_word_seen & 0x003D, 0x35);  // IM, ZM, UM, PM masked; OM clear
+  volatile float zero = 0.0f;
+  EXPECT_TRUE(std::isinf(1.0f / zero));  // division by zero gives infinity
+}
+
+// SIGFPE, or the sanitizer's report of it.
+bool killed_by_floating_point_exception(int status) {
+  return (WIFSIGNALED(status) && WTERMSIG(status) == SIGFPE) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+}
+
+TEST(FloatingPoint, AnOverflowRaisesAnExceptionInTheGameThread) {
+  EXPECT_EXIT(
+      {
+        int mode = 1;
+        host_thread* thread = host_thread_create_suspended(floating_point_procedure, &mode, 100000, nullptr);
+        host_thread_resume(thread);
+        host_thread_wait(thread, 5000);
+        _exit(0);
+      },
+      killed_by_floating_point_exception, "");
+}
+
+}  // namespace

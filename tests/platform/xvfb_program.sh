@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs vesk on an X server (started by xvfb-run): the window titled "Vesk"
+# must appear, take the focus and end the program with exit code 0 on Escape,
+# while the close request of a window manager leaves it running.
+# Usage: xvfb-run -a bash xvfb_program.sh VESK X11_POKE DEMO_FOLDER
+set -u
+vesk="$1" poke="$2" demo="$3"
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+cd "$demo" || exit 1
+# The server may still be starting.
+for _ in $(seq 1 50); do
+  xwininfo -root >/dev/null 2>&1 && break
+  sleep 0.1
+done
+"$vesk" &
+pid=$!
+fail() { echo "FAILED: $*"; kill -9 "$pid" 2>/dev/null; exit 1; }
+found=0
+for _ in $(seq 1 100); do
+  if xwininfo -name Vesk >/dev/null 2>&1; then found=1; break; fi
+  sleep 0.1
+done
+[ "$found" = 1 ] || fail "no window titled Vesk"
+xwininfo -name Vesk | grep -E 'Width|Height|Map State'
+xwininfo -name Vesk | grep -q 'Map State: IsViewable' || fail "the window is not shown"
+"$poke" focus Vesk || fail "cannot focus the window"
+sleep 0.5
+"$poke" close Vesk || fail "cannot send the close request"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "the close request ended the program"
+"$poke" key Vesk Escape || fail "cannot send Escape"
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "vesk did not end on Escape"
+wait "$pid"
+rc=$?
+echo "vesk ended with exit code $rc"
+exit "$rc"

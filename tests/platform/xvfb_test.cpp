@@ -1,0 +1,101 @@
+// Fatal reports with a display (run under Xvfb): the report is on stderr,
+// a real box titled "fatalerror" is shown, and once it is closed the
+// process ends with exit code 1. Skipped without a display.
+#include <gtest/gtest.h>
+
+#include "platform/host/window.h"
+
+#if defined(VESK_HAVE_X11)
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "core/report.h"
+#include "platform/mainthread.h"
+#include "platform_test_support.h"
+#include "tests/x11/x11_tools.h"
+
+namespace {
+
+// Closes the first window titled title that appears, as a user would.
+void close_box_when_shown(const char* title) {
+  std::thread([title] {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    for (int i = 0; i < 400; ++i) {
+      Window box = x11_find_window(display, DefaultRootWindow(display), title);
+      if (box != 0) {
+        std::fprintf(stderr, "closing the box %s\n", title);
+        usleep(100000);
+        x11_close(display, box);
+        return;
+      }
+      usleep(25000);
+    }
+  }).detach();
+}
+
+std::uint32_t failing_game_thread(void*) {
+  host_sleep(50);
+  fatalerror("game thread report under X");
+}
+
+TEST(Xvfb, AFatalReportOnTheGameThreadShowsABoxAndEndsWithOne) {
+  if (!host_display_present()) GTEST_SKIP() << "no display";
+  EXPECT_EXIT(
+      {
+        XInitThreads();
+        close_box_when_shown("fatalerror");
+        system_environment_install_hooks();
+        system_environment.init();
+        mainthread.create_on(failing_game_thread, nullptr);
+        system_environment_message_loop();
+      },
+      ::testing::ExitedWithCode(1), "fatalerror\ngame thread report under X\n(.|\n)*closing the box fatalerror");
+}
+
+TEST(Xvfb, AFatalReportOnTheWindowThreadShowsABoxAndEndsWithOne) {
+  if (!host_display_present()) GTEST_SKIP() << "no display";
+  EXPECT_EXIT(
+      {
+        XInitThreads();
+        close_box_when_shown("fatalerror");
+        system_environment_install_hooks();
+        system_environment.init();
+        mainthread.create();
+        for (int i = 0; i < 50; ++i) {
+          pump();
+          host_sleep(2);
+        }
+        fatalerror("window thread report under X");
+      },
+      ::testing::ExitedWithCode(1), "fatalerror\nwindow thread report under X\n(.|\n)*closing the box fatalerror");
+}
+
+TEST(Xvfb, TheMainWindowIsTitledVeskOnTheDisplay) {
+  if (!host_display_present()) GTEST_SKIP() << "no display";
+  EXPECT_EXIT(
+      {
+        XInitThreads();
+        headless_main_window();
+        Display* display = XOpenDisplay(nullptr);
+        Window window = 0;
+        for (int i = 0; i < 100 && window == 0; ++i) {
+          pump();
+          window = x11_find_window(display, DefaultRootWindow(display), "Vesk");
+          host_sleep(20);
+        }
+        std::fprintf(stderr, "found %d\n", window != 0 ? 1 : 0);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "found 1");
+}
+
+}  // namespace
+
+#else
+
+TEST(Xvfb, NeedsX11) { GTEST_SKIP() << "built without X11"; }
+
+#endif

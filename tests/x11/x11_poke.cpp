@@ -1,0 +1,47 @@
+// x11_poke wait TITLE SECONDS | focus TITLE | key TITLE KEYSYM | close TITLE
+// Test helper for runs under Xvfb; exit code 0 on success.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tests/x11/x11_tools.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: x11_poke wait|focus|key|close TITLE [SECONDS|KEYSYM]\n");
+    return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "x11_poke: no display\n");
+    return 2;
+  }
+  const char* command = argv[1];
+  const char* title = argv[2];
+  double seconds = std::strcmp(command, "wait") == 0 && argc > 3 ? std::atof(argv[3]) : 5.0;
+  Window window = 0;
+  for (int i = 0; i <= static_cast<int>(seconds * 20) && window == 0; ++i) {
+    window = x11_find_window(display, DefaultRootWindow(display), title);
+    if (window == 0) usleep(50000);
+  }
+  if (window == 0) {
+    std::fprintf(stderr, "x11_poke: no window titled %s\n", title);
+    return 1;
+  }
+  if (std::strcmp(command, "focus") == 0) {
+    x11_focus(display, window);
+  } else if (std::strcmp(command, "key") == 0) {
+    KeySym symbol = XStringToKeysym(argc > 3 ? argv[3] : "Escape");
+    if (symbol == NoSymbol) return 2;
+    x11_send_key(display, window, symbol);
+  } else if (std::strcmp(command, "close") == 0) {
+    x11_close(display, window);
+  } else if (std::strcmp(command, "wait") != 0) {
+    return 2;
+  }
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}

@@ -1,0 +1,83 @@
+// Small X11 tools for the tests under Xvfb: find a top-level window by its
+// title, give it the focus and send it keys, and close it as a window
+// manager does.
+#pragma once
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <cstring>
+
+// 1 when the window's title (_NET_WM_NAME, else WM_NAME) is title.
+inline bool x11_window_titled(Display* display, Window window, const char* title) {
+  Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool same = false;
+  if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    same = type == utf8 && std::strlen(title) == count && std::memcmp(data, title, count) == 0;
+    XFree(data);
+    if (same) return true;
+  }
+  XTextProperty text{};
+  if (XGetWMName(display, window, &text) && text.value != nullptr) {
+    same = std::strlen(title) == text.nitems && std::memcmp(text.value, title, text.nitems) == 0;
+    XFree(text.value);
+  }
+  return same;
+}
+
+// The first window below root whose title is title, or 0.
+inline Window x11_find_window(Display* display, Window root, const char* title) {
+  if (x11_window_titled(display, root, title)) return root;
+  Window parent_return = 0, root_return = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &root_return, &parent_return, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) found = x11_find_window(display, children[i], title);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+inline void x11_focus(Display* display, Window window) {
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XFlush(display);
+}
+
+inline void x11_send_key(Display* display, Window window, KeySym symbol) {
+  XKeyEvent key{};
+  key.display = display;
+  key.window = window;
+  key.root = DefaultRootWindow(display);
+  key.subwindow = None;
+  key.time = CurrentTime;
+  key.same_screen = True;
+  key.keycode = XKeysymToKeycode(display, symbol);
+  key.state = 0;
+  key.type = KeyPress;
+  XSendEvent(display, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&key));
+  key.type = KeyRelease;
+  XSendEvent(display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&key));
+  XFlush(display);
+}
+
+// What a window manager sends for the close button.
+inline void x11_close(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
