@@ -1,15 +1,11 @@
 // One show_frame at 640 x 480 (the copy into the system-memory surface and
 // the hand-over to the window thread, which presents concurrently) against
-// one memcpy of the same frame, measured in the same run.
-#include <SDL.h>
+// one memcpy of the same frame, measured in the same run. The program's main
+// is request_bench.cpp's: the window thread runs the message loop.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/ddraw.h"
@@ -24,49 +20,26 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// The window thread for the whole run: the main window and the screen, then
-// its message loop, which serves the requests of the game thread (this one)
-// and of the presenter, until told to quit.
-struct window_thread {
-  std::thread thread;
-  std::mutex mutex;
-  std::condition_variable ready_signal;
-  bool ready = false;
-
-  void start() {
-    thread = std::thread([this] {
-      host_window_init();
-      main_window.create(640, 480, 1, 1);
-      protectmode.init();
-      display_host__attach_window(host_sdl_window(main_window.get_window()));
-      display_host__start_presenter(host_call_on_window_thread);
-      display_host__force_fixed_modes(1);
-      engine__set_defaults();
-      screen.init();
-      {
-        std::lock_guard<std::mutex> guard(mutex);
-        ready = true;
-      }
-      ready_signal.notify_one();
-      host_message message;
-      while (host_get_message(&message) > 0) host_dispatch_message(&message);
-      screen.close();
-      host_window_shutdown();
-    });
-    std::unique_lock<std::mutex> guard(mutex);
-    ready_signal.wait(guard, [this] { return ready; });
-  }
-  void finish() {
-    host_post_quit_message(0);
-    thread.join();
-  }
-};
-
-window_thread window;
+// The screen, set up once on the window thread (the program's first thread,
+// which runs the message loop while the benchmarks run on a thread of their
+// own, as the game thread does).
+void set_up_screen(void*) {
+  if (protectmode.event == nullptr) protectmode.init();
+  display_host__attach_window(host_sdl_window(main_window.get_window()));
+  display_host__start_presenter(host_call_on_window_thread);
+  display_host__force_fixed_modes(1);
+  engine__set_defaults();
+  screen.init();
+}
 
 // A windowed 640 x 480 screen on a desktop of the bits, asked of the window
 // thread as the game thread asks for it.
 void windowed_mode(std::int32_t bits) {
+  static const bool ready = [] {
+    host_call_on_window_thread(set_up_screen, nullptr);
+    return true;
+  }();
+  (void)ready;
   display_host_format f{};
   display_host__mode_format(bits, &f);
   display_host__override_desktop(&f);
@@ -147,13 +120,3 @@ void BM_stretch_320x240_to_640x480(benchmark::State& state) {
 BENCHMARK(BM_stretch_320x240_to_640x480)->Arg(16)->Arg(32);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  window.start();
-  benchmark::RunSpecifiedBenchmarks();
-  window.finish();
-  benchmark::Shutdown();
-  return 0;
-}

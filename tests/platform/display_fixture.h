@@ -17,6 +17,7 @@
 #include "platform/host/window.h"
 #include "platform/main_window.h"
 #include "platform/protectmode.h"
+#include "platform_test_support.h"
 #include "platform/mode_dialog.h"
 #include "platform/screen.h"
 #include "render/engine.h"
@@ -103,21 +104,14 @@ struct owned_screen {
 // The main window on the calling thread, which becomes the window thread,
 // and the protected section's event; once per process.
 inline SDL_Window* display_main_window() {
-  static SDL_Window* const window = [] {
-    if (!host_window_init()) return static_cast<SDL_Window*>(nullptr);
-    main_window.create(640, 480, 1, 1);
-    protectmode.init();
-    return host_sdl_window(main_window.get_window());
-  }();
-  return window;
+  headless_main_window();
+  if (protectmode.event == nullptr) protectmode.init();
+  return host_sdl_window(main_window.get_window());
 }
 
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Death tests start a fresh process, in which the test's thread is again
-    // the window thread.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     window = display_main_window();
     ASSERT_NE(window, nullptr) << SDL_GetError();
     display_host__attach_window(window);

@@ -225,7 +225,7 @@ TEST_F(ModeDialog, InfoPanelReadsVeskinfoFromTheWorkingFolder) {
   ASSERT_EQ(chdir(previous), 0);
 }
 
-void push_key(SDL_Keycode key) {
+void push_keycode(SDL_Keycode key) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.keysym.sym = key;
@@ -250,7 +250,7 @@ TEST_F(ModeDialog, WindowDrivenByKeys) {
     if (c.has_current == 1) {
       ASSERT_EQ(screen.mode_set(640, 480, 16, 1), 1);
     }
-    for (SDL_Keycode k : c.keys) push_key(k);
+    for (SDL_Keycode k : c.keys) push_keycode(k);
     screen.screen_mode_manager.select_mode_dialogbox();
     EXPECT_EQ(mode_dialog.chosen, c.chosen);
     // The dialog ends by asking for the chosen mode.
@@ -263,7 +263,7 @@ TEST_F(ModeDialog, WindowDrivenByKeys) {
 
 TEST_F(ModeDialog, EscapeBeforeAnyModeEndsTheProgram) {
   EXPECT_FATAL_END("fatalerror", "select_mode_dialogproc: previous mode invalid", nullptr, start(16);
-                   push_key(SDLK_ESCAPE); screen.screen_mode_manager.select_mode_dialogbox());
+                   push_keycode(SDLK_ESCAPE); screen.screen_mode_manager.select_mode_dialogbox());
 }
 
 }  // namespace
