@@ -91,7 +91,12 @@ void* memory_global::allocate(std::int32_t size) { return create_piece(size) + 1
 
 void memory_global::release_piece(void* data) {
   auto* piece = static_cast<global_piece*>(data) - 1;
-  // The header must still be a live "glob" header before the links are trusted.
+  // A piece freed twice, or one that is not ours, is not on the piece list:
+  // look it up there first, so that nothing is read from memory that has
+  // already gone back to the system. Then the header must be a live "glob".
+  global_piece* p = pieces;
+  while (p && p != piece) p = p->next;
+  if (!p) fatal_report(group_label, unit_label, "E0045", "check_safety_id_func: A memoria azonositas nem sikerult !");
   kill_safety_id_func("glob", &piece->previous);
   if (piece->previous)
     piece->previous->next = piece->next;

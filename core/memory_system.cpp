@@ -3,6 +3,7 @@
 #include "core/active_control.h"
 #include "core/chain_pool.h"
 #include "core/configuration.h"
+#include "core/file_memory.h"
 #include "core/memory.h"
 
 // Handle chains of the movable memories: 512-byte blocks of 63 slots.
@@ -25,11 +26,13 @@ void memory_system_init() {
   movable_handle_pool.build(&handles);
   // 4. Active control.
   global_active_control.build();
-  // 5. FILE MEMORY INIT STEP: the file memory is created here, last.
+  // 5. The file memory, last.
+  global_file_memory.create();
 }
 
 void memory_system_exit() {
-  // FILE MEMORY EXIT STEP: the file memory is destroyed here, first.
+  // The file memory first: it closes every file that is still linked.
+  global_file_memory.destroy();
   global_active_control.destroy();
   // The end of the global memory: its children are released and unlinked,
   // the chain pool goes, and every piece still held is freed.

@@ -101,10 +101,13 @@ void report_begin(const char* group, const char* unit, const char* code) {
 void report_message(const char* text) { append_with_blank(report_text, text); }
 
 void report_message_format(const char* format, ...) {
+  // Formatted aside first: an argument may be the scratch buffer itself.
+  char piece[report_buffer_size];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(report_scratch, sizeof report_scratch, format, args);
+  std::vsnprintf(piece, sizeof piece, format, args);
   va_end(args);
+  std::memcpy(report_scratch, piece, sizeof piece);
   report_append(report_text, report_scratch);
 }
 

@@ -14,6 +14,9 @@ void build_pool() {
   static bool built = false;
   if (built) return;
   built = true;
+  // The core benchmarks share one executable whose main may have started
+  // the memory system already.
+  if (global_memory.child_point.handler != nullptr) return;
   configuration.set_defaults();
   memory_system_init();
 }
@@ -78,4 +81,4 @@ BENCHMARK(BM_add_remove_peer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The main of the core benchmarks is in memory_bench.cpp.

@@ -202,6 +202,17 @@ TEST_F(ConnectTest, SamePeerTwiceIsCalledTwiceAndRemovedOnce) {
   p.point.reset();
 }
 
+TEST_F(ConnectTest, RemovingAPeerThatTheChainLacksChangesNothing) {
+  peer_unit p("p"), a("a"), b("b"), stranger("stranger");
+  p.point.add_peer(&a.point);
+  p.point.add_peer(&b.point);
+  std::uintptr_t chain = p.point.link;
+  p.point.remove_peer(&stranger.point);
+  EXPECT_EQ(p.point.link, chain);
+  EXPECT_EQ(delivered(p.point), (names{"a", "b"}));
+  p.point.reset();
+}
+
 connect_point* sending = nullptr;
 
 TEST_F(ConnectTest, HandlerThatUnlinksItselfDuringSendDoesNotStopDelivery) {

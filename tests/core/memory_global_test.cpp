@@ -83,6 +83,19 @@ TEST_F(memory_global_death, the_safety_id_catches_a_piece_of_another_manager) {
   fix.destroy();
 }
 
+TEST_F(memory_global_death, a_foreign_or_damaged_piece_is_caught) {
+  void* foreign = std::malloc(64);
+  EXPECT_MEMORY_DEATH("E0045", "check_safety_id_func: A memoria azonositas nem sikerult !",
+                      global_memory.release_piece(foreign));
+  std::free(foreign);
+  void* a = global_memory.allocate(64);
+  std::memcpy((static_cast<global_piece*>(a) - 1)->safety.tag, "free", 4);
+  EXPECT_MEMORY_DEATH("E0045", "check_safety_id_func: A memoria azonositas nem sikerult !",
+                      global_memory.release_piece(a));
+  std::memcpy((static_cast<global_piece*>(a) - 1)->safety.tag, "glob", 4);
+  global_memory.release_piece(a);
+}
+
 TEST_F(memory_global_death, errors_of_the_global_memory) {
   EXPECT_MEMORY_DEATH("E3380", "memory_global::create_piece: Nulla hosszu memoriat akarunk foglalni !", global_memory.allocate(0));
   command unknown[1] = {command_word(msg_identify)};

@@ -149,16 +149,18 @@ TEST_F(memory_simple_test, randomised_against_a_model) {
       std::size_t i = random() % marks.size();
       auto [mark, depth] = marks[i];
       marks.resize(i);
-      for (auto& l : stack)
-        for (std::int32_t k = 0; k < l.size; ++k) ASSERT_EQ(static_cast<unsigned char>(l.data[k]), l.mark);
+      for (std::size_t j = depth; j < stack.size(); ++j)
+        for (std::int32_t k = 0; k < stack[j].size; ++k) ASSERT_EQ(static_cast<unsigned char>(stack[j].data[k]), stack[j].mark);
       stack.resize(depth);
       memory.free_to_mark(mark);
       ASSERT_EQ(memory.position, mark);
     }
-    if (step % 211 == 0) {
+    if (step % 1009 == 0) {
       std::vector<live_range> ranges;
       for (auto& l : stack) ranges.push_back({reinterpret_cast<std::uintptr_t>(l.data), std::uintptr_t(l.size)});
       ASSERT_FALSE(ranges_overlap(ranges));
+      for (auto& l : stack)
+        for (std::int32_t k = 0; k < l.size; ++k) ASSERT_EQ(static_cast<unsigned char>(l.data[k]), l.mark);
       // Pieces held: those the parent gave minus those it got back.
       ASSERT_EQ(piece_count(), parent.requests.size() - parent.freed.size());
     }

@@ -144,6 +144,49 @@ TEST(ReportTest, MessageBoxesCarryTheirStyles) {
   message_box_hook = saved;
 }
 
+// A service object embedded in a unit: its trail goes through the owner
+// pair, the owner passes it on through its identifying point.
+struct player_unit {
+  connect_point identifying;
+  connect_point element;
+
+  static std::int32_t owner_handler(void* owner, command* cmd) {
+    auto* unit = static_cast<player_unit*>(owner);
+    if (command_int(cmd, 0) == msg_identify) {
+      char* text = command_ptr<char>(cmd, 1);
+      report_identify(text, "game", "player", "(p1)");
+      report_identify_arrow(text);
+      unit->identifying.identify_peers(text);
+    }
+    return 0;
+  }
+};
+
+TEST(ReportTest, TrailThroughAnOwnerPairAndOnToTheOwnersPeers) {
+  static player_unit player;
+  player.identifying.init(null_handler);
+  player.element.init(empty_connect_handler);
+  player.identifying.connect(&player.element);
+  static owner_callback pair{&player, player_unit::owner_handler};
+  EXPECT_REPORT("physics:: mover:: step: speed 2.5 too high !(mover:m1) \n\n <-  game:: player(p1) \n <-  system:: connect ",
+                "physics:: mover:: Error code: E9999", {
+                  report_begin("physics", "mover", "E9999");
+                  report_message_format("step: speed %.1f too high !", 2.5);
+                  std::snprintf(report_scratch, sizeof report_scratch, "(mover:%s)", "m1");
+                  report_name_piece(report_scratch);
+                  report_trail_owner(&pair);
+                  report_end();
+                });
+}
+
+TEST(ReportBuildTest, FormattedMessageMayQuoteTheScratchBuffer) {
+  std::snprintf(report_scratch, sizeof report_scratch, "%s", "line text");
+  report_begin("game", "option", "E0005");
+  std::snprintf(report_scratch, sizeof report_scratch, "%s", "line text");
+  report_message_format("process: Ismeretlen szoveges parancs: %s", report_scratch);
+  EXPECT_STREQ(report_text, "game:: option:: process: Ismeretlen szoveges parancs: line text");
+}
+
 // ---- The 998-character rule ---------------------------------------------
 
 TEST(ReportAppendTest, PieceGoesInOnlyWhileTheTextStaysWithin998) {

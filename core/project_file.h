@@ -1,0 +1,120 @@
+// One open project file: its file, its name, the folders in which it is
+// sought and written, its form (text or binary) and its chunk directory; the
+// directory reader and writer of both forms and the field readers and writers
+// that chunk loaders call at the file's current position.
+#pragma once
+
+#include <cstdint>
+
+#include "core/chunk.h"
+#include "core/command.h"
+#include "core/connect.h"
+#include "core/file.h"
+
+// The form flag.
+enum project_file_form : std::uint32_t {
+  project_file_binary = 0,
+  project_file_text = 1,
+};
+
+// A project file's name is at most 32 characters (the part before "/" in
+// chunk names); in memory it is kept terminated.
+constexpr int project_file_name_size = 32;
+// Text values are read from, and lines written into, windows of this size.
+constexpr std::int32_t project_file_text_window = 500;
+
+struct project_file {
+  connect_point point;               // project_file::control; linked with the registry
+  ::file file;                       // its name is the project file's name; its path is set per attempt
+  const char* write_path;            // folder (ending in "/") used when written, or null
+  const char* const* search_paths;   // null-ended list of folders tried when read, or null
+  char name[project_file_name_size + 1];  // zero-filled behind the name
+  std::uint32_t form;                // project_file_form
+  chunk_block* chunk_blocks;         // the chunk directory, null when it has no records
+
+  void init();
+  // Tears down every chunk whose state is not 0, destroys the file and
+  // unlinks the point.
+  void destroy();
+  static std::int32_t control(connect_point* point, command* cmd);
+
+  // Names the project file for reading. A name of more than 32 characters is
+  // refused with a report. A name that is not a valid file part (empty, "."
+  // or "..", or holding "\", ":" or a control character) is kept in the name
+  // field but never opened.
+  void set_name(const char* new_name, const char* const* paths);
+  void set_name_for_write(const char* new_name, const char* path);
+  // 1 when the file is (or could be) opened for reading: first without a path,
+  // then with each folder of the search paths. Reports nothing.
+  int open_for_read();
+  // Opens the file for writing in the write path (E1065 when that fails). The
+  // bytes go to a temporary file that replaces the old one when it is closed.
+  void open_file_for_write();
+  void save(std::uint32_t new_form);
+  void read_directory();
+  void write_directory();
+
+  // Operations on the chunks (core/chunk.cpp).
+  int find_chunk(std::int32_t* index, const char* chunk_name);
+  int find_chunk_by_loader(std::int32_t* index, connect_handler handler);
+  void build_chunk(std::int32_t chunk_id);
+  void connect_chunk(std::int32_t chunk_id, connect_point* holder);
+  std::int32_t send_to_chunk_id(std::int32_t chunk_id, command* cmd);
+  void* get_chunk_object(std::int32_t chunk_id);
+
+  // ---- field readers -------------------------------------------------------
+  // Text form: finds "key", optional blanks, tabs, CR, LF, "=", and leaves the
+  // position at the value behind the blanks and tabs. A null key finds
+  // nothing. Not found: E0023 (E3047 after a file error).
+  void search_identify_ascii(const char* key);
+  // Both forms (the form flag decides). In the text form the value is scanned
+  // from a bounded, terminated copy of the window at the value, and the
+  // position stays at the value's start. A value that does not scan as a
+  // number is reported as damage, naming the key.
+  void read_long(const char* key, std::int32_t* value);
+  void read_float(const char* key, float* value);
+  void read_vector(const char* key, float* values);
+  void read_float_list(const char* key, float* values, std::int32_t count);
+  // Text form. The value runs to the next ";", CR or LF or to the end of the
+  // file; over `maximum` characters is fatal (E0008). The destination holds
+  // maximum + 1 bytes: the value is always terminated in memory. The
+  // position goes behind the value.
+  void read_ascii(const char* key, char* text, std::int32_t maximum);
+  // Text form: 1 when the value is exactly "true", else 0; over 5 characters
+  // is fatal (E0024).
+  void read_bool(const char* key, std::int32_t* value);
+  void read_vector_ascii(const char* key, float* values);
+  void read_long_ascii(const char* key, std::int32_t* value);
+  // Binary form: a u32 length (with the terminator) and that many bytes into
+  // a destination of `maximum` bytes; a length of maximum or more is fatal
+  // (E4381).
+  void read_string_binary(char* text, std::int32_t maximum);
+  void read_vector_binary(float* values);
+
+  // ---- field writers (each for one form) -------------------------------------
+  void write_long(const char* key, std::int32_t value);
+  void write_float(const char* key, float value);
+  void write_vector(const char* key, const float* values);
+  void write_float_list(const char* key, const float* values, std::int32_t count);
+  void write_ascii_string(const char* key, const char* text, std::int32_t maximum);
+  void write_text(const char* text);
+  void write_string_binary(const char* text, std::int32_t maximum);
+};
+
+// Sets the loader of a row of the chunk-type table. The loaders of the scene
+// chunk types live in the libraries above the core, which set them at start;
+// until then a chunk of such a type keeps its type, and any message to it is
+// fatal (E0007).
+void chunk_type_set_loader(std::int32_t type_id, connect_handler loader);
+// The loader of such a row until its library sets it.
+std::int32_t unlinked_chunk_loader(connect_point* point, command* cmd);
+
+// The text value reader behind read_ascii: the value over `maximum`
+// characters is fatal with E0008 (group "project file") or, when
+// `system_code` is set, with E0024 (group "system"), as the directory reader
+// and read_bool report it.
+void project_file_read_text(project_file* file, const char* key, char* text, std::int32_t maximum, int system_code);
+
+// The report of a damaged project file: group "project file", "A file
+// megsérült ! ", then "(file: %s)"; `detail` (or null) names the key.
+[[noreturn]] void project_file_damaged(const project_file* file, const char* detail);

@@ -1,0 +1,385 @@
+// Element type descriptions, active chunks and chunk connections.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chunk_support.h"
+#include "core/active_chunk.h"
+#include "core/active_type.h"
+#include "core/chunk.h"
+#include "core/chunk_connect.h"
+#include "core/command_line.h"
+#include "core/messages.h"
+#include "core/project_file.h"
+#include "core/project_file_control.h"
+
+using namespace chunk_test;
+
+namespace {
+
+// The row of the test element type in the description file.
+constexpr int delay_id = 4;
+
+std::string active_section(const std::string& id, const std::string& name, const std::string& radius,
+                           const std::string& value, const std::string& room = "0") {
+  return id + "|active|" + name + "|roomchunkid=" + room +
+         "\nposition=1.000000,2.000000,3.000000\nboundary=-1.0,-2.0,-3.0,1.0,2.0,3.0\nradius=" + radius +
+         "\nactivetypeid=" + std::to_string(delay_id) + "\ntype=0\nparameterline=1\nvalue=" + value;
+}
+
+class ActiveChunks : public ChunkFixture {
+ protected:
+  void SetUp() override {
+    ChunkFixture::SetUp();
+    project_file_control.set_active_describe("active description.vesk");
+    write_temp_file("level.vesk", text_project({
+                                      "0|object|room|",
+                                      active_section("1", "d1", "-1", "5"),
+                                      active_section("2", "d2", "0", "7"),
+                                  }));
+  }
+  chunk* record(const char* name) {
+    project_file* file = project_file_control.get_project_file("level.vesk");
+    std::int32_t index = 0;
+    EXPECT_EQ(file->find_chunk(&index, name), 1);
+    return get_chunk(file, index);
+  }
+};
+
+TEST_F(ActiveChunks, EveryDescribeChunkIsBound) {
+  project_file* describe = project_file_control.describe_file;
+  ASSERT_NE(describe, nullptr);
+  for (int row = 0; row < active_type_count; ++row) {
+    std::int32_t index = -1;
+    ASSERT_EQ(describe->find_chunk(&index, active_type_table[row].name), 1);
+    EXPECT_EQ(get_chunk(describe, index)->loader_point.handler, active_type_table[row].chunk_entry)
+        << active_type_table[row].name;
+    std::int32_t by_loader = -1;
+    ASSERT_EQ(describe->find_chunk_by_loader(&by_loader, active_type_table[row].chunk_entry), 1);
+    EXPECT_EQ(by_loader, index);
+  }
+}
+
+class Describe : public ChunkFixture {};
+
+TEST_F(Describe, MissingDescriptionIsFatal) {
+  std::string text = "text\r\n";
+  int id = 0;
+  for (int row = 0; row < active_type_count; ++row) {
+    if (std::string(active_type_table[row].name) == "locker") continue;
+    text += "\r\n[chunk]\r\nid=" + std::to_string(id++) + "\r\ntype=active_describe\r\nname=" +
+            active_type_table[row].name + "\r\n";
+  }
+  write_temp_file("no locker.vesk", text);
+  EXPECT_EXIT(project_file_control.set_active_describe("no locker.vesk"), ::testing::ExitedWithCode(1),
+              "game system:: command line \\(inline\\):: build_active_type_describe_chunks: Nincs leiras az egyik "
+              "aktiv elem tipusra: locker !");
+}
+
+TEST_F(ActiveChunks, UnknownDescribeNameAndMessagesBeforeBinding) {
+  write_temp_file("odd.vesk", text_project({"0|active_describe|no_such_type|"}));
+  project_file* odd = project_file_control.get_project_file("odd.vesk");
+  command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_save)), 0};
+  EXPECT_EXIT(odd->send_to_chunk_id(0, cmd), ::testing::ExitedWithCode(1),
+              "active_type_chunk:: Nem kezelt uzenet !");
+  odd->build_chunk(0);
+  command create[2] = {command_word(static_cast<std::int32_t>(msg_chunk_create)), 0};
+  EXPECT_EXIT(odd->send_to_chunk_id(0, create), ::testing::ExitedWithCode(1),
+              "undefined_active_type: Uzenetet kapott egy nem definialt aktiv elem tipus !");
+}
+
+TEST_F(ActiveChunks, ElementIsCreatedLoadedLinkedAndDestroyed) {
+  chunk_connect first;
+  first.init();
+  char names[] = "level.vesk/d1";
+  ASSERT_EQ(first.load(names), 1);
+  ASSERT_EQ(counts.constructed, 1);
+  ASSERT_EQ(counts.loaded, 1);
+  test_element* unit = counts.last;
+  ASSERT_NE(unit, nullptr);
+  chunk* d1 = record("d1");
+  EXPECT_EQ(d1->state, 3u);
+  EXPECT_EQ(d1->loader_data, 0);
+  EXPECT_EQ(unit->value, 5);
+  EXPECT_STREQ(unit->context.name, "d1");
+  EXPECT_EQ(unit->context.room, nullptr);
+  EXPECT_FLOAT_EQ(unit->context.position[1], 2.0f);
+  EXPECT_FLOAT_EQ(unit->context.boundary[5], 3.0f);
+  EXPECT_EQ(unit->context.radius_given, 0u);  // radius -1
+  EXPECT_EQ(unit->context.type_flag, 0u);
+  EXPECT_EQ(unit->context.parameter_lines, 1u);
+
+  // Talking to the element through the connection.
+  command inner[1] = {command_word(static_cast<std::int32_t>(msg_command_line))};
+  first.send_command(inner);
+  EXPECT_EQ(unit->last_inner, static_cast<command>(msg_command_line));
+  command place[4] = {};
+  first.get_position(place);
+  EXPECT_FLOAT_EQ(command_float(place, 0), 1.0f);
+  EXPECT_FLOAT_EQ(command_float(place, 2), 3.0f);
+  connect_point caller;
+  caller.init(&null_handler);
+  first.connect_unit(&caller);
+  EXPECT_TRUE(caller.is_connected());
+  caller.disconnect_all();
+
+  // A second holder builds nothing new; the chunk goes with the last one.
+  chunk_connect second;
+  second.init();
+  char again[] = "level.vesk/d1";
+  ASSERT_EQ(second.load(again), 1);
+  EXPECT_EQ(counts.constructed, 1);
+  first.destroy();
+  EXPECT_EQ(d1->state, 3u);
+  EXPECT_EQ(counts.destructed, 0);
+  second.destroy();
+  EXPECT_EQ(counts.released, 1);
+  EXPECT_EQ(counts.destructed, 1);
+  EXPECT_EQ(d1->state, 0u);
+  EXPECT_FALSE(d1->parent_point.is_connected());
+  EXPECT_FALSE(d1->loader_point.is_connected());
+
+  // Linked again, it is built again.
+  chunk_connect third;
+  third.init();
+  char once_more[] = "level.vesk/d1";
+  ASSERT_EQ(third.load(once_more), 1);
+  EXPECT_EQ(counts.constructed, 2);
+  EXPECT_EQ(d1->state, 3u);
+  third.unload();
+  EXPECT_EQ(d1->state, 0u);
+  EXPECT_FALSE(third.is_linked());
+  third.destroy();
+}
+
+TEST_F(ActiveChunks, RadiusZeroIsGiven) {
+  chunk_connect c;
+  c.init();
+  char names[] = "level.vesk/d2";
+  ASSERT_EQ(c.load(names), 1);
+  EXPECT_EQ(counts.last->context.radius_given, 1u);
+  EXPECT_EQ(counts.last->value, 7);
+  c.destroy();
+}
+
+TEST_F(ActiveChunks, ElementThatRefusesToGoKeepsItsChunk) {
+  counts.refuse_next = 1;
+  chunk_connect c;
+  c.init();
+  char names[] = "level.vesk/d1";
+  ASSERT_EQ(c.load(names), 1);
+  c.destroy();
+  EXPECT_EQ(counts.released, 1);
+  EXPECT_EQ(counts.destructed, 0);
+  EXPECT_EQ(record("d1")->state, 3u);
+  EXPECT_TRUE(record("d1")->loader_point.is_connected());
+}
+
+TEST_F(ActiveChunks, RemovingTheFileTearsDownLoadedChunksOnly) {
+  chunk_connect c;
+  c.init();
+  char names[] = "level.vesk/d1";
+  ASSERT_EQ(c.load(names), 1);
+  // Chunk 0 (empty, no loader), the gap-free empty records and d2 (state 0)
+  // get no message; d1 is torn down whatever its holders.
+  project_file_control.remove_project_file(project_file_control.find_project_file("level.vesk"));
+  EXPECT_EQ(counts.destructed, 1);
+  EXPECT_FALSE(c.is_linked());
+  c.destroy();
+}
+
+TEST_F(ActiveChunks, BindAndUnloadedSaveAreFatal) {
+  chunk* d1 = record("d1");
+  command bind[2] = {command_word(static_cast<std::int32_t>(msg_chunk_bind)), 0};
+  EXPECT_EXIT(d1->loader_point.call(bind), ::testing::ExitedWithCode(1), "active_chunk::build_at: Nem kezelt uzenet !");
+  command size[2] = {command_word(static_cast<std::int32_t>(msg_chunk_size)), 0};
+  EXPECT_EXIT(d1->loader_point.call(size), ::testing::ExitedWithCode(1),
+              "save_active_chunk: A menteni kivánt chunk nincs betöltve ! \\(name: level.vesk/d1 id: 1\\)");
+}
+
+TEST_F(ActiveChunks, TypeWithoutAChunkPointIsFatal) {
+  active_type_set_handler("delay", [](connect_point*, command*) -> std::int32_t { return 0; });
+  chunk_connect c;
+  c.init();
+  char names[] = "level.vesk/d1";
+  EXPECT_EXIT(c.load(names), ::testing::ExitedWithCode(1),
+              "load_active_chunk: Az aktiv elem nem allitotta be a chunk kapcsolatanak cimet ! "
+              "\\(name: level.vesk/d1 id: 1\\)");
+}
+
+TEST_F(ActiveChunks, SizeIsCommonFieldsPlusParameterData) {
+  chunk_connect c;
+  c.init();
+  char names[] = "level.vesk/d1";
+  ASSERT_EQ(c.load(names), 1);
+  command size[2] = {command_word(static_cast<std::int32_t>(msg_chunk_size)), 0};
+  record("d1")->loader_point.call(size);
+  EXPECT_EQ(command_int(size, 1), active_chunk_binary_size + 4);
+  c.destroy();
+}
+
+// Saving under a new name, in both forms; the room chunk id is written as
+// read, and the element gets its type and values back.
+int fake_rooms[3];
+
+// A room loader that gives each room chunk an object and saves no data.
+std::int32_t test_room_loader(connect_point* point, command* cmd) {
+  chunk* record = chunk::of_loader_point(point);
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_object:
+      command_set_ptr(cmd, 1, &fake_rooms[record->id]);
+      return 0;
+    case msg_chunk_size:
+      command_set_int(cmd, 1, 0);
+      return 0;
+    case msg_chunk_save:
+    case msg_chunk_build:
+      return 0;
+    default:
+      return chunk::handle(record, cmd);
+  }
+}
+
+TEST_F(ActiveChunks, SavedUnderANewNameAndReadBack) {
+  chunk_type_set_loader(3, &test_room_loader);
+  write_temp_file("roomy.vesk", text_project({
+                                    "0|room|room0|",
+                                    "1|room|room1|",
+                                    "2|room|room2|",
+                                    active_section("3", "d3", "12.5", "9", "2"),
+                                }));
+  for (std::uint32_t form : {1u, 0u}) {
+    const std::string copy = form ? "roomy_text.vesk" : "roomy_bin.vesk";
+    chunk_connect c;
+    c.init();
+    char names[] = "roomy.vesk/d3";
+    ASSERT_EQ(c.load(names), 1);
+    project_file_control.set_save_project_file_with_new_name("roomy.vesk", copy.c_str(), temp_folder().c_str());
+    project_file_control.save_project_file(form);
+    if (form == 1) {
+      std::string text = read_temp_file(copy);
+      EXPECT_NE(text.find("roomchunkid=2\r\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("activetypeid=4\r\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("radius=12.500000\r\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("type=active\r\n"), std::string::npos) << text;
+      // The element leaves the boundary at its default.
+      EXPECT_NE(text.find("boundary=-4.000000,-4.000000,-4.000000,4.000000,4.000000,4.000000\r\n"),
+                std::string::npos)
+          << text;
+    }
+    c.destroy();
+    EXPECT_EQ(counts.destructed, counts.constructed);
+    project_file_control.remove_project_file(project_file_control.find_project_file(copy.c_str()));
+
+    chunk_connect back;
+    back.init();
+    std::string full = copy + "/d3";
+    std::string buffer = full;
+    ASSERT_EQ(back.load(buffer.data()), 1);
+    test_element* unit = counts.last;
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->context.room, &fake_rooms[2]);
+    EXPECT_EQ(unit->value, 9);
+    EXPECT_FLOAT_EQ(unit->context.radius, 12.5f);
+    EXPECT_EQ(unit->context.radius_given, 1u);
+    EXPECT_FLOAT_EQ(unit->context.position[2], 3.0f);
+    project_file* reread = project_file_control.find_project_file(copy.c_str());
+    std::int32_t index = 0;
+    ASSERT_EQ(reread->find_chunk(&index, "d3"), 1);
+    EXPECT_EQ(get_chunk(reread, index)->loader_data, 2);
+    back.destroy();
+  }
+  chunk_type_set_loader(3, &unlinked_chunk_loader);
+}
+
+// ---- Chunk connections ----
+
+class ChunkConnections : public ChunkFixture {
+ protected:
+  void SetUp() override {
+    ChunkFixture::SetUp();
+    write_temp_file("a.vesk", text_project({"0|camera|x|", "1|camera|y|", "2|camera|z|"}));
+  }
+};
+
+TEST_F(ChunkConnections, LoadsListsOfNames) {
+  struct row {
+    const char* names;
+    int result;
+    int linked;
+  } rows[] = {
+      {"", 0, 0},
+      {" \t\n ", 0, 0},
+      {"a.vesk/x y", 1, 1},
+      {"a.vesk/x\tmissing y", 0, 1},
+      {"a.vesk/x\r", 0, 0},  // a carriage return is part of the name
+  };
+  for (const row& r : rows) {
+    chunk_connect c;
+    c.init();
+    std::string text = r.names;
+    EXPECT_EQ(c.load(text.data()), r.result) << r.names;
+    EXPECT_EQ(c.is_linked(), r.linked) << r.names;
+    if (r.linked) {
+      EXPECT_EQ(c.file, project_file_control.find_project_file("a.vesk"));
+    }
+    c.destroy();
+  }
+}
+
+TEST_F(ChunkConnections, BareNameWithoutProjectFileIsFatal) {
+  chunk_connect c;
+  c.init();
+  char names[] = "x";
+  EXPECT_EXIT(c.load(names), ::testing::ExitedWithCode(1),
+              "project file:: chunk connect:: load: Nincs a project file megadva ! \\(file: not defined\\)");
+}
+
+TEST_F(ChunkConnections, LoadingALinkedConnectionIsFatal) {
+  chunk_connect c;
+  c.init();
+  char names[] = "a.vesk/x";
+  ASSERT_EQ(c.load(names), 1);
+  char more[] = "y";
+  EXPECT_EXIT(c.load(more), ::testing::ExitedWithCode(1),
+              "load: Mar van betoltve es kapcsolva ide egy chunk ! \\(file: a.vesk\\) \n\n <-  "
+              "project file:: chunk\\(name: a.vesk/x id: 0\\)");
+}
+
+TEST_F(ChunkConnections, UnlinkedConnectionAnswersNothing) {
+  chunk_connect c;
+  c.init();
+  EXPECT_EQ(c.get_object(), nullptr);
+  EXPECT_EQ(c.is_light2(), 0);
+  EXPECT_EQ(c.is_object2(), 0);
+  EXPECT_EQ(c.is_built(), 0);
+  c.destroy();
+}
+
+TEST_F(ChunkConnections, ConnectionMadeDuringABuildUsesThatFile) {
+  // While a chunk is built through connect_chunk its file is current.
+  project_file* a = project_file_control.get_project_file("a.vesk");
+  project_file* seen = nullptr;
+  static project_file** seen_slot;
+  seen_slot = &seen;
+  chunk* z = get_chunk(a, 2);
+  z->loader_point.handler = [](connect_point*, command* cmd) -> std::int32_t {
+    if (command_int(cmd, 0) == msg_chunk_build) {
+      chunk_connect inner;
+      inner.init();
+      *seen_slot = inner.file;
+      inner.destroy();
+    }
+    return 0;
+  };
+  chunk_connect c;
+  c.init();
+  char names[] = "a.vesk/z";
+  ASSERT_EQ(c.load(names), 1);
+  EXPECT_EQ(seen, a);
+  EXPECT_EQ(project_file_control.current, nullptr);
+  z->loader_point.handler = &test_plain_loader;
+  c.destroy();
+}
+
+}  // namespace
