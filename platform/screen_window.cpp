@@ -2,12 +2,19 @@
 // registered-message senders and the protected section.
 #include "platform/screen_window.h"
 
+#include <SDL.h>
+
 #include "platform/main_window.h"
 #include "platform/protectmode.h"
 
 void screen_window__hide() { host_show_window(main_window.get_window(), 0); }
 
-void screen_window__show_foreground() { main_window.show(); }
+// The window was hidden for the change: shown again it takes the keyboard
+// too, which a display without a window manager does not give it by itself.
+void screen_window__show_foreground() {
+  main_window.show();
+  if (host_display_present()) SDL_SetWindowInputFocus(host_sdl_window(main_window.get_window()));
+}
 
 void screen_window__set_style_for_windowed_mode() { main_window.set_style_for_windowed_mode(); }
 

@@ -124,8 +124,10 @@ void hand_over(display_host_surface* s, std::int32_t width, std::int32_t height)
 namespace {
 
 // The presenter: woken by each hand-over, it has the window thread serve it.
-std::mutex presenter_mutex;
-std::condition_variable presenter_wake;
+// Its lock and condition are never destroyed: the thread may still wait on
+// them while the process ends.
+std::mutex& presenter_mutex = *new std::mutex;
+std::condition_variable& presenter_wake = *new std::condition_variable;
 bool presenter_signalled = false;
 void (*presenter_call)(void (*)(void*), void*) = nullptr;
 
