@@ -213,12 +213,15 @@ void screen_class::outputscreen_close(std::int32_t keep_window) {
   }
 }
 
+// Before the first output screen there is no display to switch.
 void screen_class::switch_to_windowed() {
+  if (!inited) return;
   make_windowed();
   engine_screen_ready = 0;
 }
 
 void screen_class::switch_to_fullscreen() {
+  if (!inited) return;
   make_fullscreen();
   engine_screen_ready = 0;
 }

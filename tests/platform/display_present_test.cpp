@@ -169,6 +169,16 @@ TEST_F(DisplayPresent, FirstFrameAfterASwitchIsNotShown) {
   expect_presented_equals(frame());
 }
 
+TEST_F(DisplayPresent, SwitchesBeforeTheFirstOutputScreenDoNothing) {
+  start(16);
+  screen.switch_to_fullscreen();
+  screen.switch_to_windowed();
+  screen.display_changed();
+  EXPECT_EQ(screen.inited, 0);
+  EXPECT_EQ(screen.restore_wanted, 0);
+  EXPECT_EQ(ddraw.primary_surface, nullptr);
+}
+
 TEST_F(DisplayPresent, DesktopDepthChangeRebuildsTheWindowedScreen) {
   start(16);
   ASSERT_EQ(screen.mode_set(640, 480, 16, 1), 1);
