@@ -20,7 +20,9 @@ run_suite() {
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# What SDL's X11 side (D-Bus, Xlib) keeps until the end is not ours.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$VESK_ROOT/tests/platform/x11_leaks.supp" \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_BENCHMARKS=OFF
 
 # Fuzz targets: fuzz/<name>.cpp with a seed corpus in fuzz/corpus/<name>/.
