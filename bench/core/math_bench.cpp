@@ -93,4 +93,3 @@ BENCHMARK(BM_swept_sphere_test);
 
 }  // namespace
 
-BENCHMARK_MAIN();
