@@ -5,7 +5,7 @@
 set -u
 VESK_ROOT="$(cd "$(dirname "$0")" && pwd)"
 source "$VESK_ROOT/scripts_common.sh"
-vesk_install "${VESK_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev xvfb xauth x11-utils imagemagick sox libsox-fmt-all sndfile-programs valgrind || exit 1
+vesk_install "${VESK_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev xvfb xauth x11-utils x11-apps imagemagick sox libsox-fmt-all sndfile-programs valgrind || exit 1
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 jobs="$(nproc)"
@@ -20,7 +20,9 @@ run_suite() {
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# What SDL's X11 side (D-Bus, Xlib) keeps until the end is not ours.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$VESK_ROOT/tests/platform/x11_leaks.supp" \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_BENCHMARKS=OFF
 
 # Fuzz targets: fuzz/<name>.cpp with a seed corpus in fuzz/corpus/<name>/.

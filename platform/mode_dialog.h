@@ -1,0 +1,102 @@
+// The mode dialog (dialog 107): display modes, light detail and the hardware
+// engines' resolution and light map. The dialog procedure below is the
+// behaviour; platform/host/display_dialog.cpp shows it in a window and turns
+// keys and clicks into these notifications and commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/screen_records.h"
+
+struct light_detail_row {
+  std::int32_t row_number;
+  const char* name;
+};
+extern const light_detail_row light_detail_table[5];
+
+enum mode_dialog_control : std::int32_t {
+  dialog_ok = 1,      // Enter
+  dialog_cancel = 2,  // Escape
+  dialog_info = 1011,
+  dialog_fullscreen_list = 1031,
+  dialog_windowed_list = 1040,
+  dialog_glide_button = 1050,
+  dialog_light_detail = 1073,
+  dialog_back_last_mode = 1074,
+  dialog_resolution = 1076,
+  dialog_light_map = 1077,
+};
+
+enum mode_dialog_notification : std::int32_t {
+  list_focus_gained = 1,
+  list_focus_lost,
+  list_double_click,
+  list_selection_changed,
+};
+
+struct mode_dialog_list {
+  std::vector<std::string> texts;
+  std::vector<const screen_mode_record*> modes;  // null for "no modes available"
+  std::int32_t enabled;
+  std::int32_t caret;
+  std::int32_t selected;  // -1 when nothing is selected
+
+  void clear();
+  void add(const char* text, const screen_mode_record* mode);
+};
+
+struct mode_dialog_combo {
+  std::vector<std::string> texts;
+  std::int32_t selected;  // -1 when empty
+};
+
+struct mode_dialog_state {
+  output_screen_request chosen;
+  std::int32_t current_index;
+  std::int32_t info_length;
+  std::int32_t last_active;
+  std::int32_t selection_valid;
+  std::int32_t first_paint_done;
+
+  // The controls' contents.
+  mode_dialog_list fullscreen;
+  mode_dialog_list windowed;
+  mode_dialog_combo light_detail;
+  mode_dialog_combo resolution;
+  mode_dialog_combo light_map;
+  std::string info;
+  std::int32_t back_button_enabled;
+  std::int32_t focus;  // the control that has the focus, 0 for none
+  std::int32_t ended;
+
+  void reset();
+  mode_dialog_list* list(std::int32_t id);
+};
+
+extern mode_dialog_state mode_dialog;
+
+// The dialog procedure's steps.
+void mode_dialog__open();
+void mode_dialog__fill_lists();
+// The focus that the dialog manager gives when the dialog is created: the
+// first list that takes it.
+void mode_dialog__initial_focus();
+void mode_dialog__first_paint();
+void mode_dialog__display_changed();
+void mode_dialog__list_notify(std::int32_t list_id, mode_dialog_notification notification);
+void mode_dialog__command(std::int32_t id);
+void mode_dialog__choose();
+// Moves the focus to a control: focus lost to the list that had it, focus
+// gained to a list that takes it (what the dialog manager does on a click or Tab).
+void mode_dialog__set_focus(std::int32_t id);
+// Moves the caret of the focused list (arrow keys) and selects it.
+void mode_dialog__move_caret(std::int32_t list_id, std::int32_t caret);
+
+// The info panel's build-date line for a file time (empty when none).
+std::string mode_dialog__build_date_text(std::int32_t has_time, std::int32_t year, std::int32_t month,
+                                         std::int32_t day);
+
+// Runs the dialog window modally until it ends (host side, window thread).
+void mode_dialog__run_window();

@@ -1,0 +1,10 @@
+#include "platform/screen_records.h"
+
+#include <cstdlib>
+
+void engine_screen::release() {
+  if (pixels != nullptr) {
+    std::free(pixels);
+    pixels = nullptr;
+  }
+}
