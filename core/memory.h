@@ -19,10 +19,10 @@ struct memory_spec {
 
 // Managers hold addresses inside their pieces (free-list links, headers), so
 // every fit is raised to at least the alignment of an address. A smaller fit
-// in a spec (4 is common) is accepted and served at this alignment.
+// in a memory_spec (4 is common) is accepted and served at this alignment.
 constexpr std::int32_t memory_fit_floor = static_cast<std::int32_t>(alignof(std::uintptr_t));
 
-// Checks a spec's fit (power of two, >= 4) and returns the fit to serve.
+// Checks a memory_spec's fit (power of two, >= 4) and returns the fit to serve.
 inline bool memory_fit_is_valid(std::int32_t fit) {
   return fit >= 4 && (fit & (fit - 1)) == 0;
 }

@@ -20,7 +20,7 @@ constexpr std::size_t memory_fix_block_header_size = sizeof(memory_fix_block);
 
 // The piece store: piece size, fit, free list and blocks.
 struct memory_fix_handle {
-  std::int32_t piece_size;  // the spec's piece size rounded up to the fit
+  std::int32_t piece_size;  // the memory_spec's piece size rounded up to the fit
   std::int32_t fit;         // the served fit (at least memory_fit_floor)
   void* free_list;          // first free piece; 0 ends the list
   memory_fix_block* blocks; // newest block
