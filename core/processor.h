@@ -1,6 +1,6 @@
-// The processor's CPUID feature word (leaf 1, EDX). The system environment
-// will own this once it exists; until then the time-stamp counter reads its
-// bit here.
+// The processor's CPUID feature word (leaf 1, EDX). The time-stamp counter
+// reads its bit here, as the core cannot call the platform's system
+// environment; the system environment takes its feature word from here too.
 #pragma once
 
 #include <cstdint>

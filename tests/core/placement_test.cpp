@@ -210,8 +210,10 @@ TEST_F(Placement, GetAnglesRebuildsTheAxes) {
       EXPECT_GE(v, 0.0f);
       EXPECT_LT(v, 360.0f);
     }
-    // acos loses precision next to 0 and 180 degrees: a few 1e-4 of a unit.
-    EXPECT_TRUE(same_axes(from_angles(angles.x, angles.y, angles.z), p, 6e-4f))
+    // acos loses precision next to (not at) 0 and 180 degrees; the table's
+    // angles lie on them or a tenth of a degree or more away, where the axes
+    // come back within 1e-5 (a degree factor of 57.3 shows up as 2e-4 to 5e-4).
+    EXPECT_TRUE(same_axes(from_angles(angles.x, angles.y, angles.z), p, 3e-5f))
         << a.x << " " << a.y << " " << a.z << " -> " << angles.x << " " << angles.y << " " << angles.z;
   }
 }
@@ -471,6 +473,8 @@ TEST_F(Placement, RandomPlacementsKeepTheRoundTrips) {
     ASSERT_TRUE(orthonormal_right_handed(p, tight));
     vector angles;
     placement::get_angles(&angles, &p, 0);
+    // Random angles may fall next to 0 or 180 degrees, where acos gives the
+    // angle only to a few 1e-4 of a unit.
     ASSERT_TRUE(same_axes(from_angles(angles.x, angles.y, angles.z), p, 6e-4f));
     const vector local{coordinate(rng), coordinate(rng), coordinate(rng)};
     vector world, back;

@@ -85,6 +85,12 @@ TEST(Timestamp, WithACounterRunsAtTheMonotonicRate) {
   message_box_hook = saved;
   EXPECT_EQ(box_count, 0);
   EXPECT_EQ(t.counts_per_second, 1000000000);
+  // The same arithmetic at the class's own rate: 976562 units of 1024 ns
+  // are one second, 976 units less than a millisecond.
+  EXPECT_EQ(t.to_milliseconds(976562), 1000);
+  EXPECT_EQ(t.to_milliseconds(976), 0);
+  EXPECT_EQ(t.to_milliseconds(977), 1);
+  EXPECT_EQ(t.to_milliseconds(-976562), -1000);
 
   // A reading difference converts to the milliseconds that passed between
   // the readings, bracketed by an independent clock around them.
