@@ -219,6 +219,22 @@ TEST_F(file_test, replacing_write_leaves_the_old_file_until_a_clean_close) {
   EXPECT_FALSE(exists("save.vesk.tmp"));
 }
 
+TEST_F(file_test, a_refused_opening_keeps_a_replacing_write_going) {
+  put_file("save.vesk", "old contents");
+  f.set_full_name(path("save.vesk").c_str());
+  ASSERT_EQ(f.open_write_replacing(), 1);
+  ASSERT_EQ(f.write("new", 3), 1);
+  EXPECT_EQ(f.open_read(), 0);
+  EXPECT_EQ(f.last_error, file_error_already_open);
+  EXPECT_EQ(f.open_write(), 0);
+  EXPECT_EQ(f.open_write_replacing(), 0);
+  EXPECT_EQ(f.state, file_state_writing);
+  f.close();
+  EXPECT_EQ(f.last_error, file_error_none);
+  EXPECT_EQ(get_file("save.vesk"), "new");
+  EXPECT_FALSE(exists("save.vesk.tmp"));
+}
+
 TEST_F(file_test, failed_replacing_write_keeps_the_old_file) {
   // The rename cannot put a file over a folder that holds something.
   std::filesystem::create_directory(path("target"));
