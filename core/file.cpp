@@ -257,9 +257,15 @@ int file::open_stream(const char* mode, std::int32_t failure, std::int32_t to_te
 }
 
 int file::open_read() {
-  if (!open_stream("rb", file_error_open_read, 0)) return 0;
-  // Only regular files are data: a folder opens with fopen on this system.
+  // Only regular files are data: a folder opens with fopen on this system,
+  // and opening a named pipe would wait for a writer. What is there is
+  // looked at first; the opened stream is checked again below.
   struct stat info;
+  if (state == file_state_closed && stat(buffer + data_size, &info) == 0 && !S_ISREG(info.st_mode)) {
+    last_error = file_error_open_read;
+    return 0;
+  }
+  if (!open_stream("rb", file_error_open_read, 0)) return 0;
   long end = -1;
   if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode) && std::fseek(stream, 0, SEEK_END) == 0)
     end = std::ftell(stream);

@@ -164,6 +164,13 @@ TEST_F(file_test, only_regular_files_open_for_reading) {
   EXPECT_EQ(f.open_read(), 0);
   EXPECT_EQ(f.last_error, file_error_open_read);
   EXPECT_EQ(f.state, file_state_closed);
+  // A named pipe is refused before it is opened: opening it would wait for
+  // a writer.
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  f.set_full_name(path("pipe").c_str());
+  EXPECT_EQ(f.open_read(), 0);
+  EXPECT_EQ(f.last_error, file_error_open_read);
+  EXPECT_EQ(f.state, file_state_closed);
 }
 
 TEST_F(file_test, reopening_starts_with_an_empty_buffer) {
