@@ -219,19 +219,23 @@ const char* file::get_name() {
 
 // ---- opening and closing ------------------------------------------------------
 
-int file::open_stream(const char* mode, std::int32_t failure) {
+int file::open_stream(const char* mode, std::int32_t failure, std::int32_t to_temp) {
   if (state == file_state_no_name) {
     last_error = file_error_no_name;
     return 0;
   }
+  // An open file keeps its stream and its way of closing (a replacing write
+  // still renames its temporary file when it is closed).
   if (state == file_state_reading || state == file_state_writing) {
     last_error = file_error_already_open;
     return 0;
   }
+  replacing = to_temp;
   const char* name = buffer + data_size;
   char temp[temp_name_size];
   if (replacing) {
     if (!temp_name(temp, name)) {
+      replacing = 0;
       last_error = failure;
       return 0;
     }
@@ -239,6 +243,7 @@ int file::open_stream(const char* mode, std::int32_t failure) {
   }
   std::FILE* s = std::fopen(name, mode);
   if (!s) {
+    replacing = 0;
     last_error = failure;
     return 0;
   }
@@ -252,10 +257,15 @@ int file::open_stream(const char* mode, std::int32_t failure) {
 }
 
 int file::open_read() {
-  replacing = 0;
-  if (!open_stream("rb", file_error_open_read)) return 0;
-  // Only regular files are data: a folder opens with fopen on this system.
+  // Only regular files are data: a folder opens with fopen on this system,
+  // and opening a named pipe would wait for a writer. What is there is
+  // looked at first; the opened stream is checked again below.
   struct stat info;
+  if (state == file_state_closed && stat(buffer + data_size, &info) == 0 && !S_ISREG(info.st_mode)) {
+    last_error = file_error_open_read;
+    return 0;
+  }
+  if (!open_stream("rb", file_error_open_read, 0)) return 0;
   long end = -1;
   if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode) && std::fseek(stream, 0, SEEK_END) == 0)
     end = std::ftell(stream);
@@ -271,22 +281,13 @@ int file::open_read() {
 }
 
 int file::open_write() {
-  replacing = 0;
-  if (!open_stream("wb", file_error_open_write)) return 0;
+  if (!open_stream("wb", file_error_open_write, 0)) return 0;
   state = file_state_writing;
   return 1;
 }
 
 int file::open_write_replacing() {
-  if (state == file_state_reading || state == file_state_writing) {
-    last_error = file_error_already_open;
-    return 0;
-  }
-  replacing = 1;
-  if (!open_stream("wb", file_error_open_write)) {
-    replacing = 0;
-    return 0;
-  }
+  if (!open_stream("wb", file_error_open_write, 1)) return 0;
   state = file_state_writing;
   return 1;
 }

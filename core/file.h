@@ -107,7 +107,7 @@ struct file {
   void go_line_end();
 
  private:
-  int open_stream(const char* mode, std::int32_t failure);
+  int open_stream(const char* mode, std::int32_t failure, std::int32_t to_temp);
   int read_value(void* value, std::int32_t width, const char* state_code, const char* state_text,
                  const char* short_code, const char* short_text);
   int write_value(const void* value, std::int32_t width, const char* state_code, const char* state_text,

@@ -136,7 +136,15 @@ void project_file::search_identify_ascii(const char* key) {
     file.go_no_space();
     char c = 0;
     if (file.read(&c) && c == '=') {
+      std::int32_t behind_equals = file.position;
       file.go_no_space_in_line();
+      // When the file ends on the "=" or in blanks, the skip steps back onto
+      // its last byte; the value is then empty and stands at the end.
+      std::int32_t at = file.position;
+      if (at < behind_equals || (file.read(&c) && (c == ' ' || c == '\t')))
+        file.seek(file.length);
+      else
+        file.seek(at);
       return;
     }
     file.seek(behind_key);

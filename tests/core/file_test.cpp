@@ -164,6 +164,13 @@ TEST_F(file_test, only_regular_files_open_for_reading) {
   EXPECT_EQ(f.open_read(), 0);
   EXPECT_EQ(f.last_error, file_error_open_read);
   EXPECT_EQ(f.state, file_state_closed);
+  // A named pipe is refused before it is opened: opening it would wait for
+  // a writer.
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  f.set_full_name(path("pipe").c_str());
+  EXPECT_EQ(f.open_read(), 0);
+  EXPECT_EQ(f.last_error, file_error_open_read);
+  EXPECT_EQ(f.state, file_state_closed);
 }
 
 TEST_F(file_test, reopening_starts_with_an_empty_buffer) {
@@ -213,6 +220,22 @@ TEST_F(file_test, replacing_write_leaves_the_old_file_until_a_clean_close) {
   ASSERT_EQ(f.flush(), 1);
   EXPECT_EQ(get_file("save.vesk"), "old contents");
   EXPECT_TRUE(exists("save.vesk.tmp"));
+  f.close();
+  EXPECT_EQ(f.last_error, file_error_none);
+  EXPECT_EQ(get_file("save.vesk"), "new");
+  EXPECT_FALSE(exists("save.vesk.tmp"));
+}
+
+TEST_F(file_test, a_refused_opening_keeps_a_replacing_write_going) {
+  put_file("save.vesk", "old contents");
+  f.set_full_name(path("save.vesk").c_str());
+  ASSERT_EQ(f.open_write_replacing(), 1);
+  ASSERT_EQ(f.write("new", 3), 1);
+  EXPECT_EQ(f.open_read(), 0);
+  EXPECT_EQ(f.last_error, file_error_already_open);
+  EXPECT_EQ(f.open_write(), 0);
+  EXPECT_EQ(f.open_write_replacing(), 0);
+  EXPECT_EQ(f.state, file_state_writing);
   f.close();
   EXPECT_EQ(f.last_error, file_error_none);
   EXPECT_EQ(get_file("save.vesk"), "new");

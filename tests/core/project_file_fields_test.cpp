@@ -155,6 +155,23 @@ TEST_F(field_test, text_values_up_to_the_maximum) {
   EXPECT_EQ(std::string(out.data()), long_value);
 }
 
+TEST_F(field_test, an_empty_value_that_ends_the_file_is_empty) {
+  // The blank skip ends on the file's last byte: neither the "=" nor a
+  // trailing blank may be taken for the value.
+  for (const char* body : {"label=", "label=  ", "label=\t"}) {
+    project_file* file = text(body);
+    char label[6];
+    std::memset(label, 'z', sizeof label);
+    file->read_ascii("label", label, 5);
+    EXPECT_STREQ(label, "") << body;
+    EXPECT_EQ(file->file.tell(), file->file.length) << body;
+  }
+  project_file* file = text("label= x");
+  char label[6];
+  file->read_ascii("label", label, 5);
+  EXPECT_STREQ(label, "x");
+}
+
 TEST_F(field_test, binary_fields) {
   project_file* file = binary(le32(static_cast<std::uint32_t>(-5)) + le_float(0.5f) + le_float(1) + le_float(2) +
                               le_float(3) + le_float(4) + le_float(5) + le32(6) + std::string("hello\0", 6) +

@@ -59,6 +59,8 @@ TEST_F(project_file_test, directory_reader_edge_cases) {
        {{17, "spaced "}}},
       {"a name of 32 characters is kept whole", text_file({{"0", "object2", name32, ""}}), project_file_text,
        {{17, name32.c_str()}}},
+      {"an empty name that ends the file", "text\r\n[chunk]\r\nid=0\r\ntype=object2\r\nname= ", project_file_text,
+       {{17, ""}}},
       {"a text file without [chunk]", "text\r\nid=3\r\n", project_file_text, {}},
       {"bin alone", "bin ", project_file_binary, {}},
       {"binary records",
