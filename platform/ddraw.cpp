@@ -181,11 +181,14 @@ void ddraw_class::copy_screen_to_directsurface(const engine_screen* source) {
     }
     fatalerror("ddraw_class::copy_screen_to_directsurface: surface pointer is NULL");
   }
+  // A report never leaves a surface locked: the final clean-up releases the
+  // surfaces, and the stand-in's lock would hold it up for good.
   char text[report_buffer_size];
   if (source->pixels == nullptr) {
     std::snprintf(text, sizeof text, "directdraw__copy_screen_to_directsurface: invalid address: source:%" PRIxPTR
                   ", dest:%" PRIxPTR, reinterpret_cast<std::uintptr_t>(source->pixels),
                   reinterpret_cast<std::uintptr_t>(pixels));
+    unlock_retrying(system_surface);
     fatalerror(text);
   }
   // The locked surface has the system description's size.
@@ -197,6 +200,7 @@ void ddraw_class::copy_screen_to_directsurface(const engine_screen* source) {
   } else if (source->bytes_per_pixel == 4) {
     words = width;
   } else {
+    unlock_retrying(system_surface);
     fatalerror_at("directdraw__copy_screen_to_directsurface: engine screen has invalid pixelsize:",
                   source->bytes_per_pixel);
   }
@@ -237,6 +241,11 @@ void ddraw_class::copy_directly_to_backsurface(const engine_screen* source) {
   engine_screen destination = display_description;
   destination.pixels = pixels;
   destination.bytes_per_row = pitch;
+  char text[report_buffer_size];
+  if (!copy_screen_to_screen_check(&destination, source, text, sizeof text)) {
+    unlock_retrying(primary_surface);
+    fatalerror(text);
+  }
   copy_screen_to_screen(&destination, source);
   unlock_retrying(primary_surface);
 }

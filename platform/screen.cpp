@@ -292,49 +292,60 @@ std::int32_t screen_class::get_current_request(output_screen_request* out) const
   return 1;
 }
 
-void copy_screen_to_screen(const engine_screen* destination, const engine_screen* source) {
-  char text[report_buffer_size];
+std::int32_t copy_screen_to_screen_check(const engine_screen* destination, const engine_screen* source, char* text,
+                                        std::size_t size) {
   const auto d_address = reinterpret_cast<std::uintptr_t>(destination->pixels);
   const auto s_address = reinterpret_cast<std::uintptr_t>(source->pixels);
   if (d_address == 0 || s_address == 0) {
-    std::snprintf(text, sizeof text,
+    std::snprintf(text, size,
                   "screen_class::copy_screen_to_screen: address is NULL, destination: %" PRIxPTR " source: %" PRIxPTR,
                   d_address, s_address);
-    fatalerror(text);
+    return 0;
   }
   if ((d_address & 3) != 0 || (s_address & 3) != 0) {
-    std::snprintf(text, sizeof text,
+    std::snprintf(text, size,
                   "screen_class::copy_screen_to_screen: non long aligned address: destination: %" PRIxPTR
                   " source: %" PRIxPTR,
                   d_address, s_address);
-    fatalerror(text);
+    return 0;
   }
   if (destination->red_mask != source->red_mask || destination->green_mask != source->green_mask ||
       destination->blue_mask != source->blue_mask || destination->bits_per_pixel != source->bits_per_pixel) {
-    std::snprintf(text, sizeof text,
+    std::snprintf(text, size,
                   "screen_class::copy_screen_to_screen: pixelformat is different, rgb of destination: (%x,%x,%x %d), "
                   "source: (%x,%x,%x %d)",
                   destination->red_mask, destination->green_mask, destination->blue_mask,
                   destination->bits_per_pixel, source->red_mask, source->green_mask, source->blue_mask,
                   source->bits_per_pixel);
-    fatalerror(text);
+    return 0;
   }
   if (destination->bytes_per_pixel != 2 && destination->bytes_per_pixel != 4) {
-    fatalerror_at("screen_class::copy_screen_to_screen: invalid pixelsize: ", destination->bytes_per_pixel);
+    // The text of fatalerror_at: the message, a colon and the value.
+    std::snprintf(text, size, "screen_class::copy_screen_to_screen: invalid pixelsize: :%d",
+                  destination->bytes_per_pixel);
+    return 0;
   }
-  const bool stretch_y = destination->height == 2 * source->height;
-  if (destination->height != source->height && !stretch_y) {
-    std::snprintf(text, sizeof text, "screen_class::copy_screen_to_screen: not stretchable: destination ysize: %d source: %d",
+  if (destination->height != source->height && destination->height != 2 * source->height) {
+    std::snprintf(text, size, "screen_class::copy_screen_to_screen: not stretchable: destination ysize: %d source: %d",
                   destination->height, source->height);
-    fatalerror(text);
+    return 0;
   }
-  const bool stretch_x = destination->width == 2 * source->width;
-  if (destination->width != source->width && !stretch_x) {
-    std::snprintf(text, sizeof text,
+  if (destination->width != source->width && destination->width != 2 * source->width) {
+    std::snprintf(text, size,
                   "screen_class::copy_screen_to_screen: not stretchable: destination x_size: %d source: %d",
                   destination->width, source->width);
+    return 0;
+  }
+  return 1;
+}
+
+void copy_screen_to_screen(const engine_screen* destination, const engine_screen* source) {
+  char text[report_buffer_size];
+  if (!copy_screen_to_screen_check(destination, source, text, sizeof text)) {
     fatalerror(text);
   }
+  const bool stretch_y = destination->height == 2 * source->height;
+  const bool stretch_x = destination->width == 2 * source->width;
 
   const std::int32_t words = source->bytes_per_pixel * source->width / 4;
   const std::intptr_t d_pitch = destination->bytes_per_row;

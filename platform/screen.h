@@ -3,6 +3,7 @@
 // the software engine's screen for the current mode, and the frame present.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/screen_records.h"
@@ -76,3 +77,7 @@ void add_screen_mode(const screen_mode_record* record);
 // Copies one screen into another of the same pixel format, stretching two
 // times in each direction where the destination is twice the source.
 void copy_screen_to_screen(const engine_screen* destination, const engine_screen* source);
+// The checks of copy_screen_to_screen: 1 when the screens can be copied,
+// otherwise 0 with the report text in text.
+std::int32_t copy_screen_to_screen_check(const engine_screen* destination, const engine_screen* source, char* text,
+                                        std::size_t size);

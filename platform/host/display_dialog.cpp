@@ -184,6 +184,9 @@ void mode_dialog__run_window() {
     while (any && !mode_dialog.ended) {
       if (event.type == SDL_KEYDOWN) {
         key_down(event.key.keysym.sym);
+      } else if (event.type == SDL_DISPLAYEVENT) {
+        // The display settings changed: the lists for the new desktop depth.
+        mode_dialog__display_changed();
       } else {
         ImGui_ImplSDL2_ProcessEvent(&event);
       }

@@ -227,3 +227,32 @@ TEST_F(DisplayPresent, MinimisedWindowShowsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report raised while the game thread holds a surface lock must still reach
+// the final clean-up, which releases the surfaces, and end the program.
+TEST_F(DisplayPresent, AFatalCopyWithTheSurfaceLockedStillEndsTheProgram) {
+  start(16);
+  ASSERT_EQ(screen.mode_set(640, 480, 16, 1), 1);
+  engine_screen no_pixels{};
+  engine__get_defined_screen(&no_pixels);
+  no_pixels.pixels = nullptr;
+  EXPECT_EXIT(ddraw.copy_screen_to_directsurface(&no_pixels), ::testing::ExitedWithCode(1),
+              "directdraw__copy_screen_to_directsurface: invalid address: source:0, dest:[0-9a-f]+");
+  engine_screen three{};
+  engine__get_defined_screen(&three);
+  three.bytes_per_pixel = 3;
+  EXPECT_EXIT(ddraw.copy_screen_to_directsurface(&three), ::testing::ExitedWithCode(1),
+              literal("directdraw__copy_screen_to_directsurface: engine screen has invalid pixelsize::3"));
+}
+
+TEST_F(DisplayPresent, AFatalFullscreenCopyWithTheDisplayLockedStillEndsTheProgram) {
+  start(16);
+  ASSERT_EQ(screen.mode_set(640, 480, 16, 0), 1);
+  owned_screen wide(641, 480, 16);
+  EXPECT_EXIT(ddraw.copy_directly_to_backsurface(&wide.screen), ::testing::ExitedWithCode(1),
+              literal("screen_class::copy_screen_to_screen: not stretchable: destination x_size: 640 source: 641"));
+}
+
+}  // namespace

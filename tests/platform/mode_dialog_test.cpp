@@ -267,3 +267,22 @@ TEST_F(ModeDialog, EscapeBeforeAnyModeEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModeDialog, DisplayChangeWhileOpenRefillsTheListsForTheNewDepth) {
+  start(16);
+  const display_host_format f32 = format_of_bits(32);
+  display_host__override_desktop(&f32);
+  SDL_Event changed{};
+  changed.type = SDL_DISPLAYEVENT;
+  SDL_PushEvent(&changed);
+  push_keycode(SDLK_RETURN);
+  screen.screen_mode_manager.select_mode_dialogbox();
+  EXPECT_EQ(screen.screen_mode_manager.desktop_bits_per_pixel, 32);
+  ASSERT_FALSE(mode_dialog.windowed.texts.empty());
+  EXPECT_EQ(mode_dialog.windowed.texts[0], "320 x 200 x 32 bit");
+  EXPECT_EQ(mode_dialog.chosen, (output_screen_request{640, 400, 320, 200, 0, 16}));
+}
+
+}  // namespace

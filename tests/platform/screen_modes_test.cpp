@@ -231,3 +231,49 @@ TEST_F(ScreenModes, AFirstModeThatCannotBeSetOpensTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hardware engine takes the display: the mode is remembered, the surfaces
+// go, and the engine gets the caller's screen with a buffer of its own.
+TEST_F(ScreenModes, SetEngineScreenHandsTheEngineTheCallersScreen) {
+  start(16);
+  ASSERT_EQ(screen.mode_set(640, 480, 16, 1), 1);
+  std::uint8_t foreign[4];
+  engine_screen light_map{};
+  light_map.pixels = foreign;
+  light_map.width = 256;
+  light_map.height = 160;
+  light_map.bytes_per_row = 7;
+  light_map.red_mask = 0xF800;
+  light_map.green_mask = 0x07E0;
+  light_map.blue_mask = 0x001F;
+  light_map.bytes_per_pixel = 2;
+  light_map.bits_per_pixel = 16;
+  const clip_description clip{3, 0, 256, 0, 160};
+  EXPECT_EQ(screen.set_engine_screen(&light_map, &clip), 1);
+  EXPECT_EQ(screen.last_saved, 1);
+  EXPECT_EQ(screen.last_request, (output_screen_request{640, 480, 640, 480, 1, 16}));
+  EXPECT_EQ(ddraw.primary_surface, nullptr);
+  EXPECT_EQ(ddraw.system_surface, nullptr);
+  engine_screen s{};
+  engine__get_defined_screen(&s);
+  EXPECT_EQ(s.width, 256);
+  EXPECT_EQ(s.height, 160);
+  EXPECT_EQ(s.bytes_per_row, 512);
+  EXPECT_NE(s.pixels, foreign);
+  EXPECT_TRUE(s.pixels > engine.work_begin && s.pixels + 512 * 160 <= engine.work_end);
+  clip_description back{};
+  engine__get_clip_description(&back);
+  EXPECT_EQ(back.near_value, 3);
+  EXPECT_EQ(back.right, 256);
+  EXPECT_EQ(back.bottom, 160);
+  // Handing the display back sets the remembered mode again.
+  EXPECT_EQ(screen.restore_last_mode(), 1);
+  EXPECT_NE(ddraw.system_surface, nullptr);
+  engine__get_defined_screen(&s);
+  EXPECT_EQ(s.width, 640);
+  EXPECT_EQ(s.height, 480);
+}
+
+}  // namespace
