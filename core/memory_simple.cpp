@@ -53,9 +53,12 @@ void* memory_simple::create_in_new_piece(std::uintptr_t n) {
   return piece->data_start;
 }
 
+// A piece that a request of the whole second allocation filled ends at its
+// data end, and a mark taken then lies on that end: it still belongs to the
+// piece, which is kept (no other piece's data starts there).
 void memory_simple::free_to_mark(char* mark) {
   position = mark;
-  while (current->previous && !(current->data_start <= mark && mark < current->data_end)) {
+  while (current->previous && !(current->data_start <= mark && mark <= current->data_end)) {
     memory_simple_piece* piece = current;
     current = piece->previous;
     memory_give_parent(&parent_point, piece);

@@ -35,6 +35,15 @@ class memory_movable_test : public memory_system_test {
     return memory_round_up(m, std::uintptr_t(memory_fit_floor));
   }
   memory_piece* piece_of(memory_handle h) { return memory_piece::of(reinterpret_cast<void*>(*h)); }
+  // Whether [start, start + size) lies in the area of one of the blocks.
+  bool inside_a_block(std::uintptr_t start, std::uintptr_t size) {
+    for (memory_free_block* b = memory.blocks; b; b = b->next) {
+      auto area = reinterpret_cast<std::uintptr_t>(b + 1);
+      auto end = reinterpret_cast<std::uintptr_t>(b) + b->size;
+      if (start >= area && start + size <= end) return true;
+    }
+    return false;
+  }
   std::size_t block_count() {
     std::size_t n = 0;
     for (memory_free_block* b = memory.blocks; b; b = b->next) ++n;
@@ -215,6 +224,7 @@ TEST_F(memory_movable_test, randomised_against_a_model) {
         memory_piece* piece = memory_piece::of(d - back);
         ASSERT_EQ(memory_movable::piece_handle(d), l.handle);
         ranges.push_back({reinterpret_cast<std::uintptr_t>(piece), piece->size + header});
+        ASSERT_TRUE(inside_a_block(ranges.back().start, ranges.back().size));
         handles.insert(l.handle);
       }
       ASSERT_EQ(handles.size(), pieces.size());

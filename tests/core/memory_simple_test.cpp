@@ -102,6 +102,28 @@ TEST_F(memory_simple_test, rewinding_gives_the_pieces_above_the_mark_back_newest
   EXPECT_EQ(memory.position, memory.base);
 }
 
+// A request of the whole second allocation fills its new piece to the end; a
+// mark taken there belongs to that piece, and rewinding to it keeps the piece.
+TEST_F(memory_simple_test, a_mark_at_the_end_of_a_full_piece_keeps_that_piece) {
+  build(100, 1000);
+  char* full = static_cast<char*>(memory.create(1000));
+  ASSERT_EQ(full + 1000, memory.current->data_end);
+  std::memset(full, 0x6b, 1000);
+  char* mark;
+  memory.get_mark(&mark);
+  memory.create(8);  // a third piece
+  ASSERT_EQ(piece_count(), 3u);
+  memory.free_to_mark(mark);
+  EXPECT_EQ(piece_count(), 2u);
+  EXPECT_EQ(parent.freed, std::vector<void*>{parent.requests[2].block});
+  EXPECT_EQ(memory.position, mark);
+  for (int k = 0; k < 1000; ++k) ASSERT_EQ(static_cast<unsigned char>(full[k]), 0x6b);
+  // The full piece has no room left: the next request opens a new piece.
+  char* next = static_cast<char*>(memory.create(8));
+  EXPECT_EQ(next, memory.current->data_start);
+  EXPECT_EQ(piece_count(), 3u);
+}
+
 TEST_F(memory_simple_test, destroy_gives_every_piece_back_and_child_point_works) {
   build(1000, 1000);
   command allocate[3] = {command_word(msg_memory_allocate), command_word(std::int32_t(900)), 0};
@@ -134,10 +156,11 @@ TEST_F(memory_simple_test, randomised_against_a_model) {
   for (int step = 0; step < 20000; ++step) {
     unsigned op = random() % 20;
     if (op < 15) {
-      std::int32_t size = 1 + std::int32_t(random() % (random() % 10 == 0 ? 1900 : 100));
+      // Now and then the whole second allocation, which fills a new piece.
+      std::int32_t size = random() % 40 == 0 ? 2000 : 1 + std::int32_t(random() % (random() % 10 == 0 ? 1900 : 100));
       char* p = static_cast<char*>(memory.create(size));
       ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % align, 0u);
-      ASSERT_TRUE(p >= memory.current->data_start && p + size < memory.current->data_end);
+      ASSERT_TRUE(p >= memory.current->data_start && p + size <= memory.current->data_end);
       unsigned char m = static_cast<unsigned char>(random());
       std::memset(p, m, std::size_t(size));
       stack.push_back({p, size, m});
