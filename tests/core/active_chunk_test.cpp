@@ -1,6 +1,7 @@
 // Element type descriptions, active chunks and chunk connections.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "chunk_support.h"
@@ -82,11 +83,12 @@ TEST_F(ActiveChunks, UnknownDescribeNameAndMessagesBeforeBinding) {
   project_file* odd = project_file_control.get_project_file("odd.vesk");
   command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_save)), 0};
   EXPECT_EXIT(odd->send_to_chunk_id(0, cmd), ::testing::ExitedWithCode(1),
-              "active_type_chunk:: Nem kezelt uzenet !");
+              "game system:: command line \\(inline\\):: active_type_chunk:: Nem kezelt uzenet !");
   odd->build_chunk(0);
   command create[2] = {command_word(static_cast<std::int32_t>(msg_chunk_create)), 0};
   EXPECT_EXIT(odd->send_to_chunk_id(0, create), ::testing::ExitedWithCode(1),
-              "undefined_active_type: Uzenetet kapott egy nem definialt aktiv elem tipus !");
+              "game system:: command line \\(inline\\):: undefined_active_type: Uzenetet kapott egy nem definialt "
+              "aktiv elem tipus !");
 }
 
 TEST_F(ActiveChunks, ElementIsCreatedLoadedLinkedAndDestroyed) {
@@ -192,7 +194,8 @@ TEST_F(ActiveChunks, RemovingTheFileTearsDownLoadedChunksOnly) {
 TEST_F(ActiveChunks, BindAndUnloadedSaveAreFatal) {
   chunk* d1 = record("d1");
   command bind[2] = {command_word(static_cast<std::int32_t>(msg_chunk_bind)), 0};
-  EXPECT_EXIT(d1->loader_point.call(bind), ::testing::ExitedWithCode(1), "active_chunk::build_at: Nem kezelt uzenet !");
+  EXPECT_EXIT(d1->loader_point.call(bind), ::testing::ExitedWithCode(1),
+              "project file:: active_chunk:: active_chunk::build_at: Nem kezelt uzenet !");
   command size[2] = {command_word(static_cast<std::int32_t>(msg_chunk_size)), 0};
   EXPECT_EXIT(d1->loader_point.call(size), ::testing::ExitedWithCode(1),
               "save_active_chunk: A menteni kivánt chunk nincs betöltve ! \\(name: level.vesk/d1 id: 1\\)");
@@ -291,6 +294,78 @@ TEST_F(ActiveChunks, SavedUnderANewNameAndReadBack) {
     back.destroy();
   }
   chunk_type_set_loader(3, &unlinked_chunk_loader);
+}
+
+// An element type that leaves every value of the save context at its
+// default and has no parameter data.
+struct plain_element {
+  connect_point point;
+};
+
+std::int32_t plain_class(connect_point*, command* cmd) {
+  if (command_int(cmd, 0) == msg_type_size) command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(plain_element)));
+  return 0;
+}
+
+std::int32_t plain_chunk_handler(connect_point* point, command* cmd) {
+  const connect_handler entry = active_type_table[active_type_find("mover")].chunk_entry;
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_create: {
+      plain_element* made = static_cast<plain_element*>(global_active_control.create_element(&plain_class));
+      made->point.init(entry);
+      command_set_ptr(cmd, 1, &made->point);
+      return 0;
+    }
+    case msg_chunk_release: {
+      plain_element* unit = unit_of<plain_element>(point, 0);
+      unit->point.disconnect_all();
+      global_active_control.destroy_element(unit);
+      return 0;
+    }
+    case msg_chunk_save_1541:
+      command_set_ptr(cmd, 1, reinterpret_cast<const void*>(entry));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+TEST_F(ActiveChunks, ElementKeepingTheDefaultsSavesThem) {
+  active_type_set_handler("mover", &plain_chunk_handler);
+  write_temp_file("plain.vesk", text_project({
+                                    "0|object|room|",
+                                    "1|active|p|roomchunkid=0\nposition=1,2,3\nboundary=-1,-1,-1,1,1,1\nradius=5\n"
+                                    "activetypeid=0\ntype=0\nparameterline=0",
+                                }));
+  chunk_connect c;
+  c.init();
+  char names[] = "plain.vesk/p";
+  ASSERT_EQ(c.load(names), 1);
+  command size[2] = {command_word(static_cast<std::int32_t>(msg_chunk_size)), 0};
+  get_chunk(project_file_control.find_project_file("plain.vesk"), 1)->loader_point.call(size);
+  EXPECT_EQ(command_int(size, 1), 56);
+  project_file_control.set_save_project_file_with_new_name("plain.vesk", "plain_copy.vesk", temp_folder().c_str());
+  project_file_control.save_project_file(1);
+  // Radius given 0 is written as -1 whatever the context's radius (128).
+  const std::string text = read_temp_file("plain_copy.vesk");
+  EXPECT_NE(text.find("roomchunkid=0\r\nposition=0.000000,0.000000,0.000000\r\n"
+                      "boundary=-4.000000,-4.000000,-4.000000,4.000000,4.000000,4.000000\r\n"
+                      "radius=-1.000000\r\nactivetypeid=0\r\ntype=1\r\nparameterline=0\r\n"),
+            std::string::npos)
+      << text;
+  c.destroy();
+}
+
+TEST_F(ActiveChunks, ProjectFileGoneFromDiskCannotBuildAChunk) {
+  project_file* level = project_file_control.get_project_file("level.vesk");
+  level->file.close();
+  std::remove((temp_folder() + "level.vesk").c_str());
+  chunk_connect c;
+  c.init();
+  char names[] = "level.vesk/d1";
+  EXPECT_EXIT(c.load(names), ::testing::ExitedWithCode(1),
+              "project file:: open_chunk: A project file-t nem lehetet megnyitni a chunk beolvasashoz: d1 "
+              "\\(file: level.vesk\\)");
 }
 
 // ---- Chunk connections ----
