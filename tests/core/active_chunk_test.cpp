@@ -8,6 +8,7 @@
 #include "core/active_chunk.h"
 #include "core/active_control.h"
 #include "core/active_type.h"
+#include "core/chain_pool.h"
 #include "core/chunk.h"
 #include "core/chunk_connect.h"
 #include "core/command_line.h"
@@ -555,6 +556,31 @@ TEST_F(ChunkHolders, ConnectionQuestionsAndProjectFiles) {
   third.destroy();
   other.destroy();
   c.destroy();
+}
+
+// The free pieces of the connect chain pool.
+int free_chain_blocks() {
+  int n = 0;
+  for (void* piece = connect_chain_pool.memory.handle.free_list; piece; piece = *static_cast<void**>(piece)) ++n;
+  return n;
+}
+
+TEST_F(ChunkHolders, ConnectionsGiveBackTheirPeerLists) {
+  // Two chunks give the connection's point a peer list in the chain pool;
+  // letting go of them must return it, by unload and by destroy alike.
+  const int before = free_chain_blocks();
+  for (int use_unload : {1, 0}) {
+    chunk_connect c;
+    c.init();
+    char names[] = "h.vesk/parent child";
+    ASSERT_EQ(c.load(names), 1);
+    EXPECT_LT(free_chain_blocks(), before);
+    if (use_unload) c.unload();
+    c.destroy();
+    EXPECT_EQ(free_chain_blocks(), before) << (use_unload ? "unload" : "destroy");
+    EXPECT_EQ(get_chunk(file, 0)->state, 0u);
+    EXPECT_EQ(get_chunk(file, 1)->state, 0u);
+  }
 }
 
 TEST_F(ChunkHolders, BareNamesKeepTheProjectFileOut) {
