@@ -297,6 +297,54 @@ TEST_F(ActiveChunks, SavedUnderANewNameAndReadBack) {
   chunk_type_set_loader(3, &unlinked_chunk_loader);
 }
 
+TEST_F(ActiveChunks, RoomAndTypeIdsOfNoChunkAreFatal) {
+  // The room id names a chunk of the chunk's own file, the type id one of the
+  // description file.
+  struct row {
+    const char* file;
+    const char* room;
+    const char* type;
+    const char* report;
+  } rows[] = {
+      {"noroom.vesk", "9", "4", "get_chunk: Nincs ilyen id-ju chunk a project file-ban ! \\(file: noroom.vesk\\)"},
+      {"notype.vesk", "0", "24",
+       "get_chunk: Nincs ilyen id-ju chunk a project file-ban ! \\(file: active description.vesk\\)"},
+  };
+  for (const row& r : rows) {
+    write_temp_file(r.file, text_project({"0|object|room|", std::string("1|active|e|roomchunkid=") + r.room +
+                                                                "\nposition=0,0,0\nboundary=0,0,0,0,0,0\nradius=1\n"
+                                                                "activetypeid=" +
+                                                                r.type + "\ntype=0\nparameterline=0"}));
+    chunk_connect c;
+    c.init();
+    std::string names = std::string(r.file) + "/e";
+    EXPECT_EXIT(c.load(names.data()), ::testing::ExitedWithCode(1), r.report) << r.file;
+  }
+}
+
+TEST_F(ActiveChunks, BuildingKeepsTheReadPosition) {
+  // A loader that builds another chunk of its own file in the middle of its
+  // reading goes on where it was.
+  project_file* level = project_file_control.get_project_file("level.vesk");
+  ASSERT_EQ(level->open_for_read(), 1);
+  level->file.seek(7);
+  connect_point holder;
+  holder.init(&null_handler);
+  level->connect_chunk(1, &holder);
+  EXPECT_EQ(counts.loaded, 1);
+  EXPECT_EQ(level->file.tell(), 7);
+  // build_chunk runs inside a parent's build, while the file is current.
+  level->file.seek(11);
+  project_file_control.current = level;
+  level->build_chunk(2);
+  project_file_control.current = nullptr;
+  EXPECT_EQ(counts.loaded, 2);
+  EXPECT_EQ(level->file.tell(), 11);
+  command unlink[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(&holder)};
+  get_chunk(level, 1)->parent_point.call(unlink);
+  EXPECT_EQ(get_chunk(level, 1)->state, 0u);
+}
+
 // An element type that leaves every value of the save context at its
 // default and has no parameter data.
 struct plain_element {
