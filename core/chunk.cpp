@@ -218,15 +218,8 @@ std::int32_t no_chunk_loader(connect_point*, command*) { return 0; }
 
 chunk* chunk_directory_append(project_file* file) {
   std::int32_t count = chunk_directory_count(file);
-  if (count > chunk_id_max) {
-    // An id past the cap would take millions of records: the file is damaged.
-    char piece[64];
-    format_file_piece(piece, sizeof piece, file);
-    report_begin(group_project_file, nullptr, "*");
-    report_message_format("%s", "A file megsérült ! ");
-    report_name_piece(piece);
-    report_end();
-  }
+  // An id past the cap would take millions of records: the file is damaged.
+  if (count > chunk_id_max) project_file_damaged(file, nullptr);
   chunk_block* block = last_block(file);
   if (block == nullptr || block->count >= block->capacity) {
     chunk_block* fresh = new_chunk_block();
@@ -273,7 +266,7 @@ void open_chunk(chunk* record) {
     char piece[64];
     format_file_piece(piece, sizeof piece, file);
     report_begin(group_project_file, nullptr, "E4380");
-    report_message_format("open_chunk: A project file-t nem lehetet megnyitni a chunk beolvasashoz: %.32s", record->name);
+    report_message_format("open_chunk: A project file-t nem lehetet megnyitni a chunk beolvasashoz: %.32s ", record->name);
     report_name_piece(piece);
     report_end();
   }

@@ -33,21 +33,23 @@ void chunk_connect::init() {
 
 int chunk_connect::is_linked() const { return point.is_connected(); }
 
-void chunk_connect::unload() {
-  if (!is_linked()) return;
-  command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(&point)};
-  point.send(cmd);
-  // Every record removed itself; forget a chain that is left without peers.
-  point.reset();
-}
-
-void chunk_connect::destroy() {
-  if (is_linked()) {
-    command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(&point)};
-    point.send(cmd);
+namespace {
+// Sends {msg_chunk_unlink, point} to every linked chunk; each record removes
+// the point and itself from each other. The peer list, left empty, goes back
+// to the chain pool (disconnect_all alone keeps an empty list).
+void unlink_all(connect_point* point) {
+  if (point->is_connected()) {
+    command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(point)};
+    point->send(cmd);
   }
-  point.disconnect_all();
+  point->disconnect_all();
+  point->reset();
 }
+}  // namespace
+
+void chunk_connect::unload() { unlink_all(&point); }
+
+void chunk_connect::destroy() { unlink_all(&point); }
 
 int chunk_connect::load(char* names) {
   if (is_linked()) report_connect_error(this, "E4367", "load: Mar van betoltve es kapcsolva ide egy chunk !");

@@ -1,12 +1,14 @@
 // Element type descriptions, active chunks and chunk connections.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "chunk_support.h"
 #include "core/active_chunk.h"
 #include "core/active_control.h"
 #include "core/active_type.h"
+#include "core/chain_pool.h"
 #include "core/chunk.h"
 #include "core/chunk_connect.h"
 #include "core/command_line.h"
@@ -82,11 +84,12 @@ TEST_F(ActiveChunks, UnknownDescribeNameAndMessagesBeforeBinding) {
   project_file* odd = project_file_control.get_project_file("odd.vesk");
   command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_save)), 0};
   EXPECT_EXIT(odd->send_to_chunk_id(0, cmd), ::testing::ExitedWithCode(1),
-              "active_type_chunk:: Nem kezelt uzenet !");
+              "game system:: command line \\(inline\\):: active_type_chunk:: Nem kezelt uzenet !");
   odd->build_chunk(0);
   command create[2] = {command_word(static_cast<std::int32_t>(msg_chunk_create)), 0};
   EXPECT_EXIT(odd->send_to_chunk_id(0, create), ::testing::ExitedWithCode(1),
-              "undefined_active_type: Uzenetet kapott egy nem definialt aktiv elem tipus !");
+              "game system:: command line \\(inline\\):: undefined_active_type: Uzenetet kapott egy nem definialt "
+              "aktiv elem tipus !");
 }
 
 TEST_F(ActiveChunks, ElementIsCreatedLoadedLinkedAndDestroyed) {
@@ -192,7 +195,8 @@ TEST_F(ActiveChunks, RemovingTheFileTearsDownLoadedChunksOnly) {
 TEST_F(ActiveChunks, BindAndUnloadedSaveAreFatal) {
   chunk* d1 = record("d1");
   command bind[2] = {command_word(static_cast<std::int32_t>(msg_chunk_bind)), 0};
-  EXPECT_EXIT(d1->loader_point.call(bind), ::testing::ExitedWithCode(1), "active_chunk::build_at: Nem kezelt uzenet !");
+  EXPECT_EXIT(d1->loader_point.call(bind), ::testing::ExitedWithCode(1),
+              "project file:: active_chunk:: active_chunk::build_at: Nem kezelt uzenet !");
   command size[2] = {command_word(static_cast<std::int32_t>(msg_chunk_size)), 0};
   EXPECT_EXIT(d1->loader_point.call(size), ::testing::ExitedWithCode(1),
               "save_active_chunk: A menteni kivánt chunk nincs betöltve ! \\(name: level.vesk/d1 id: 1\\)");
@@ -291,6 +295,126 @@ TEST_F(ActiveChunks, SavedUnderANewNameAndReadBack) {
     back.destroy();
   }
   chunk_type_set_loader(3, &unlinked_chunk_loader);
+}
+
+TEST_F(ActiveChunks, RoomAndTypeIdsOfNoChunkAreFatal) {
+  // The room id names a chunk of the chunk's own file, the type id one of the
+  // description file.
+  struct row {
+    const char* file;
+    const char* room;
+    const char* type;
+    const char* report;
+  } rows[] = {
+      {"noroom.vesk", "9", "4", "get_chunk: Nincs ilyen id-ju chunk a project file-ban ! \\(file: noroom.vesk\\)"},
+      {"notype.vesk", "0", "24",
+       "get_chunk: Nincs ilyen id-ju chunk a project file-ban ! \\(file: active description.vesk\\)"},
+  };
+  for (const row& r : rows) {
+    write_temp_file(r.file, text_project({"0|object|room|", std::string("1|active|e|roomchunkid=") + r.room +
+                                                                "\nposition=0,0,0\nboundary=0,0,0,0,0,0\nradius=1\n"
+                                                                "activetypeid=" +
+                                                                r.type + "\ntype=0\nparameterline=0"}));
+    chunk_connect c;
+    c.init();
+    std::string names = std::string(r.file) + "/e";
+    EXPECT_EXIT(c.load(names.data()), ::testing::ExitedWithCode(1), r.report) << r.file;
+  }
+}
+
+TEST_F(ActiveChunks, BuildingKeepsTheReadPosition) {
+  // A loader that builds another chunk of its own file in the middle of its
+  // reading goes on where it was.
+  project_file* level = project_file_control.get_project_file("level.vesk");
+  ASSERT_EQ(level->open_for_read(), 1);
+  level->file.seek(7);
+  connect_point holder;
+  holder.init(&null_handler);
+  level->connect_chunk(1, &holder);
+  EXPECT_EQ(counts.loaded, 1);
+  EXPECT_EQ(level->file.tell(), 7);
+  // build_chunk runs inside a parent's build, while the file is current.
+  level->file.seek(11);
+  project_file_control.current = level;
+  level->build_chunk(2);
+  project_file_control.current = nullptr;
+  EXPECT_EQ(counts.loaded, 2);
+  EXPECT_EQ(level->file.tell(), 11);
+  command unlink[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(&holder)};
+  get_chunk(level, 1)->parent_point.call(unlink);
+  EXPECT_EQ(get_chunk(level, 1)->state, 0u);
+}
+
+// An element type that leaves every value of the save context at its
+// default and has no parameter data.
+struct plain_element {
+  connect_point point;
+};
+
+std::int32_t plain_class(connect_point*, command* cmd) {
+  if (command_int(cmd, 0) == msg_type_size) command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(plain_element)));
+  return 0;
+}
+
+std::int32_t plain_chunk_handler(connect_point* point, command* cmd) {
+  const connect_handler entry = active_type_table[active_type_find("mover")].chunk_entry;
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_create: {
+      plain_element* made = static_cast<plain_element*>(global_active_control.create_element(&plain_class));
+      made->point.init(entry);
+      command_set_ptr(cmd, 1, &made->point);
+      return 0;
+    }
+    case msg_chunk_release: {
+      plain_element* unit = unit_of<plain_element>(point, 0);
+      unit->point.disconnect_all();
+      global_active_control.destroy_element(unit);
+      return 0;
+    }
+    case msg_chunk_save_1541:
+      command_set_ptr(cmd, 1, reinterpret_cast<const void*>(entry));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+TEST_F(ActiveChunks, ElementKeepingTheDefaultsSavesThem) {
+  active_type_set_handler("mover", &plain_chunk_handler);
+  write_temp_file("plain.vesk", text_project({
+                                    "0|object|room|",
+                                    "1|active|p|roomchunkid=0\nposition=1,2,3\nboundary=-1,-1,-1,1,1,1\nradius=5\n"
+                                    "activetypeid=0\ntype=0\nparameterline=0",
+                                }));
+  chunk_connect c;
+  c.init();
+  char names[] = "plain.vesk/p";
+  ASSERT_EQ(c.load(names), 1);
+  command size[2] = {command_word(static_cast<std::int32_t>(msg_chunk_size)), 0};
+  get_chunk(project_file_control.find_project_file("plain.vesk"), 1)->loader_point.call(size);
+  EXPECT_EQ(command_int(size, 1), 56);
+  project_file_control.set_save_project_file_with_new_name("plain.vesk", "plain_copy.vesk", temp_folder().c_str());
+  project_file_control.save_project_file(1);
+  // Radius given 0 is written as -1 whatever the context's radius (128).
+  const std::string text = read_temp_file("plain_copy.vesk");
+  EXPECT_NE(text.find("roomchunkid=0\r\nposition=0.000000,0.000000,0.000000\r\n"
+                      "boundary=-4.000000,-4.000000,-4.000000,4.000000,4.000000,4.000000\r\n"
+                      "radius=-1.000000\r\nactivetypeid=0\r\ntype=1\r\nparameterline=0\r\n"),
+            std::string::npos)
+      << text;
+  c.destroy();
+}
+
+TEST_F(ActiveChunks, ProjectFileGoneFromDiskCannotBuildAChunk) {
+  project_file* level = project_file_control.get_project_file("level.vesk");
+  level->file.close();
+  std::remove((temp_folder() + "level.vesk").c_str());
+  chunk_connect c;
+  c.init();
+  char names[] = "level.vesk/d1";
+  EXPECT_EXIT(c.load(names), ::testing::ExitedWithCode(1),
+              "project file:: open_chunk: A project file-t nem lehetet megnyitni a chunk beolvasashoz: d1 "
+              "\\(file: level.vesk\\)");
 }
 
 // ---- Chunk connections ----
@@ -480,6 +604,31 @@ TEST_F(ChunkHolders, ConnectionQuestionsAndProjectFiles) {
   third.destroy();
   other.destroy();
   c.destroy();
+}
+
+// The free pieces of the connect chain pool.
+int free_chain_blocks() {
+  int n = 0;
+  for (void* piece = connect_chain_pool.memory.handle.free_list; piece; piece = *static_cast<void**>(piece)) ++n;
+  return n;
+}
+
+TEST_F(ChunkHolders, ConnectionsGiveBackTheirPeerLists) {
+  // Two chunks give the connection's point a peer list in the chain pool;
+  // letting go of them must return it, by unload and by destroy alike.
+  const int before = free_chain_blocks();
+  for (int use_unload : {1, 0}) {
+    chunk_connect c;
+    c.init();
+    char names[] = "h.vesk/parent child";
+    ASSERT_EQ(c.load(names), 1);
+    EXPECT_LT(free_chain_blocks(), before);
+    if (use_unload) c.unload();
+    c.destroy();
+    EXPECT_EQ(free_chain_blocks(), before) << (use_unload ? "unload" : "destroy");
+    EXPECT_EQ(get_chunk(file, 0)->state, 0u);
+    EXPECT_EQ(get_chunk(file, 1)->state, 0u);
+  }
 }
 
 TEST_F(ChunkHolders, BareNamesKeepTheProjectFileOut) {

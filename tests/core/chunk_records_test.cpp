@@ -68,7 +68,7 @@ TEST_F(ChunkRecords, FindsChunksByNameAndDollarId) {
 TEST_F(ChunkRecords, GetChunkOutsideTheDirectoryIsFatal) {
   project_file* file = open_names_file();
   EXPECT_EXIT(get_chunk(file, 7), ::testing::ExitedWithCode(1),
-              "get_chunk: Nincs ilyen id-ju chunk a project file-ban ! \\(file: names.vesk\\)");
+              "project file:: get_chunk: Nincs ilyen id-ju chunk a project file-ban ! \\(file: names.vesk\\)");
   EXPECT_EXIT(get_chunk(file, -1), ::testing::ExitedWithCode(1), "E4379|get_chunk: Nincs ilyen id-ju chunk");
 }
 
@@ -161,7 +161,7 @@ TEST_F(ChunkRecords, SkipFilePartAndBoundedLength) {
   set_file_name_from_full(destination, "/start");
   EXPECT_STREQ(destination, "");
   EXPECT_EXIT(set_file_name_from_full(destination, "start"), ::testing::ExitedWithCode(1),
-              "project_file_control_class::set_file_name_from_full: Nincs megadva a project file vagy a chunk nev !");
+              "system:: connect:: project_file_control_class::set_file_name_from_full: Nincs megadva a project file vagy a chunk nev !");
 }
 
 TEST_F(ChunkRecords, RefusedFileParts) {
@@ -267,7 +267,7 @@ TEST_F(Registry, BareNameNeedsACurrentProjectFile) {
   chunk_connect a;
   a.init();
   EXPECT_EXIT(project_file_control.load_chunk_by_full_name("start", &a.point), ::testing::ExitedWithCode(1),
-              "project_file_control::load_chunk\\(id\\): Nincs aktualis project file definialva !");
+              "system:: connect:: project_file_control::load_chunk\\(id\\): Nincs aktualis project file definialva !");
 }
 
 TEST_F(Registry, CheckProjectFileLeavesNothingBehind) {
@@ -280,14 +280,14 @@ TEST_F(Registry, CheckProjectFileLeavesNothingBehind) {
 
 TEST_F(Registry, SaveWithoutCurrentAndSecondDescribeAreFatal) {
   EXPECT_EXIT(project_file_control.save_project_file(0), ::testing::ExitedWithCode(1),
-              "project_file_control::save_project_file: Nincs aktualis project file definialva !");
+              "system:: connect:: project_file_control::save_project_file: Nincs aktualis project file definialva !");
   EXPECT_EXIT(project_file_control.set_save_project_file_with_new_name("none.vesk", "x.vesk", "game/"),
               ::testing::ExitedWithCode(1),
-              "project_file_control::set_save_project_file_with_new_name: Nincs az eredeti név szerinti project "
+              "system:: connect:: project_file_control::set_save_project_file_with_new_name: Nincs az eredeti név szerinti project "
               "file: none.vesk !");
   project_file_control.set_active_describe("active description.vesk");
   EXPECT_EXIT(project_file_control.set_active_describe("active description.vesk"), ::testing::ExitedWithCode(1),
-              "project_file_control::set_active_describe: Mar definialtuk ezt !");
+              "system:: connect:: project_file_control::set_active_describe: Mar definialtuk ezt !");
 }
 
 TEST_F(Registry, RenamedFileIsFoundOnlyByItsNewName) {
@@ -300,6 +300,13 @@ TEST_F(Registry, RenamedFileIsFoundOnlyByItsNewName) {
   // A request for the old name opens the old file again.
   project_file* again = project_file_control.get_project_file("profile.vesk");
   EXPECT_NE(again, file);
+}
+
+TEST_F(Registry, DescribeFileIsAlwaysANewProjectFile) {
+  project_file* open = project_file_control.get_project_file("active description.vesk");
+  project_file_control.set_active_describe("active description.vesk");
+  EXPECT_NE(project_file_control.describe_file, open);
+  EXPECT_EQ(chunk_directory_count(project_file_control.describe_file), chunk_directory_count(open));
 }
 
 TEST_F(Registry, RemovingTheCurrentFileForgetsIt) {
