@@ -101,8 +101,11 @@ void command_line::add(const char* word) {
     refuse(this, "E1051", message);
   }
   if (length != 0) text[length++] = ' ';
-  std::memcpy(text + length, word, n + 1);
+  // The word may lie in this line itself (its terminator then was the NUL
+  // that the blank replaced): copy the characters, then end the line.
+  std::memmove(text + length, word, n);
   length += static_cast<std::uint32_t>(n);
+  text[length] = '\0';
 }
 
 void command_line::add(std::int32_t value) {

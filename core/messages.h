@@ -9,5 +9,6 @@ enum message_number : std::int32_t {
 #undef X
 };
 
-// The name of a message number, or null when the number has none.
+// The name of a message number, or null when the number has none. Its switch
+// over the whole table also makes a number listed twice a compile error.
 const char* message_name(std::int32_t number);

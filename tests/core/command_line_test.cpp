@@ -139,6 +139,19 @@ TEST(CommandLineTest, AddBuildsALineThatReadsBack) {
   EXPECT_STREQ(line.text, "");
 }
 
+TEST(CommandLineTest, AddOfAWordOfTheLineItselfKeepsTheLineEnded) {
+  // The last word's terminator is the line's own NUL, which the blank in
+  // front of the new word overwrites.
+  command_line line = line_of("go north");
+  line.next_word();
+  char* last = line.next_word();
+  std::memset(line.text + line.length + 1, '#', command_line::text_size - line.length - 1);
+  line.add(last);
+  EXPECT_EQ(line.length, 14u);
+  EXPECT_EQ(line.text[line.length], '\0');
+  EXPECT_STREQ(line.get_text(), "go north north");
+}
+
 TEST(CommandLineTest, ItemsThatFitUpToTheLast259thCharacter) {
   command_line word = line_of_length(258);
   EXPECT_EQ(word.length, 258u);
