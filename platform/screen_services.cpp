@@ -1,5 +1,4 @@
 // What the window thread's code asks of the display (platform/window_services.h).
-#include <SDL.h>
 
 #include "platform/host/display_host.h"
 #include "platform/host/window.h"

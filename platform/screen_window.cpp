@@ -2,8 +2,6 @@
 // registered-message senders and the protected section.
 #include "platform/screen_window.h"
 
-#include <SDL.h>
-
 #include "platform/main_window.h"
 #include "platform/protectmode.h"
 
@@ -13,7 +11,7 @@ void screen_window__hide() { host_show_window(main_window.get_window(), 0); }
 // too, which a display without a window manager does not give it by itself.
 void screen_window__show_foreground() {
   main_window.show();
-  if (host_display_present()) SDL_SetWindowInputFocus(host_sdl_window(main_window.get_window()));
+  host_take_keyboard_focus(main_window.get_window());
 }
 
 void screen_window__set_style_for_windowed_mode() { main_window.set_style_for_windowed_mode(); }

@@ -518,6 +518,15 @@ int host_set_foreground_window(host_window* window) {
   return 1;
 }
 
+int host_take_keyboard_focus(host_window* window) {
+  if (!host_is_window(window)) {
+    host_set_last_error(EINVAL, "invalid window handle");
+    return 0;
+  }
+  if (host_display_present()) SDL_SetWindowInputFocus(window->sdl);
+  return 1;
+}
+
 host_window* host_get_foreground_window() {
   for (int i = 0; i < window_count; ++i) {
     if (windows[i].alive && windows[i].active.load()) return &windows[i];

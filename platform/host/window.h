@@ -142,6 +142,9 @@ std::intptr_t host_default_window_procedure(host_window* window, std::uint32_t m
 int host_adjust_window_rect(host_rect* rect, std::uint32_t style);
 int host_show_window(host_window* window, int show);
 int host_set_foreground_window(host_window* window);
+// Gives the window the keyboard, which a display without a window manager
+// does not do by itself (nothing to do headless).
+int host_take_keyboard_focus(host_window* window);
 host_window* host_get_foreground_window();
 int host_is_minimised(const host_window* window);
 int host_is_window_enabled(const host_window* window);
