@@ -451,7 +451,7 @@ std::intptr_t host_default_window_procedure(host_window* window, std::uint32_t m
       switch (first & 0xFFF0u) {
         case host_sc_minimize:
           // A minimised window gets a deactivation (with the minimised
-          // flag) even when it was not active, as on the original system:
+          // flag) even when it was not active, as Windows does it:
           // the window procedure resumes its game thread on it.
           if (!window->minimised.load()) SDL_MinimizeWindow(window->sdl);
           window->minimised = 1;
