@@ -1,5 +1,7 @@
 #include "platform/main_window.h"
 
+#include <atomic>
+
 #include "core/report.h"
 #include "platform/host/cursor.h"
 #include "platform/input.h"
@@ -53,9 +55,9 @@ int display_change_begin(std::int32_t code, std::uint32_t message, std::uintptr_
   if (protectmode__is_inside()) {
     if (main_window.deferred.message == 0) {
       std::int32_t row = main_window.row_of(message);
-      main_window.deferred.message = message;
       main_window.deferred.first = row != 0 ? 0 : first;
       main_window.deferred.second = 0;
+      std::atomic_ref<std::uint32_t>(main_window.deferred.message).store(message, std::memory_order_release);
     }
     mainthread.resume(code);
     return 0;
@@ -393,11 +395,20 @@ void main_window_class::flush_input_messages() {
   host_remove_messages(window, host_wm_keydown, host_wm_keylast);
 }
 
+// The slot belongs to the window thread, which may be filling it while the
+// game thread leaves the section: the game thread only looks whether a
+// message waits; the window thread takes it and sends it to the window
+// while the game thread waits.
 void main_window_class::send_deferred() {
-  if (deferred.message == 0) return;
-  deferred_message message = deferred;
-  deferred = deferred_message{0, 0, 0};
-  host_send_message(window, message.message, message.first, message.second);
+  if (std::atomic_ref<std::uint32_t>(deferred.message).load(std::memory_order_acquire) == 0) return;
+  host_call_on_window_thread(
+      [](void*) {
+        deferred_message message = main_window.deferred;
+        if (message.message == 0) return;
+        main_window.deferred = deferred_message{0, 0, 0};
+        host_send_message(main_window.window, message.message, message.first, message.second);
+      },
+      nullptr);
 }
 
 std::intptr_t main_window_class::send(std::int32_t row, std::uintptr_t first, std::intptr_t second) {

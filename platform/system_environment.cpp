@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/report.h"
 #include "platform/clocks.h"
 #include "platform/host/error.h"
@@ -72,6 +73,10 @@ void platform_message_box(const char* title, const char* text, std::uint32_t sty
   host_message_box(title, text, style);
 }
 
+// The core's console is the output dialog.
+void platform_console_write(const char* text) { output_dialog.write(text); }
+void platform_console_write_line(const char* text) { output_dialog.write_line(text); }
+
 const char* platform_system_error_text() {
   const char* text = host_last_error_text();
   if (text != nullptr) return text;
@@ -86,6 +91,8 @@ void system_environment_install_hooks() {
   fatal_final_clean_hook = platform_final_clean_hook;
   message_box_hook = platform_message_box;
   system_error_text_hook = platform_system_error_text;
+  console_write_hook = platform_console_write;
+  console_write_line_hook = platform_console_write_line;
 }
 
 void* memory__global_alloc(std::int32_t size) {

@@ -28,7 +28,8 @@ void* memory__global_alloc(std::int32_t size);
 extern void* memory_global_block;
 extern std::int32_t memory_global_block_size;
 
-// Fills the core's hooks: final clean-up, message boxes, system error texts.
+// Fills the core's hooks: final clean-up, message boxes, system error texts,
+// and the console (the output dialog).
 void system_environment_install_hooks();
 // The message loop of the window thread; ends on the quit message.
 void system_environment_message_loop();

@@ -48,7 +48,7 @@ int host_thread_is_current(const host_thread* thread);
 // The calling thread's id (the kernel's thread id).
 std::uint32_t host_current_thread_id();
 
-// Priorities as the Parts name them: 0 normal, 15 time critical, -15 idle.
+// Priorities in the Windows numbering: 0 normal, 15 time critical, -15 idle.
 // A priority above normal is only asked for where the system allows it
 // without privileges; being refused is not a failure (result 1 either way),
 // -1 means the call itself failed. Null means the calling thread.

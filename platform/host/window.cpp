@@ -450,10 +450,12 @@ std::intptr_t host_default_window_procedure(host_window* window, std::uint32_t m
     case host_wm_syscommand:
       switch (first & 0xFFF0u) {
         case host_sc_minimize:
-          // A minimised window loses the activation.
+          // A minimised window gets a deactivation (with the minimised
+          // flag) even when it was not active, as Windows does it:
+          // the window procedure resumes its game thread on it.
           if (!window->minimised.load()) SDL_MinimizeWindow(window->sdl);
           window->minimised = 1;
-          if (window->active.load()) post_activation(window, 0);
+          post_activation(window, 0);
           return 0;
         case host_sc_restore:
           // A restored window is painted, and headless it is active again.

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/host/cursor.h"
+#include "platform/screen.h"
 #include "platform_test_support.h"
 
 namespace {
@@ -258,6 +260,30 @@ TEST_F(Input, ModeZeroGivesNoMouseEventsAndFreesTheCursor) {
   std::vector<input_event> events = read_all(~0);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, input_key_down);
+}
+
+TEST_F(Input, FullscreenCapturesEvenWithModeZeroButGivesNoMouseEvents) {
+  // The display kind as the screen reports it: fullscreen.
+  screen.inited = 1;
+  screen.current_request.windowed = 0;
+  input__set_mouse_mode(1, 0);
+  pump();
+  EXPECT_EQ(input.mouse.captured, 1);
+  EXPECT_EQ(host_cursor_clipped(), 1);
+  swap();
+  push_motion(325, 237);
+  push_button(true, SDL_BUTTON_LEFT);
+  pump();
+  swap();
+  EXPECT_TRUE(read_all(~0).empty());
+  // Back in windowed display the windowed mode (1) holds.
+  screen.current_request.windowed = 1;
+  input.capture_update();
+  push_motion(325, 237);
+  pump();
+  swap();
+  EXPECT_EQ(read_all(input_mouse_movement).size(), 1u);
+  screen.inited = 0;
 }
 
 TEST_F(Input, CaptureFollowsActivation) {

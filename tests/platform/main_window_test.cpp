@@ -211,6 +211,23 @@ TEST_F(GameThread, MinimiseSuspendsUntilTheDeactivationThatFollows) {
   EXPECT_FALSE(host_is_minimised(main_window.window));
 }
 
+TEST_F(GameThread, AnInactiveWindowMinimisedByTheWindowManagerResumesToo) {
+  push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  pump();
+  ASSERT_EQ(input.window_active, 0);
+  push_window_event(SDL_WINDOWEVENT_MINIMIZED);
+  pump();
+  EXPECT_TRUE(host_is_minimised(main_window.window));
+  EXPECT_EQ(mainthread.suspender_id, 0);  // the deactivation that follows the minimise came
+  push_window_event(SDL_WINDOWEVENT_RESTORED);
+  pump();
+  EXPECT_FALSE(host_is_minimised(main_window.window));
+  EXPECT_EQ(mainthread.suspender_id, 0);
+  push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  pump();
+  EXPECT_EQ(input.window_active, 1);
+}
+
 TEST_F(GameThread, ASecondSuspendIsFatalWithBothIds) {
   EXPECT_EXIT(
       {

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/console.h"
 #include "platform/output_dialog.h"
+#include "platform/system_environment.h"
 
 namespace {
 
@@ -47,6 +49,19 @@ TEST_F(OutputDialog, StdoutGetsTheLinesWithLineFeeds) {
   output_dialog.write_line("ready.");
   output_dialog.write_line("second");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ready.\nsecond");
+}
+
+TEST_F(OutputDialog, TheCoreConsoleWritesIntoIt) {
+  void (*saved_write)(const char*) = console_write_hook;
+  void (*saved_write_line)(const char*) = console_write_line_hook;
+  system_environment_install_hooks();
+  console_write_line(" - open a project file: ");
+  console_write("game.vesk");
+  console_write_line("ready.");
+  std::string text = output_dialog.text();
+  console_write_hook = saved_write;
+  console_write_line_hook = saved_write_line;
+  EXPECT_EQ(text, " - open a project file: game.vesk\r\nready.");
 }
 
 TEST(OutputDialogWithoutDialog, WritesAreDropped) {
