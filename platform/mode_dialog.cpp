@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <ctime>
-#include <sys/stat.h>
 
 #include "core/report.h"
 #include "platform/glide_link.h"
+#include "platform/host/module.h"
 #include "platform/screen.h"
 #include "platform/screen_window.h"
 #include "render/engine.h"
@@ -141,10 +141,11 @@ namespace {
 
 // The program file's last-write date (the running program's own file).
 std::string build_date() {
-  struct stat info;
-  if (stat("/proc/self/exe", &info) != 0) return {};
+  char path[4096];
+  std::int64_t seconds = 0;
+  if (host_module_file_name(path, sizeof path) == 0 || !host_file_time(path, &seconds)) return {};
   std::tm date;
-  const std::time_t t = info.st_mtime;
+  const std::time_t t = static_cast<std::time_t>(seconds);
   if (localtime_r(&t, &date) == nullptr) return {};
   return mode_dialog__build_date_text(1, date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
 }
