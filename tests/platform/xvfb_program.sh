@@ -15,21 +15,27 @@ done
 "$vesk" &
 pid=$!
 fail() { echo "FAILED: $*"; kill -9 "$pid" 2>/dev/null; exit 1; }
+# A loaded machine (a sanitizer build beside other tests) may take seconds.
 found=0
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   if xwininfo -name Vesk >/dev/null 2>&1; then found=1; break; fi
   sleep 0.1
 done
 [ "$found" = 1 ] || fail "no window titled Vesk"
+shown=0
+for _ in $(seq 1 100); do
+  if xwininfo -name Vesk 2>/dev/null | grep -q 'Map State: IsViewable'; then shown=1; break; fi
+  sleep 0.1
+done
 xwininfo -name Vesk | grep -E 'Width|Height|Map State'
-xwininfo -name Vesk | grep -q 'Map State: IsViewable' || fail "the window is not shown"
+[ "$shown" = 1 ] || fail "the window is not shown"
 "$poke" focus Vesk || fail "cannot focus the window"
 sleep 0.5
 "$poke" close Vesk || fail "cannot send the close request"
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the close request ended the program"
 "$poke" key Vesk Escape || fail "cannot send Escape"
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
