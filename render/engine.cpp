@@ -16,16 +16,6 @@ namespace {
 
 constexpr const char* screen_function = "engine__set_defined_screen_and_alloc_static_members:";
 
-[[noreturn]] void engine_fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void engine_fail(const char* format, ...) {
-  char text[report_buffer_size];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  engine_error_fatal(text);
-}
-
 }  // namespace
 
 [[noreturn]] void engine_error_fatal(const char* text) {
@@ -38,6 +28,15 @@ constexpr const char* screen_function = "engine__set_defined_screen_and_alloc_st
   std::_Exit(1);
 }
 
+[[noreturn]] void engine_error_fatal_format(const char* format, ...) {
+  char text[report_buffer_size];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  engine_error_fatal(text);
+}
+
 void engine__set_defaults() {
   std::memset(&engine, 0, sizeof engine);
   engine__set_perspective(128.0f);
@@ -46,7 +45,7 @@ void engine__set_defaults() {
 
 void engine__set_work_memory(std::uint8_t* begin, std::uint8_t* end) {
   if (begin >= end) {
-    engine_fail("engine__set_work_memory: work memory fault, begin: %" PRIxPTR " >= end: %" PRIxPTR,
+    engine_error_fatal_format("engine__set_work_memory: work memory fault, begin: %" PRIxPTR " >= end: %" PRIxPTR,
                 reinterpret_cast<std::uintptr_t>(begin), reinterpret_cast<std::uintptr_t>(end));
   }
   engine.work_begin = begin;
@@ -56,14 +55,14 @@ void engine__set_work_memory(std::uint8_t* begin, std::uint8_t* end) {
 void engine__set_defined_screen_and_alloc_static_members(const engine_screen* screen, std::int32_t inner_flag) {
   if (!pixelformat_class::is_supported_pixel_size(screen->bits_per_pixel, screen->red_mask, screen->green_mask,
                                                   screen->blue_mask)) {
-    engine_fail("engine__set_defined_screen_and_alloc_static_members: invalid pixelformat: r:%x g:%x b:%x bpp:%d",
+    engine_error_fatal_format("engine__set_defined_screen_and_alloc_static_members: invalid pixelformat: r:%x g:%x b:%x bpp:%d",
                 screen->red_mask, screen->green_mask, screen->blue_mask, screen->bits_per_pixel);
   }
   if (screen->width < 1 || screen->height < 1) {
-    engine_fail("%s\n screen size invalid x,y (%d,%d)", screen_function, screen->width, screen->height);
+    engine_error_fatal_format("%s\n screen size invalid x,y (%d,%d)", screen_function, screen->width, screen->height);
   }
   if (screen->bytes_per_row < 1 || screen->bytes_per_row < screen->width) {
-    engine_fail("%s\n invalid values, bytesperline:%d screen_x_size:%d", screen_function, screen->bytes_per_row,
+    engine_error_fatal_format("%s\n invalid values, bytesperline:%d screen_x_size:%d", screen_function, screen->bytes_per_row,
                 screen->width);
   }
   engine.screen = *screen;
@@ -77,7 +76,7 @@ void engine__set_clip_description(const clip_description* clip) { engine.clip = 
 
 void engine__set_perspective(float focus) {
   if (!(focus > 0.0f)) {
-    engine_fail("engine__set_perspective: invalid perspective: %f", static_cast<double>(focus));
+    engine_error_fatal_format("engine__set_perspective: invalid perspective: %f", static_cast<double>(focus));
   }
   engine.perspective = focus;
   engine.inverse_perspective = 1.0f / focus;
@@ -85,7 +84,7 @@ void engine__set_perspective(float focus) {
 
 void engine__set_light_interpolation_row_number(std::int32_t n) {
   if (n < 0 || n > 32) {
-    engine_fail("engine__set_light_interpolation_row_number: invalid row number: %d", n);
+    engine_error_fatal_format("engine__set_light_interpolation_row_number: invalid row number: %d", n);
   }
   engine.light_interpolation_row_number = n;
 }

@@ -125,3 +125,5 @@ std::uint8_t* memory__scratch_take();
 // Ends the program with the text through the error handler, or with a box
 // of its own when none is set.
 [[noreturn]] void engine_error_fatal(const char* text);
+// engine_error_fatal of a formatted text (bounded by the report buffer).
+[[noreturn]] void engine_error_fatal_format(const char* format, ...) __attribute__((format(printf, 1, 2)));

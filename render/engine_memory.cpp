@@ -6,30 +6,17 @@
 #include "core/report.h"
 #include "render/engine.h"
 
-namespace {
-
-[[noreturn]] void memory_fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void memory_fail(const char* format, ...) {
-  char text[report_buffer_size];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  engine_error_fatal(text);
-}
-
-}  // namespace
 
 void memory__static_init(std::int32_t inner_flag) {
   if (engine.work_begin == nullptr) {
-    memory_fail("memory__static_init: static memory not allocated");
+    engine_error_fatal_format("memory__static_init: static memory not allocated");
   }
   engine.static_top = engine.work_begin;
   const std::int32_t x_size = engine.screen.width;
   const std::int32_t y_size = engine.screen.height;
 
   if (x_size < 1) {
-    memory_fail("%sscreen x size invalid, %d", "_memory__divide_precalculation:\n", x_size);
+    engine_error_fatal_format("%sscreen x size invalid, %d", "_memory__divide_precalculation:\n", x_size);
   }
   engine.reciprocal_table = reinterpret_cast<float*>(
       memory__static_alloc(static_cast<std::int64_t>(x_size) * static_cast<std::int64_t>(sizeof(float)), "_memory__divide_precalculation"));
@@ -39,7 +26,7 @@ void memory__static_init(std::int32_t inner_flag) {
   }
 
   if (y_size < 1) {
-    memory_fail("%sscreen y_size invalid, %d", "_memory__allocate_screen_row_begin_pointers_from_static_memory:\n",
+    engine_error_fatal_format("%sscreen y_size invalid, %d", "_memory__allocate_screen_row_begin_pointers_from_static_memory:\n",
                 y_size);
   }
   // Pointer-sized heads: 8 bytes a row on 64-bit.
@@ -48,7 +35,7 @@ void memory__static_init(std::int32_t inner_flag) {
                            "_memory__allocate_screen_row_begin_pointers_from_static_memory"));
 
   if (x_size < 1) {
-    memory_fail("%sscreen x size invalid, %d", "_memory__allocate_screen_width_for_light_interpolation:\n", x_size);
+    engine_error_fatal_format("%sscreen x size invalid, %d", "_memory__allocate_screen_width_for_light_interpolation:\n", x_size);
   }
   engine.light_interpolation_row = reinterpret_cast<std::int32_t*>(
       memory__static_alloc(static_cast<std::int64_t>(x_size) * static_cast<std::int64_t>(sizeof(std::int32_t)),
@@ -63,11 +50,11 @@ void memory__static_init(std::int32_t inner_flag) {
 
 std::uint8_t* memory__static_alloc(std::int64_t size, const char* name) {
   if (engine.static_top == nullptr) {
-    memory_fail("memory__static_alloc: static memory not allocated");
+    engine_error_fatal_format("memory__static_alloc: static memory not allocated");
   }
   const std::int64_t available = engine.work_end - engine.static_top;
   if (size < 0 || size > available) {
-    memory_fail("_memory__static_alloc: not enough static memory for %s\n required:%lld\n available:%lld", name,
+    engine_error_fatal_format("_memory__static_alloc: not enough static memory for %s\n required:%lld\n available:%lld", name,
                 static_cast<long long>(size), static_cast<long long>(available));
   }
   std::uint8_t* p = engine.static_top;
@@ -77,7 +64,7 @@ std::uint8_t* memory__static_alloc(std::int64_t size, const char* name) {
 
 void memory__frame_init() {
   if (engine.static_top == nullptr) {
-    memory_fail("memory__frame_init: static memory not allocated");
+    engine_error_fatal_format("memory__frame_init: static memory not allocated");
   }
   engine.frame_begin = engine.static_top;
   engine.frame_top = engine.static_top;
@@ -92,12 +79,12 @@ std::uint8_t* memory__need_new_work_memory_pointer() {
   if (engine.frame_end - engine.frame_top > engine_polygon_room) {
     return engine.frame_top;
   }
-  memory_fail("memory__need_new_work_memory_pointer: polygon work memory is full");
+  engine_error_fatal_format("memory__need_new_work_memory_pointer: polygon work memory is full");
 }
 
 void memory__give_back_work_memory_pointer(std::uint8_t* p) {
   if (p >= engine.frame_end) {
-    memory_fail("memory__give_back_work_memory_pointer: polygon work memory is full");
+    engine_error_fatal_format("memory__give_back_work_memory_pointer: polygon work memory is full");
   }
   engine.frame_top = p;
 }
