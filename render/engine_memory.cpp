@@ -1,11 +1,9 @@
 // The engine's work memory: static tables from its beginning, frame memory
 // above them, rewound every frame.
-#include <cstdarg>
 #include <cstdio>
 
 #include "core/report.h"
 #include "render/engine.h"
-
 
 void memory__static_init(std::int32_t inner_flag) {
   if (engine.work_begin == nullptr) {
