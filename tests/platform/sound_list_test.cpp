@@ -417,6 +417,27 @@ TEST_F(SoundSystem, ChecksRefuseForeignSoundsAndInstances) {
   EXPECT_EQ(sound_system.need_playing_state(nullptr, a, shot), 0);
 }
 
+TEST_F(SoundSystem, PlayingVolumeAndPanAreSentOnlyForAValidPair) {
+  ASSERT_EQ(sound_system.load(&shot, "shot"), 1);
+  ASSERT_EQ(sound_system.load(&hum, "hum"), 1);
+  playing_sound_class* a = nullptr;
+  ASSERT_EQ(sound_system.play(&a, shot), 1);
+  sound_window.send = recording_send;
+  EXPECT_EQ(sound_system.list.set_playing_volume(a, shot, 0.5f), 1);
+  EXPECT_EQ(sound_system.list.set_playing_pan(a, shot, -0.25f), 1);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].request, sound_request_dsound_set_volume);
+  EXPECT_EQ(sent[0].value, -5000);
+  EXPECT_EQ(sent[1].request, sound_request_dsound_set_pan);
+  EXPECT_EQ(sent[1].value, -5000);
+  sent.clear();
+  playing_sound_class lost{};
+  EXPECT_EQ(sound_system.list.set_playing_volume(a, hum, 1.0f), 0);
+  EXPECT_EQ(sound_system.list.set_playing_pan(&lost, shot, 0.0f), 0);
+  EXPECT_EQ(sound_system.list.set_playing_volume(nullptr, shot, 1.0f), 0);
+  EXPECT_TRUE(sent.empty());
+}
+
 TEST_F(SoundSystem, StopAllStopsEveryInstance) {
   ASSERT_EQ(sound_system.load(&shot, "shot"), 1);
   ASSERT_EQ(sound_system.load(&hum, "hum"), 1);
