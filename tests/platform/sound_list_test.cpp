@@ -473,10 +473,16 @@ TEST_F(SoundSystem, WalksFailAtTheThousandthElement) {
 
 // The game thread plays, checks and stops while the window thread's ticks
 // age and free instances: every list walk is under the one lock.
+// A tick is skipped while the game thread holds the lock, and a game thread
+// that takes it back to back can starve the ticks for all its 3000 plays;
+// unaged instances then pile up to the walk limit of 1000, where the tick
+// ends early and nothing behind is ever aged. So every 100 plays the game
+// thread lets go of the lock until one tick has surely run.
 TEST_F(SoundSystem, GameThreadAndMaintenanceDoNotRace) {
   ASSERT_EQ(sound_system.load(&shot, "shot"), 1);
   ASSERT_EQ(sound_system.load(&hum, "hum"), 1);
   std::atomic<int> done{0};
+  std::atomic<std::uint64_t> tried{0};
   std::thread game([&] {
     const float here[3] = {10, 0, 0};
     for (int i = 0; i < 3000; ++i) {
@@ -488,12 +494,23 @@ TEST_F(SoundSystem, GameThreadAndMaintenanceDoNotRace) {
         sound_system.update(p, s, here);
         sound_system.stop(p, s);
       }
-      if (i % 100 == 0) sound_system.stop_all();
+      if (i % 100 == 0) {
+        sound_system.stop_all();
+        // The second tick from here starts after the lock was let go, so it
+        // takes the lock and runs.
+        const std::uint64_t from = tried.load();
+        while (tried.load() < from + 2) std::this_thread::yield();
+      }
     }
     done = 1;
   });
-  while (!done) sound_window_timer();
+  while (!done) {
+    sound_window_timer();
+    ++tried;
+  }
   game.join();
+  EXPECT_LT(instances(shot), sound_list_walk_limit);
+  EXPECT_LT(instances(hum), sound_list_walk_limit);
   ticks(51);
   EXPECT_EQ(shot->playing, nullptr);
   EXPECT_EQ(hum->playing, nullptr);
