@@ -105,9 +105,6 @@ void host_mmio_close(host_mmio* h) {
   delete h;
 }
 
-std::int64_t host_mmio_file_size(host_mmio* h) { return h ? h->size : -1; }
-std::int64_t host_mmio_tell(host_mmio* h) { return h ? position(h) : -1; }
-
 std::int32_t host_mmio_read(host_mmio* h, void* dest, std::int32_t bytes) {
   if (!h || bytes < 0 || (!dest && bytes)) return -1;
   auto* out = static_cast<std::uint8_t*>(dest);

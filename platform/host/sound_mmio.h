@@ -50,8 +50,6 @@ void host_mmio_close(host_mmio* h);
 std::int32_t host_mmio_read(host_mmio* h, void* dest, std::int32_t bytes);
 // Absolute seek; the new position, or -1 when outside the file.
 std::int64_t host_mmio_seek(host_mmio* h, std::int64_t offset);
-std::int64_t host_mmio_tell(host_mmio* h);
-std::int64_t host_mmio_file_size(host_mmio* h);
 
 // Reads the chunk header at the current position into chunk. With
 // host_mmio_findriff the chunk must be "RIFF" with chunk->form_type as its

@@ -417,6 +417,27 @@ TEST_F(SoundSystem, ChecksRefuseForeignSoundsAndInstances) {
   EXPECT_EQ(sound_system.need_playing_state(nullptr, a, shot), 0);
 }
 
+TEST_F(SoundSystem, PlayingVolumeAndPanAreSentOnlyForAValidPair) {
+  ASSERT_EQ(sound_system.load(&shot, "shot"), 1);
+  ASSERT_EQ(sound_system.load(&hum, "hum"), 1);
+  playing_sound_class* a = nullptr;
+  ASSERT_EQ(sound_system.play(&a, shot), 1);
+  sound_window.send = recording_send;
+  EXPECT_EQ(sound_system.list.set_playing_volume(a, shot, 0.5f), 1);
+  EXPECT_EQ(sound_system.list.set_playing_pan(a, shot, -0.25f), 1);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].request, sound_request_dsound_set_volume);
+  EXPECT_EQ(sent[0].value, -5000);
+  EXPECT_EQ(sent[1].request, sound_request_dsound_set_pan);
+  EXPECT_EQ(sent[1].value, -5000);
+  sent.clear();
+  playing_sound_class lost{};
+  EXPECT_EQ(sound_system.list.set_playing_volume(a, hum, 1.0f), 0);
+  EXPECT_EQ(sound_system.list.set_playing_pan(&lost, shot, 0.0f), 0);
+  EXPECT_EQ(sound_system.list.set_playing_volume(nullptr, shot, 1.0f), 0);
+  EXPECT_TRUE(sent.empty());
+}
+
 TEST_F(SoundSystem, StopAllStopsEveryInstance) {
   ASSERT_EQ(sound_system.load(&shot, "shot"), 1);
   ASSERT_EQ(sound_system.load(&hum, "hum"), 1);
@@ -452,10 +473,16 @@ TEST_F(SoundSystem, WalksFailAtTheThousandthElement) {
 
 // The game thread plays, checks and stops while the window thread's ticks
 // age and free instances: every list walk is under the one lock.
+// A tick is skipped while the game thread holds the lock, and a game thread
+// that takes it back to back can starve the ticks for all its 3000 plays;
+// unaged instances then pile up to the walk limit of 1000, where the tick
+// ends early and nothing behind is ever aged. So every 100 plays the game
+// thread lets go of the lock until one tick has surely run.
 TEST_F(SoundSystem, GameThreadAndMaintenanceDoNotRace) {
   ASSERT_EQ(sound_system.load(&shot, "shot"), 1);
   ASSERT_EQ(sound_system.load(&hum, "hum"), 1);
   std::atomic<int> done{0};
+  std::atomic<std::uint64_t> tried{0};
   std::thread game([&] {
     const float here[3] = {10, 0, 0};
     for (int i = 0; i < 3000; ++i) {
@@ -467,12 +494,23 @@ TEST_F(SoundSystem, GameThreadAndMaintenanceDoNotRace) {
         sound_system.update(p, s, here);
         sound_system.stop(p, s);
       }
-      if (i % 100 == 0) sound_system.stop_all();
+      if (i % 100 == 0) {
+        sound_system.stop_all();
+        // The second tick from here starts after the lock was let go, so it
+        // takes the lock and runs.
+        const std::uint64_t from = tried.load();
+        while (tried.load() < from + 2) std::this_thread::yield();
+      }
     }
     done = 1;
   });
-  while (!done) sound_window_timer();
+  while (!done) {
+    sound_window_timer();
+    ++tried;
+  }
   game.join();
+  EXPECT_LT(instances(shot), sound_list_walk_limit);
+  EXPECT_LT(instances(hum), sound_list_walk_limit);
   ticks(51);
   EXPECT_EQ(shot->playing, nullptr);
   EXPECT_EQ(hum->playing, nullptr);

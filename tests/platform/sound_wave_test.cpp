@@ -170,6 +170,14 @@ TEST(WaveFile, ChunksAroundFmtAndDataAreSkipped) {
   loaded_wave w18(riff("RIFF", "WAVE", {chunk("fmt ", fmt_body(1, 18)), chunk("data", samples)}));
   ASSERT_EQ(w18.ok, 1);
   EXPECT_EQ(w18.bytes(), samples);
+
+  // Chunks larger than the reader's buffer: the skips and the way back to
+  // the start of the RIFF data leave the buffered part of the file.
+  std::vector<std::uint8_t> junk(10001, 0xEE), big(20000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  loaded_wave wide(riff("RIFF", "WAVE", {chunk("junk", junk), chunk("fmt ", fmt_body()), chunk("data", big)}));
+  ASSERT_EQ(wide.ok, 1);
+  EXPECT_EQ(wide.bytes(), big);
 }
 
 TEST(WaveFile, DamagedStructureFails) {

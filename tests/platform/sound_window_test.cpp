@@ -15,6 +15,7 @@
 #include "platform/output_dialog.h"
 #include "platform/sound_list.h"
 #include "platform/sound_window.h"
+#include "platform_test_support.h"
 #include "sound_test_support.h"
 
 namespace {
@@ -30,8 +31,11 @@ TEST(SoundThroughTheWindow, GameThreadIsServedByTheWindowThread) {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
 
+  // The main window's class registers once per process: the window is the
+  // one shared by the platform tests, and stays. The console is a fresh one.
+  headless_main_window();
+  output_dialog.destroy();
   dialogbox__create();
-  main_window.create(320, 240, 0, 0);
   sound_window_services saved = sound_window;
   sound_window_init();
   ASSERT_EQ(sound_system.enabled, 1);
@@ -69,8 +73,6 @@ TEST(SoundThroughTheWindow, GameThreadIsServedByTheWindowThread) {
   sound_window_close();
   EXPECT_EQ(sound_system.enabled, 0);
   sound_window = saved;
-  main_window.close();
-  output_dialog.destroy();
   ASSERT_EQ(chdir(cwd), 0);
 }
 
