@@ -1,6 +1,6 @@
 // Our stand-in for DirectSound: static PCM buffers with volume, pan, looping,
 // play position and status, summed by our own mixer in SDL's audio callback.
-// Results follow the original interface: 0 (host_ds_ok) on success, an error
+// Results follow DirectSound's conventions: 0 (host_ds_ok) on success, an error
 // code otherwise. Volume and pan are in hundredths of a decibel.
 #pragma once
 
@@ -96,7 +96,7 @@ std::int32_t host_dsound_buffer_restore(host_dsound_buffer* b);
 void host_dsound_buffer_release(host_dsound_buffer* b);
 
 // The failure switch: SDL never loses a buffer, so this makes every buffer
-// of the object lost (stopped, contents scrambled), as the original did when
+// of the object lost (stopped, contents scrambled), as DirectSound did when
 // the program went to the background. fail_restore makes restore answer
 // host_dserr_bufferlost while set.
 void host_dsound_lose_buffers(host_dsound* ds);
