@@ -22,7 +22,14 @@ namespace {
   report_end();
 }
 
-constexpr const char* not_open_text = "A nev es path valtoztatas elott le kell zarni a file-t !";
+// A name or path change of an open file: formatted with arguments, so the
+// message gets no trailing blank.
+[[noreturn]] void file_fatal_still_open(const char* code, const char* function) {
+  report_begin("system", "connect", code);
+  report_message_format("%s: %s", function, "A nev es path valtoztatas elott le kell zarni a file-t !");
+  report_name_piece("");
+  report_end();
+}
 
 // The window of a block search.
 constexpr std::int32_t search_window = 1000;
@@ -154,10 +161,7 @@ void file::set_full_name(const char* text) {
 
 void file::set_name(const char* text) {
   if (state == file_state_reading || state == file_state_writing) {
-    report_begin("system", "connect", "E3324");
-    report_message_format("%s: %s", "file::set_name", not_open_text);
-    report_name_piece("");
-    report_end();
+    file_fatal_still_open("E3324", "file::set_name");
   }
   get_buffer();
   if (name_length == 0) {
@@ -185,10 +189,7 @@ void file::set_name(const char* text) {
 
 void file::set_path(const char* text) {
   if (state == file_state_reading || state == file_state_writing) {
-    report_begin("system", "connect", "E3327");
-    report_message_format("%s: %s", "file::set_path", not_open_text);
-    report_name_piece("");
-    report_end();
+    file_fatal_still_open("E3327", "file::set_path");
   }
   get_buffer();
   if (name_length == 0) {
