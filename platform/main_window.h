@@ -9,9 +9,6 @@
 #include "platform/host/window.h"
 #include "platform/window_services.h"
 
-// The names of the registered messages, in registration order (row 1 first).
-extern const char* const registered_message_names[registered_message_count];
-
 // Display change codes (also the suspender codes of the game thread).
 enum display_change_code : std::int32_t {
   display_change_minimise = 1,
@@ -19,8 +16,6 @@ enum display_change_code : std::int32_t {
   display_change_restore = 3,
   display_change_windowed = 4,
 };
-
-constexpr std::uintptr_t sound_list_timer_id = 0x12345678u;
 
 struct main_window_class {
   struct deferred_message {

@@ -48,7 +48,7 @@ struct floating_point_control_class {
 };
 extern floating_point_control_class floating_point_control;
 
-// The game thread's procedure: floating-point setting, game_main_loop, then
+// The game thread's procedure: floating-point setting, game_main_loop_hook, then
 // the cursor clip freed four times and "breakmainloop".
 std::uint32_t mainthread_procedure(void* argument);
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "platform/screen_records.h"
-#include "render/engine.h"
 
 struct screen_mode_manager_class {
   std::int32_t fullscreen_unavailable;  // 1 when there is no display hardware
