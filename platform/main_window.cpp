@@ -11,6 +11,7 @@
 main_window_class main_window = {
     nullptr, {0}, {0, 0, 0}, {{0, 0}, {0, 0}}, {0, 0}, 0x80CB0000u, 0x80080000u, {0, 0},
 };
+
 namespace {
 
 std::int32_t low_word(std::intptr_t value) {

@@ -58,7 +58,9 @@ TEST(Program, StartsRunsTheGameThreadAndEndsWithZeroOnEscape) {
 // The game thread runs the loop that a higher library registered, not the
 // stand-in: a loop that returns at once ends the program with 0 without any
 // key, which the stand-in never does.
-void registered_game_loop() { std::fprintf(stderr, "registered loop ran on the game thread: %d\n", !host_is_window_thread()); }
+void registered_game_loop() {
+  std::fprintf(stderr, "registered loop ran on the game thread: %d\n", !host_is_window_thread());
+}
 
 TEST(Program, TheGameThreadRunsTheRegisteredLoop) {
   EXPECT_EXIT(
