@@ -274,7 +274,9 @@ void texture::transform_coordinates(float* u, float* v) {
 // ---- the texture event ----
 
 void texture_event::connect() {
-  state.animation_point.init(&empty_connect_handler);
+  // The device set the point up unconnected; textures that started before
+  // the event was connected stay linked with it.
+  if (state.animation_point.handler == nullptr) state.animation_point.init(&empty_connect_handler);
   state.timer_user = render_clock.timer_user_construct(&event_connect);
   state.timer_user_alive = 1;
   state.scheduled = 0;
@@ -294,7 +296,9 @@ void texture_event::disconnect() {
 }
 
 void texture_event::start() {
-  if (state.scheduled) return;
+  // Without a timer user (before the game system connects the event, or
+  // after it ended it) there is nobody to schedule for.
+  if (state.scheduled || !state.timer_user_alive) return;
   state.scheduled = 1;
   render_clock.schedule(state.timer_user, game_time() + configuration.mover_rest_refresh_time(), msg_texture_step);
 }

@@ -286,6 +286,37 @@ TEST_F(Texture, StepEventIsScheduledOnceAfterTheConfiguredDelay) {
   EXPECT_FLOAT_EQ(b->animation.angle, 90.0f);
 }
 
+TEST_F(Texture, NothingIsScheduledWithoutATimerUser) {
+  texture* t = make(1, 1, {0});
+  command_line line;
+  line.construct();
+  line.add("rotate 10");
+  command cmd[2] = {command_word(static_cast<std::int32_t>(msg_command_line)), command_word(&line)};
+  t->point.call(cmd);
+  EXPECT_EQ(t->animation.animated, 1);
+  EXPECT_TRUE(game_clock.scheduled.empty());
+  // Once the event is connected, the next start schedules the step.
+  texture_event::connect();
+  texture* u = make(1, 1, {0});
+  line.construct();
+  line.add("offset 1 0");
+  u->point.call(cmd);
+  EXPECT_EQ(game_clock.scheduled.size(), 1u);
+  // Both are linked with the animation point and both step; a command does
+  // not step, so the speeds apply from the start at time 0.
+  game_clock.now = 100;
+  line.construct();
+  line.add("rotate_speed 1000");
+  t->point.call(cmd);
+  line.construct();
+  line.add("offset_speed 1 0");
+  u->point.call(cmd);
+  game_clock.now = 200;
+  deliver(msg_texture_step);
+  EXPECT_FLOAT_EQ(t->animation.angle, 10.0f + 200 * 1.0f);
+  EXPECT_FLOAT_EQ(u->animation.offset_u, 1.0f + 200 * 0.001f);
+}
+
 TEST_F(Texture, TimerUserEndsOnceAtShutdown) {
   // The game system's end disconnects the event, the scene control's end
   // releases the device later; the second ending must not reach the clock.
