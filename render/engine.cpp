@@ -126,16 +126,7 @@ void engine__clear_screen(std::uint32_t colour) {
   }
 }
 
-// Walks the draw list; a polygon with spans left is drawn and counted. The
-// span drawing comes with the rasteriser; until then a polygon can only reach
-// the list without spans, so nothing is drawn.
-void engine__draw() {
-  for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next) {
-    if (p->span_chain != nullptr) {
-      ++engine.polygons_drawn;
-    }
-  }
-}
+void engine__draw() { draw__polygon_list(); }
 
 polygon_record* engine__polygon_is_visible(polygon_record* polygon) {
   return polygon->span_chain != nullptr ? polygon : nullptr;
