@@ -171,3 +171,8 @@ void camera::render() {
 void project_points_by_active_camera(float* out, const vector* points, std::int32_t count) {
   scene_frame.active_camera->project_points_2d(out, points, count);
 }
+
+void engine_projection_by_active_camera(float out[2], const float point[3]) {
+  const vector p{point[0], point[1], point[2]};
+  scene_frame.active_camera->project_point_2d(out, &p);
+}

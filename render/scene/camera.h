@@ -65,4 +65,7 @@ struct camera {
 
 // project_points_2d with this frame's active camera.
 void project_points_by_active_camera(float* out, const vector* points, std::int32_t count);
+// The software engine's projection hook (engine_hooks::project_point): the
+// active camera's projection of one camera-space point.
+void engine_projection_by_active_camera(float out[2], const float point[3]);
 inline std::int32_t point_nearer_than(const vector* p, float z) { return p->z < z ? 1 : 0; }

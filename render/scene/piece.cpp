@@ -3,7 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/chain_pool.h"
+#include "core/memory_simple.h"
+#include "core/report.h"
+#include "render/engine.h"
+#include "render/scene/camera.h"
 #include "render/scene/packed_color.h"
+#include "render/scene/room.h"
 #include "render/scene/scene_frame.h"
 
 namespace {
@@ -262,4 +268,142 @@ void piece::set_brightness_resistance(float value) {
 
 void piece::set_transparency(float value) {
   for (std::uint32_t i = 0; i < face_count; ++i) faces[i].transparency = value;
+}
+
+// ---- Per frame ---------------------------------------------------------------
+
+void piece::make_view_placement() {
+  if (flags & piece_flag::view_placement_made) return;
+  const camera* cam = scene_frame.active_camera;
+  if (!(flags & (piece_flag::position_only | piece_flag::camera_space))) {
+    placement::compose(&view_placement, &place, &cam->view);
+  } else {
+    view_placement = place;
+    if (!(flags & piece_flag::camera_space))
+      placement::to_world(&view_placement.position, &place.position, &cam->view);
+    else
+      in_room = scene_frame.camera_room;
+  }
+  flags |= piece_flag::view_placement_made;
+}
+
+void piece::make_world_placement() {
+  view_placement = place;
+  flags |= piece_flag::view_placement_made;
+}
+
+void piece::make_view_points() {
+  if (view_points) return;
+  const std::int64_t placed = std::int64_t(vertex_count) + group_count;
+  view_points = static_cast<vector*>(scene_frame_allocate(scene_frame.frame_memory, placed + face_count, sizeof(vector)));
+  placement::array_to_world(view_points, points, std::int32_t(placed), &view_placement);
+  placement::rotate(view_points + placed, points + placed, std::int32_t(face_count), &view_placement);
+}
+
+void piece::make_face_flags() {
+  const std::int64_t bytes = (std::int64_t(face_count) + group_count + 3) & ~std::int64_t(3);
+  face_flags = static_cast<std::uint8_t*>(scene_frame_allocate(scene_frame.frame_memory, bytes, 1));
+  std::memset(face_flags, 0, std::size_t(bytes));
+  group_flags = face_flags + face_count;
+  face_ids = static_cast<polygon_record**>(scene_frame_allocate(scene_frame.frame_memory, face_count, sizeof(polygon_record*)));
+  std::memset(face_ids, 0, sizeof(polygon_record*) * face_count);
+}
+
+void piece::project(room* r) {
+  if (!(flags & piece_flag::projected)) {
+    if ((flags & piece_flag::hardware_only) && !scene_frame.hooks.hardware_engine_on()) return;
+    make_view_placement();
+    vector cone;
+    float cone_radius;
+    sphere_to_distance_100(&cone, &cone_radius, &view_placement.position, &radius);
+    if (!r->is_sphere_visible(&view_placement.position, radius, &cone, cone_radius)) return;
+    flags |= piece_flag::projected;
+    make_view_points();
+    make_face_flags();
+    if (is_transparent()) {
+      *scene_frame.chains->append(&scene_frame.transparent_chain) = reinterpret_cast<std::uintptr_t>(this);
+      ++scene_frame.transparent_count;
+    }
+  }
+  scene_frame.current_piece = this;
+  memory_simple* memory = scene_frame.frame_memory;
+  char* mark;
+  memory->get_mark(&mark);
+  scene_frame.projected_points = static_cast<float*>(scene_frame_allocate(memory, vertex_count, 2 * sizeof(float)));
+  project_points_by_active_camera(scene_frame.projected_points, view_points, std::int32_t(vertex_count));
+  for (std::uint32_t g = 0; g < group_count; ++g) project_group(g, r);
+  memory->free_to_mark(mark);
+  scene_frame.projected_points = nullptr;
+}
+
+void piece::project_group(std::uint32_t g, room* r) {
+  if (group_flags[g] & face_handled) return;
+  const face_group& grp = groups[g];
+  const vector* centre = view_points + grp.centre / piece_point_stride;
+  vector cone;
+  float cone_radius;
+  sphere_to_distance_100(&cone, &cone_radius, centre, &grp.radius);
+  if (!r->is_sphere_visible(centre, grp.radius, &cone, cone_radius)) return;
+  group_flags[g] |= face_handled;
+  for (std::uint32_t i = 0; i < grp.face_count; ++i) submit_face(grp.first_face + i);
+}
+
+void piece::submit_face(std::uint32_t i) {
+  face* f = &faces[i];
+  if (!f->has_texture() || (face_flags[i] & face_handled)) return;
+  face_flags[i] |= face_handled;
+  const vector* corner = view_points + f->vertices[0] / piece_point_stride;
+  const vector* normal = view_points + f->normal_offset / piece_point_stride;
+  if (!(vector::dot(corner, normal) < 0.0f)) return;
+  const std::int32_t hardware = scene_frame.hooks.hardware_engine_on();
+  const std::int32_t span = (is_transparent() && hardware) ? 0 : 1;
+  polygon_record* polygon =
+      engine__add_polygon(f, &view_points[0].x, scene_frame.projected_points, span);
+  if (!polygon) return;
+  face_ids[i] = polygon;
+  face_flags[i] |= face_submitted;
+  if (!is_transparent() && hardware) scene_frame.hooks.set_texture_draw_opaque(polygon);
+}
+
+void piece::select_visible_faces() {
+  if (!(flags & piece_flag::projected)) return;
+  if (is_transparent() && scene_frame.hooks.hardware_engine_on()) return;
+  for (std::uint32_t g = 0; g < group_count; ++g) {
+    if (!(group_flags[g] & face_handled)) continue;
+    const face_group& grp = groups[g];
+    for (std::uint32_t i = grp.first_face; i < grp.first_face + grp.face_count; ++i) {
+      if (!(face_flags[i] & face_submitted)) continue;
+      if (!face_ids[i]) fatal_report("system", "connect", "E3159", "face_select_visible: A face_id nulla lett !");
+      if (!engine__polygon_is_visible(face_ids[i])) face_flags[i] &= std::uint8_t(~face_submitted);
+    }
+  }
+}
+
+void piece::draw_transparent() {
+  if (!(flags & piece_flag::projected)) return;
+  const float handed = scene_frame.hooks.apply_ambient_offset(transparency);
+  if (flags & piece_flag::point_visibility) {
+    float at[2];
+    scene_frame.active_camera->project_point_2d(at, &view_placement.position);
+    if (!engine__is_point_visible(std::int32_t(at[0]), std::int32_t(at[1]), view_placement.position.z)) return;
+  }
+  if (!scene_frame.hooks.hardware_engine_on()) return;
+  for (std::uint32_t g = 0; g < group_count; ++g) {
+    if (!(group_flags[g] & face_handled)) continue;
+    const face_group& grp = groups[g];
+    for (std::uint32_t i = grp.first_face; i < grp.first_face + grp.face_count; ++i) {
+      if (!(face_flags[i] & face_submitted)) continue;
+      scene_frame.hooks.set_texture_draw(face_ids[i], (flags & piece_flag::additive) ? 1 : 0, handed,
+                                         (flags & piece_flag::no_depth_test) ? 0 : 1,
+                                         (flags & piece_flag::flat_light_pass) ? 1 : 0);
+    }
+  }
+}
+
+void piece::end_frame() {
+  flags &= ~(piece_flag::view_placement_made | piece_flag::projected);
+  view_points = nullptr;
+  face_flags = nullptr;
+  group_flags = nullptr;
+  face_ids = nullptr;
 }

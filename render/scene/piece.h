@@ -8,6 +8,7 @@
 
 #include "core/placement.h"
 #include "core/vector.h"
+#include "render/face.h"
 
 struct room;
 struct texture;
@@ -18,20 +19,6 @@ struct polygon_record;
 constexpr std::uint32_t piece_point_stride = sizeof(vector);
 static_assert(piece_point_stride == 12);
 
-struct face {
-  std::int32_t texture_index;  // in the object's texture list; -1 = no texture
-  texture* texture_record;     // bound by the texture loader; null until then
-  std::uint32_t ambient;       // packed colour
-  float brightness_resistance;
-  std::uint32_t normal_offset;  // byte offset of the normal point
-  float transparency;
-  std::uint32_t neighbours[4];  // per edge, the face within the group across it
-  std::uint32_t vertices[4];    // byte offsets of the corners; a triangle repeats its third
-  float texels[4][2];
-
-  std::int32_t has_texture() const { return texture_index >= 0 ? 1 : 0; }
-  std::uint32_t corner_count() const { return vertices[2] == vertices[3] ? 3u : 4u; }
-};
 
 struct face_group {
   std::int32_t centre;  // byte offset of the centre point (while building: 0 closed, -1 open)

@@ -65,7 +65,7 @@ void build_entry(memory_simple* arena, static_model_list* list, static_model_ent
   for (std::uint32_t i = 0; i < count; ++i)
     if (group->faces[i].has_texture()) {
       entry->material =
-          group->faces[i].texture_record ? scene_frame.hooks.texture_material(group->faces[i].texture_record) : 0;
+          group->faces[i].face_texture ? scene_frame.hooks.texture_material(group->faces[i].face_texture) : 0;
       break;
     }
   entry->faces = take<static_model_face>(arena, entry->face_count);
