@@ -36,6 +36,7 @@ void room_window_record::check_vertex_count(std::int64_t count) {
 }
 
 void room_window_record::init() {
+  check_vertex_count(vertex_count);
   flags = 0;
   view_geometry = nullptr;
   view_edge_planes = nullptr;

@@ -52,7 +52,7 @@ struct room_window_record {
 
   // Ends in E3044 when a loaded window has fewer than three vertices.
   static void check_vertex_count(std::int64_t count);
-  // The vertex and edge plane arrays must exist.
+  // The vertex and edge plane arrays must exist; E3044 below three vertices.
   void init();
   void build_plane();
   void set_open(std::int32_t open) {

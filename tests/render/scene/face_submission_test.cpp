@@ -214,6 +214,114 @@ TEST_F(FaceSubmissionTest, ASubmittedFaceWithoutAPolygonIsFatal) {
   end_frame();
 }
 
+// ---- With a hardware engine -------------------------------------------------
+
+std::int32_t hardware_on = 0;
+std::vector<polygon_record*> opaque_draws;
+struct transparent_draw {
+  polygon_record* polygon;
+  std::int32_t additive;
+  float transparency;
+  std::int32_t depth_test, flat_light;
+};
+std::vector<transparent_draw> transparent_draws;
+std::int32_t hardware_engine_on() { return hardware_on; }
+void draw_opaque(polygon_record* p) { opaque_draws.push_back(p); }
+void draw_transparent(polygon_record* p, std::int32_t additive, float t, std::int32_t depth, std::int32_t flat) {
+  transparent_draws.push_back({p, additive, t, depth, flat});
+}
+
+TEST_F(FaceSubmissionTest, HardwareEnginesGetOpaqueFacesAtOnceAndTransparentFacesWhenDrawn) {
+  scene_frame.hooks.hardware_engine_on = hardware_engine_on;
+  scene_frame.hooks.set_texture_draw_opaque = draw_opaque;
+  scene_frame.hooks.set_texture_draw = draw_transparent;
+  struct row {
+    const char* what;
+    std::uint32_t flags;
+    std::int32_t hardware;
+    std::size_t opaque, accepted, transparent;
+    std::int32_t additive, depth_test, flat_light;
+  };
+  using namespace piece_flag;
+  const row rows[] = {
+      {"opaque, software engine", 0, 0, 0, 3, 0, 0, 0, 0},
+      {"opaque, hardware engine", 0, 1, 3, 3, 0, 0, 0, 0},
+      {"hardware only, hardware engine", hardware_only, 1, 3, 3, 0, 0, 0, 0},
+      {"blended, software engine: drawn by the spans", blended, 0, 0, 3, 0, 0, 0, 0},
+      {"blended, hardware engine", blended, 1, 0, 0, 3, 0, 1, 0},
+      {"additive, flat light, no depth test", additive | flat_light_pass | no_depth_test, 1, 0, 0, 3, 1, 0, 1},
+      {"point-tested, nothing in front", blended | point_visibility, 1, 0, 0, 3, 0, 1, 0},
+  };
+  const std::uint32_t varied = transparent | hardware_only | no_depth_test | point_visibility;
+  look_from({300.0f, 400.0f, 500.0f});
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    opaque_draws.clear();
+    transparent_draws.clear();
+    hardware_on = r.hardware;
+    cube->flags = (cube->flags & ~varied) | r.flags;
+    cube->transparency = 1.5f;
+    begin_frame(&cam);
+    cube->project(&the_room);
+    EXPECT_EQ(opaque_draws.size(), r.opaque);
+    EXPECT_EQ(engine.polygons_accepted, r.accepted);
+    EXPECT_EQ(submitted().size(), 3u) << "the records are kept for the hardware engine";
+    cube->select_visible_faces();
+    EXPECT_EQ(submitted().size(), 3u);
+    if (cube->is_transparent()) cube->draw_transparent();
+    ASSERT_EQ(transparent_draws.size(), r.transparent);
+    for (const transparent_draw& d : transparent_draws) {
+      EXPECT_NE(d.polygon, nullptr);
+      EXPECT_EQ(d.additive, r.additive);
+      EXPECT_EQ(d.transparency, 1.0f) << "the ambient offset clamps the transparency";
+      EXPECT_EQ(d.depth_test, r.depth_test);
+      EXPECT_EQ(d.flat_light, r.flat_light);
+    }
+    cube->flags &= ~varied;
+    end_frame();
+  }
+  hardware_on = 0;
+}
+
+TEST_F(FaceSubmissionTest, ViewPlacementFollowsThePositionOnlyAndCameraSpaceFlags) {
+  look_from({300.0f, 400.0f, 500.0f});
+  room elsewhere{};
+  cube->in_room = &elsewhere;
+  vector angles{0.0f, 90.0f, 0.0f};
+  const vector at{10.0f, 20.0f, 30.0f};
+  placement::set(&cube->place, &at, &angles);
+  struct row {
+    std::uint32_t flags;
+    const char* what;
+  };
+  for (const row& r : {row{0, "world to camera"}, row{piece_flag::position_only, "position only"},
+                       row{piece_flag::camera_space, "already in camera space"}}) {
+    SCOPED_TRACE(r.what);
+    begin_frame(&cam);
+    cube->flags |= r.flags;
+    cube->make_view_placement();
+    EXPECT_TRUE(cube->flags & piece_flag::view_placement_made);
+    placement expected = cube->place;
+    if (r.flags == 0) placement::compose(&expected, &cube->place, &cam.view);
+    if (r.flags == piece_flag::position_only) placement::to_world(&expected.position, &cube->place.position, &cam.view);
+    const float* got = &cube->view_placement.position.x;
+    const float* want = &expected.position.x;
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(got[i], want[i]) << i;
+    EXPECT_EQ(cube->in_room, r.flags == piece_flag::camera_space ? &the_room : &elsewhere);
+    // Made once a frame.
+    cube->place.position.x += 1.0f;
+    cube->make_view_placement();
+    EXPECT_EQ(cube->view_placement.position.x, expected.position.x);
+    cube->place.position.x -= 1.0f;
+    cube->flags &= ~r.flags;
+    cube->in_room = &elsewhere;
+    end_frame();
+    EXPECT_EQ(cube->flags & (piece_flag::view_placement_made | piece_flag::projected), 0u);
+    EXPECT_EQ(cube->view_points, nullptr);
+  }
+  cube->in_room = &the_room;
+}
+
 // ---- The rendered cube -----------------------------------------------------
 
 FaceSubmissionTest* current_test = nullptr;

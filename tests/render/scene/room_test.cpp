@@ -178,6 +178,8 @@ TEST_F(RoomWindowTest, LoadedWindowsNeedThreeVertices) {
     EXPECT_REPORT(scene_report("load_room_window_chunk: Nulla a szoba ablak vertex szam !").c_str(),
                   scene_code("E3044").c_str(), room_window_record::check_vertex_count(count));
   room_window_record::check_vertex_count(3);
+  EXPECT_REPORT(scene_report("load_room_window_chunk: Nulla a szoba ablak vertex szam !").c_str(),
+                scene_code("E3044").c_str(), make_window({{0, 0, 0}, {1, 0, 0}}, nullptr, nullptr));
 }
 
 TEST_F(RoomWindowTest, OtherRoomIsBUnlessSeenFromB) {
