@@ -1,6 +1,8 @@
 #include "render/scene/piece.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstring>
 
 #include "core/chain_pool.h"
@@ -23,41 +25,70 @@ void edge_of(const face* f, std::uint32_t k, std::uint32_t* a, std::uint32_t* b)
   *b = f->vertices[k + 1 == n ? 0 : k + 1];
 }
 
+// One directed edge of a face of a group.
+struct group_edge {
+  std::uint32_t a, b;  // corner offsets
+  std::uint32_t face;  // index within the group
+  bool operator<(const group_edge& o) const {
+    if (a != o.a) return a < o.a;
+    if (b != o.b) return b < o.b;
+    return face < o.face;
+  }
+};
+
+// The edges from a to b, in face order.
+std::pair<const group_edge*, const group_edge*> edges_between(const group_edge* begin, const group_edge* end,
+                                                              std::uint32_t a, std::uint32_t b) {
+  const group_edge low{a, b, 0}, high{a, b, UINT32_MAX};
+  return {std::lower_bound(begin, end, low), std::upper_bound(begin, end, high)};
+}
+
 // Finds the neighbours of one group's faces; 1 when the group is closed.
-// Corner offsets are already byte offsets.
+// Corner offsets are already byte offsets. Edges are looked up in a sorted
+// table, so a group of n faces costs n log n, not n^2: the neighbour of an
+// edge is the first other face that holds it reversed; the group is open when
+// another face holds an edge the same way, when another face holds a reversed
+// edge twice, or (more than one face) when an edge has no neighbour.
 std::int32_t find_neighbours(face* faces, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t k = 0; k < 4; ++k) faces[i].neighbours[k] = 0;
+  if (count == 1) return 1;
+  std::uint32_t total = 0;
+  for (std::uint32_t i = 0; i < count; ++i) total += faces[i].corner_count();
+  auto* edges = static_cast<group_edge*>(scene_pool_allocate(total, sizeof(group_edge)));
+  std::uint32_t n = 0;
+  for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t k = 0; k < faces[i].corner_count(); ++k) {
+      std::uint32_t a, b;
+      edge_of(&faces[i], k, &a, &b);
+      edges[n++] = group_edge{a, b, i};
+    }
+  std::sort(edges, edges + n);
   std::int32_t closed = 1;
-  for (std::uint32_t i = 0; i < count; ++i) {
+  for (std::uint32_t i = 0; i < count && closed; ++i) {
     face* f = &faces[i];
-    const std::uint32_t edges = f->corner_count();
-    for (std::uint32_t k = 0; k < 4; ++k) f->neighbours[k] = 0;
-    for (std::uint32_t k = 0; k < edges; ++k) {
+    const std::uint32_t corners = f->corner_count();
+    for (std::uint32_t k = 0; k < corners && closed; ++k) {
       std::uint32_t a, b;
       edge_of(f, k, &a, &b);
+      const auto same = edges_between(edges, edges + n, a, b);
+      for (const group_edge* e = same.first; e != same.second; ++e)
+        if (e->face != i) closed = 0;
+      const auto reversed = edges_between(edges, edges + n, b, a);
       std::int32_t found = 0;
-      for (std::uint32_t j = 0; j < count && closed; ++j) {
-        if (j == i) continue;
-        const face* g = &faces[j];
-        const std::uint32_t g_edges = g->corner_count();
-        std::uint32_t reversed = 0;
-        for (std::uint32_t m = 0; m < g_edges; ++m) {
-          std::uint32_t c, d;
-          edge_of(g, m, &c, &d);
-          if (c == a && d == b) closed = 0;  // the same directed edge: inconsistent winding
-          if (c == b && d == a) ++reversed;
-        }
-        if (reversed > 1) closed = 0;
-        if (reversed == 1 && !found) {
-          f->neighbours[k] = j;
+      for (const group_edge* e = reversed.first; e != reversed.second; ++e) {
+        if (e->face == i) continue;
+        if (e + 1 != reversed.second && e[1].face == e->face) closed = 0;
+        if (!found) {
+          f->neighbours[k] = e->face;
           found = 1;
         }
       }
-      if (!found && count > 1) closed = 0;
+      if (!found) closed = 0;
     }
-    if (edges == 3) f->neighbours[3] = f->neighbours[2];
-    if (count == 1)
-      for (std::uint32_t k = 0; k < 4; ++k) f->neighbours[k] = 0;
+    if (corners == 3) f->neighbours[3] = f->neighbours[2];
   }
+  scene_pool_release(edges);
   return closed;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "render/scene/packed_color.h"
@@ -178,6 +179,78 @@ TEST_F(PieceTest, ClosedGroupsOfMoreThan256FacesKeepTheirNeighbours) {
   ASSERT_EQ(p->group_count, 1u) << "the group stays closed";
   EXPECT_GT(check_neighbours(p, p->groups[0]), 255u);
   p->destroy();
+}
+
+// The edge search as a face-by-face scan: for each edge, the other faces in
+// order; the same directed edge opens the group, the first face holding the
+// reversed edge is the neighbour, a face holding it twice opens the group.
+bool reference_neighbours(const std::vector<std::array<std::uint32_t, 3>>& tris,
+                          std::vector<std::array<std::uint32_t, 3>>* out) {
+  bool closed = true;
+  out->assign(tris.size(), {0, 0, 0});
+  for (std::size_t i = 0; i < tris.size(); ++i)
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t a = tris[i][k], b = tris[i][(k + 1) % 3];
+      bool found = false;
+      for (std::size_t j = 0; j < tris.size(); ++j) {
+        if (j == i) continue;
+        int reversed = 0;
+        for (int m = 0; m < 3; ++m) {
+          const std::uint32_t c = tris[j][m], d = tris[j][(m + 1) % 3];
+          if (c == a && d == b) closed = false;
+          if (c == b && d == a) ++reversed;
+        }
+        if (reversed > 1) closed = false;
+        if (reversed == 1 && !found) {
+          (*out)[i][k] = std::uint32_t(j);
+          found = true;
+        }
+      }
+      if (!found) closed = false;
+    }
+  return closed;
+}
+
+TEST_F(PieceTest, NeighboursMatchAFaceByFaceSearchOnClosedAndBrokenMeshes) {
+  // An octahedron: six vertices in general position, eight outward triangles.
+  const std::vector<vector> v = {{1.1f, 0.1f, 0.05f}, {-1.0f, -0.05f, 0.1f}, {0.05f, 1.2f, -0.1f},
+                                 {0.1f, -0.9f, 0.05f}, {-0.05f, 0.1f, 1.05f}, {0.1f, 0.05f, -1.15f}};
+  const std::vector<std::array<std::uint32_t, 3>> octahedron = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
+                                                                 {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+  std::mt19937 random(5);
+  int closed_seen = 0, open_seen = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    std::vector<std::array<std::uint32_t, 3>> tris = octahedron;
+    std::shuffle(tris.begin(), tris.end(), random);
+    for (auto& t : tris) std::rotate(t.begin(), t.begin() + random() % 3, t.end());
+    switch (trial % 4) {
+      case 1: std::swap(tris[random() % tris.size()][0], tris[0][1]); break;  // a face wound the other way, or broken
+      case 2: tris.pop_back(); break;                                           // a hole
+      case 3: tris.push_back(tris[random() % tris.size()]); break;              // a face twice
+      default: break;
+    }
+    bool degenerate = false;
+    for (const auto& t : tris) degenerate = degenerate || t[0] == t[1] || t[1] == t[2] || t[0] == t[2];
+    if (degenerate) continue;
+    std::vector<face_spec> faces;
+    for (const auto& t : tris) faces.push_back({{t[0], t[1], t[2]}, 0});
+    piece* p = make_piece(v, faces, {{0, std::uint32_t(faces.size())}});
+    ASSERT_EQ(p->build_geometry(), 1);
+    std::vector<std::array<std::uint32_t, 3>> expected;
+    const bool closed = reference_neighbours(tris, &expected);
+    if (closed) {
+      ++closed_seen;
+      ASSERT_EQ(p->group_count, 1u) << trial;
+      for (std::size_t i = 0; i < tris.size(); ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(p->faces[i].neighbours[k], expected[i][k]) << trial << " " << i;
+    } else {
+      ++open_seen;
+      EXPECT_EQ(p->group_count, tris.size()) << trial;
+    }
+    p->destroy();
+  }
+  EXPECT_GT(closed_seen, 20);
+  EXPECT_GT(open_seen, 20);
 }
 
 TEST_F(PieceTest, CloneIsIndependentAndDestroyGivesThePoolBack) {
