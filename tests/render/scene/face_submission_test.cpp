@@ -214,6 +214,63 @@ TEST_F(FaceSubmissionTest, ASubmittedFaceWithoutAPolygonIsFatal) {
   end_frame();
 }
 
+// A piece standing in two rooms: the camera's room and a room seen through
+// a window straight ahead. Each room submits only the groups that it sees
+// and that no room submitted before in the frame.
+TEST_F(FaceSubmissionTest, EachRoomSubmitsTheGroupsItSeesOnce) {
+  std::vector<vector> v = cube_vertices(100.0f, {-50, -50, 450});  // group 0: behind the window
+  for (const vector& c : cube_vertices(100.0f, {-400, -50, 450})) v.push_back(c);  // group 1: beside it
+  std::vector<face_spec> faces = cube_faces();
+  for (const face_spec& f : cube_faces(8)) faces.push_back(f);
+  piece* two = make_piece(v, faces, {{0, 6}, {6, 6}});
+  ASSERT_EQ(two->build_geometry(), 1);
+  ASSERT_EQ(two->group_count, 2u);
+
+  room behind{};
+  behind.init();
+  cam.init();
+  cam.set_rectangle_clip(-160, -120, 160, 120, 160, 120);
+  const place eye{{0, 0, 0}, &the_room};
+  cam.set_position(&eye);
+  auto* w = static_cast<room_window_record*>(scene_pool_allocate(1, sizeof(room_window_record)));
+  *w = room_window_record{};
+  w->vertex_count = 4;
+  w->geometry = static_cast<vector*>(scene_pool_allocate(6, sizeof(vector)));
+  w->edge_planes = static_cast<vector*>(scene_pool_allocate(4, sizeof(vector)));
+  const vector corners[4] = {{-100, -100, 300}, {-100, 100, 300}, {100, 100, 300}, {100, -100, 300}};
+  for (int i = 0; i < 4; ++i) w->geometry[2 + i] = corners[i];
+  w->room_a = &the_room;
+  w->room_b = &behind;
+  w->init();
+  begin_frame(&cam);
+  // What the traversal leaves for the window (the camera is at the world's origin).
+  w->view_geometry = w->geometry;
+  w->view_edge_planes = static_cast<vector*>(scene_frame_allocate(&frame, 4, sizeof(vector)));
+  w->build_view_edge_planes(&vector::origin);
+  w->build_view_cone();
+  w->flags = room_window_record::side_a;
+  behind.view_windows = w;
+
+  two->project(&behind);
+  EXPECT_EQ(engine.polygons_submitted, 1u) << "the near face of the cube behind the window";
+  EXPECT_EQ(two->group_flags[0], face_handled);
+  EXPECT_EQ(two->group_flags[1], 0);
+  two->project(&the_room);
+  EXPECT_EQ(engine.polygons_submitted, 3u) << "and two faces of the cube beside it";
+  EXPECT_EQ(two->group_flags[1], face_handled);
+  two->project(&behind);
+  two->project(&the_room);
+  EXPECT_EQ(engine.polygons_submitted, 3u);
+
+  two->end_frame();
+  frame.free_to_mark(frame_start);
+  two->destroy();
+  behind.release();
+  scene_pool_release(w->geometry);
+  scene_pool_release(w->edge_planes);
+  scene_pool_release(w);
+}
+
 // ---- With a hardware engine -------------------------------------------------
 
 std::int32_t hardware_on = 0;
