@@ -196,6 +196,24 @@ TEST_F(RoomWindowTest, OtherRoomIsBUnlessSeenFromB) {
   EXPECT_EQ(w.flags, 0u);
 }
 
+TEST_F(RoomWindowTest, LoadingListsBecomeArraysInTheSceneOrder) {
+  room r{};
+  r.init();
+  piece* pieces[20];
+  for (int i = 0; i < 20; ++i) {
+    pieces[i] = reinterpret_cast<piece*>(std::uintptr_t(0x1000 + 16 * i));
+    r.add_piece(pieces[i]);
+  }
+  r.pieces_to_array();
+  r.windows_to_array();  // none: no array
+  ASSERT_EQ(r.piece_count, 20u);
+  EXPECT_EQ(r.piece_chain, empty_chain);
+  EXPECT_EQ(r.windows, nullptr);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(r.pieces[i], pieces[i]) << i;
+  r.release();
+  EXPECT_EQ(pool.get_free_size(), pool_free_at_start);
+}
+
 // A corridor of cells along x with random walls, some windows closed: the
 // search links exactly the cells that the sphere reaches through open windows.
 TEST_F(RoomWindowTest, SphereSearchLinksExactlyTheRoomsTheSphereReachesThroughOpenWindows) {
