@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "core/report_capture.h"
 #include "render/scene/packed_color.h"
 #include "render/scene/piece.h"
 #include "scene_support.h"
@@ -322,6 +323,31 @@ TEST_F(PieceTest, AddingAmbientSaturatesEachChannel) {
     EXPECT_EQ(c.z, 2.5f);
   }
   p->destroy();
+}
+
+}  // namespace
+
+namespace {
+
+using SceneAllocationTest = scene_test;
+
+// Counts from data are multiplied in 64 bits: a product past the 32-bit
+// request ends in the manager's own report instead of a wrapped small request.
+TEST_F(SceneAllocationTest, RequestsPastThirtyTwoBitsEndInTheManagersReport) {
+  EXPECT_REPORT(scene_report("memory_simple::create: A masodik darabnal nagyobbat akart foglalni !").c_str(),
+                scene_code("E3397").c_str(), scene_frame_allocate(&frame, std::int64_t(1) << 30, 12));
+  EXPECT_REPORT(scene_report("memory_simple::create: A masodik darabnal nagyobbat akart foglalni !").c_str(),
+                scene_code("E3397").c_str(), scene_frame_allocate(&frame, -1, 12));
+  EXPECT_REPORT(
+      scene_report("memory_free::create: Nem tudtunk foglalni memoriat (vagy nem foglalhato ilyen nagy darab) !").c_str(),
+      scene_code("E3393").c_str(), scene_pool_allocate(std::int64_t(0x40000000) + 1, 2));
+  // 0x40000001 x 4 wraps to 4 in 32 bits.
+  EXPECT_REPORT(
+      scene_report("memory_free::create: Nem tudtunk foglalni memoriat (vagy nem foglalhato ilyen nagy darab) !").c_str(),
+      scene_code("E3393").c_str(), scene_pool_allocate(std::int64_t(0x40000001), 4));
+  void* small = scene_frame_allocate(&frame, 10, 12);
+  EXPECT_NE(small, nullptr);
+  frame.free_to_mark(frame_start);
 }
 
 }  // namespace
