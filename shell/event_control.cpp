@@ -90,8 +90,8 @@ std::uintptr_t* next_user_cell(std::uintptr_t list, std::uintptr_t* cell) {
 
 // a runs before b.
 bool runs_before(const timer_user_record* a, const timer_user_record* b) {
-  const float ta = a->first_event->time;
-  const float tb = b->first_event->time;
+  const float ta = a->queue_time;
+  const float tb = b->queue_time;
   if (ta < tb) return true;
   if (tb < ta) return false;
   return a->queue_order > b->queue_order;
@@ -172,6 +172,7 @@ void leave_queue(timer_user_record* user) {
 
 void enter_queue(timer_user_record* user, timer_user_record** root) {
   user->queue_order = ++event_control.placements;
+  user->queue_time = user->first_event->time;
   user->queue_prev = user->queue_child = user->queue_sibling = nullptr;
   user->queue_root = root;
   *root = meld(*root, user);
@@ -184,6 +185,7 @@ void place_again(timer_user_record* user, bool earlier) {
   timer_user_record** root = user->queue_root;
   if (earlier) {
     user->queue_order = ++event_control.placements;
+    user->queue_time = user->first_event->time;
     if (*root == user) return;
     cut(user);
     *root = meld(*root, user);
@@ -193,10 +195,49 @@ void place_again(timer_user_record* user, bool earlier) {
   enter_queue(user, root);
 }
 
-// The queue of the current mode after a clock shift: the shift can make
-// distinct times equal, so the order is renumbered to keep the users in the
-// order they had.
+// Whether t + delta is the exact sum (two-sum error term of zero).
+bool adds_exactly(float t, float delta) {
+  const float s = t + delta;
+  const float bv = s - t;
+  const float av = s - bv;
+  return (t - av) + (delta - bv) == 0.0f;
+}
+
+// Every user of a heap, each once (iterative walk over child and sibling
+// links; the parent of a node is found through its left siblings).
+template <typename Visit>
+void each_in_heap(timer_user_record* root, Visit visit) {
+  timer_user_record* node = root;
+  while (node != nullptr) {
+    visit(node);
+    if (node->queue_child != nullptr) {
+      node = node->queue_child;
+      continue;
+    }
+    while (node != nullptr && node->queue_sibling == nullptr) {
+      while (node->queue_prev != nullptr && node->queue_prev->queue_child != node) node = node->queue_prev;
+      node = node->queue_prev;
+    }
+    if (node != nullptr) node = node->queue_sibling;
+  }
+}
+
+// The queue of the current mode after a clock shift. When every first time
+// moves exactly, distinct times stay distinct and the heap keeps its order.
+// Otherwise the shift can make distinct times equal: the users are taken out
+// in order and numbered again, so that they keep the order they had.
 void shift_queue(timer_user_record** root, float delta) {
+  bool exact = true;
+  each_in_heap(*root, [&](timer_user_record* user) {
+    if (!adds_exactly(user->first_event->time, delta)) exact = false;
+  });
+  if (exact) {
+    each_in_heap(*root, [&](timer_user_record* user) {
+      for (timed_event* e = user->first_event; e != nullptr; e = e->next) e->time += delta;
+      user->queue_time = user->first_event->time;
+    });
+    return;
+  }
   timer_user_record* ordered = nullptr;  // popped users, last first
   std::uint64_t count = 0;
   while (*root != nullptr) {
@@ -215,6 +256,7 @@ void shift_queue(timer_user_record** root, float delta) {
   while (list != nullptr) {
     timer_user_record* next = list->queue_sibling;
     for (timed_event* e = list->first_event; e != nullptr; e = e->next) e->time += delta;
+    list->queue_time = list->first_event->time;
     list->queue_order = ++order;
     list->queue_prev = list->queue_sibling = list->queue_child = nullptr;
     *root = meld(*root, list);
@@ -247,6 +289,7 @@ void timer_user_record::construct(timer_handler h) {
   queue_prev = queue_child = queue_sibling = nullptr;
   queue_root = nullptr;
   queue_order = 0;
+  queue_time = 0.0f;
   first_event = nullptr;
   mode = event_control.game_mode;
   mode_cell = take_cell(&event_control.users);

@@ -64,6 +64,7 @@ struct timer_user_record {
   timed_event* first_event;          // earliest queued event, null when none
   std::uintptr_t* mode_cell;         // its cell in its mode's user list
   std::int32_t mode;                 // game mode in force at construction
+  float queue_time;                  // heap key: the first event's time
 
   void construct(timer_handler h);
   // Constructs with empty_timer_handler.
