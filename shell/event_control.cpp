@@ -1,5 +1,6 @@
 #include "shell/event_control.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/active_control.h"
@@ -86,113 +87,48 @@ std::uintptr_t* next_user_cell(std::uintptr_t list, std::uintptr_t* cell) {
   return used_cell(list, user_pool().next_slot(list, cell));
 }
 
-// ---- The queue of users: a pairing heap ---------------------------------------
+// ---- The queue of users ------------------------------------------------------
+
+constexpr std::uint32_t queue_arity = 4;
+constexpr std::uint32_t queue_first_capacity = 64;
 
 // a runs before b.
-bool runs_before(const timer_user_record* a, const timer_user_record* b) {
-  const float ta = a->queue_time;
-  const float tb = b->queue_time;
-  if (ta < tb) return true;
-  if (tb < ta) return false;
-  return a->queue_order > b->queue_order;
+bool runs_before(const event_queue_entry& a, const event_queue_entry& b) {
+  if (a.time < b.time) return true;
+  if (b.time < a.time) return false;
+  return a.order > b.order;
 }
 
-// Melds two heap roots (either may be null); returns the new root.
-timer_user_record* meld(timer_user_record* a, timer_user_record* b) {
-  if (a == nullptr) return b;
-  if (b == nullptr) return a;
-  if (runs_before(b, a)) {
-    timer_user_record* t = a;
-    a = b;
-    b = t;
+void put(event_queue* q, std::uint32_t i, const event_queue_entry& entry) {
+  q->entries[i] = entry;
+  entry.user->queue_index = i;
+}
+
+void sift_up(event_queue* q, std::uint32_t i) {
+  const event_queue_entry entry = q->entries[i];
+  while (i > 0) {
+    const std::uint32_t parent = (i - 1) / queue_arity;
+    if (!runs_before(entry, q->entries[parent])) break;
+    put(q, i, q->entries[parent]);
+    i = parent;
   }
-  b->queue_prev = a;
-  b->queue_sibling = a->queue_child;
-  if (a->queue_child) a->queue_child->queue_prev = b;
-  a->queue_child = b;
-  a->queue_sibling = nullptr;
-  a->queue_prev = nullptr;
-  return a;
+  put(q, i, entry);
 }
 
-// Two-pass pairing of a sibling list; returns the new root.
-timer_user_record* merge_pairs(timer_user_record* first) {
-  if (first == nullptr) return nullptr;
-  timer_user_record* stack = nullptr;  // melded pairs, last first
-  while (first != nullptr) {
-    timer_user_record* a = first;
-    timer_user_record* b = a->queue_sibling;
-    first = b ? b->queue_sibling : nullptr;
-    a->queue_sibling = nullptr;
-    a->queue_prev = nullptr;
-    if (b) {
-      b->queue_sibling = nullptr;
-      b->queue_prev = nullptr;
-    }
-    timer_user_record* m = meld(a, b);
-    m->queue_sibling = stack;
-    stack = m;
+void sift_down(event_queue* q, std::uint32_t i) {
+  const event_queue_entry entry = q->entries[i];
+  for (;;) {
+    const std::uint32_t first = i * queue_arity + 1;
+    if (first >= q->count) break;
+    const std::uint32_t end = first + queue_arity < q->count ? first + queue_arity : q->count;
+    std::uint32_t best = first;
+    for (std::uint32_t c = first + 1; c < end; ++c)
+      if (runs_before(q->entries[c], q->entries[best])) best = c;
+    if (!runs_before(q->entries[best], entry)) break;
+    put(q, i, q->entries[best]);
+    i = best;
   }
-  timer_user_record* root = stack;
-  stack = stack->queue_sibling;
-  root->queue_sibling = nullptr;
-  while (stack != nullptr) {
-    timer_user_record* next = stack->queue_sibling;
-    stack->queue_sibling = nullptr;
-    root = meld(stack, root);
-    stack = next;
-  }
-  return root;
-}
-
-// Cuts a non-root node (with its subtree) out of its heap.
-void cut(timer_user_record* user) {
-  timer_user_record* prev = user->queue_prev;
-  if (prev->queue_child == user)
-    prev->queue_child = user->queue_sibling;
-  else
-    prev->queue_sibling = user->queue_sibling;
-  if (user->queue_sibling) user->queue_sibling->queue_prev = prev;
-  user->queue_prev = nullptr;
-  user->queue_sibling = nullptr;
-}
-
-// Takes the user out of its heap.
-void leave_queue(timer_user_record* user) {
-  timer_user_record** root = user->queue_root;
-  if (*root == user) {
-    *root = merge_pairs(user->queue_child);
-  } else {
-    cut(user);
-    *root = meld(*root, merge_pairs(user->queue_child));
-  }
-  user->queue_child = nullptr;
-  user->queue_root = nullptr;
-}
-
-void enter_queue(timer_user_record* user, timer_user_record** root) {
-  user->queue_order = ++event_control.placements;
-  user->queue_time = user->first_event->time;
-  user->queue_prev = user->queue_child = user->queue_sibling = nullptr;
-  user->queue_root = root;
-  *root = meld(*root, user);
-}
-
-// The user's first event changed: it is placed again (in front of the users
-// whose first event is at the same time). `earlier` when the new first event
-// is not later than the old one: the node only moves towards the root.
-void place_again(timer_user_record* user, bool earlier) {
-  timer_user_record** root = user->queue_root;
-  if (earlier) {
-    user->queue_order = ++event_control.placements;
-    user->queue_time = user->first_event->time;
-    if (*root == user) return;
-    cut(user);
-    *root = meld(*root, user);
-    return;
-  }
-  leave_queue(user);
-  enter_queue(user, root);
+  put(q, i, entry);
 }
 
 // Whether t + delta is the exact sum (two-sum error term of zero).
@@ -201,67 +137,6 @@ bool adds_exactly(float t, float delta) {
   const float bv = s - t;
   const float av = s - bv;
   return (t - av) + (delta - bv) == 0.0f;
-}
-
-// Every user of a heap, each once (iterative walk over child and sibling
-// links; the parent of a node is found through its left siblings).
-template <typename Visit>
-void each_in_heap(timer_user_record* root, Visit visit) {
-  timer_user_record* node = root;
-  while (node != nullptr) {
-    visit(node);
-    if (node->queue_child != nullptr) {
-      node = node->queue_child;
-      continue;
-    }
-    while (node != nullptr && node->queue_sibling == nullptr) {
-      while (node->queue_prev != nullptr && node->queue_prev->queue_child != node) node = node->queue_prev;
-      node = node->queue_prev;
-    }
-    if (node != nullptr) node = node->queue_sibling;
-  }
-}
-
-// The queue of the current mode after a clock shift. When every first time
-// moves exactly, distinct times stay distinct and the heap keeps its order.
-// Otherwise the shift can make distinct times equal: the users are taken out
-// in order and numbered again, so that they keep the order they had.
-void shift_queue(timer_user_record** root, float delta) {
-  bool exact = true;
-  each_in_heap(*root, [&](timer_user_record* user) {
-    if (!adds_exactly(user->first_event->time, delta)) exact = false;
-  });
-  if (exact) {
-    each_in_heap(*root, [&](timer_user_record* user) {
-      for (timed_event* e = user->first_event; e != nullptr; e = e->next) e->time += delta;
-      user->queue_time = user->first_event->time;
-    });
-    return;
-  }
-  timer_user_record* ordered = nullptr;  // popped users, last first
-  std::uint64_t count = 0;
-  while (*root != nullptr) {
-    timer_user_record* user = *root;
-    *root = merge_pairs(user->queue_child);
-    user->queue_child = nullptr;
-    user->queue_sibling = ordered;
-    ordered = user;
-    ++count;
-  }
-  // `ordered` runs from the last user to the first: the last gets the
-  // smallest number.
-  std::uint64_t order = event_control.placements;
-  event_control.placements += count;
-  timer_user_record* list = ordered;
-  while (list != nullptr) {
-    timer_user_record* next = list->queue_sibling;
-    for (timed_event* e = list->first_event; e != nullptr; e = e->next) e->time += delta;
-    list->queue_time = list->first_event->time;
-    list->queue_order = ++order;
-    list->queue_prev = list->queue_sibling = list->queue_child = nullptr;
-    *root = meld(*root, list);
-    list = next;
-  }
 }
 
 std::uintptr_t* mode_list(std::int32_t mode) {
@@ -281,15 +156,78 @@ std::int32_t head_index(std::int32_t mode) { return mode == 1 ? 1 : (mode == 0 ?
 
 }  // namespace
 
+// ---- The queue ---------------------------------------------------------------------
+
+void event_queue::insert(timer_user_record* user) {
+  if (count == capacity) {
+    const std::uint32_t grown = capacity ? capacity * 2 : queue_first_capacity;
+    auto* bigger = static_cast<event_queue_entry*>(
+        global_memory.allocate(static_cast<std::int32_t>(grown * sizeof(event_queue_entry))));
+    if (count) std::memcpy(bigger, entries, count * sizeof(event_queue_entry));
+    if (entries) global_memory.release_piece(entries);
+    entries = bigger;
+    capacity = grown;
+  }
+  user->queue = this;
+  put(this, count, event_queue_entry{user->first_event->time, ++event_control.placements, user});
+  sift_up(this, count++);
+}
+
+void event_queue::remove(timer_user_record* user) {
+  const auto i = static_cast<std::uint32_t>(user->queue_index);
+  user->queue = nullptr;
+  --count;
+  if (i == count) return;
+  timer_user_record* moved = entries[count].user;
+  put(this, i, entries[count]);
+  sift_up(this, i);
+  sift_down(this, static_cast<std::uint32_t>(moved->queue_index));
+}
+
+void event_queue::place_again(timer_user_record* user) {
+  const auto i = static_cast<std::uint32_t>(user->queue_index);
+  entries[i].time = user->first_event->time;
+  entries[i].order = ++event_control.placements;
+  sift_up(this, i);
+  sift_down(this, static_cast<std::uint32_t>(user->queue_index));
+}
+
+// When every first time moves exactly, distinct times stay distinct and the
+// heap keeps its order. Otherwise the shift can make distinct times equal:
+// the users are sorted in the order they had and numbered again, and the
+// sorted array is the new heap.
+void event_queue::shift(float delta) {
+  bool exact = true;
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (!adds_exactly(entries[i].time, delta)) exact = false;
+  if (!exact) {
+    std::sort(entries, entries + count, runs_before);
+    std::uint64_t order = event_control.placements + count;
+    event_control.placements = order;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      entries[i].order = order--;
+      entries[i].user->queue_index = i;
+    }
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    timer_user_record* user = entries[i].user;
+    for (timed_event* e = user->first_event; e != nullptr; e = e->next) e->time += delta;
+    entries[i].time = user->first_event->time;
+  }
+}
+
+void event_queue::release() {
+  if (entries) global_memory.release_piece(entries);
+  init();
+}
+
 // ---- Timer users -----------------------------------------------------------------
 
 void timer_user_record::construct(timer_handler h) {
   handler = h;
   ring.init();
-  queue_prev = queue_child = queue_sibling = nullptr;
-  queue_root = nullptr;
-  queue_order = 0;
-  queue_time = 0.0f;
+  queue = nullptr;
+  queue_index = 0;
   first_event = nullptr;
   mode = event_control.game_mode;
   mode_cell = take_cell(&event_control.users);
@@ -312,9 +250,9 @@ void timer_user_record::add_event(timed_event* event) {
     event->next = old_first;
     first_event = event;
     if (old_first == nullptr)
-      enter_queue(this, event_control.queue_head);
+      event_control.queue->insert(this);
     else
-      place_again(this, true);
+      queue->place_again(this);
     return;
   }
   timed_event* after = old_first;
@@ -328,9 +266,9 @@ void timer_user_record::remove_event(timed_event* event) {
     first_event = event->next;
     event->next = nullptr;
     if (first_event == nullptr)
-      leave_queue(this);
+      queue->remove(this);
     else
-      place_again(this, !(event->time < first_event->time));
+      queue->place_again(this);
     return;
   }
   timed_event* before = first_event;
@@ -383,9 +321,8 @@ void timer_user_record::flush() {
 
 void timer_user_record::shift(float delta) {
   if (first_event == nullptr) return;
-  const float old_time = first_event->time;
   for (timed_event* e = first_event; e != nullptr; e = e->next) e->time += delta;
-  place_again(this, !(old_time < first_event->time));
+  queue->place_again(this);
 }
 
 std::int32_t timer_user_record::is_current_mode() const { return mode == event_control.game_mode ? 1 : 0; }
@@ -408,8 +345,8 @@ void event_control_class::init() {
                       piece * configuration.event_pool_first_count(), piece * configuration.event_pool_more_count(),
                       piece, 4};
   event_pool.build(&spec);
-  for (auto& head : queue_heads) head = nullptr;
-  queue_head = &queue_heads[0];
+  for (auto& q : queues) q.init();
+  queue = &queues[0];
   placements = 0;
   target_time = 0.0f;
   event_time = 0.0f;
@@ -454,7 +391,7 @@ void event_control_class::step() {
   const float window = configuration.same_moment_window();
   const std::int32_t limit = configuration.same_moment_limit();
   for (;;) {
-    timer_user_record* user = *queue_head;
+    timer_user_record* user = queue->head();
     if (user == nullptr) return;
     timed_event* event = user->first_event;
     if (event->time > target_time) return;
@@ -491,14 +428,14 @@ void event_control_class::set_mode(std::int32_t mode) {
     block.event_time = event_time;
   }
   game_mode = mode;
-  queue_head = &queue_heads[head_index(mode)];
+  queue = &queues[head_index(mode)];
   event_mode_set& block = saved[block_index(mode)];
   if (block.saved) {
     users = block.users;
     target_time = block.target_time;
     event_time = block.event_time;
   } else {
-    *queue_head = nullptr;
+    queue->count = 0;
     users = empty_chain;
     target_time = 0.0f;
     event_time = 0.0f;
@@ -527,7 +464,7 @@ void event_control_class::release() {
   unlink_all(&loop_point);
   game_system_give_blocks_back(&event_pool);
   event_pool.destroy();
-  for (auto& head : queue_heads) head = nullptr;
+  for (auto& q : queues) q.release();
 }
 
 std::int32_t event_control_class::timer_user(connect_point*, command* cmd) {
@@ -540,7 +477,7 @@ std::int32_t event_control_class::timer_user(connect_point*, command* cmd) {
       event_control.target_time += delta;
       event_control.event_time += delta;
       event_control.same_moment_window_end += delta;
-      shift_queue(event_control.queue_head, delta);
+      event_control.queue->shift(delta);
       command shifted[2] = {command_word(std::int32_t{msg_clock_shifted}), command_word(delta)};
       // The list is read again after each call: handlers may make or end users.
       for (std::uintptr_t* cell = first_user_cell(event_control.users); cell != nullptr;

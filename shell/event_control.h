@@ -46,25 +46,17 @@ struct timed_event {
   }
 };
 
+struct event_queue;
+
 // Embedded in every unit that receives timed events.
-//
-// The event control keeps the users that have events in a pairing heap
-// ordered by (time of the first event, most recent placement first), which
-// is the order of the sorted queue of users that the game expects: a user
-// goes after every user whose first event is strictly earlier and in front of
-// every user whose first event is at the same time or later.
 struct timer_user_record {
   timer_handler handler;
-  ring_node ring;                    // owners' own rings of users
-  timer_user_record* queue_prev;     // heap: parent, or the left sibling
-  timer_user_record* queue_child;    // heap: first child
-  timer_user_record* queue_sibling;  // heap: right sibling
-  timer_user_record** queue_root;    // the heap it is in (null: none)
-  std::uint64_t queue_order;         // placement count: later placements go first
-  timed_event* first_event;          // earliest queued event, null when none
-  std::uintptr_t* mode_cell;         // its cell in its mode's user list
-  std::int32_t mode;                 // game mode in force at construction
-  float queue_time;                  // heap key: the first event's time
+  ring_node ring;                // owners' own rings of users
+  event_queue* queue;            // the queue that holds it (null: no events)
+  std::uintptr_t queue_index;    // its entry in that queue
+  timed_event* first_event;      // earliest queued event, null when none
+  std::uintptr_t* mode_cell;     // its cell in its mode's user list
+  std::int32_t mode;             // game mode in force at construction
 
   void construct(timer_handler h);
   // Constructs with empty_timer_handler.
@@ -85,6 +77,38 @@ struct timer_user_record {
 // For timer users that never receive events: E5203 on anything but msg_identify.
 std::int32_t empty_timer_handler(timer_user_record* user, command* cmd);
 
+// The queue of the users that have events: a 4-ary heap of entries ordered
+// by (time of the first event, most recent placement first). That is the
+// order of a sorted list of users in which a user is placed after every user
+// whose first event is strictly earlier and in front of every user whose
+// first event is at the same time or later; it is placed again whenever its
+// first event changes. The entries live in one array from the global memory
+// that doubles when full.
+struct event_queue_entry {
+  float time;
+  std::uint64_t order;  // placement count: higher goes first among equal times
+  timer_user_record* user;
+};
+
+struct event_queue {
+  event_queue_entry* entries;
+  std::uint32_t count;
+  std::uint32_t capacity;
+
+  void init() {
+    entries = nullptr;
+    count = capacity = 0;
+  }
+  timer_user_record* head() const { return count ? entries[0].user : nullptr; }
+  void insert(timer_user_record* user);
+  void remove(timer_user_record* user);
+  // The user's first event changed: it is placed again.
+  void place_again(timer_user_record* user);
+  // Adds delta to every queued event, keeping the queue's order.
+  void shift(float delta);
+  void release();
+};
+
 struct event_mode_set {
   std::int32_t saved;
   std::uintptr_t users;  // the mode's timer-user list (game chain pool)
@@ -99,10 +123,10 @@ struct event_control_class {
   connect_point loop_point;   // empty handler; peers receive msg_tick
   std::int32_t same_moment_count;
   float same_moment_window_end;
-  // The queue head of each mode's set: [0] mode 0, [1] play, [2] option menu.
-  timer_user_record* queue_heads[3];
-  timer_user_record** queue_head;  // the current mode's entry
-  std::uint64_t placements;        // placement counter of the queue order
+  // The queue of each mode's set: [0] mode 0, [1] play, [2] option menu.
+  event_queue queues[3];
+  event_queue* queue;       // the current mode's
+  std::uint64_t placements; // placement counter of the queue order
   float target_time;  // the game time up to which this step delivers
   float event_time;   // "now" for every unit that schedules
   std::int32_t game_mode;
@@ -122,7 +146,7 @@ struct event_control_class {
   void release();
 
   // The earliest queued event of the current mode, or null.
-  timed_event* first_queued() const { return *queue_head ? (*queue_head)->first_event : nullptr; }
+  timed_event* first_queued() const { return queue->count ? queue->entries[0].user->first_event : nullptr; }
 
   static std::int32_t timer_user(connect_point* point, command* cmd);
 };

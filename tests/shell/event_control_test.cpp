@@ -285,16 +285,18 @@ TEST_F(event_control_test, the_retime_shifts_every_queued_event_and_notices_each
 }
 
 TEST_F(event_control_test, a_shift_that_makes_times_equal_keeps_the_queue_order) {
-  // 1.0 + 1e8 and 2.0 + 1e8 round to the same float: p0, first before the
-  // shift, stays first although p1 was placed later.
+  // 1, 2 and 3 plus 1e8 round to the same float: the users keep the order
+  // they had, although the later ones were placed later.
   p[0].at(1.0f, test_event, 1);
   p[1].at(2.0f, test_event, 2);
+  p[2].at(3.0f, test_event, 3);
   command shift[2] = {command_word(std::int32_t{msg_clock_shift}), command_word(1e8f)};
   event_control.clock_point.call(shift);
-  EXPECT_EQ(p[0].user.first_event->time, p[1].user.first_event->time);
+  EXPECT_EQ(p[0].user.first_event->time, 1e8f);
+  EXPECT_EQ(p[2].user.first_event->time, 1e8f);
   timed_control.game_time = 1e8f + 100.0f;
   event_control.step();
-  EXPECT_EQ(delivered(), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(delivered(), (std::vector<std::int32_t>{1, 2, 3}));
 }
 
 TEST_F(event_control_test, each_mode_keeps_its_clock_users_and_queue) {
