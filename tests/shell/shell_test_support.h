@@ -55,8 +55,10 @@ struct probe {
   }
   static std::int32_t handler(timer_user_record* user, command* cmd) {
     auto* self = reinterpret_cast<probe*>(reinterpret_cast<char*>(user) - offsetof(probe, user));
-    received_log.push_back({self->id, command_int(cmd, 0), command_int(cmd, 1), command_float(cmd, 1),
-                   command_ptr<void>(cmd, 1)});
+    // msg_event_refused comes without a payload word.
+    const bool has_word = command_int(cmd, 0) != msg_event_refused;
+    received_log.push_back({self->id, command_int(cmd, 0), has_word ? command_int(cmd, 1) : 0,
+                            has_word ? command_float(cmd, 1) : 0.0f, has_word ? command_ptr<void>(cmd, 1) : nullptr});
     if (command_int(cmd, 0) == msg_event_query && self->answer_queries) command_set_int(cmd, 3, 1);
     if (self->on_message) self->on_message(self, cmd);
     return 0;
