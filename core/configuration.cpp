@@ -1,96 +1,40 @@
 #include "core/configuration.h"
 
+#include <type_traits>
+
 configuration_record configuration;
 
-// Chain blocks hold pointer-sized slots: the three chain block sizes are 64
-// bytes so that a block keeps its 7 slots (a 32-byte block would hold only 3).
+namespace {
+
+// The list holds every word once, in index order.
+constexpr int listed_indices[] = {
+#define X(index, name, kind, value) index,
+#include "core/configuration.def"
+#undef X
+};
+
+constexpr bool indices_run_in_order() {
+  for (int i = 0; i < configuration_word_count; ++i) {
+    if (listed_indices[i] != i) return false;
+  }
+  return true;
+}
+
+static_assert(sizeof listed_indices / sizeof listed_indices[0] == configuration_word_count,
+              "configuration.def lists every word of the record once");
+static_assert(indices_run_in_order(), "configuration.def lists the words in index order");
+
+// A default is a literal of its word's kind: an int word takes no float, and
+// a float word a float literal (a double one would be rounded twice).
+#define X(index, name, kind, value) \
+  static_assert(std::is_same_v<decltype(value), configuration_##kind>, #name ": default of another kind");
+#include "core/configuration.def"
+#undef X
+
+}  // namespace
+
 void configuration_record::set_defaults() {
-  set_int(0, 64);
-  set_int(1, 1000);
-  set_int(2, 1000);
-  set_int(3, 16384);
-  set_int(4, 50);
-  set_int(5, 50);
-  set_int(6, 32);
-  set_int(7, 256);
-  set_int(8, 100);
-  set_int(9, 100);
-  set_float(10, 0.00001f);
-  set_float(11, 1e-16f);
-  set_float(12, 1e-16f);
-  set_int(13, 10);
-  set_int(14, 10);
-  set_int(15, 64);
-  set_int(16, 1024);
-  set_int(17, 1024);
-  set_int(18, 256);
-  set_int(19, 256);
-  set_int(20, 128);
-  set_int(21, 50000);
-  set_int(22, 50000);
-  set_int(23, 10);
-  set_int(24, 64);
-  set_int(25, 5000);
-  set_int(26, 1000);
-  set_int(27, 1000000);
-  set_int(28, 200000);
-  set_int(29, 100000);
-  set_int(30, 100000);
-  set_int(31, 200000);
-  set_int(32, 200000);
-  set_int(33, 2500000);
-  set_int(34, 500000);
-  set_int(35, 8000000);
-  set_int(36, 8000000);
-  set_int(37, 1024);
-  set_int(38, 64);
-  set_int(39, 100);
-  set_int(40, 20);
-  set_int(41, 1000);
-  set_int(42, 200);
-  set_float(43, 0.0001f);
-  set_int(44, 1000);
-  set_float(45, 1024.0f);
-  set_float(46, 2.0f);
-  set_float(47, 100.0f);
-  set_int(48, 50);
-  set_int(49, 10);
-  set_float(50, 2000.0f);
-  set_float(51, 100.0f);
-  set_float(52, 100.0f);
-  set_float(53, 50.0f);
-  set_float(54, 100.0f);
-  set_float(55, 2000.0f);
-  set_float(56, 500.0f);
-  set_float(57, 100.0f);
-  set_float(58, 50.0f);
-  set_float(59, 100.0f);
-  set_float(60, -0.001f);
-  set_int(61, 100000);
-  set_int(62, 100000);
-  set_float(63, 0.1f);
-  set_float(64, 0.001f);
-  set_float(65, 0.0f);
-  set_float(66, 0.0f);
-  set_float(67, 0.4f);
-  set_float(68, 0.5f);
-  set_float(69, 0.8f);
-  set_float(70, 0.9f);
-  set_float(71, 1.0f);
-  set_float(72, 1e-10f);
-  set_float(73, 100.0f);
-  set_float(74, 0.02f);
-  set_float(75, 0.01f);
-  set_int(76, 100);
-  set_int(77, 100);
-  set_int(78, 4);
-  set_int(79, 6);
-  set_float(80, 2.0f);
-  set_int(81, 10);
-  set_int(82, 10);
-  set_float(83, 5.0f);
-  set_float(84, 150.0f);
-  set_float(85, 1000.0f);
-  set_int(86, 2);
-  set_int(87, 1);
+#define X(index, name, kind, value) set_##kind(index, value);
+#include "core/configuration.def"
+#undef X
 }

@@ -89,6 +89,13 @@ struct project_file {
   // a destination of `maximum` bytes; a length of maximum or more is fatal
   // (E4381).
   void read_string_binary(char* text, std::int32_t maximum);
+  // Both forms: `count` items of `item_size` bytes into the buffer. Binary:
+  // the bytes as they stand. Text: comma-separated hexadecimal numbers on
+  // the key's line, each stored with its lowest item_size bytes, most
+  // significant first. A line that ends before the last item is fatal
+  // (E3051); a number that does not scan or exceeds 32 bits, and a binary
+  // block cut by the end of the file, are reported as damage.
+  void read_hex_ascii(const char* key, void* buffer, std::int32_t count, std::int32_t item_size);
   void read_vector_binary(float* values);
 
   // ---- field writers (each for one form) -------------------------------------

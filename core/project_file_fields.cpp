@@ -283,6 +283,54 @@ void project_file::read_string_binary(char* text, std::int32_t maximum) {
   text[length] = '\0';
 }
 
+namespace {
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+void project_file::read_hex_ascii(const char* key, void* buffer, std::int32_t count, std::int32_t item_size) {
+  if (count <= 0 || item_size <= 0) return;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  if (form != project_file_text) {
+    const std::int64_t bytes = std::int64_t(count) * item_size;
+    if (bytes > INT32_MAX) damaged_key(this, key);
+    binary_read(this, key, out, static_cast<std::int32_t>(bytes));
+    return;
+  }
+  search_identify_ascii(key);
+  const std::int32_t start = file.position;
+  value_window window(file);
+  const char* p = window.text;
+  const char* end = window.text + window.count;
+  for (std::int32_t i = 0; i < count; ++i) {
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p == end || *p == '\r' || *p == '\n')
+      system_fatal("E3051", "project_file::read_hex_ascii: Vege a sornak, de meg van beolvasni valo adat !");
+    // "%x": hexadecimal digits, the value kept to 32 bits.
+    std::uint64_t value = 0;
+    const char* digits = p;
+    for (int d; p < end && (d = hex_digit(*p)) >= 0; ++p) {
+      value = (value << 4) | static_cast<std::uint64_t>(d);
+      if (value > 0xFFFFFFFFu) damaged_key(this, key);
+    }
+    if (p == digits) damaged_key(this, key);
+    for (std::int32_t j = 0; j < item_size; ++j) {
+      const std::int32_t shift = 8 * (item_size - 1 - j);
+      out[std::int64_t(i) * item_size + j] = shift < 32 ? static_cast<std::uint8_t>(value >> shift) : 0;
+    }
+    if (i == count - 1) break;
+    while (p < end && *p != ',' && *p != '\r' && *p != '\n') ++p;
+    if (p == end || *p != ',')
+      system_fatal("E3051", "project_file::read_hex_ascii: Vege a sornak, de meg van beolvasni valo adat !");
+    ++p;
+  }
+  file.seek(start + static_cast<std::int32_t>(p - window.text));
+}
+
 void project_file::read_vector_binary(float* values) { binary_read(this, "vector", values, 12); }
 
 // ---- writers --------------------------------------------------------------------------------

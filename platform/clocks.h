@@ -1,4 +1,6 @@
 // The clocks and the processor feature word as the platform uses them.
+// Started and stopped on the window thread; the time stamp is read on the
+// window thread (input events).
 #pragma once
 
 #include <cstdint>

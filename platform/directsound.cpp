@@ -194,14 +194,14 @@ int dsound_class::buffer_create(playing_sound_class* playing, sound_unit_class* 
   id->looping = sound->loop ? 1 : 0;
   id->playing = 0;
   id->buffer = nullptr;
-  return send(sound_request_dsound_new_buffer, id) != 0 ? 1 : 0;
+  return send(row_dsoundnewdirectsoundbuffer, id) != 0 ? 1 : 0;
 }
 
 int dsound_class::buffer_destroy(playing_sound_class* playing, sound_unit_class* sound) {
   if (!playing || !sound) return 0;
   if (playing->id) {
-    send(sound_request_dsound_stop, playing->id);
-    send(sound_request_dsound_release_buffer, playing->id);
+    send(row_dsoundstopdsound, playing->id);
+    send(row_dsoundreleasedirectsoundbuffer, playing->id);
     write_line2(sound->id, " playing buffer destroyed", "", "");
   }
   return 1;
@@ -209,22 +209,22 @@ int dsound_class::buffer_destroy(playing_sound_class* playing, sound_unit_class*
 
 int dsound_class::wav_buffer_play(playing_sound_class* playing, sound_unit_class* sound) {
   if (!playing || !playing->id || !sound) return 0;
-  return send(sound_request_dsound_start, playing->id) != 0 ? 1 : 0;
+  return send(row_dsoundstartdsound, playing->id) != 0 ? 1 : 0;
 }
 
 int dsound_class::wav_buffer_stop(playing_sound_class* playing, sound_unit_class* sound) {
   if (!playing || !playing->id || !sound) return 0;
-  return send(sound_request_dsound_stop, playing->id) != 0 ? 1 : 0;
+  return send(row_dsoundstopdsound, playing->id) != 0 ? 1 : 0;
 }
 
 int dsound_class::set_volume(playing_sound_class* playing, float factor) {
   if (!playing || !playing->id) return 0;
-  return send(sound_request_dsound_set_volume, playing->id, dsound_volume_from_factor(factor)) != 0 ? 1 : 0;
+  return send(row_dsoundsetvolume, playing->id, dsound_volume_from_factor(factor)) != 0 ? 1 : 0;
 }
 
 int dsound_class::set_pan(playing_sound_class* playing, float pan) {
   if (!playing || !playing->id) return 0;
-  return send(sound_request_dsound_set_pan, playing->id, dsound_pan_from_value(pan)) != 0 ? 1 : 0;
+  return send(row_dsoundsetpan, playing->id, dsound_pan_from_value(pan)) != 0 ? 1 : 0;
 }
 
 int dsound_class::positional_update(playing_sound_class* playing, sound_unit_class* sound, const float* position) {

@@ -42,7 +42,9 @@ struct dsound_class {
   std::int32_t buffer_set_pan(directsound_id* id, std::int32_t pan);
   std::int32_t buffer_status_check(directsound_id* id);
 
-  // The sound requests: 1 on success, 0 on failure.
+  // The sound requests: 1 on success, 0 on failure. Game thread (under the
+  // sound system's lock), or the window thread inside a sound list request;
+  // the buffer operations go to the window thread as registered messages.
   int wav_load(sound_unit_class* sound);
   int buffer_create(playing_sound_class* playing, sound_unit_class* sound);
   int buffer_destroy(playing_sound_class* playing, sound_unit_class* sound);

@@ -1,4 +1,14 @@
-// The body of the game thread (the game shell's main loop).
+// The body of the game thread: a hook that the game shell sets at start,
+// before the game thread is created (it then runs on the game thread). Until
+// a higher library sets it, the platform's stand-in runs: it swaps the input
+// buffers and ends on Escape.
 #pragma once
 
-void game_main_loop();
+using game_main_loop_procedure = void (*)();
+
+// Game thread: the loop that mainthread_procedure runs; when it returns, the
+// program ends.
+extern game_main_loop_procedure game_main_loop_hook;
+
+// The default of the hook.
+void standin_game_main_loop();

@@ -1,6 +1,7 @@
 // The settings that both hardware engines share: the display resolution and
 // the light map size, each an index into a fixed table. (The Glide library's
-// run-time link joins this record when the Glide engine comes.)
+// run-time link joins this record when the Glide engine comes.) Set by the
+// mode dialog on the window thread.
 #pragma once
 
 #include <cstdint>

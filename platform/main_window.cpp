@@ -12,29 +12,6 @@ main_window_class main_window = {
     nullptr, {0}, {0, 0, 0}, {{0, 0}, {0, 0}}, {0, 0}, 0x80CB0000u, 0x80080000u, {0, 0},
 };
 
-const char* const registered_message_names[registered_message_count] = {
-    "breakmainloop",
-    "restorenow",
-    "swapinputbuffers",
-    "setcursorvisibility",
-    "switchtowindowed",
-    "outputscreencreate",
-    "outputscreenclose",
-    "glidestart",
-    "glideclose",
-    "openglstart",
-    "openglclose",
-    "dsoundnewdirectsoundbuffer",
-    "dsoundreleasedirectsoundbuffer",
-    "dsoundstartdsound",
-    "dsoundstopdsound",
-    "dsoundsetvolume",
-    "dsoundsetpan",
-    "soundlistsoundbuffercreate",
-    "soundlistunload",
-    "soundlistload",
-};
-
 namespace {
 
 std::int32_t low_word(std::intptr_t value) {
@@ -110,6 +87,17 @@ std::intptr_t system_command(host_window* window, std::uint32_t message, std::ui
 
 std::intptr_t registered_message(host_window* window, std::int32_t row, std::uint32_t message,
                                  std::uintptr_t first, std::intptr_t second) {
+  switch (registered_message_parts[row - 1]) {
+    case window_part_display:
+      display_window_request(row, first, static_cast<std::uintptr_t>(second));
+      return 0;
+    case window_part_hardware:
+      return hardware_engines.window_request(row, first, static_cast<std::uintptr_t>(second));
+    case window_part_sound:
+      return sound_window_request(row, first, static_cast<std::uintptr_t>(second));
+    case window_part_main_window:
+      break;
+  }
   switch (row) {
     case row_breakmainloop:
       host_post_quit_message(0);
@@ -127,17 +115,8 @@ std::intptr_t registered_message(host_window* window, std::int32_t row, std::uin
       display_switch_to_windowed();
       display_change_end(display_change_windowed);
       return 0;
-    case row_outputscreencreate:
-    case row_outputscreenclose:
-      display_window_request(row, first, static_cast<std::uintptr_t>(second));
-      return 0;
-    case row_glidestart:
-    case row_glideclose:
-    case row_openglstart:
-    case row_openglclose:
-      return hardware_window_request(row, first, static_cast<std::uintptr_t>(second));
     default:
-      return sound_window_request(row, first, static_cast<std::uintptr_t>(second));
+      return 0;
   }
 }
 
@@ -264,7 +243,7 @@ std::intptr_t main_window_procedure(host_window* window, std::uint32_t message, 
       display_changed();
       return 0;
     case host_wm_timer:
-      if (first == sound_list_timer_id) sound_window_timer();
+      if (first == sound_timer_id) sound_window_timer();
       return 0;
     case host_wm_syscommand:
       return system_command(window, message, first, second);

@@ -9,9 +9,6 @@
 #include "platform/host/window.h"
 #include "platform/window_services.h"
 
-// The names of the registered messages, in registration order (row 1 first).
-extern const char* const registered_message_names[registered_message_count];
-
 // Display change codes (also the suspender codes of the game thread).
 enum display_change_code : std::int32_t {
   display_change_minimise = 1,
@@ -19,8 +16,6 @@ enum display_change_code : std::int32_t {
   display_change_restore = 3,
   display_change_windowed = 4,
 };
-
-constexpr std::uintptr_t sound_list_timer_id = 0x12345678u;
 
 struct main_window_class {
   struct deferred_message {
@@ -43,6 +38,8 @@ struct main_window_class {
   std::uint32_t fullscreen_style;
   host_point saved_position;
 
+  // Window thread: start-up and final clean-up, the window's style,
+  // position and cursor (for the display changes and the input capture).
   void create(std::int32_t width, std::int32_t height, std::int32_t mouse_mode_windowed,
               std::int32_t mouse_mode_fullscreen);
   host_window* get_window() const { return window; }
@@ -56,13 +53,17 @@ struct main_window_class {
   void cursor_set_to_center();
   void cursor_clip_set();
   void flush_input_messages();
+  // Game thread, leaving the protected section: has the window thread send
+  // the display change deferred meanwhile, and waits for it.
   void send_deferred();
-  // The registered message of a row (1 to 20).
+
+  // Either thread. The registered message of a row (1 to registered_message_count).
   std::uint32_t message_id(std::int32_t row) const { return message_ids[row - 1]; }
   // The row of a message number, or 0 when it is not one of them.
   std::int32_t row_of(std::uint32_t message) const;
 
-  // One sender per registered message: the window procedure's result.
+  // Game thread (a direct call on the window thread): one sender per
+  // registered message; each blocks until the window procedure's result.
   std::intptr_t send(std::int32_t row, std::uintptr_t first, std::intptr_t second);
   std::intptr_t send_breakmainloop() { return send(row_breakmainloop, 0, 0); }
   std::intptr_t send_restorenow() { return send(row_restorenow, 0, 0); }
@@ -117,8 +118,8 @@ struct main_window_class {
 
 extern main_window_class main_window;
 
-// The window procedure of the class "Vesk".
+// Window thread: the window procedure of the class "Vesk".
 std::intptr_t main_window_procedure(host_window* window, std::uint32_t message, std::uintptr_t first,
                                     std::intptr_t second);
-// Frees the cursor clip.
+// Either thread: frees the cursor clip (on the window thread).
 void cursor_clip_free();

@@ -61,7 +61,7 @@ void main_thread__resume(host_thread* thread) {
 
 std::uint32_t mainthread_procedure(void*) {
   floating_point_control.set_for_game();
-  game_main_loop();
+  game_main_loop_hook();
   for (int i = 0; i < 4; ++i) cursor_clip_free();
   main_window.send_breakmainloop();
   return 0;

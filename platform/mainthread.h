@@ -20,6 +20,8 @@ struct mainthread_class {
   std::uint32_t thread_id;
   std::int32_t suspender_id;
 
+  // Window thread: start-up, the display changes' suspend and resume, the
+  // window's activation, and the final clean-up.
   // Creates and starts the game thread on mainthread_procedure.
   void create();
   // The same on another thread procedure.
@@ -28,12 +30,16 @@ struct mainthread_class {
   void resume(std::int32_t id);
   void suspend_for_final_clean();
   void final_clean();
-  // The running word; on the game thread also the gate between frames.
-  std::int32_t is_running();
-  host_thread* get_thread_handle() const { return thread_handle; }
-  std::int32_t get_suspender_id() const { return suspender_id; }
   void set_window_active();
   void set_window_inactive();
+  host_thread* get_thread_handle() const { return thread_handle; }
+  std::int32_t get_suspender_id() const { return suspender_id; }
+
+  // Either thread: the running word; on the game thread also the gate
+  // between frames.
+  std::int32_t is_running();
+
+  // Game thread: "glidestart" and "glideclose", answered by the window thread.
   std::intptr_t glide_start(void* request);
   std::intptr_t glide_close();
 };
@@ -48,7 +54,7 @@ struct floating_point_control_class {
 };
 extern floating_point_control_class floating_point_control;
 
-// The game thread's procedure: floating-point setting, game_main_loop, then
+// The game thread's procedure: floating-point setting, game_main_loop_hook, then
 // the cursor clip freed four times and "breakmainloop".
 std::uint32_t mainthread_procedure(void* argument);
 

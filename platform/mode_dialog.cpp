@@ -8,7 +8,7 @@
 #include "platform/host/module.h"
 #include "platform/screen.h"
 #include "platform/screen_window.h"
-#include "render/engine.h"
+#include "platform/software_engine_services.h"
 
 const light_detail_row light_detail_table[5] = {
     {0, "full rendering mode"}, {1, "half rendering mode"}, {2, "raw quality mode 1"},
@@ -54,7 +54,7 @@ mode_dialog_list* mode_dialog_state::list(std::int32_t id) {
 }
 
 std::int32_t screen_mode_manager_class::get_light_detail() {
-  const std::int32_t n = engine__get_light_interpolation_row_number();
+  const std::int32_t n = software_engine.get_light_interpolation_row_number();
   for (std::int32_t level = 0; level < 5; ++level) {
     if (light_detail_table[level].row_number == n) return level;
   }
@@ -64,7 +64,7 @@ std::int32_t screen_mode_manager_class::get_light_detail() {
 void screen_mode_manager_class::set_light_detail(std::int32_t level) {
   if (level < 0) level = 0;
   if (level > 4) level = 4;
-  engine__set_light_interpolation_row_number(light_detail_table[level].row_number);
+  software_engine.set_light_interpolation_row_number(light_detail_table[level].row_number);
 }
 
 namespace {
@@ -287,7 +287,7 @@ void mode_dialog__choose() {
     mode_dialog.chosen.windowed = last == dialog_windowed_list ? 1 : 0;
   }
   const std::int32_t light = mode_dialog.light_detail.selected < 0 ? 0 : mode_dialog.light_detail.selected;
-  engine__set_light_interpolation_row_number(light_detail_table[light].row_number);
+  software_engine.set_light_interpolation_row_number(light_detail_table[light].row_number);
   glide.set_light_map_index(mode_dialog.light_map.selected < 0 ? 0 : mode_dialog.light_map.selected);
   glide.set_resolution_index(mode_dialog.resolution.selected < 0 ? 0 : mode_dialog.resolution.selected);
   mode_dialog.ended = 1;

@@ -1,7 +1,7 @@
 // The mode dialog (dialog 107): display modes, light detail and the hardware
 // engines' resolution and light map. The dialog procedure below is the
 // behaviour; platform/host/display_dialog.cpp shows it in a window and turns
-// keys and clicks into these notifications and commands.
+// keys and clicks into these notifications and commands. Window thread.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // The output dialog: the program's text console. Lines go to stdout and into
-// the recorded text that the writes work on.
+// the recorded text that the writes work on. Made at start-up and destroyed
+// on the window thread; written from either thread (the console's text is
+// locked).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Colour masks of a pixel format.
+// Colour masks of a pixel format. Pure functions: any thread; the software
+// engine uses them too.
 #pragma once
 
 #include <cstdint>

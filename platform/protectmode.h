@@ -9,13 +9,15 @@
 
 struct protectmode_class {
   host_event* event;  // manual reset; signalled exactly while inside
+  // Window thread: start-up and final clean-up.
   void init();
   void close();
 };
 
 extern protectmode_class protectmode;
 
+// Game thread.
 void protectmode__enter();
 void protectmode__leave();
-// 1 inside (or when the wait fails), 0 outside.
+// Window thread: 1 inside (or when the wait fails), 0 outside.
 std::int32_t protectmode__is_inside();

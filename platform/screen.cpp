@@ -10,6 +10,7 @@
 #include "platform/host/display_host.h"
 #include "platform/pixelformat.h"
 #include "platform/screen_window.h"
+#include "platform/software_engine_services.h"
 
 screen_class screen;
 
@@ -101,9 +102,9 @@ void screen_class::init() {
   if (work == nullptr) {
     fatalerror_with_title("screen_class::init", "malloc failed");
   }
-  engine__set_work_memory(work, work + engine_work_memory_size);
-  engine__set_perspective(256.0f);
-  engine__set_error_handler(fatalerror);
+  software_engine.set_work_memory(work, work + engine_work_memory_size);
+  software_engine.set_perspective(256.0f);
+  software_engine.set_error_handler(fatalerror);
   own_engine_screen.init();
   restore_wanted = 0;
 }
@@ -151,8 +152,8 @@ std::int32_t screen_class::set_engine_screen(const engine_screen* description, c
   engine_screen s = *description;
   s.pixels = nullptr;
   s.bytes_per_row = s.width * s.bytes_per_pixel;
-  engine__set_defined_screen_and_alloc_static_members(&s, 1);
-  engine__set_clip_description(clip);
+  software_engine.set_defined_screen_and_alloc_static_members(&s, 1);
+  software_engine.set_clip_description(clip);
   return 1;
 }
 
@@ -161,9 +162,9 @@ void screen_class::setup_engine_screen() {
   ddraw.need_system_screen_description(&s);
   s.pixels = nullptr;
   s.bytes_per_row = s.width * s.bytes_per_pixel;
-  engine__set_defined_screen_and_alloc_static_members(&s, 1);
+  software_engine.set_defined_screen_and_alloc_static_members(&s, 1);
   const clip_description clip{1, 0, s.width, 0, s.height};
-  engine__set_clip_description(&clip);
+  software_engine.set_clip_description(&clip);
   own_engine_screen.init();
 }
 
@@ -262,7 +263,7 @@ void screen_class::present_frame() {
     return;
   }
   engine_screen frame{};
-  engine__get_defined_screen(&frame);
+  software_engine.get_defined_screen(&frame);
   if (current_request.windowed) {
     ddraw.copy_screen_to_directsurface(&frame);
     ddraw.blit_to_window();

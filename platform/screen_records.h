@@ -1,6 +1,7 @@
 // The records shared by the screen, the DirectDraw layer, the screenshots and
-// the software engine: a pixel screen, a display-mode request and one entry
-// of the mode list.
+// the software engine: a pixel screen, its clip rectangle, a display-mode
+// request and one entry of the mode list. The platform owns them; the
+// renderer includes them.
 #pragma once
 
 #include <cstdint>
@@ -42,3 +43,15 @@ struct screen_mode_record {
   output_screen_request mode;
   screen_mode_record* next;
 };
+
+// Near value, left x, right x, top y, bottom y.
+struct clip_description {
+  std::int32_t near_value;
+  std::int32_t left;
+  std::int32_t right;
+  std::int32_t top;
+  std::int32_t bottom;
+};
+
+// The size of the work memory that the screen gives the engine.
+constexpr std::int32_t engine_work_memory_size = 10000000;

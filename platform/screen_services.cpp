@@ -5,10 +5,10 @@
 #include "platform/main_window.h"
 #include "platform/screen.h"
 #include "platform/system_environment.h"
+#include "platform/software_engine_services.h"
 #include "platform/window_services.h"
-#include "render/engine.h"
 
-void display_engine_defaults() { engine__set_defaults(); }
+void display_engine_defaults() { software_engine.set_defaults(); }
 
 void display_window_init() {
   display_host__attach_window(host_sdl_window(main_window.get_window()));

@@ -7,12 +7,13 @@
 #include "core/report.h"
 #include "platform/pixelformat.h"
 #include "platform/screen.h"
+#include "platform/software_engine_services.h"
 
 using screenshot_class = screen_class::screenshot_class;
 
 void screenshot_class::save(const char* name, const clip_description* clip) {
   engine_screen s{};
-  engine__get_defined_screen(&s);
+  software_engine.get_defined_screen(&s);
   save_check(&s, clip);
   save_bif(name, clip);
   save_raw(name, &s, clip);

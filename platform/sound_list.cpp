@@ -359,13 +359,13 @@ std::uintptr_t word(const void* p) { return reinterpret_cast<std::uintptr_t>(p);
 int sound_system_class::load(sound_unit_class** out, const char* id) {
   if (!enabled || !out || !id) return 0;
   std::lock_guard<std::mutex> guard(lock);
-  return sound_window.send(sound_request_soundlist_load, word(out), word(id)) != 0 ? 1 : 0;
+  return sound_window.send(row_soundlistload, word(out), word(id)) != 0 ? 1 : 0;
 }
 
 int sound_system_class::unload(sound_unit_class* sound) {
   if (!enabled) return 0;
   std::lock_guard<std::mutex> guard(lock);
-  return sound_window.send(sound_request_soundlist_unload, word(sound), 0) != 0 ? 1 : 0;
+  return sound_window.send(row_soundlistunload, word(sound), 0) != 0 ? 1 : 0;
 }
 
 int sound_system_class::play(playing_sound_class** out, sound_unit_class* sound) {
@@ -373,7 +373,7 @@ int sound_system_class::play(playing_sound_class** out, sound_unit_class* sound)
   std::lock_guard<std::mutex> guard(lock);
   if (!list.is_valid_sound(sound)) return 0;
   playing_sound_class* playing = nullptr;
-  if (!sound_window.send(sound_request_soundlist_buffer_create, word(&playing), word(sound)) || !playing) return 0;
+  if (!sound_window.send(row_soundlistsoundbuffercreate, word(&playing), word(sound)) || !playing) return 0;
   *out = playing;
   if (!dsound.set_volume(playing, 1.0f) || !dsound.set_pan(playing, 0.0f)) return 0;
   return dsound.wav_buffer_play(playing, sound);
@@ -384,7 +384,7 @@ int sound_system_class::play_with_update(playing_sound_class** out, sound_unit_c
   std::lock_guard<std::mutex> guard(lock);
   if (!list.is_valid_sound(sound)) return 0;
   playing_sound_class* playing = nullptr;
-  if (!sound_window.send(sound_request_soundlist_buffer_create, word(&playing), word(sound)) || !playing) return 0;
+  if (!sound_window.send(row_soundlistsoundbuffercreate, word(&playing), word(sound)) || !playing) return 0;
   *out = playing;
   return dsound.positional_play(playing, sound, position);
 }

@@ -49,6 +49,7 @@ constexpr int sound_list_walk_limit = 1000;
 struct sound_list_class {
   sound_unit_class* first;
 
+  // Window thread (the sound system's start-up and final clean-up).
   // Reads the list text into the list; check(name) tells whether a file name
   // names a PCM WAVE file (entries that fail it are skipped). 1, or 0 when
   // the numbers of an entry cannot be read.
@@ -58,6 +59,7 @@ struct sound_list_class {
   // Frees every sound (stopping and destroying its playing sounds).
   void clear();
 
+  // Either thread, under the sound system's lock.
   int is_valid_sound(const sound_unit_class* sound) const;
   int is_valid_playing(const playing_sound_class* playing, const sound_unit_class* sound) const;
   sound_unit_class* find(const char* id) const;
@@ -69,6 +71,7 @@ struct sound_list_class {
   int get_playing(playing_sound_class** out, sound_unit_class* sound);
   int maintenance();
 
+  // Game thread, under the sound system's lock.
   int set_playing_volume(playing_sound_class* playing, sound_unit_class* sound, float factor);
   int set_playing_pan(playing_sound_class* playing, sound_unit_class* sound, float pan);
 };
@@ -92,6 +95,7 @@ struct sound_system_class {
   // The maintenance timer's tick (window thread).
   void on_timer();
 
+  // Game thread: each holds the lock across its requests.
   int load(sound_unit_class** out, const char* id);
   int unload(sound_unit_class* sound);
   int play(playing_sound_class** out, sound_unit_class* sound);

@@ -36,34 +36,30 @@ void console_write_line(const char* text) { output_dialog.write_line(text); }
 
 }  // namespace
 
-static_assert(sound_timer_id == sound_list_timer_id);
-static_assert(static_cast<int>(sound_request_dsound_new_buffer) == static_cast<int>(row_dsoundnewdirectsoundbuffer));
-static_assert(static_cast<int>(sound_request_soundlist_load) == static_cast<int>(row_soundlistload));
-
 sound_window_services sound_window = {default_window, sound_window_request, default_timer_start,
                                       default_timer_stop, default_write_line};
 
 std::intptr_t sound_window_request(std::int32_t request, std::uintptr_t first, std::uintptr_t second) {
   switch (request) {
-    case sound_request_dsound_new_buffer:
+    case row_dsoundnewdirectsoundbuffer:
       return dsound.buffer_new(as_id(first)) == host_ds_ok ? 1 : 0;
-    case sound_request_dsound_release_buffer:
+    case row_dsoundreleasedirectsoundbuffer:
       dsound.buffer_release(as_id(first));
       return 1;
-    case sound_request_dsound_start:
+    case row_dsoundstartdsound:
       return dsound.buffer_start(as_id(first)) == host_ds_ok ? 1 : 0;
-    case sound_request_dsound_stop:
+    case row_dsoundstopdsound:
       return dsound.buffer_stop(as_id(first)) == host_ds_ok ? 1 : 0;
-    case sound_request_dsound_set_volume:
+    case row_dsoundsetvolume:
       return dsound.buffer_set_volume(as_id(first), as_value(second)) == host_ds_ok ? 1 : 0;
-    case sound_request_dsound_set_pan:
+    case row_dsoundsetpan:
       return dsound.buffer_set_pan(as_id(first), as_value(second)) == host_ds_ok ? 1 : 0;
-    case sound_request_soundlist_buffer_create:
+    case row_soundlistsoundbuffercreate:
       return sound_system.list.get_playing(reinterpret_cast<playing_sound_class**>(first),
                                            reinterpret_cast<sound_unit_class*>(second));
-    case sound_request_soundlist_unload:
+    case row_soundlistunload:
       return sound_system.list.unload(reinterpret_cast<sound_unit_class*>(first));
-    case sound_request_soundlist_load:
+    case row_soundlistload:
       return sound_system.list.load(reinterpret_cast<sound_unit_class**>(first),
                                     reinterpret_cast<const char*>(second));
     default:

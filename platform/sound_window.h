@@ -5,21 +5,11 @@
 
 #include <cstdint>
 
-// The sound rows of the registered message table (numbered as registered).
-enum sound_request : std::int32_t {
-  sound_request_dsound_new_buffer = 12,      // "dsoundnewdirectsoundbuffer"
-  sound_request_dsound_release_buffer = 13,  // "dsoundreleasedirectsoundbuffer"
-  sound_request_dsound_start = 14,           // "dsoundstartdsound"
-  sound_request_dsound_stop = 15,            // "dsoundstopdsound"
-  sound_request_dsound_set_volume = 16,      // "dsoundsetvolume"
-  sound_request_dsound_set_pan = 17,         // "dsoundsetpan"
-  sound_request_soundlist_buffer_create = 18,  // "soundlistsoundbuffercreate"
-  sound_request_soundlist_unload = 19,       // "soundlistunload"
-  sound_request_soundlist_load = 20,         // "soundlistload"
-};
+#include "platform/window_messages.h"
 
-// The identifier and period of the sound list's maintenance timer.
-constexpr std::uint32_t sound_timer_id = 0x12345678u;
+// The sound requests are the rows of window_part_sound in
+// platform/window_messages.def (row_dsoundnewdirectsoundbuffer to
+// row_soundlistload). The maintenance timer is sound_timer_id; its period:
 constexpr std::uint32_t sound_timer_period = 200;
 
 // Start-up (after the main window exists: takes the main window's and the
@@ -28,7 +18,7 @@ constexpr std::uint32_t sound_timer_period = 200;
 void sound_window_init();
 void sound_window_close();
 
-// The window thread's handler of one sound request (rows 12 to 20): the
+// The window thread's handler of one sound request (the sound rows): the
 // message's result. The window procedure calls it for these messages.
 std::intptr_t sound_window_request(std::int32_t request, std::uintptr_t first, std::uintptr_t second);
 

@@ -1,11 +1,13 @@
-// Stands in for the game's main loop until the game shell exists: swaps the
-// input buffers and ends on Escape.
+// Stands in for the game's main loop until the game shell sets its own: swaps
+// the input buffers and ends on Escape.
 #include "platform/game_main_loop.h"
 #include "platform/host/thread.h"
 #include "platform/input.h"
 #include "platform/mainthread.h"
 
-void game_main_loop() {
+constinit game_main_loop_procedure game_main_loop_hook = standin_game_main_loop;
+
+void standin_game_main_loop() {
   while (mainthread.is_running()) {
     input__swap_buffers();
     input_event event;

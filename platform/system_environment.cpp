@@ -134,7 +134,7 @@ void system_environment_class::init() {
   set_higher_priority();
   processor_feature_word_value = read_processor_feature_word();
   protectmode.init();
-  hardware_link();
+  hardware_engines.link();
   clocks_start();
   display_engine_defaults();
   main_window.create(width, height, mouse_mode_windowed, mouse_mode_fullscreen);
@@ -152,7 +152,7 @@ void system_environment_class::final_clean(const char* title, const char* text) 
   sound_window_close();
   display_window_close();
   protectmode.close();
-  hardware_unlink();
+  hardware_engines.unlink();
   clocks_stop();
   error_box(title, text);
   main_window.close();

@@ -1,6 +1,8 @@
 // The system environment: the program's start-up in the first thread (which
 // becomes the window thread), the message loop, and the final clean-up that
-// the fatal stop runs.
+// the fatal stop runs. Start-up, the message loop and the final clean-up run
+// on the first thread, the window thread (other threads hand the final
+// clean-up to it); the feature word may be asked on either thread.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // RIFF WAVE reading: the format record and the sample data of a WAVE file.
-// Every function answers 1 on success and 0 on failure.
+// Every function answers 1 on success and 0 on failure. No shared state: the
+// sound list calls them on the window thread.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,10 @@
 // The entry of vesk and vesk_release: the same libraries, and this object
-// compiled once per program with its release switch.
+// compiled once per program with its release switch. Each library above the
+// platform registers its services here, lowest first, before the system
+// environment starts.
 #include "platform/system_environment.h"
 #include "release/release_switch.h"
+#include "render/render_services.h"
 
 #ifndef VESK_RELEASE_BUILD
 #define VESK_RELEASE_BUILD 0
@@ -9,4 +12,7 @@
 
 extern const int vesk_release_build = VESK_RELEASE_BUILD;
 
-int main() { return vesk_main(); }
+int main() {
+  render_register_services();
+  return vesk_main();
+}

@@ -31,15 +31,6 @@ struct polygon_record {
   polygon_record* next;
 };
 
-// Near value, left x, right x, top y, bottom y.
-struct clip_description {
-  std::int32_t near_value;
-  std::int32_t left;
-  std::int32_t right;
-  std::int32_t top;
-  std::int32_t bottom;
-};
-
 using engine_error_handler = void (*)(const char* text);
 
 struct engine_state {
@@ -78,8 +69,6 @@ extern engine_error_handler engine_error_handler_function;
 // The room that one polygon (or the light records of one polygon being drawn)
 // may take above the frame top.
 constexpr std::int32_t engine_polygon_room = 10000;
-// The size of the work memory that the screen gives the engine.
-constexpr std::int32_t engine_work_memory_size = 10000000;
 // Bytes of one scratch record.
 constexpr std::int32_t engine_scratch_record_size = 12;
 

@@ -6,7 +6,9 @@
 #include "core/messages.h"
 #include "core/project_file_control.h"
 #include "core/report.h"
+#include "render/texture/texture.h"
 #include "shell/event_control.h"
+#include "shell/render_clock.h"
 #include "shell/timed_control.h"
 
 game_system_class game_system;
@@ -51,6 +53,8 @@ void game_system_class::init() {
   small_piece_pool.build(&small_spec);
   gravity.init();
   global_scratch_arena.build();
+  render_clock_fill();
+  texture_event::connect();
 }
 
 void game_system_class::init_clocks() {
@@ -84,6 +88,7 @@ void game_system_class::stop() {
 
 void game_system_class::destroy() {
   game_mode::set(game_mode::play);
+  texture_event::disconnect();
   global_scratch_arena.release();
   gravity.release();
   game_system_give_blocks_back(&small_piece_pool);
@@ -93,6 +98,7 @@ void game_system_class::destroy() {
   game_system_give_blocks_back(&chains.memory);
   chains.destroy();
   unlink_all(&start_chunk_point);
+  render_clock_reset();
 }
 
 void game_mode::set(std::int32_t mode) {

@@ -15,6 +15,7 @@
 #include "platform/protectmode.h"
 #include "platform/screen.h"
 #include "render/engine.h"
+#include "render/render_services.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void set_up_screen(void*) {
   display_host__attach_window(host_sdl_window(main_window.get_window()));
   display_host__start_presenter(host_call_on_window_thread);
   display_host__force_fixed_modes(1);
+  render_register_services();
   engine__set_defaults();
   screen.init();
 }

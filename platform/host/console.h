@@ -1,5 +1,6 @@
 // The console that stands in for the output dialog's edit control: text put
-// into it goes to stdout and is kept, so that it can be read back.
+// into it goes to stdout and is kept, so that it can be read back. Any
+// thread may write: each console's text is under its own lock.
 #pragma once
 
 #include <cstdint>

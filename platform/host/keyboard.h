@@ -1,5 +1,5 @@
 // Keys: SDL scancodes as the virtual-key codes and extended-key flag of the
-// key messages.
+// key messages. Tables and pure functions: any thread.
 #pragma once
 
 #include <cstdint>

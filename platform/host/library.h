@@ -1,4 +1,5 @@
-// Dynamic libraries of the host layer.
+// Dynamic libraries of the host layer. Any thread (the failure text is the
+// calling thread's last error).
 #pragma once
 
 struct host_library;

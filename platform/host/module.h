@@ -1,4 +1,4 @@
-// The program file: its name and its last-write time.
+// The program file: its name and its last-write time. Any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,9 @@
 // Our stand-in for DirectSound: static PCM buffers with volume, pan, looping,
 // play position and status, summed by our own mixer in SDL's audio callback.
 // Results follow DirectSound's conventions: 0 (host_ds_ok) on success, an error
-// code otherwise. Volume and pan are in hundredths of a decibel.
+// code otherwise. Volume and pan are in hundredths of a decibel. The buffer
+// operations run on the window thread, the mixer on SDL's audio thread; they
+// share one mutex per DirectSound object.
 #pragma once
 
 #include <cstddef>

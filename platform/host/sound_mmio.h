@@ -2,6 +2,7 @@
 // files chunk by chunk. Sizes from the file are never trusted: a chunk whose
 // header or data reaches past its parent or past the end of the file is an
 // error. Results: 0 on success, non-zero on failure (reads: bytes or -1).
+// No shared state: a handle belongs to the thread that opened it.
 #pragma once
 
 #include <cstddef>

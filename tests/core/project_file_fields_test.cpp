@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include "project_file_test_support.h"
 
@@ -249,6 +250,43 @@ TEST_F(field_death, binary_strings_and_values_past_the_data) {
     char s[40];
     binary(le32(30) + "short")->read_string_binary(s, 40);
   });
+}
+
+TEST_F(field_test, hex_items_of_each_size) {
+  struct row {
+    const char* body;
+    std::int32_t count, item_size;
+    std::vector<std::uint8_t> bytes;
+  };
+  const row rows[] = {
+      // The item's bytes are the number's lowest, the most significant first.
+      {"data=123456\r\n", 1, 3, {0x12, 0x34, 0x56}},
+      {"data=ABCDEF12\r\n", 1, 3, {0xCD, 0xEF, 0x12}},
+      {"data=ff, 1,\t7f\r\n", 3, 1, {0xFF, 0x01, 0x7F}},
+      {"data=1234,5\r\n", 2, 2, {0x12, 0x34, 0x00, 0x05}},
+      {"data=deadbeef\r\n", 1, 4, {0xDE, 0xAD, 0xBE, 0xEF}},
+      {"data=1,2,3\r\n", 2, 1, {0x01, 0x02}},
+      {"data = 9;a comment\r\n", 1, 1, {0x09}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.body);
+    project_file* file = text(r.body);
+    std::vector<std::uint8_t> got(r.bytes.size(), 0xAA);
+    file->read_hex_ascii("data", got.data(), r.count, r.item_size);
+    EXPECT_EQ(got, r.bytes);
+  }
+  // The next line's key is found behind the items read.
+  project_file* file = text("data=1,2\r\ndata=3\r\n");
+  std::uint8_t b[3] = {};
+  file->read_hex_ascii("data", b, 2, 1);
+  file->read_hex_ascii("data", b + 2, 1, 1);
+  EXPECT_EQ(b[2], 3);
+  // Binary: the bytes as they stand.
+  file = binary(std::string("\x01\x02\x03\x04", 4));
+  std::uint8_t raw[4] = {};
+  file->read_hex_ascii("data", raw, 2, 2);
+  EXPECT_EQ(raw[0], 1);
+  EXPECT_EQ(raw[3], 4);
 }
 
 TEST_F(field_test, text_writers) {

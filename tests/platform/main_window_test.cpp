@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "core/report.h"
 #include "platform/mainthread.h"
@@ -66,6 +68,28 @@ TEST(MainWindow, StandInAnswersOfTheServicesRows) {
   EXPECT_EQ(main_window.send_openglstart(), 1);
   EXPECT_EQ(main_window.send_openglclose(), 0);
   EXPECT_EQ(main_window.send_outputscreenclose(1), 0);
+}
+
+// The rows of window_part_hardware reach whatever the hardware engines
+// registered, with their words and result; no other row does.
+std::vector<std::int32_t> hardware_rows_seen;
+
+TEST(MainWindow, HardwareRowsReachTheRegisteredHardwareEngines) {
+  headless_main_window();
+  const hardware_engine_services saved = hardware_engines;
+  hardware_rows_seen.clear();
+  hardware_engines.window_request = [](std::int32_t row, std::uintptr_t first, std::uintptr_t second) {
+    hardware_rows_seen.push_back(row);
+    return static_cast<std::intptr_t>(1000 * row + first + second);
+  };
+  const std::int32_t rows[] = {row_glidestart, row_glideclose, row_openglstart, row_openglclose};
+  for (std::int32_t row : rows) {
+    EXPECT_EQ(main_window.send(row, 7, 2), 1000 * row + 9) << registered_message_names[row - 1];
+  }
+  main_window.send_setcursorvisibility(1);
+  main_window.send_outputscreenclose(1);
+  hardware_engines = saved;
+  EXPECT_EQ(hardware_rows_seen, std::vector<std::int32_t>(std::begin(rows), std::end(rows)));
 }
 
 TEST(MainWindow, CaptionButtonsActOnlyWhileTheMouseIsNotInPlay) {

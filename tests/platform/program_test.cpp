@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include "core/report.h"
+#include "platform/game_main_loop.h"
 #include "platform/host/message_box.h"
 #include "platform/mainthread.h"
 #include "platform/protectmode.h"
+#include "platform/software_engine_services.h"
 #include "platform_test_support.h"
 
 namespace {
@@ -51,6 +53,38 @@ TEST(Program, StartsRunsTheGameThreadAndEndsWithZeroOnEscape) {
         _exit(code);
       },
       ::testing::ExitedWithCode(0), "vesk_main returned 0");
+}
+
+// The game thread runs the loop that a higher library registered, not the
+// stand-in: a loop that returns at once ends the program with 0 without any
+// key, which the stand-in never does.
+void registered_game_loop() {
+  std::fprintf(stderr, "registered loop ran on the game thread: %d\n", !host_is_window_thread());
+}
+
+TEST(Program, TheGameThreadRunsTheRegisteredLoop) {
+  EXPECT_EXIT(
+      {
+        press_escape_when_running();  // ends the stand-in, which would not print the line
+        game_main_loop_hook = registered_game_loop;
+        int code = vesk_main();
+        std::fprintf(stderr, "vesk_main returned %d\n", code);
+        std::fflush(nullptr);
+        _exit(code);
+      },
+      ::testing::ExitedWithCode(0), "registered loop ran on the game thread: 1\nvesk_main returned 0");
+}
+
+// A program that does not register the software engine stops at start with
+// the report instead of running a display without an engine.
+TEST(Program, StartUpWithoutTheSoftwareEngineRegisteredIsFatal) {
+  EXPECT_EXIT(
+      {
+        software_engine = software_engine_unregistered;
+        vesk_main();
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(1), literal("software_engine_services\nthe software engine is not registered"));
 }
 
 TEST(Program, TheCloseButtonAndAltF4LeaveItRunning) {

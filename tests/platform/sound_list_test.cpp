@@ -379,9 +379,9 @@ TEST_F(SoundSystem, PositionalUpdateSetsVolumeAndPan) {
     sent.clear();
     ASSERT_EQ(sound_system.update(p, shot, c.position), 1);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].request, sound_request_dsound_set_volume);
+    EXPECT_EQ(sent[0].request, row_dsoundsetvolume);
     EXPECT_EQ(sent[0].value, c.volume);
-    EXPECT_EQ(sent[1].request, sound_request_dsound_set_pan);
+    EXPECT_EQ(sent[1].request, row_dsoundsetpan);
     EXPECT_EQ(sent[1].value, c.pan);
   }
   EXPECT_EQ(sound_system.update(p, shot, nullptr), 0);
@@ -426,9 +426,9 @@ TEST_F(SoundSystem, PlayingVolumeAndPanAreSentOnlyForAValidPair) {
   EXPECT_EQ(sound_system.list.set_playing_volume(a, shot, 0.5f), 1);
   EXPECT_EQ(sound_system.list.set_playing_pan(a, shot, -0.25f), 1);
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].request, sound_request_dsound_set_volume);
+  EXPECT_EQ(sent[0].request, row_dsoundsetvolume);
   EXPECT_EQ(sent[0].value, -5000);
-  EXPECT_EQ(sent[1].request, sound_request_dsound_set_pan);
+  EXPECT_EQ(sent[1].request, row_dsoundsetpan);
   EXPECT_EQ(sent[1].value, -5000);
   sent.clear();
   playing_sound_class lost{};

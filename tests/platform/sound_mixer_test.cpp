@@ -151,11 +151,11 @@ TEST_F(DiskMixer, FullVolumePlaysTheSamplesOnceAndEnds) {
   wave w;
   make(w, 44100, 16, 1, 0.2);
   directsound_id id = id_of(w);
-  ASSERT_EQ(request(sound_request_dsound_new_buffer, &id), 1);
-  ASSERT_EQ(request(sound_request_dsound_start, &id), 1);
+  ASSERT_EQ(request(row_dsoundnewdirectsoundbuffer, &id), 1);
+  ASSERT_EQ(request(row_dsoundstartdsound, &id), 1);
   EXPECT_EQ(id.playing, 1);
   ASSERT_TRUE(wait_finished(&id));
-  EXPECT_EQ(request(sound_request_dsound_release_buffer, &id), 1);
+  EXPECT_EQ(request(row_dsoundreleasedirectsoundbuffer, &id), 1);
   EXPECT_EQ(id.buffer, nullptr);
   output o = finish();
   ASSERT_GE(o.first, 0);
@@ -172,11 +172,11 @@ TEST_F(DiskMixer, HalfVolumeFactorIsMinus50Decibels) {
   wave w;
   make(w, 44100, 16, 1, 0.2);
   directsound_id id = id_of(w);
-  ASSERT_EQ(request(sound_request_dsound_new_buffer, &id), 1);
+  ASSERT_EQ(request(row_dsoundnewdirectsoundbuffer, &id), 1);
   ASSERT_EQ(dsound_volume_from_factor(0.5f), -5000);
   pause(1);
-  ASSERT_EQ(request(sound_request_dsound_set_volume, &id, dsound_volume_from_factor(0.5f)), 1);
-  ASSERT_EQ(request(sound_request_dsound_start, &id), 1);
+  ASSERT_EQ(request(row_dsoundsetvolume, &id, dsound_volume_from_factor(0.5f)), 1);
+  ASSERT_EQ(request(row_dsoundstartdsound, &id), 1);
   pause(0);
   ASSERT_TRUE(wait_finished(&id));
   output o = finish();
@@ -189,11 +189,11 @@ TEST_F(DiskMixer, PanQuarterRightLowersTheLeftSide) {
   wave w;
   make(w, 44100, 16, 1, 0.2);
   directsound_id id = id_of(w);
-  ASSERT_EQ(request(sound_request_dsound_new_buffer, &id), 1);
+  ASSERT_EQ(request(row_dsoundnewdirectsoundbuffer, &id), 1);
   ASSERT_EQ(dsound_pan_from_value(0.25f), 5000);
   pause(1);
-  ASSERT_EQ(request(sound_request_dsound_set_pan, &id, dsound_pan_from_value(0.25f)), 1);
-  ASSERT_EQ(request(sound_request_dsound_start, &id), 1);
+  ASSERT_EQ(request(row_dsoundsetpan, &id, dsound_pan_from_value(0.25f)), 1);
+  ASSERT_EQ(request(row_dsoundstartdsound, &id), 1);
   pause(0);
   ASSERT_TRUE(wait_finished(&id));
   output o = finish();
@@ -206,11 +206,11 @@ TEST_F(DiskMixer, TwoInstancesOfOneSoundSum) {
   wave w;
   make(w, 44100, 16, 1, 0.2, -7.0);
   directsound_id a = id_of(w), b = id_of(w);
-  ASSERT_EQ(request(sound_request_dsound_new_buffer, &a), 1);
-  ASSERT_EQ(request(sound_request_dsound_new_buffer, &b), 1);
+  ASSERT_EQ(request(row_dsoundnewdirectsoundbuffer, &a), 1);
+  ASSERT_EQ(request(row_dsoundnewdirectsoundbuffer, &b), 1);
   pause(1);
-  ASSERT_EQ(request(sound_request_dsound_start, &a), 1);
-  ASSERT_EQ(request(sound_request_dsound_start, &b), 1);
+  ASSERT_EQ(request(row_dsoundstartdsound, &a), 1);
+  ASSERT_EQ(request(row_dsoundstartdsound, &b), 1);
   pause(0);
   ASSERT_TRUE(wait_finished(&a));
   ASSERT_TRUE(wait_finished(&b));
@@ -227,13 +227,13 @@ TEST_F(DiskMixer, LoopingSoundLoopsUntilStopped) {
   wave w;
   make(w, 44100, 16, 1, 0.05);
   directsound_id id = id_of(w, 1);
-  ASSERT_EQ(request(sound_request_dsound_new_buffer, &id), 1);
-  ASSERT_EQ(request(sound_request_dsound_start, &id), 1);
+  ASSERT_EQ(request(row_dsoundnewdirectsoundbuffer, &id), 1);
+  ASSERT_EQ(request(row_dsoundstartdsound, &id), 1);
   // About six seconds of audio go by while it loops.
   ASSERT_TRUE(wait_output_grows(out_file, 1 << 20));
   ASSERT_EQ(dsound.buffer_status_check(&id), host_ds_ok);
   EXPECT_EQ(id.playing, 1);
-  ASSERT_EQ(request(sound_request_dsound_stop, &id), 1);
+  ASSERT_EQ(request(row_dsoundstopdsound, &id), 1);
   EXPECT_EQ(id.playing, 0);
   ASSERT_TRUE(wait_output_grows(out_file, 1 << 20));
   output o = finish();
@@ -252,13 +252,13 @@ TEST_F(DiskMixer, StartWhilePlayingRestartsFromTheFirstSample) {
   wave w;
   make(w, 44100, 16, 1, 0.05);
   directsound_id id = id_of(w, 1);
-  ASSERT_EQ(request(sound_request_dsound_new_buffer, &id), 1);
+  ASSERT_EQ(request(row_dsoundnewdirectsoundbuffer, &id), 1);
   pause(1);
-  ASSERT_EQ(request(sound_request_dsound_start, &id), 1);
+  ASSERT_EQ(request(row_dsoundstartdsound, &id), 1);
   pause(0);
   ASSERT_TRUE(wait_output_grows(out_file, 1 << 16));
   pause(1);
-  ASSERT_EQ(request(sound_request_dsound_start, &id), 1);
+  ASSERT_EQ(request(row_dsoundstartdsound, &id), 1);
   std::uint32_t position = 1;
   ASSERT_EQ(host_dsound_buffer_get_current_position(id.buffer, &position), host_ds_ok);
   EXPECT_EQ(position, 0u);
@@ -272,8 +272,8 @@ TEST_F(DiskMixer, LowerRatesAndWidthsAreConverted) {
   wave w;
   make(w, 22050, 8, 2, 0.1);
   directsound_id id = id_of(w);
-  ASSERT_EQ(request(sound_request_dsound_new_buffer, &id), 1);
-  ASSERT_EQ(request(sound_request_dsound_start, &id), 1);
+  ASSERT_EQ(request(row_dsoundnewdirectsoundbuffer, &id), 1);
+  ASSERT_EQ(request(row_dsoundstartdsound, &id), 1);
   ASSERT_TRUE(wait_finished(&id));
   output o = finish();
   ASSERT_GE(o.first, 0);
@@ -324,32 +324,32 @@ TEST_F(DummyDevice, LostBufferIsRefilledAndStartedAgain) {
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i * 7);
   wave_format_record format{1, 1, 22050, 44100, 2, 16, 0};
   directsound_id id{samples.data(), static_cast<std::uint32_t>(samples.size()), &format, 1, 0, nullptr};
-  ASSERT_EQ(request(sound_request_dsound_new_buffer, &id), 1);
+  ASSERT_EQ(request(row_dsoundnewdirectsoundbuffer, &id), 1);
   EXPECT_EQ(buffer_bytes(id.buffer, id.size), samples);
-  ASSERT_EQ(request(sound_request_dsound_start, &id), 1);
+  ASSERT_EQ(request(row_dsoundstartdsound, &id), 1);
 
   host_dsound_lose_buffers(dsound.object);
   std::uint32_t status = 0;
   ASSERT_EQ(host_dsound_buffer_get_status(id.buffer, &status), host_ds_ok);
   EXPECT_EQ(status, host_dsbstatus_bufferlost);
   // While lost, requests fail.
-  EXPECT_EQ(request(sound_request_dsound_start, &id), 0);
-  EXPECT_EQ(request(sound_request_dsound_set_volume, &id, -100), 0);
+  EXPECT_EQ(request(row_dsoundstartdsound, &id), 0);
+  EXPECT_EQ(request(row_dsoundsetvolume, &id, -100), 0);
 
   ASSERT_EQ(dsound.buffer_status_check(&id), host_ds_ok);
   ASSERT_EQ(host_dsound_buffer_get_status(id.buffer, &status), host_ds_ok);
   EXPECT_EQ(status, host_dsbstatus_playing | host_dsbstatus_looping);
   EXPECT_EQ(id.playing, 1);
   EXPECT_EQ(buffer_bytes(id.buffer, id.size), samples);
-  request(sound_request_dsound_release_buffer, &id);
+  request(row_dsoundreleasedirectsoundbuffer, &id);
 }
 
 TEST_F(DummyDevice, BufferThatStaysLostIsLeftForTheNextCheck) {
   std::vector<std::uint8_t> samples(400, 3);
   wave_format_record format{1, 1, 11025, 11025, 1, 8, 0};
   directsound_id id{samples.data(), static_cast<std::uint32_t>(samples.size()), &format, 0, 0, nullptr};
-  ASSERT_EQ(request(sound_request_dsound_new_buffer, &id), 1);
-  ASSERT_EQ(request(sound_request_dsound_start, &id), 1);
+  ASSERT_EQ(request(row_dsoundnewdirectsoundbuffer, &id), 1);
+  ASSERT_EQ(request(row_dsoundstartdsound, &id), 1);
   host_dsound_set_fail_restore(dsound.object, 1);
   host_dsound_lose_buffers(dsound.object);
   EXPECT_EQ(dsound.buffer_status_check(&id), host_ds_ok);
@@ -357,7 +357,7 @@ TEST_F(DummyDevice, BufferThatStaysLostIsLeftForTheNextCheck) {
   host_dsound_set_fail_restore(dsound.object, 0);
   EXPECT_EQ(dsound.buffer_status_check(&id), host_ds_ok);
   EXPECT_EQ(buffer_bytes(id.buffer, id.size), samples);
-  request(sound_request_dsound_release_buffer, &id);
+  request(row_dsoundreleasedirectsoundbuffer, &id);
 }
 
 TEST_F(DummyDevice, BadFormatsAndMissingBuffersFail) {
@@ -374,18 +374,18 @@ TEST_F(DummyDevice, BadFormatsAndMissingBuffersFail) {
   for (const bad& c : cases) {
     SCOPED_TRACE(c.what);
     directsound_id id{samples.data(), 64, &c.format, 0, 0, nullptr};
-    EXPECT_EQ(request(sound_request_dsound_new_buffer, &id), 0);
+    EXPECT_EQ(request(row_dsoundnewdirectsoundbuffer, &id), 0);
     EXPECT_EQ(id.buffer, nullptr);
   }
   wave_format_record format{1, 1, 11025, 22050, 2, 16, 0};
   directsound_id empty{samples.data(), 1, &format, 0, 0, nullptr};
-  EXPECT_EQ(request(sound_request_dsound_new_buffer, &empty), 0);
+  EXPECT_EQ(request(row_dsoundnewdirectsoundbuffer, &empty), 0);
   directsound_id none{};
-  EXPECT_EQ(request(sound_request_dsound_start, &none), 0);
-  EXPECT_EQ(request(sound_request_dsound_set_pan, &none, 0), 0);
+  EXPECT_EQ(request(row_dsoundstartdsound, &none), 0);
+  EXPECT_EQ(request(row_dsoundsetpan, &none, 0), 0);
   // Stopping what does not play, and releasing what has no buffer, succeed.
-  EXPECT_EQ(request(sound_request_dsound_stop, &none), 1);
-  EXPECT_EQ(request(sound_request_dsound_release_buffer, &none), 1);
+  EXPECT_EQ(request(row_dsoundstopdsound, &none), 1);
+  EXPECT_EQ(request(row_dsoundreleasedirectsoundbuffer, &none), 1);
 }
 
 TEST(DirectSound, NoDeviceMeansNoSound) {

@@ -1,0 +1,10 @@
+# The subsystem order of the libraries, lowest first: a library links and
+# includes only those before it. Folders and their libraries, in step.
+set(vesk_library_folders
+  core platform render shell physics
+  elements/logic elements/world elements/generators
+  creatures player release)
+set(vesk_library_order
+  vesk_core vesk_platform vesk_render vesk_shell vesk_physics
+  vesk_logic vesk_world vesk_generators
+  vesk_creatures vesk_player)

@@ -1,0 +1,18 @@
+#include "render/render_services.h"
+
+#include "platform/software_engine_services.h"
+#include "render/engine.h"
+
+void render_register_services() {
+  software_engine = software_engine_services{
+      engine__set_defaults,
+      engine__set_work_memory,
+      engine__set_error_handler,
+      engine__set_perspective,
+      engine__set_defined_screen_and_alloc_static_members,
+      engine__set_clip_description,
+      engine__get_defined_screen,
+      engine__get_light_interpolation_row_number,
+      engine__set_light_interpolation_row_number,
+  };
+}
