@@ -1,6 +1,5 @@
 #include "shell/event_control.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/active_control.h"
@@ -13,13 +12,11 @@
 event_control_class event_control;
 
 namespace {
-
 constexpr const char* group_label = "game system";
 constexpr const char* unit_label = "event control";
+}  // namespace
 
 // ---- Ring nodes -------------------------------------------------------------
-
-}  // namespace
 
 void ring_node::link_before(ring_node* at) {
   next = at;
@@ -194,17 +191,30 @@ void event_queue::place_again(timer_user_record* user) {
 
 // When every first time moves exactly, distinct times stay distinct and the
 // heap keeps its order. Otherwise the shift can make distinct times equal:
-// the users are sorted in the order they had and numbered again, and the
-// sorted array is the new heap.
+// the users are taken out in the order they had and numbered again, and the
+// sorted array is the new heap. (Taken out of the heap rather than sorted: a
+// time that is not a number must not break a sort.)
 void event_queue::shift(float delta) {
   bool exact = true;
   for (std::uint32_t i = 0; i < count; ++i)
     if (!adds_exactly(entries[i].time, delta)) exact = false;
-  if (!exact) {
-    std::sort(entries, entries + count, runs_before);
-    std::uint64_t order = event_control.placements + count;
+  if (!exact && count > 1) {
+    const std::uint32_t n = count;
+    auto* sorted = static_cast<event_queue_entry*>(
+        global_memory.allocate(static_cast<std::int32_t>(n * sizeof(event_queue_entry))));
+    for (std::uint32_t k = 0; k < n; ++k) {
+      sorted[k] = entries[0];
+      if (--count > 0) {
+        put(this, 0, entries[count]);
+        sift_down(this, 0);
+      }
+    }
+    std::memcpy(entries, sorted, n * sizeof(event_queue_entry));
+    global_memory.release_piece(sorted);
+    count = n;
+    std::uint64_t order = event_control.placements + n;
     event_control.placements = order;
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::uint32_t i = 0; i < n; ++i) {
       entries[i].order = order--;
       entries[i].user->queue_index = i;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,19 @@ TEST_F(event_control_test, a_shift_that_makes_times_equal_keeps_the_queue_order)
   EXPECT_EQ(delivered(), (std::vector<std::int32_t>{1, 2, 3}));
 }
 
+TEST_F(event_control_test, a_time_that_is_not_a_number_runs_at_once_and_survives_a_shift) {
+  p[0].at(1.0f, test_event, 1);
+  p[1].at(2.0f, test_event, 2);
+  p[2].at(std::numeric_limits<float>::quiet_NaN(), test_event, 3);
+  command shift[2] = {command_word(std::int32_t{msg_clock_shift}), command_word(1e8f)};
+  event_control.clock_point.call(shift);
+  timed_control.game_time = 1e8f + 100.0f;
+  event_control.step();
+  std::vector<std::int32_t> got = delivered();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::int32_t>{1, 2, 3}));
+}
+
 TEST_F(event_control_test, each_mode_keeps_its_clock_users_and_queue) {
   p[0].at(150.0f, test_event, 1);
   p[1].at(300.0f, test_event, 2);
@@ -356,6 +370,19 @@ TEST_F(event_control_test, unknown_messages_on_the_clock_point_are_fatal) {
   char text[report_buffer_size] = "";
   timed_control.main_point.identify_peers(text);
   EXPECT_STREQ(text, "game system:: event control ");
+}
+
+TEST_F(event_control_test, a_timer_user_with_the_empty_handler_takes_no_events) {
+  timer_user_record empty;
+  empty.construct_empty();
+  const command message[1] = {command_word(std::int32_t{test_event})};
+  timed_event* event = event_control.schedule_message(&empty, 10.0f, message, 1);
+  EXPECT_REPORT("system:: connect:: Ures kapcsolat kezelo fuggvenyt hivtak ! ",
+                "system:: connect:: Error code: E5203", run_for(20));
+  // Taken back quietly: handing it back would end the same way.
+  empty.remove_event(event);
+  event_control.free_event(event);
+  empty.destroy();
 }
 
 TEST(event_record, one_event_record_fits_a_piece_of_active_control_memory) {
