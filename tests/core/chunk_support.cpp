@@ -109,6 +109,7 @@ std::int32_t test_chunk_handler(connect_point* point, command* cmd) {
     }
     case msg_chunk_release:
       counts.released++;
+      counts.release_word = cmd[1];
       if (unit->refuse) return 0;
       unit->point.disconnect_all();
       global_active_control.destroy_element(unit);
