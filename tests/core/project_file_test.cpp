@@ -409,18 +409,24 @@ TEST_F(project_file_death, a_loader_that_writes_another_size_than_it_announced_s
 
 // A save whose temporary file is a named pipe is refused at once.
 TEST_F(project_file_death, a_save_over_a_named_pipe_does_not_hang) {
-  hang_guard guard;
   saved[0] = sample(1, "one");
   project_file* file = open_bytes("src.vesk", text_file({{"0", "object2", "one", ""}}));
   put_file("out.vesk", "old");
   ASSERT_EQ(mkfifo("out.vesk.tmp", 0600), 0);
   file->set_name_for_write("out.vesk", nullptr);
+  // The guard goes inside: the report's child process does not inherit it.
   EXPECT_REPORT(file_report("open_file_for_write: A project file-t nem tudtuk megnyitni !", "out.vesk").c_str(),
-                "project file:: Error code: E1065", file->save(project_file_binary));
+                "project file:: Error code: E1065", {
+                  hang_guard guard;
+                  file->save(project_file_binary);
+                });
   EXPECT_EQ(get_file("out.vesk"), "old");
   // A project file that is itself a named pipe is not opened for reading.
   ASSERT_EQ(mkfifo("pipe.vesk", 0600), 0);
-  EXPECT_REPORT(file_report("Nem tudta megnyitni ezt a file-t !", "pipe.vesk").c_str(), code_star, open("pipe.vesk"));
+  EXPECT_REPORT(file_report("Nem tudta megnyitni ezt a file-t !", "pipe.vesk").c_str(), code_star, {
+    hang_guard guard;
+    open("pipe.vesk");
+  });
 }
 
 TEST_F(project_file_death, failed_saves_are_reported_and_keep_the_old_file) {
