@@ -77,7 +77,7 @@ void teardown_active_chunk(chunk* record) {
   // whose elements hold each other come back here through the element's
   // own connections, and must not release the element a second time.
   record->state = chunk_state_none;
-  command release[1] = {command_word(static_cast<std::int32_t>(msg_chunk_release))};
+  command release[2] = {command_word(static_cast<std::int32_t>(msg_chunk_release)), 0};
   record->loader_point.send(release);
   if (record->loader_point.is_connected()) {
     record->state = chunk_state_loaded;  // the element stayed
@@ -165,6 +165,9 @@ std::int32_t active_chunk::build_at(connect_point* point, command* cmd) {
     case msg_chunk_link:
     case msg_chunk_1536:
     case msg_chunk_deliver:
+      // Until the element exists the loader point holds 0 as its object,
+      // which is no link: there is nobody to pass the message to.
+      if (record->loader_point.link == 0) return 0;
       return record->loader_point.send(cmd);
     default:
       return chunk::handle(record, cmd);

@@ -1,9 +1,11 @@
 #include "core/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -53,6 +55,42 @@ int skip_space(char c) { return !(c == ' ' || c == '\t' || c == ';' || c == '\n'
 int skip_line_end(char c) { return !(c == ';' || c == '\n' || c == '\r'); }
 
 }  // namespace
+
+// ---- opening data files ------------------------------------------------------
+
+std::FILE* open_data_file(const char* name, const char* mode) {
+  if (!name || !mode || (mode[0] != 'r' && mode[0] != 'w')) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const bool write = mode[0] == 'w';
+  // What is there is looked at first, so that a device is not even opened;
+  // the opened descriptor is checked again, since the name may change hands.
+  struct stat info;
+  if (stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  // O_NONBLOCK: opening a named pipe returns at once instead of waiting for
+  // its other end (for writing it fails when there is none).
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  flags |= write ? (O_WRONLY | O_CREAT | O_NOFOLLOW) : O_RDONLY;
+  int fd = ::open(name, flags, 0666);
+  if (fd < 0) return nullptr;
+  int status = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? 0 : EINVAL;
+  if (status == 0 && write && ftruncate(fd, 0) != 0) status = errno;
+  if (status == 0) {
+    int current = fcntl(fd, F_GETFL);
+    if (current < 0 || fcntl(fd, F_SETFL, current & ~O_NONBLOCK) != 0) status = errno;
+  }
+  std::FILE* stream = status == 0 ? fdopen(fd, write ? "wb" : "rb") : nullptr;
+  if (!stream) {
+    if (status == 0) status = errno;
+    ::close(fd);
+    errno = status;
+  }
+  return stream;
+}
 
 // ---- construction and buffer ----------------------------------------------
 
@@ -242,7 +280,7 @@ int file::open_stream(const char* mode, std::int32_t failure, std::int32_t to_te
     }
     name = temp;
   }
-  std::FILE* s = std::fopen(name, mode);
+  std::FILE* s = open_data_file(name, mode);
   if (!s) {
     replacing = 0;
     last_error = failure;
@@ -258,18 +296,11 @@ int file::open_stream(const char* mode, std::int32_t failure, std::int32_t to_te
 }
 
 int file::open_read() {
-  // Only regular files are data: a folder opens with fopen on this system,
-  // and opening a named pipe would wait for a writer. What is there is
-  // looked at first; the opened stream is checked again below.
-  struct stat info;
-  if (state == file_state_closed && stat(buffer + data_size, &info) == 0 && !S_ISREG(info.st_mode)) {
-    last_error = file_error_open_read;
-    return 0;
-  }
+  // open_data_file takes regular files only: a folder, a named pipe or a
+  // device is no data.
   if (!open_stream("rb", file_error_open_read, 0)) return 0;
   long end = -1;
-  if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode) && std::fseek(stream, 0, SEEK_END) == 0)
-    end = std::ftell(stream);
+  if (std::fseek(stream, 0, SEEK_END) == 0) end = std::ftell(stream);
   if (end < 0 || end > INT32_MAX) {
     std::fclose(stream);
     stream = nullptr;
@@ -318,6 +349,22 @@ void file::close() {
     state = file_state_closed;
   }
   last_error = error;
+}
+
+void file::discard() {
+  if (state == file_state_writing) {
+    std::fclose(stream);
+    stream = nullptr;
+    if (replacing) {
+      char temp[temp_name_size];
+      if (temp_name(temp, buffer + data_size)) std::remove(temp);
+      replacing = 0;
+    }
+    state = file_state_closed;
+  } else if (state == file_state_reading) {
+    close();
+  }
+  last_error = file_error_none;
 }
 
 int file::flush() {

@@ -10,6 +10,12 @@
 #include "core/command.h"
 #include "core/connect.h"
 
+// The one way the program opens a file for its data. mode is "rb" or "wb"
+// ("wb" creates the file or empties it). Only a regular file is opened:
+// a folder, a named pipe or a device is refused without blocking, and so is
+// a symbolic link when writing. Null on failure, with errno set.
+std::FILE* open_data_file(const char* name, const char* mode);
+
 // Default number of buffer bytes that hold file data, and the smallest size.
 constexpr std::int32_t file_default_data_size = 10000;
 constexpr std::int32_t file_min_buffer_size = 32;
@@ -75,6 +81,10 @@ struct file {
   // Closes the file. Unlike a plain close it keeps the last error of a failed
   // final flush, sync or rename, so that a writer can tell a failed save.
   void close();
+  // Ends a write without keeping it: the stream is closed and a replacing
+  // write removes its temporary file, so the named file stays as it was. A
+  // file open for reading is closed. The last error ends as 0.
+  void discard();
   int flush();
 
   void seek(std::int32_t to);

@@ -36,6 +36,7 @@ void project_file::init() {
   std::memset(name, 0, sizeof name);
   form = project_file_binary;
   chunk_blocks = nullptr;
+  saving = nullptr;
 }
 
 void project_file::destroy() {
@@ -128,6 +129,29 @@ void project_file::open_file_for_write() {
 void project_file::save(std::uint32_t new_form) {
   form = new_form;
   write_directory();
+}
+
+int project_file_text_value_fits(const char* text, std::int32_t count) {
+  if (count <= 0) return 1;
+  if (text[0] == ' ' || text[0] == '\t') return 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (text[i] == ';' || text[i] == '\r' || text[i] == '\n') return 0;
+  }
+  return 1;
+}
+
+void project_file_save_failed(project_file* file, const char* detail) {
+  file->file.discard();
+  file->saving = nullptr;
+  char piece[report_buffer_size];
+  format_file_piece(piece, sizeof piece, file->name);
+  report_begin(group_project_file, nullptr, "*");
+  if (detail)
+    report_message_format("write_directory: A project file-t nem tudtuk kiirni ! (%s) ", detail);
+  else
+    report_message("write_directory: A project file-t nem tudtuk kiirni !");
+  report_name_piece(piece);
+  report_end();
 }
 
 void project_file_damaged(const project_file* file, const char* detail) {

@@ -31,6 +31,7 @@ struct project_file {
   char name[project_file_name_size + 1];  // zero-filled behind the name
   std::uint32_t form;                // project_file_form
   chunk_block* chunk_blocks;         // the chunk directory, null when it has no records
+  chunk* saving;                     // the record whose data write_directory is writing, or null
 
   void init();
   // Tears down every chunk whose state is not 0, destroys the file and
@@ -52,6 +53,10 @@ struct project_file {
   void open_file_for_write();
   void save(std::uint32_t new_form);
   void read_directory();
+  // Writes every typed chunk to the write path; the old file is replaced
+  // only when the whole new one was written. Afterwards the file just
+  // written is open for reading (not one found through the search paths).
+  // A failure is reported after the old file has been left as it was.
   void write_directory();
 
   // Operations on the chunks (core/chunk.cpp).
@@ -103,8 +108,15 @@ struct project_file {
   void write_float(const char* key, float value);
   void write_vector(const char* key, const float* values);
   void write_float_list(const char* key, const float* values, std::int32_t count);
+  // The text form cannot hold a value with ";", CR or LF, or one that
+  // begins with a blank or a tab (the reader would end or strip it there):
+  // such a value is refused with a report that names the key and the chunk
+  // being saved, and the save keeps the old file.
   void write_ascii_string(const char* key, const char* text, std::int32_t maximum);
   void write_text(const char* text);
+  // Stores at most maximum - 1 bytes, so that read_string_binary with the
+  // same maximum always reads it back (a text cut there loses its stored
+  // terminator; the reader adds one).
   void write_string_binary(const char* text, std::int32_t maximum);
 };
 
@@ -121,6 +133,15 @@ std::int32_t unlinked_chunk_loader(connect_point* point, command* cmd);
 // `system_code` is set, with E0024 (group "system"), as the directory reader
 // and read_bool report it.
 void project_file_read_text(project_file* file, const char* key, char* text, std::int32_t maximum, int system_code);
+
+// 1 when the first `count` characters of a text can stand as a value of the
+// text form: no ";", CR or LF, and no blank or tab in front.
+int project_file_text_value_fits(const char* text, std::int32_t count);
+// The report of a save that cannot go on: the file being written is
+// discarded (the old one stays), then the report, group "project file",
+// "write_directory: A project file-t nem tudtuk kiirni ! ", `detail` in
+// brackets when given, and "(file: %s)".
+[[noreturn]] void project_file_save_failed(project_file* file, const char* detail);
 
 // The report of a damaged project file: group "project file", "A file
 // megsérült ! ", then "(file: %s)"; `detail` (or null) names the key.

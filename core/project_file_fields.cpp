@@ -354,17 +354,28 @@ void project_file::write_float_list(const char* key, const float* values, std::i
 }
 
 void project_file::write_ascii_string(const char* key, const char* text, std::int32_t maximum) {
+  std::int32_t count = static_cast<std::int32_t>(strnlen(text, maximum > 0 ? static_cast<std::size_t>(maximum) : 0));
+  if (!project_file_text_value_fits(text, count)) {
+    char detail[report_buffer_size];
+    if (saving)
+      std::snprintf(detail, sizeof detail, "key: %s, chunk: %.32s id: %u", key ? key : "", saving->name,
+                    static_cast<unsigned>(saving->id));
+    else
+      std::snprintf(detail, sizeof detail, "key: %s", key ? key : "");
+    project_file_save_failed(this, detail);
+  }
   put(this, "%s=", key);
-  file.write(text, static_cast<std::int32_t>(strnlen(text, maximum > 0 ? static_cast<std::size_t>(maximum) : 0)));
+  file.write(text, count);
   write_text("\r\n");
 }
 
 void project_file::write_text(const char* text) { file.write(text, static_cast<std::int32_t>(std::strlen(text))); }
 
 void project_file::write_string_binary(const char* text, std::int32_t maximum) {
-  std::int32_t length = static_cast<std::int32_t>(strnlen(text, static_cast<std::size_t>(maximum > 0 ? maximum : 0))) + 1;
-  if (length > maximum) length = maximum;
-  if (length < 0) length = 0;
+  // read_string_binary refuses a stored length of its maximum or more.
+  std::int32_t limit = maximum > 1 ? maximum - 1 : 0;
+  std::int32_t length = static_cast<std::int32_t>(strnlen(text, static_cast<std::size_t>(limit))) + 1;
+  if (length > limit) length = limit;
   file.write(length);
   // The terminator goes with the text when it fits; never read past it.
   std::int32_t from_text = static_cast<std::int32_t>(strnlen(text, static_cast<std::size_t>(length)));

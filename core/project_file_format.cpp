@@ -1,5 +1,6 @@
 // The two forms of project files: the chunk-type table, and the reader and
 // writer of the chunk directory.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -170,6 +171,16 @@ void project_file::read_directory() {
   chunk_directory_close(this);
 }
 
+namespace {
+
+// The detail of a save report that names a chunk: "key: %s, chunk: %s id: %u"
+// or, without a key, the chunk and what went wrong.
+void chunk_detail(char* out, std::size_t size, const chunk& record, const char* what) {
+  std::snprintf(out, size, "%s, chunk: %.32s id: %u", what, record.name, static_cast<unsigned>(record.id));
+}
+
+}  // namespace
+
 void project_file::write_directory() {
   open_file_for_write();
   if (form == project_file_binary)
@@ -181,10 +192,18 @@ void project_file::write_directory() {
     for (std::uintptr_t i = 0; i < block->count; ++i) {
       chunk& record = records[i];
       if (record.type == -1) continue;
+      saving = &record;
+      std::int32_t announced = 0;
       if (form == project_file_binary) {
         command size_cmd[2] = {command_word(msg_chunk_size), command_word(0)};
         record.loader_point.call(size_cmd);
-        file.write(command_int(size_cmd, 1) + binary_header_size);
+        announced = command_int(size_cmd, 1);
+        if (announced < 0 || announced > INT32_MAX - binary_header_size) {
+          char detail[report_buffer_size];
+          chunk_detail(detail, sizeof detail, record, "size");
+          project_file_save_failed(this, detail);
+        }
+        file.write(announced + binary_header_size);
         file.write(static_cast<std::int32_t>(record.id));
         file.write(record.type);
         file.write(record.name, chunk_name_size);
@@ -199,15 +218,35 @@ void project_file::write_directory() {
         write_long("id", static_cast<std::int32_t>(record.id));
         write_ascii_string("type", type_name, chunk_name_size);
         write_text("name=");
-        file.write(record.name, bounded_strlen(record.name, chunk_name_size));
+        std::int32_t name_length = bounded_strlen(record.name, chunk_name_size);
+        if (!project_file_text_value_fits(record.name, name_length)) {
+          char detail[report_buffer_size];
+          chunk_detail(detail, sizeof detail, record, "key: name");
+          project_file_save_failed(this, detail);
+        }
+        file.write(record.name, name_length);
         record.data_position = static_cast<std::uint32_t>(file.position);
         write_text("\r\n");
       }
+      std::int32_t data_start = file.position;
       call_point_handler(&record.loader_point, msg_chunk_save);
+      // A binary record's length was written from the announced size: data
+      // of any other size would leave the following records unreadable.
+      if (form == project_file_binary && file.position - data_start != announced && !file.write_failed) {
+        char what[64];
+        std::snprintf(what, sizeof what, "size: %d, written: %d", static_cast<int>(announced),
+                      static_cast<int>(file.position - data_start));
+        char detail[report_buffer_size];
+        chunk_detail(detail, sizeof detail, record, what);
+        project_file_save_failed(this, detail);
+      }
     }
   }
+  saving = nullptr;
   file.close();
   if (file.last_error != file_error_none)
     report_with_file("*", "write_directory: A project file-t nem tudtuk kiirni !", this);
-  open_for_read();
+  // The file just written, in the write path: a file of the same name found
+  // earlier on the search paths must not stand in for it.
+  file.open_read();
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/file.h"
 #include "core/report.h"
 #include "platform/glide_link.h"
 #include "platform/host/module.h"
@@ -151,7 +152,7 @@ std::string build_date() {
 }
 
 std::string info_file() {
-  std::FILE* f = std::fopen("veskinfo.txt", "rb");
+  std::FILE* f = open_data_file("veskinfo.txt", "rb");
   if (f == nullptr) return "unable to load veskinfo.txt";
   std::string text;
   char buffer[4096];

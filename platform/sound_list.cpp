@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/file.h"
 #include "platform/sound_window.h"
 
 sound_system_class sound_system;
 
 namespace {
+
+// The longest number of a list entry, in characters.
+constexpr int number_limit = 63;
 
 int is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -20,6 +24,7 @@ struct list_reader {
   const char* text;
   std::size_t length;
   std::size_t pos;
+  int too_long;  // a number of the current entry was longer than 63 characters
 
   int at_end() const { return pos >= length; }
   void skip_blanks() {
@@ -42,38 +47,52 @@ struct list_reader {
     if (pos < length && text[pos] == '\r') ++pos;
     if (pos < length && text[pos] == '\n') ++pos;
   }
-  // The next word after blanks, NUL-terminated, at most 63 characters.
+  // The next word after blanks, NUL-terminated: up to 64 characters of it,
+  // one more than a number may have, so that a longer number shows.
   int word(char* out) {
     skip_blanks();
     int n = 0;
-    while (pos + n < length && n < 63 && !is_blank(text[pos + n])) {
+    while (pos + n < length && n < number_limit + 1 && !is_blank(text[pos + n])) {
       out[n] = text[pos + n];
       ++n;
     }
     out[n] = 0;
     return n;
   }
+  // Moves behind a number that was read from the word at pos. A number of
+  // more than 63 characters is passed with the rest of its word and marks
+  // the entry as too long: cut at 63 it would become two numbers. 1 when
+  // the number fits.
+  int consume(std::size_t used) {
+    if (used > static_cast<std::size_t>(number_limit)) {
+      while (pos < length && !is_blank(text[pos])) ++pos;
+      too_long = 1;
+      return 0;
+    }
+    pos += used;
+    return 1;
+  }
   // "%d": the longest integer prefix of the next word, range checked.
   int read_int(std::int32_t* value) {
-    char buf[64];
+    char buf[number_limit + 2];
     if (word(buf) == 0) return 0;
     char* end = nullptr;
     errno = 0;
     long v = std::strtol(buf, &end, 10);
-    if (end == buf || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return 0;
-    pos += static_cast<std::size_t>(end - buf);
+    if (end == buf) return 0;
+    if (!consume(static_cast<std::size_t>(end - buf))) return 1;
+    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return 0;
     *value = static_cast<std::int32_t>(v);
     return 1;
   }
   // "%f": the longest float prefix of the next word.
   int read_float(float* value) {
-    char buf[64];
+    char buf[number_limit + 2];
     if (word(buf) == 0) return 0;
     char* end = nullptr;
     float v = std::strtof(buf, &end);
     if (end == buf) return 0;
-    pos += static_cast<std::size_t>(end - buf);
-    *value = v;
+    if (consume(static_cast<std::size_t>(end - buf))) *value = v;
     return 1;
   }
 };
@@ -134,10 +153,11 @@ int sound_list_class::parse(const char* text, std::size_t length, int (*check)(c
   static char name[sound_list_name_limit + 1];
   static char rest[sound_list_rest_limit + 1];
   if (!text && length) return 0;
-  list_reader in{text, length, 0};
+  list_reader in{text, length, 0, 0};
   for (;;) {
     in.skip_blanks();
     if (in.at_end()) return 1;
+    in.too_long = 0;
     int fits = in.line(id, sound_list_id_limit);
     in.line_break();
     fits &= in.line(name, sound_list_name_limit);
@@ -146,6 +166,7 @@ int sound_list_class::parse(const char* text, std::size_t length, int (*check)(c
     float radius = 0.0f, second = 0.0f;
     if (!in.read_int(&loop) || !in.read_float(&radius) || !in.read_float(&second)) return 0;
     fits &= in.line(rest, sound_list_rest_limit);
+    fits &= !in.too_long;
     // An over-long line, a name outside the working folder or a file that
     // is no PCM WAVE file leaves the entry out.
     if (!fits || !sound_list_name_allowed(name) || (check && !check(name))) continue;
@@ -168,7 +189,7 @@ int sound_list_class::parse(const char* text, std::size_t length, int (*check)(c
 }
 
 int sound_list_class::read_file(const char* file_name) {
-  std::FILE* f = std::fopen(file_name, "rb");
+  std::FILE* f = open_data_file(file_name, "rb");
   if (!f) return 0;
   long size = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);

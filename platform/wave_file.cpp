@@ -62,16 +62,27 @@ int wave_open(const char* name, wave_open_file* out, wave_format_record** format
   return wave_open_handle(host_mmio_open(name), out, format);
 }
 
+namespace {
+
+// Finds "data" from the start of the RIFF data; the position is left at the
+// chunk's first byte. The descent checks that it lies inside the file.
+int find_data(wave_open_file* file, host_mmio_chunk* chunk) {
+  host_mmio* h = file->file;
+  if (host_mmio_seek(h, file->riff.data_offset + 4) < 0) return 0;
+  *chunk = host_mmio_chunk{};
+  chunk->id = id_data;
+  return host_mmio_descend(h, chunk, &file->riff, host_mmio_findchunk) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
 int wave_read_data(wave_open_file* file, std::uint8_t** data, std::uint32_t* size) {
   if (!file || !file->file || !data || !size) return 0;
   *data = nullptr;
   *size = 0;
   host_mmio* h = file->file;
-  if (host_mmio_seek(h, file->riff.data_offset + 4) < 0) return 0;
   host_mmio_chunk chunk{};
-  chunk.id = id_data;
-  if (host_mmio_descend(h, &chunk, &file->riff, host_mmio_findchunk) != 0) return 0;
-  // The descent checked that the whole chunk lies inside the file.
+  if (!find_data(file, &chunk) || chunk.size > wave_data_limit) return 0;
   auto* bytes = static_cast<std::uint8_t*>(std::malloc(chunk.size ? chunk.size : 1));
   if (!bytes) return 0;
   host_mmio_info info{};
@@ -152,7 +163,8 @@ int wave_is_pcm(const char* name) {
   wave_open_file file{};
   wave_format_record* record = nullptr;
   if (!wave_open(name, &file, &record)) return 0;
-  int pcm = record->format_tag == 1 ? 1 : 0;
+  host_mmio_chunk data{};
+  int pcm = record->format_tag == 1 && find_data(&file, &data) && data.size <= wave_data_limit ? 1 : 0;
   wave_close(&file, record);
   return pcm;
 }

@@ -1,10 +1,14 @@
 // Buffered RIFF reading over a stdio file or a memory block.
 #include "platform/host/sound_mmio.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "core/file.h"
 
 namespace {
 constexpr int buffer_size = 8192;
@@ -59,6 +63,12 @@ std::int32_t read_header(host_mmio* h, host_mmio_chunk* chunk, std::int64_t limi
   chunk->size = read_u32(header + 4);
   chunk->form_type = 0;
   chunk->data_offset = at + 8;
+  // Writers that stream a RIFF file leave its size at 0 or 0xFFFFFFFF; the
+  // file's length stands in for it (its chunks are still checked).
+  if (chunk->id == host_fourcc('R', 'I', 'F', 'F') && (chunk->size == 0 || chunk->size == 0xFFFFFFFFu) &&
+      limit - chunk->data_offset <= static_cast<std::int64_t>(UINT32_MAX)) {
+    chunk->size = static_cast<std::uint32_t>(limit - chunk->data_offset);
+  }
   if (chunk->data_offset + static_cast<std::int64_t>(chunk->size) > limit) return host_mmioerr_badsize;
   if (chunk->id == host_fourcc('R', 'I', 'F', 'F') || chunk->id == host_fourcc('L', 'I', 'S', 'T')) {
     if (chunk->size < 4) return host_mmioerr_badsize;
@@ -72,7 +82,7 @@ std::int32_t read_header(host_mmio* h, host_mmio_chunk* chunk, std::int64_t limi
 
 host_mmio* host_mmio_open(const char* name) {
   if (!name) return nullptr;
-  std::FILE* f = std::fopen(name, "rb");
+  std::FILE* f = open_data_file(name, "rb");
   if (!f) return nullptr;
   long size = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);

@@ -1,8 +1,10 @@
 // Our stand-in for the multimedia file functions: buffered reading of RIFF
 // files chunk by chunk. Sizes from the file are never trusted: a chunk whose
 // header or data reaches past its parent or past the end of the file is an
-// error. Results: 0 on success, non-zero on failure (reads: bytes or -1).
-// No shared state: a handle belongs to the thread that opened it.
+// error. A RIFF size of 0 or 0xFFFFFFFF (left by streaming writers) is taken
+// to be the rest of the file. Files are opened with the core's open_data_file
+// (regular files only). Results: 0 on success, non-zero on failure (reads:
+// bytes or -1). No shared state: a handle belongs to the thread that opened it.
 #pragma once
 
 #include <cstddef>

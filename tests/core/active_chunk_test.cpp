@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "chunk_support.h"
 #include "core/active_chunk.h"
@@ -154,6 +155,46 @@ TEST_F(ActiveChunks, ElementIsCreatedLoadedLinkedAndDestroyed) {
   EXPECT_EQ(d1->state, 0u);
   EXPECT_FALSE(third.is_linked());
   third.destroy();
+}
+
+// Before its element exists the chunk's loader point holds 0 as its object:
+// the messages that go on to the element find nobody and change nothing.
+TEST_F(ActiveChunks, MessagesForTheElementBeforeItExistsDoNothing) {
+  project_file* level = project_file_control.get_project_file("level.vesk");
+  chunk* d1 = record("d1");
+  ASSERT_EQ(d1->state, 0u);
+  connect_point caller;
+  caller.init(&null_handler);
+  command inner[1] = {command_word(static_cast<std::int32_t>(msg_command_line))};
+  struct row {
+    const char* label;
+    std::vector<command> cmd;
+  } rows[] = {
+      {"position", {command_word(static_cast<std::int32_t>(msg_chunk_position)), 11, 12, 13, 14}},
+      {"link", {command_word(static_cast<std::int32_t>(msg_chunk_link)), command_word(&caller)}},
+      {"deliver", {command_word(static_cast<std::int32_t>(msg_chunk_deliver)), command_word(inner)}},
+  };
+  for (row& r : rows) {
+    std::vector<command> before = r.cmd;
+    // Through the record's point, as a holder's send arrives, and by id.
+    EXPECT_EQ(d1->parent_point.call(r.cmd.data()), 0) << r.label;
+    EXPECT_EQ(level->send_to_chunk_id(1, r.cmd.data()), 0) << r.label;
+    EXPECT_EQ(r.cmd, before) << r.label;
+  }
+  EXPECT_FALSE(caller.is_connected());
+  EXPECT_EQ(d1->state, 0u);
+  EXPECT_EQ(counts.constructed, 0);
+}
+
+// The element is asked to go with the two words {msg_chunk_release, any}.
+TEST_F(ActiveChunks, ReleaseIsSentAsTwoWords) {
+  chunk_connect c;
+  c.init();
+  char names[] = "level.vesk/d1";
+  ASSERT_EQ(c.load(names), 1);
+  c.destroy();
+  EXPECT_EQ(counts.released, 1);
+  EXPECT_EQ(counts.release_word, 0u);
 }
 
 TEST_F(ActiveChunks, RadiusZeroIsGiven) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -21,9 +22,13 @@ namespace chunk_test {
 test_counts counts;
 
 const std::string& temp_folder() {
+  // Removed when the test process ends (death tests' children end with
+  // _exit and leave it to their parent); the name is kept apart from the
+  // string, which is destroyed before the exit handler runs.
+  static char made_name[] = "/tmp/vesk_chunks_XXXXXX";
   static std::string folder = [] {
-    char pattern[] = "/tmp/vesk_chunks_XXXXXX";
-    const char* made = mkdtemp(pattern);
+    const char* made = mkdtemp(made_name);
+    if (made) std::atexit([] { std::filesystem::remove_all(made_name); });
     return std::string(made ? made : "/tmp") + "/";
   }();
   return folder;
@@ -109,6 +114,7 @@ std::int32_t test_chunk_handler(connect_point* point, command* cmd) {
     }
     case msg_chunk_release:
       counts.released++;
+      counts.release_word = cmd[1];
       if (unit->refuse) return 0;
       unit->point.disconnect_all();
       global_active_control.destroy_element(unit);

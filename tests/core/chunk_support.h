@@ -37,6 +37,7 @@ struct test_counts {
   int destructed = 0;
   int loaded = 0;
   int released = 0;
+  command release_word = 7;  // word 1 of the last msg_chunk_release
   test_element* last = nullptr;
   std::int32_t refuse_next = 0;
 };

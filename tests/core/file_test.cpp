@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -173,6 +174,92 @@ TEST_F(file_test, only_regular_files_open_for_reading) {
   EXPECT_EQ(f.state, file_state_closed);
 }
 
+// What open_data_file opens: regular files only, and nothing blocks.
+TEST_F(file_test, data_files_are_regular_files_and_opening_never_blocks) {
+  hang_guard guard;
+  put_file("plain", "abc");
+  std::filesystem::create_directory(path("folder"));
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(path("read pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(path("plain"), path("link"));
+  // A pipe whose reading end is open: a blocking open for writing would
+  // succeed there and the save would go into the pipe.
+  int reader = ::open(path("read pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  struct row {
+    const char* name;
+    const char* mode;
+    bool opens;
+  } rows[] = {
+      {"plain", "rb", true},      {"folder", "rb", false}, {"folder", "wb", false},
+      {"pipe", "rb", false},      {"pipe", "wb", false},   {"read pipe", "wb", false},
+      {"/dev/null", "rb", false}, {"/dev/null", "wb", false}, {"link", "rb", true},
+      {"link", "wb", false},      {"missing", "rb", false}, {"plain", "ab", false},
+  };
+  for (const row& r : rows) {
+    std::string name = r.name[0] == '/' ? std::string(r.name) : path(r.name);
+    std::FILE* stream = open_data_file(name.c_str(), r.mode);
+    EXPECT_EQ(stream != nullptr, r.opens) << r.name << " " << r.mode;
+    if (stream) {
+      // Reads are blocking again once the file is open.
+      EXPECT_EQ(fcntl(fileno(stream), F_GETFL) & O_NONBLOCK, 0) << r.name;
+      std::fclose(stream);
+    }
+  }
+  ::close(reader);
+  EXPECT_EQ(get_file("plain"), "abc");
+  // Writing creates a missing file and empties an existing one.
+  std::FILE* created = open_data_file(path("new").c_str(), "wb");
+  ASSERT_NE(created, nullptr);
+  std::fclose(created);
+  EXPECT_TRUE(exists("new"));
+  std::FILE* emptied = open_data_file(path("plain").c_str(), "wb");
+  ASSERT_NE(emptied, nullptr);
+  std::fputs("x", emptied);
+  std::fclose(emptied);
+  EXPECT_EQ(get_file("plain"), "x");
+}
+
+// Every opening of the file class refuses a named pipe at once, a replacing
+// write also when its temporary file is one.
+TEST_F(file_test, named_pipes_are_refused_by_every_opening) {
+  hang_guard guard;
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(path("save.vesk.tmp").c_str(), 0600), 0);
+  put_file("save.vesk", "old contents");
+  struct row {
+    const char* name;
+    int (file::*open)();
+    std::int32_t error;
+  } rows[] = {
+      {"pipe", &file::open_read, file_error_open_read},
+      {"pipe", &file::open_write, file_error_open_write},
+      {"save.vesk", &file::open_write_replacing, file_error_open_write},
+  };
+  for (const row& r : rows) {
+    f.set_full_name(path(r.name).c_str());
+    EXPECT_EQ((f.*r.open)(), 0) << r.name;
+    EXPECT_EQ(f.last_error, r.error) << r.name;
+    EXPECT_EQ(f.state, file_state_closed) << r.name;
+  }
+  EXPECT_EQ(get_file("save.vesk"), "old contents");
+}
+
+TEST_F(file_test, discarding_a_replacing_write_keeps_the_old_file) {
+  put_file("save.vesk", "old contents");
+  f.set_full_name(path("save.vesk").c_str());
+  ASSERT_EQ(f.open_write_replacing(), 1);
+  ASSERT_EQ(f.write("new", 3), 1);
+  ASSERT_EQ(f.flush(), 1);
+  f.discard();
+  EXPECT_EQ(f.state, file_state_closed);
+  EXPECT_EQ(f.last_error, file_error_none);
+  EXPECT_FALSE(exists("save.vesk.tmp"));
+  // A later close has nothing left to rename.
+  f.close();
+  EXPECT_EQ(get_file("save.vesk"), "old contents");
+}
+
 TEST_F(file_test, reopening_starts_with_an_empty_buffer) {
   put_file("a", "first");
   open_existing("a");
@@ -192,7 +279,8 @@ TEST_F(file_test, reopening_starts_with_an_empty_buffer) {
 }
 
 TEST_F(file_test, close_keeps_the_error_of_a_failed_final_flush) {
-  f.set_full_name("/dev/full");
+  file_size_limit full(0);
+  f.set_full_name(path("full").c_str());
   ASSERT_EQ(f.open_write(), 1);
   ASSERT_EQ(f.write("abc", 3), 1);
   f.close();
@@ -203,7 +291,8 @@ TEST_F(file_test, close_keeps_the_error_of_a_failed_final_flush) {
 }
 
 TEST_F(file_test, a_failed_stream_write_returns_0_and_a_later_success_does_not_hide_it) {
-  f.set_full_name("/dev/full");
+  file_size_limit full(0);
+  f.set_full_name(path("full").c_str());
   ASSERT_EQ(f.open_write(), 1);
   std::string block(25000, 'b');
   EXPECT_EQ(f.write(block.data(), 25000), 0);

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +57,31 @@ class file_system_test : public memory_system_test {
   bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
   // Runs the rest of the test inside the folder (for relative names).
   void enter_folder() const { std::filesystem::current_path(folder); }
+};
+
+// Writes past `bytes` fail (EFBIG) while the guard lives, as on a full disk:
+// the stand-in for a device such as /dev/full, which is no data file.
+struct file_size_limit {
+  rlimit saved{};
+  void (*old_handler)(int) = nullptr;
+  explicit file_size_limit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved);
+    old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~file_size_limit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+  }
+};
+
+// Ends the test process (a failure) when an opening hangs, as one that
+// waits for the other end of a named pipe would.
+struct hang_guard {
+  explicit hang_guard(unsigned seconds = 20) { alarm(seconds); }
+  ~hang_guard() { alarm(0); }
 };
 
 // Bytes 0, 1, 2, ... 255, 0, 1, ... : every position can be checked.

@@ -325,11 +325,31 @@ TEST_F(field_test, lines_longer_than_the_window_are_written_whole) {
   EXPECT_EQ(std::string(text_back.data()), label);
 }
 
-TEST_F(field_test, binary_string_writer) {
-  project_file* file = writer(project_file_binary);
-  file->write_string_binary("hello", 33);
-  file->write_string_binary("abcdefgh", 4);
-  EXPECT_EQ(written(file), le32(6) + std::string("hello\0", 6) + le32(4) + "abcd");
+// What the writer stores with a maximum, the reader reads back with the same
+// maximum: the stored length stays below it.
+TEST_F(field_test, binary_strings_read_back_with_the_maximum_they_were_written_with) {
+  struct row {
+    const char* text;
+    std::int32_t maximum;
+    std::string bytes;
+    const char* back;
+  } rows[] = {
+      {"hello", 33, le32(6) + std::string("hello\0", 6), "hello"},
+      {"hello", 7, le32(6) + std::string("hello\0", 6), "hello"},
+      {"hello", 6, le32(5) + "hello", "hello"},
+      {"abcdefgh", 4, le32(3) + "abc", "abc"},
+      {"", 2, le32(1) + std::string("\0", 1), ""},
+      {"a", 1, le32(0), ""},
+  };
+  for (const row& r : rows) {
+    project_file* file = writer(project_file_binary);
+    file->write_string_binary(r.text, r.maximum);
+    std::string bytes = written(file);
+    EXPECT_EQ(bytes, r.bytes) << r.text << " " << r.maximum;
+    std::vector<char> text(static_cast<std::size_t>(r.maximum), 'z');
+    binary(bytes)->read_string_binary(text.data(), r.maximum);
+    EXPECT_STREQ(text.data(), r.back) << r.text << " " << r.maximum;
+  }
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include "project_file_test_support.h"
 
 namespace project_file_testing {
@@ -293,6 +295,138 @@ TEST_F(project_file_test, a_save_goes_to_the_write_path) {
   EXPECT_TRUE(exists("game/user_x.vesk"));
   EXPECT_EQ(file->file.state, file_state_reading);
   EXPECT_STREQ(file->file.get_full_name(), "game/user_x.vesk");
+}
+
+// A file of the same name earlier on the search paths (here the working
+// folder) must not stand in for the file just written.
+TEST_F(project_file_test, after_a_save_the_written_file_is_open_for_reading) {
+  saved[0] = sample(7, "saved");
+  project_file* file = open_bytes("src.vesk", text_file({{"0", "object2", "one", ""}}));
+  std::filesystem::create_directory("game");
+  put_file("user_x.vesk", "bin ");
+  for (std::uint32_t form : {project_file_binary, project_file_text}) {
+    file->set_name_for_write("user_x.vesk", "game/");
+    file->save(form);
+    ASSERT_EQ(file->file.state, file_state_reading) << form;
+    EXPECT_STREQ(file->file.get_full_name(), "game/user_x.vesk") << form;
+    expect_fields(file, 0, form == project_file_text ? "text save" : "binary save");
+  }
+  EXPECT_EQ(get_file("user_x.vesk"), "bin ");
+}
+
+// The text form cannot hold ";", CR, LF or a leading blank in a value: the
+// save stops before the old file is replaced; the binary form keeps them.
+TEST_F(project_file_death, text_saves_refuse_values_the_reader_cannot_read_back) {
+  struct row {
+    const char* label;
+    std::string chunk_name;
+    std::string value;
+    std::string detail;
+  } rows[] = {
+      {"a name with a semicolon", "a;b", "ok", "key: name, chunk: a;b id: 0"},
+      {"a name that injects a section", "x\r\n[chunk]", "ok", "key: name, chunk: x\r\n[chunk] id: 0"},
+      {"a name with a line feed", "x\ny", "ok", "key: name, chunk: x\ny id: 0"},
+      {"a name with a leading blank", " x", "ok", "key: name, chunk:  x id: 0"},
+      {"a value with a semicolon", "rock", "a;b", "key: label, chunk: rock id: 0"},
+      {"a value with CR LF", "rock", "a\r\nvalue=9", "key: label, chunk: rock id: 0"},
+      {"a value with a leading tab", "rock", "\tx", "key: label, chunk: rock id: 0"},
+  };
+  for (const row& r : rows) {
+    saved[0] = sample(1, r.value.c_str());
+    project_file* file = open_bytes("src.vesk", text_file({{"0", "object2", "rock", ""}}));
+    get_chunk(file, 0)->set_name(r.chunk_name.c_str());
+    put_file("out.vesk", "old");
+    file->set_name_for_write("out.vesk", nullptr);
+    EXPECT_REPORT(file_report("write_directory: A project file-t nem tudtuk kiirni ! (" + r.detail + ")", "out.vesk")
+                      .c_str(),
+                  code_star, file->save(project_file_text))
+        << r.label;
+    EXPECT_EQ(get_file("out.vesk"), "old") << r.label;
+    EXPECT_FALSE(exists("out.vesk.tmp")) << r.label;
+    // The binary form stores them as they are.
+    file->set_name_for_write("out.bin", nullptr);
+    file->save(project_file_binary);
+    project_file* back = open("out.bin");
+    EXPECT_EQ(std::string(get_chunk(back, 0)->name), r.chunk_name) << r.label;
+    expect_fields(back, 0, r.label);
+    project_file_control.remove_project_file(back);
+    project_file_control.remove_project_file(file);
+  }
+  // Blanks inside and at the end of a value read back as they are.
+  saved[0] = sample(1, "a b ");
+  project_file* file = open_bytes("src.vesk", text_file({{"0", "object2", "ro ck ", ""}}));
+  file->set_name_for_write("blanks.vesk", nullptr);
+  file->save(project_file_text);
+  project_file* back = open("blanks.vesk");
+  EXPECT_STREQ(get_chunk(back, 0)->name, "ro ck ");
+  expect_fields(back, 0, "blanks");
+}
+
+// A loader that writes another number of bytes than it announced would
+// leave every later record unreadable: the save stops, the old file stays.
+std::int32_t wrong_size_loader(connect_point* point, command* cmd) {
+  chunk* record = chunk::of_loader_point(point);
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_size:
+      command_set_int(cmd, 1, static_cast<std::int32_t>(record->id));
+      return 0;
+    case msg_chunk_save:
+      // Chunk 0 writes 4 bytes more, chunk 1 one byte fewer, chunk 2 right.
+      for (std::uint32_t i = 0; i < record->id + (record->id == 0 ? 4u : 0u) - (record->id == 1 ? 1u : 0u); ++i)
+        record->owning_file->file.write('x');
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+TEST_F(project_file_death, a_loader_that_writes_another_size_than_it_announced_stops_the_save) {
+  project_file* file = open_bytes("src.vesk", text_file({{"0", "object2", "more", ""},
+                                                         {"1", "object2", "fewer", ""},
+                                                         {"2", "object2", "right", ""}}));
+  for (std::int32_t id : {0, 1, 2}) get_chunk(file, id)->loader_point.handler = wrong_size_loader;
+  put_file("out.vesk", "old");
+  file->set_name_for_write("out.vesk", nullptr);
+  EXPECT_REPORT(file_report("write_directory: A project file-t nem tudtuk kiirni ! (size: 0, written: 4, chunk: more id: 0)",
+                            "out.vesk")
+                    .c_str(),
+                code_star, file->save(project_file_binary));
+  get_chunk(file, 0)->loader_point.handler = field_loader;
+  saved[0] = sample(1, "one");
+  EXPECT_REPORT(
+      file_report("write_directory: A project file-t nem tudtuk kiirni ! (size: 1, written: 0, chunk: fewer id: 1)",
+                  "out.vesk")
+          .c_str(),
+      code_star, file->save(project_file_binary));
+  EXPECT_EQ(get_file("out.vesk"), "old");
+  EXPECT_FALSE(exists("out.vesk.tmp"));
+  // With every size right the save goes through.
+  get_chunk(file, 1)->loader_point.handler = field_loader;
+  saved[1] = sample(2, "two");
+  file->save(project_file_binary);
+  EXPECT_NE(get_file("out.vesk"), "old");
+}
+
+// A save whose temporary file is a named pipe is refused at once.
+TEST_F(project_file_death, a_save_over_a_named_pipe_does_not_hang) {
+  saved[0] = sample(1, "one");
+  project_file* file = open_bytes("src.vesk", text_file({{"0", "object2", "one", ""}}));
+  put_file("out.vesk", "old");
+  ASSERT_EQ(mkfifo("out.vesk.tmp", 0600), 0);
+  file->set_name_for_write("out.vesk", nullptr);
+  // The guard goes inside: the report's child process does not inherit it.
+  EXPECT_REPORT(file_report("open_file_for_write: A project file-t nem tudtuk megnyitni !", "out.vesk").c_str(),
+                "project file:: Error code: E1065", {
+                  hang_guard guard;
+                  file->save(project_file_binary);
+                });
+  EXPECT_EQ(get_file("out.vesk"), "old");
+  // A project file that is itself a named pipe is not opened for reading.
+  ASSERT_EQ(mkfifo("pipe.vesk", 0600), 0);
+  EXPECT_REPORT(file_report("Nem tudta megnyitni ezt a file-t !", "pipe.vesk").c_str(), code_star, {
+    hang_guard guard;
+    open("pipe.vesk");
+  });
 }
 
 TEST_F(project_file_death, failed_saves_are_reported_and_keep_the_old_file) {

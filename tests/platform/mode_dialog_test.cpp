@@ -225,6 +225,23 @@ TEST_F(ModeDialog, InfoPanelReadsVeskinfoFromTheWorkingFolder) {
   ASSERT_EQ(chdir(previous), 0);
 }
 
+// A veskinfo.txt that is a named pipe is no text: the panel says so at once
+// instead of waiting for a writer.
+TEST_F(ModeDialog, InfoPanelDoesNotWaitOnANamedPipe) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  const std::string folder = make_temp_folder();
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  ASSERT_EQ(mkfifo("veskinfo.txt", 0600), 0);
+  alarm(20);
+  open(0);
+  alarm(0);
+  EXPECT_NE(mode_dialog.info.find("unable to load veskinfo.txt"), std::string::npos) << mode_dialog.info;
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(unlink((folder + "/veskinfo.txt").c_str()), 0);
+  EXPECT_EQ(rmdir(folder.c_str()), 0);
+}
+
 void push_keycode(SDL_Keycode key) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;

@@ -105,6 +105,12 @@ TEST(SoundListParse, OverlongLinesRefuseOnlyTheirEntry) {
       {"name of 1024", "a\n" + std::string(1020, 'n') + ".wav\n0 1 1\n", false},
       {"rest of 255", "a\nx.wav\n0 1 1" + std::string(255, 'r') + "\n", true},
       {"rest of 256", "a\nx.wav\n0 1 1" + std::string(256, 'r') + "\n", false},
+      // Numbers of more than 63 characters are not cut into two numbers.
+      {"loop of 63", "a\nx.wav\n" + std::string(62, '0') + "1 1 1\n", true},
+      {"loop of 64", "a\nx.wav\n" + std::string(63, '0') + "1 1 1\n", false},
+      {"radius of 64", "a\nx.wav\n0 1." + std::string(62, '0') + " 1\n", false},
+      {"second number of 64", "a\nx.wav\n0 1 2." + std::string(62, '5') + "\n", false},
+      {"second number of 63 with the rest in its word", "a\nx.wav\n0 1 2." + std::string(61, '5') + "rest\n", true},
   };
   for (const overlong& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,6 +123,15 @@ TEST(SoundListParse, OverlongLinesRefuseOnlyTheirEntry) {
     EXPECT_STREQ(p.list.first->file_name, "next.wav");
     EXPECT_EQ(p.list.first->loop, 0);
   }
+}
+
+TEST(SoundListParse, ANumberOf63CharactersIsReadWhole) {
+  parsed_list p("a\nx.wav\n" + std::string(62, '0') + "7 1." + std::string(61, '0') + " 0.5\n");
+  ASSERT_EQ(p.result, 1);
+  ASSERT_NE(p.list.first, nullptr);
+  EXPECT_EQ(p.list.first->loop, 7);
+  EXPECT_EQ(p.list.first->hearing_radius, 1.0f);
+  EXPECT_EQ(p.list.first->second_number, 0.5f);
 }
 
 TEST(SoundListParse, NamesOutsideTheWorkingFolderAreRefused) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +62,26 @@ inline bool make_sine(const std::string& name, int rate, int bits, int channels,
                 channels, extra.c_str(), name.c_str(), seconds, frequency, gain_db);
   return run(cmd) == 0;
 }
+
+// Ends the test process (a failure) when an opening hangs, as one that
+// waits for the other end of a named pipe would.
+struct hang_guard {
+  explicit hang_guard(unsigned seconds = 20) { alarm(seconds); }
+  ~hang_guard() { alarm(0); }
+};
+
+// Runs the rest of a scope in a folder, and goes back at its end.
+struct working_folder {
+  std::string previous;
+  explicit working_folder(const std::string& path) {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) previous = cwd;
+    EXPECT_EQ(chdir(path.c_str()), 0);
+  }
+  ~working_folder() {
+    if (!previous.empty()) EXPECT_EQ(chdir(previous.c_str()), 0);
+  }
+};
 
 #define SOUND_TEST_NEED_SOX()                                         \
   do {                                                                \

@@ -1,11 +1,14 @@
 // The RIFF WAVE reader on files made by sox (and libsndfile's metadata tool
 // for a LIST chunk), on truncated copies and on hand-made damaged files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/sound_list.h"
 #include "platform/wave_file.h"
 #include "sound_test_support.h"
 
@@ -201,6 +204,12 @@ TEST(WaveFile, DamagedStructureFails) {
        riff("RIFF", "WAVE", {chunk("fmt ", fmt_body()), chunk("LIST", info, 0x7FFFFFF0L), chunk("data", samples)})},
       {"extra bytes past fmt", riff("RIFF", "WAVE", {chunk("fmt ", extra_body), chunk("data", samples)})},
       {"RIFF too short for its form type", chunk("RIFF", {'W', 'A'})},
+      // A streamed RIFF size stands for the file's length; the chunks are
+      // still checked against it.
+      {"streamed RIFF with data past the end",
+       riff("RIFF", "WAVE", {chunk("fmt ", fmt_body()), chunk("data", samples, 1000)}, 0xFFFFFFFFL)},
+      {"streamed RIFF of size 0 without data", riff("RIFF", "WAVE", {chunk("fmt ", fmt_body())}, 0)},
+      {"streamed RIFF too short for its form type", chunk("RIFF", {'W', 'A'}, 0)},
   };
   for (const damaged& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,6 +218,72 @@ TEST(WaveFile, DamagedStructureFails) {
     EXPECT_EQ(w.data, nullptr);
     EXPECT_EQ(w.format, nullptr);
   }
+}
+
+// Streaming writers leave the RIFF size at 0 or 0xFFFFFFFF.
+TEST(WaveFile, StreamedRiffSizesStandForTheFileLength) {
+  for (long size : {0L, 0xFFFFFFFFL}) {
+    SCOPED_TRACE(size);
+    std::vector<std::uint8_t> bytes =
+        riff("RIFF", "WAVE", {chunk("LIST", info), chunk("fmt ", fmt_body()), chunk("data", samples)}, size);
+    loaded_wave w(bytes);
+    ASSERT_EQ(w.ok, 1);
+    EXPECT_EQ(w.bytes(), samples);
+    temp_folder dir;
+    ASSERT_TRUE(sound_test::write_all(dir.file("streamed.wav"), bytes));
+    EXPECT_EQ(wave_is_pcm(dir.file("streamed.wav").c_str()), 1);
+  }
+}
+
+// A WAVE file whose data are `size` bytes, made sparse: its length is
+// there without the bytes being written.
+void write_sparse_wave(const std::string& name, std::uint32_t size) {
+  std::vector<std::uint8_t> head = riff("RIFF", "WAVE", {chunk("fmt ", fmt_body())}, 4 + 24 + 8 + size);
+  put32(head, host_fourcc('d', 'a', 't', 'a'));
+  put32(head, size);
+  ASSERT_TRUE(sound_test::write_all(name, head));
+  ASSERT_EQ(truncate(name.c_str(), static_cast<off_t>(head.size() + size)), 0);
+}
+
+TEST(WaveFile, SampleDataLargerThanTheLimitAreRefused) {
+  temp_folder dir;
+  write_sparse_wave(dir.file("limit.wav"), wave_data_limit);
+  write_sparse_wave(dir.file("over.wav"), wave_data_limit + 2);
+  EXPECT_EQ(wave_is_pcm(dir.file("limit.wav").c_str()), 1);
+  EXPECT_EQ(wave_is_pcm(dir.file("over.wav").c_str()), 0);
+  loaded_wave over(dir.file("over.wav"));
+  EXPECT_EQ(over.ok, 0);
+  EXPECT_EQ(over.data, nullptr);
+  EXPECT_EQ(over.format, nullptr);
+}
+
+// The list file and the files it names are opened as data files: a named
+// pipe is refused at once instead of waiting for a writer, and a listed
+// file that is one, or whose data are too large, is left out like a file
+// that is no PCM WAVE file.
+TEST(SoundListFile, PipesAndOversizedFilesAreLeftOut) {
+  sound_test::hang_guard guard;
+  temp_folder dir;
+  sound_test::working_folder inside(dir.path);
+  ASSERT_EQ(mkdir("sound", 0755), 0);
+  ASSERT_TRUE(sound_test::write_all("sound/small.wav", riff("RIFF", "WAVE", {chunk("fmt ", fmt_body()),
+                                                                              chunk("data", samples)})));
+  write_sparse_wave("sound/big.wav", wave_data_limit + 2);
+  ASSERT_EQ(mkfifo("sound/pipe.wav", 0600), 0);
+  std::string text = "small\nsound/small.wav\n0 1 1\nbig\nsound/big.wav\n0 1 1\npipe\nsound/pipe.wav\n0 1 1\n";
+  ASSERT_TRUE(sound_test::write_all("sound/soundlist", std::vector<std::uint8_t>(text.begin(), text.end())));
+  sound_list_class list{};
+  ASSERT_EQ(list.read_file("sound/soundlist"), 1);
+  ASSERT_NE(list.first, nullptr);
+  EXPECT_STREQ(list.first->id, "small");
+  EXPECT_EQ(list.first->next, nullptr);
+  list.clear();
+  loaded_wave pipe("sound/pipe.wav");
+  EXPECT_EQ(pipe.ok, 0);
+  // A list file that is a named pipe is no list.
+  ASSERT_EQ(mkfifo("sound/pipelist", 0600), 0);
+  EXPECT_EQ(list.read_file("sound/pipelist"), 0);
+  EXPECT_EQ(list.first, nullptr);
 }
 
 TEST(WaveFile, ExtraBytesOfOtherFormatsAreKept) {
