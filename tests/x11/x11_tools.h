@@ -81,3 +81,88 @@ inline void x11_close(Display* display, Window window) {
   XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
 }
+
+// 1 when the window is mapped and viewable.
+inline bool x11_viewable(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// The first viewable window below root whose title is title, or 0 (a
+// program may have a hidden window of the same title).
+inline Window x11_find_viewable_window(Display* display, Window root, const char* title) {
+  if (x11_window_titled(display, root, title) && x11_viewable(display, root)) return root;
+  Window parent_return = 0, root_return = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &root_return, &parent_return, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) found = x11_find_viewable_window(display, children[i], title);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+struct x11_geometry {
+  int x, y, width, height;
+};
+
+// The window's client area in root coordinates.
+inline x11_geometry x11_window_geometry(Display* display, Window window) {
+  XSync(display, False);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes)) return {0, 0, 0, 0};
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+// 1 when the window's atom list property (_NET_WM_ALLOWED_ACTIONS,
+// _NET_WM_STATE) holds the atom of that name.
+inline bool x11_property_has_atom(Display* display, Window window, const char* property, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom wanted = XInternAtom(display, name, False);
+  bool found = false;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1024, False, XA_ATOM, &type,
+                         &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    for (unsigned long i = 0; i < count; ++i) found |= reinterpret_cast<Atom*>(data)[i] == wanted;
+    XFree(data);
+  }
+  return found;
+}
+
+// 1 when a window manager that follows the extended hints runs.
+inline bool x11_window_manager_runs(Display* display) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool runs = false;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False),
+                         0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    runs = count == 1;
+    XFree(data);
+  }
+  return runs;
+}
+
+// What a click on the maximise button does: asks the window manager to
+// maximise the window (a client message to the root window).
+inline void x11_request_maximise(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // add
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  event.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  event.xclient.data.l[3] = 1;  // a normal application
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+}
