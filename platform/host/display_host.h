@@ -8,10 +8,18 @@
 // runs on the window thread; the hand-over is a flag under the surface's
 // lock, so a lock by the game thread waits while the window thread uploads.
 //
-// Results are the ddraw_result codes of platform/ddraw_errors.h.
+// Results are the DirectDraw result codes of display_results.def (0 is
+// success), which the platform's DirectDraw object names.
 #pragma once
 
 #include <cstdint>
+
+enum display_host_result : std::int32_t {
+  display_host_ok = 0,
+#define X(name, code) display_host_##name = code,
+#include "platform/host/display_results.def"
+#undef X
+};
 
 struct SDL_Window;
 
