@@ -414,6 +414,7 @@ void host_mode_dialog_run(SDL_Window* owner, const host_mode_dialog& dialog) {
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     host_renderer_present(renderer);
     SDL_GetWindowSize(window, &state.frame.width, &state.frame.height);
+    state.frame.window = window;
     if (host_mode_dialog_frame_hook != nullptr) host_mode_dialog_frame_hook(state.frame);
   }
 

@@ -74,6 +74,7 @@ struct host_dialog_frame {
   std::int32_t focus_frame;          // 0 when none was drawn
   std::int32_t caret_in_view[2];     // fullscreen, windowed list
   std::int32_t width, height;        // the window's size
+  SDL_Window* window;
 };
 // Called after each frame (tests); null by default.
 extern void (*host_mode_dialog_frame_hook)(const host_dialog_frame& frame);

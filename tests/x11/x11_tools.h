@@ -166,3 +166,51 @@ inline void x11_request_maximise(Display* display, Window window) {
   XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display);
 }
+
+// The window's pixels as 0x00RRGGBB words, row after row; empty on failure.
+// True colour through the visual's masks, a colour map through its colours.
+#include <vector>
+inline std::vector<unsigned> x11_read_rgb(Display* display, Window window, int* width, int* height) {
+  XSync(display, False);
+  XWindowAttributes attributes{};
+  std::vector<unsigned> out;
+  if (!XGetWindowAttributes(display, window, &attributes)) return out;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return out;
+  *width = attributes.width;
+  *height = attributes.height;
+  const Visual* visual = attributes.visual;
+  const bool true_colour = visual->c_class == TrueColor || visual->c_class == DirectColor;
+  auto channel = [](unsigned long value, unsigned long mask) -> unsigned {
+    if (mask == 0) return 0;
+    int shift = 0, bits = 0;
+    while (((mask >> shift) & 1u) == 0) ++shift;
+    while (((mask >> (shift + bits)) & 1u) != 0) ++bits;
+    const unsigned long v = (value & mask) >> shift;
+    return static_cast<unsigned>(bits >= 8 ? v >> (bits - 8) : v * 255 / ((1u << bits) - 1));
+  };
+  std::vector<XColor> colours;
+  if (!true_colour) {
+    colours.resize(static_cast<std::size_t>(visual->map_entries));
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i].pixel = i;
+    XQueryColors(display, attributes.colormap, colours.data(), static_cast<int>(colours.size()));
+  }
+  out.reserve(static_cast<std::size_t>(*width) * *height);
+  for (int y = 0; y < *height; ++y) {
+    for (int x = 0; x < *width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      if (true_colour) {
+        out.push_back(channel(p, visual->red_mask) << 16 | channel(p, visual->green_mask) << 8 |
+                      channel(p, visual->blue_mask));
+      } else if (p < colours.size()) {
+        out.push_back(static_cast<unsigned>(colours[p].red >> 8) << 16 | static_cast<unsigned>(colours[p].green >> 8) << 8 |
+                      static_cast<unsigned>(colours[p].blue >> 8));
+      } else {
+        out.push_back(0);
+      }
+    }
+  }
+  XDestroyImage(image);
+  return out;
+}
