@@ -96,5 +96,6 @@ void mode_dialog__move_caret(std::int32_t list_id, std::int32_t caret);
 std::string mode_dialog__build_date_text(std::int32_t has_time, std::int32_t year, std::int32_t month,
                                          std::int32_t day);
 
-// Runs the dialog window modally until it ends (host side, window thread).
+// Runs the dialog's window (platform/host/display_dialog.h) modally over the
+// main window until the dialog ends (window thread).
 void mode_dialog__run_window();

@@ -4,7 +4,8 @@
 // pixel format. The game thread locks, fills and unlocks them; a blit (the
 // windowed present) or the unlock of the fullscreen display surface hands the
 // surface to the window thread, which uploads it to an SDL streaming texture
-// and presents it scaled to the window. Every SDL video and renderer call
+// and presents it scaled to the window (through a host renderer,
+// platform/host/renderer.h, so an 8-bit X display shows it too). Every SDL video and renderer call
 // runs on the window thread; the hand-over is a flag under the surface's
 // lock, so a lock by the game thread waits while the window thread uploads.
 //
