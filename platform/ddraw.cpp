@@ -42,7 +42,7 @@ const char* ddraw_class::error_name_of(std::int32_t code) {
 #define X(name, number) \
   case number:          \
     return #name;
-#include "platform/ddraw_errors.def"
+#include "platform/host/display_results.def"
 #undef X
   }
   return "non enumerated error";

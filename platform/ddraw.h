@@ -12,7 +12,7 @@ struct display_host_surface;
 enum ddraw_result : std::int32_t {
   DD_OK = 0,
 #define X(name, code) name = code,
-#include "platform/ddraw_errors.def"
+#include "platform/host/display_results.def"
 #undef X
 };
 

@@ -237,7 +237,8 @@ std::intptr_t main_window_procedure(host_window* window, std::uint32_t message, 
       input.menu_loop_entered();
       return 0;
     case host_wm_exitsizemove:
-      main_window.position_save();
+      // Only the windowed window's place is kept (the fullscreen style has no caption).
+      if (host_get_window_style(window) & host_ws_caption) main_window.position_save();
       return 0;
     case host_wm_displaychange:
       display_changed();

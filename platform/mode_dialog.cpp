@@ -6,6 +6,7 @@
 #include "core/file.h"
 #include "core/report.h"
 #include "platform/glide_link.h"
+#include "platform/host/display_host.h"
 #include "platform/host/module.h"
 #include "platform/screen.h"
 #include "platform/screen_window.h"
@@ -262,6 +263,9 @@ void mode_dialog__command(std::int32_t id) {
       break;
     case dialog_back_last_mode:
       if (!have_current) fatalerror("select_mode_dialogproc: previous mode invalid");
+      // The last mode, whatever a list highlights (the focus that the button
+      // takes leaves the active list's selection standing).
+      mode_dialog.selection_valid = 0;
       mode_dialog__choose();
       break;
     default:
@@ -296,12 +300,13 @@ void mode_dialog__choose() {
 
 void mode_dialog__set_focus(std::int32_t id) {
   if (mode_dialog.focus == id) return;
-  const std::int32_t old = mode_dialog.focus;
   mode_dialog_list* target = mode_dialog.list(id);
   if (target != nullptr && !target->enabled) return;
   mode_dialog.focus = id;
-  if (mode_dialog.list(old) != nullptr) mode_dialog__list_notify(old, list_focus_lost);
-  if (target != nullptr) mode_dialog__list_notify(id, list_focus_gained);
+  if (target == nullptr) return;
+  const std::int32_t active = mode_dialog.last_active;
+  if (active != id && mode_dialog.list(active) != nullptr) mode_dialog__list_notify(active, list_focus_lost);
+  mode_dialog__list_notify(id, list_focus_gained);
 }
 
 void mode_dialog__move_caret(std::int32_t list_id, std::int32_t caret) {
@@ -311,6 +316,28 @@ void mode_dialog__move_caret(std::int32_t list_id, std::int32_t caret) {
   if (caret >= static_cast<std::int32_t>(l->texts.size())) caret = static_cast<std::int32_t>(l->texts.size()) - 1;
   l->caret = caret;
   l->selected = caret;
+}
+
+void mode_dialog__run_window() {
+  static const host_mode_dialog window = {
+      &mode_dialog.fullscreen,
+      &mode_dialog.windowed,
+      &mode_dialog.light_detail,
+      &mode_dialog.resolution,
+      &mode_dialog.light_map,
+      &mode_dialog.info,
+      &mode_dialog.back_button_enabled,
+      &mode_dialog.focus,
+      &mode_dialog.ended,
+      mode_dialog__initial_focus,
+      mode_dialog__first_paint,
+      mode_dialog__display_changed,
+      mode_dialog__set_focus,
+      mode_dialog__move_caret,
+      [](std::int32_t list) { mode_dialog__list_notify(list, list_double_click); },
+      mode_dialog__command,
+  };
+  host_mode_dialog_run(display_host__window(), window);
 }
 
 std::int32_t screen_mode_manager_class::select_mode_dialogbox() {

@@ -1,13 +1,14 @@
 // The mode dialog (dialog 107): display modes, light detail and the hardware
 // engines' resolution and light map. The dialog procedure below is the
-// behaviour; platform/host/display_dialog.cpp shows it in a window and turns
-// keys and clicks into these notifications and commands. Window thread.
+// behaviour; platform/host/display_dialog.cpp shows its controls in a window
+// and turns keys and clicks into these notifications and commands. Window thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/host/display_dialog.h"
 #include "platform/screen_records.h"
 
 struct light_detail_row {
@@ -17,16 +18,16 @@ struct light_detail_row {
 extern const light_detail_row light_detail_table[5];
 
 enum mode_dialog_control : std::int32_t {
-  dialog_ok = 1,      // Enter
-  dialog_cancel = 2,  // Escape
-  dialog_info = 1011,
-  dialog_fullscreen_list = 1031,
-  dialog_windowed_list = 1040,
-  dialog_glide_button = 1050,
-  dialog_light_detail = 1073,
-  dialog_back_last_mode = 1074,
-  dialog_resolution = 1076,
-  dialog_light_map = 1077,
+  dialog_ok = host_dialog_ok,          // Enter
+  dialog_cancel = host_dialog_cancel,  // Escape
+  dialog_info = host_dialog_info,
+  dialog_fullscreen_list = host_dialog_fullscreen_list,
+  dialog_windowed_list = host_dialog_windowed_list,
+  dialog_glide_button = host_dialog_glide_button,
+  dialog_light_detail = host_dialog_light_detail,
+  dialog_back_last_mode = host_dialog_back_last_mode,
+  dialog_resolution = host_dialog_resolution,
+  dialog_light_map = host_dialog_light_map,
 };
 
 enum mode_dialog_notification : std::int32_t {
@@ -36,21 +37,16 @@ enum mode_dialog_notification : std::int32_t {
   list_selection_changed,
 };
 
-struct mode_dialog_list {
-  std::vector<std::string> texts;
+// A list's texts, caret and selection (what the window shows) with the mode
+// record of each entry.
+struct mode_dialog_list : host_dialog_list {
   std::vector<const screen_mode_record*> modes;  // null for "no modes available"
-  std::int32_t enabled;
-  std::int32_t caret;
-  std::int32_t selected;  // -1 when nothing is selected
 
   void clear();
   void add(const char* text, const screen_mode_record* mode);
 };
 
-struct mode_dialog_combo {
-  std::vector<std::string> texts;
-  std::int32_t selected;  // -1 when empty
-};
+using mode_dialog_combo = host_dialog_combo;
 
 struct mode_dialog_state {
   output_screen_request chosen;
@@ -88,8 +84,10 @@ void mode_dialog__display_changed();
 void mode_dialog__list_notify(std::int32_t list_id, mode_dialog_notification notification);
 void mode_dialog__command(std::int32_t id);
 void mode_dialog__choose();
-// Moves the focus to a control: focus lost to the list that had it, focus
-// gained to a list that takes it (what the dialog manager does on a click or Tab).
+// Moves the focus to a control (a click or Tab). A list that takes it gains
+// the focus and the list that was active before loses it (its selection is
+// removed); a drop-down or the button leaves the active list and its
+// selection as they are, so that Enter there takes the highlighted mode.
 void mode_dialog__set_focus(std::int32_t id);
 // Moves the caret of the focused list (arrow keys) and selects it.
 void mode_dialog__move_caret(std::int32_t list_id, std::int32_t caret);
@@ -98,5 +96,6 @@ void mode_dialog__move_caret(std::int32_t list_id, std::int32_t caret);
 std::string mode_dialog__build_date_text(std::int32_t has_time, std::int32_t year, std::int32_t month,
                                          std::int32_t day);
 
-// Runs the dialog window modally until it ends (host side, window thread).
+// Runs the dialog's window (platform/host/display_dialog.h) modally over the
+// main window until the dialog ends (window thread).
 void mode_dialog__run_window();

@@ -214,15 +214,20 @@ void screen_class::outputscreen_close(std::int32_t keep_window) {
   }
 }
 
-// Before the first output screen there is no display to switch.
+// Before the first output screen there is no display to switch. The
+// switches keep the current mode and change its kind: the request that they
+// set up is windowed, or fullscreen. A display that has no such kind (a
+// desktop depth that no window can use, no fullscreen hardware) stays as it is.
 void screen_class::switch_to_windowed() {
-  if (!inited) return;
+  if (!inited || !screen_mode_manager.is_desktop_depth_usable()) return;
+  current_request.windowed = 1;
   make_windowed();
   engine_screen_ready = 0;
 }
 
 void screen_class::switch_to_fullscreen() {
-  if (!inited) return;
+  if (!inited || screen_mode_manager.fullscreen_unavailable) return;
+  current_request.windowed = 0;
   make_fullscreen();
   engine_screen_ready = 0;
 }

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ddraw.h"
+#include "platform/host/renderer.h"
 
 void (*display_host_wake_hook)() = nullptr;
 
@@ -27,7 +27,7 @@ struct display_host_surface {
 namespace {
 
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
+host_renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 Uint32 texture_format = 0;
 int texture_width = 0;
@@ -61,14 +61,14 @@ std::int32_t fixed_modes_forced = 0;
 std::vector<display_host_mode> given_modes;
 bool modes_given = false;
 
-// The next result of an operation of the kind: an injected failure or DD_OK.
+// The next result of an operation of the kind: an injected failure or display_host_ok.
 std::int32_t injected(display_host_fault_kind kind) {
   std::lock_guard<std::mutex> guard(fault_mutex);
   if (faults[kind].count > 0) {
     --faults[kind].count;
     return faults[kind].code;
   }
-  return DD_OK;
+  return display_host_ok;
 }
 
 void format_of_sdl(Uint32 sdl_format, display_host_format* out) {
@@ -165,7 +165,7 @@ void display_host__start_presenter(void (*call_on_window_thread)(void (*action)(
 void display_host__attach_window(SDL_Window* w) {
   if (w != window) {
     if (texture != nullptr) SDL_DestroyTexture(texture);
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    host_renderer_destroy(renderer);
     texture = nullptr;
     renderer = nullptr;
   }
@@ -240,66 +240,66 @@ void display_host__enumerate_modes(void (*callback)(void* context, const display
 
 std::int32_t display_host__create() { return injected(display_fault_create); }
 
-std::int32_t display_host__has_display_hardware() { return injected(display_fault_no_hardware) == DD_OK ? 1 : 0; }
+std::int32_t display_host__has_display_hardware() { return injected(display_fault_no_hardware) == display_host_ok ? 1 : 0; }
 
 void display_host__release() {
   std::lock_guard<std::mutex> guard(surface_mutex);
   pending = nullptr;
   if (texture != nullptr) SDL_DestroyTexture(texture);
-  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+  host_renderer_destroy(renderer);
   texture = nullptr;
   renderer = nullptr;
 }
 
-std::int32_t display_host__set_cooperative_level(std::int32_t) { return DD_OK; }
+std::int32_t display_host__set_cooperative_level(std::int32_t) { return display_host_ok; }
 
 std::int32_t display_host__set_display_mode(std::int32_t, std::int32_t, std::int32_t) {
   const std::int32_t result = injected(display_fault_set_display_mode);
-  if (result != DD_OK) return result;
+  if (result != display_host_ok) return result;
   // The display keeps its own mode; the picture is scaled to it.
   if (window != nullptr && SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-    return DDERR_UNSUPPORTEDMODE;
+    return display_host_DDERR_UNSUPPORTEDMODE;
   }
-  return DD_OK;
+  return display_host_ok;
 }
 
 std::int32_t display_host__restore_display_mode() {
   if (window != nullptr) SDL_SetWindowFullscreen(window, 0);
-  return DD_OK;
+  return display_host_ok;
 }
 
 std::int32_t display_host__create_primary(std::int32_t windowed, std::int32_t width, std::int32_t height,
                                           std::int32_t bits, display_host_surface** out) {
   const std::int32_t result = injected(display_fault_create_primary);
-  if (result != DD_OK) return result;
+  if (result != display_host_ok) return result;
   display_host_format format{};
   if (windowed) {
-    if (!display_host__desktop_format(&format)) return DDERR_NODIRECTDRAWHW;
+    if (!display_host__desktop_format(&format)) return display_host_DDERR_NODIRECTDRAWHW;
   } else {
     display_host__mode_format(bits, &format);
   }
   *out = new_surface(width, height, format, !windowed);
-  if (*out == nullptr) return DDERR_OUTOFMEMORY;
+  if (*out == nullptr) return display_host_DDERR_OUTOFMEMORY;
   (*out)->is_display = windowed ? 0 : 1;
-  return DD_OK;
+  return display_host_ok;
 }
 
 std::int32_t display_host__create_system_surface(std::int32_t width, std::int32_t height,
                                                  const display_host_format* format, display_host_surface** out) {
-  if (width < 1 || height < 1) return DDERR_INVALIDPARAMS;
+  if (width < 1 || height < 1) return display_host_DDERR_INVALIDPARAMS;
   *out = new_surface(width, height, *format, true);
-  return *out != nullptr ? DD_OK : DDERR_OUTOFMEMORY;
+  return *out != nullptr ? display_host_ok : display_host_DDERR_OUTOFMEMORY;
 }
 
 std::int32_t display_host__create_clipper(std::int32_t* out) {
   *out = 1;
-  return DD_OK;
+  return display_host_ok;
 }
 
 std::int32_t display_host__surface_format(display_host_surface* surface, display_host_format* out) {
-  if (surface == nullptr) return DDERR_INVALIDOBJECT;
+  if (surface == nullptr) return display_host_DDERR_INVALIDOBJECT;
   *out = surface->format;
-  return DD_OK;
+  return display_host_ok;
 }
 
 void display_host__release_surface(display_host_surface* surface) {
@@ -311,20 +311,20 @@ void display_host__release_surface(display_host_surface* surface) {
 
 std::int32_t display_host__lock(display_host_surface* surface, std::uint8_t** pixels, std::int32_t* pitch) {
   const std::int32_t result = injected(display_fault_lock);
-  if (result != DD_OK) return result;
-  if (surface == nullptr || surface->pixels == nullptr) return DDERR_INVALIDOBJECT;
+  if (result != display_host_ok) return result;
+  if (surface == nullptr || surface->pixels == nullptr) return display_host_DDERR_INVALIDOBJECT;
   // Waits while the window thread uploads.
   surface_mutex.lock();
   surface->locked = 1;
   *pixels = surface->pixels;
   *pitch = surface->pitch;
-  return DD_OK;
+  return display_host_ok;
 }
 
 std::int32_t display_host__unlock(display_host_surface* surface) {
-  if (surface == nullptr || !surface->locked) return DDERR_NOTLOCKED;
+  if (surface == nullptr || !surface->locked) return display_host_DDERR_NOTLOCKED;
   const std::int32_t result = injected(display_fault_unlock);
-  if (result != DD_OK) return result;
+  if (result != display_host_ok) return result;
   surface->locked = 0;
   const bool is_display = surface->is_display != 0;
   if (is_display) {
@@ -334,7 +334,7 @@ std::int32_t display_host__unlock(display_host_surface* surface) {
   }
   surface_mutex.unlock();
   if (is_display && display_host_wake_hook != nullptr) display_host_wake_hook();
-  return DD_OK;
+  return display_host_ok;
 }
 
 std::int32_t display_host__restore(display_host_surface*) { return injected(display_fault_restore); }
@@ -342,10 +342,10 @@ std::int32_t display_host__restore(display_host_surface*) { return injected(disp
 std::int32_t display_host__blit(display_host_surface* primary, display_host_surface* source, std::int32_t width,
                                 std::int32_t height) {
   const std::int32_t result = injected(display_fault_blit);
-  if (result != DD_OK) return result;
-  if (primary == nullptr || source == nullptr) return DDERR_INVALIDOBJECT;
+  if (result != display_host_ok) return result;
+  if (primary == nullptr || source == nullptr) return display_host_DDERR_INVALIDOBJECT;
   hand_over(source, width, height);
-  return DD_OK;
+  return display_host_ok;
 }
 
 std::int32_t display_host__service() {
@@ -356,15 +356,19 @@ std::int32_t display_host__service() {
   display_host_surface* s = pending;
   pending = nullptr;
   if (renderer == nullptr) {
-    renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    renderer = host_renderer_create(window);
     if (renderer == nullptr) return 0;
   }
+  // A renderer made anew for the window's new size took its textures along.
+  const int fit = host_renderer_fit(renderer);
+  if (fit < 0) return 0;
+  if (fit > 0) texture = nullptr;
+  SDL_Renderer* sdl = host_renderer_sdl(renderer);
   const Uint32 format = sdl_format_of(s->format);
   if (texture == nullptr || format != texture_format || pending_width != texture_width ||
       pending_height != texture_height) {
     if (texture != nullptr) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, pending_width, pending_height);
+    texture = SDL_CreateTexture(sdl, format, SDL_TEXTUREACCESS_STREAMING, pending_width, pending_height);
     if (texture == nullptr) return 0;
     texture_format = format;
     texture_width = pending_width;
@@ -373,16 +377,16 @@ std::int32_t display_host__service() {
   SDL_UpdateTexture(texture, nullptr, s->pixels, s->pitch);
   guard.unlock();
 
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+  SDL_RenderClear(sdl);
+  SDL_RenderCopy(sdl, texture, nullptr, nullptr);
   {
     std::lock_guard<std::mutex> capture_guard(capture_mutex);
     if (capture_on) {
       int w = 0, h = 0;
-      SDL_GetRendererOutputSize(renderer, &w, &h);
+      SDL_GetRendererOutputSize(sdl, &w, &h);
       captured.assign(static_cast<std::size_t>(w) * h, 0);
-      if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, captured.data(), w * 4) == 0) {
+      if (SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGB888, captured.data(), w * 4) == 0) {
         captured_width = w;
         captured_height = h;
       } else {
@@ -390,7 +394,7 @@ std::int32_t display_host__service() {
       }
     }
   }
-  SDL_RenderPresent(renderer);
+  host_renderer_present(renderer);
   presented.fetch_add(1);
   return 1;
 }

@@ -4,14 +4,23 @@
 // pixel format. The game thread locks, fills and unlocks them; a blit (the
 // windowed present) or the unlock of the fullscreen display surface hands the
 // surface to the window thread, which uploads it to an SDL streaming texture
-// and presents it scaled to the window. Every SDL video and renderer call
+// and presents it scaled to the window (through a host renderer,
+// platform/host/renderer.h, so an 8-bit X display shows it too). Every SDL video and renderer call
 // runs on the window thread; the hand-over is a flag under the surface's
 // lock, so a lock by the game thread waits while the window thread uploads.
 //
-// Results are the ddraw_result codes of platform/ddraw_errors.h.
+// Results are the DirectDraw result codes of display_results.def (0 is
+// success), which the platform's DirectDraw object names.
 #pragma once
 
 #include <cstdint>
+
+enum display_host_result : std::int32_t {
+  display_host_ok = 0,
+#define X(name, code) display_host_##name = code,
+#include "platform/host/display_results.def"
+#undef X
+};
 
 struct SDL_Window;
 

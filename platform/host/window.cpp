@@ -26,6 +26,18 @@ struct host_window {
   std::atomic<int> visible;
   // Cached on the window thread, read by either thread.
   std::atomic<std::int32_t> x, y, width, height;
+  // The default handling asked the window manager to maximise the window.
+  int maximise_asked;
+  // The host put back a window that the window manager maximised: its
+  // geometry events are stale until the window is back in its place (or
+  // fullscreen).
+  int undoing_maximise;
+  host_rect normal;
+  // A window placed while hidden is placed again once shown: the window
+  // manager's frame, which SDL allows for in a placement, exists only while
+  // the window is shown. Attempts left, 0 when none is pending.
+  int placing;
+  host_point place;
 };
 
 namespace {
@@ -168,26 +180,61 @@ void translate_window_event(const SDL_WindowEvent& event) {
       post(window, host_wm_paint, 0, 0);
       break;
     case SDL_WINDOWEVENT_MOVED:
-      window->x = event.data1;
-      window->y = event.data2;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      // SDL has read every pending X event before this one is translated:
+      // the flags tell the state that the geometry belongs to.
+      const std::uint32_t flags = SDL_GetWindowFlags(window->sdl);
+      const bool fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+      // A window that the window manager maximised is put back at once (see
+      // the maximise below): its maximised geometry is not the window's.
+      if (window->undoing_maximise && !fullscreen) {
+        const host_rect& n = window->normal;
+        const bool back = event.event == SDL_WINDOWEVENT_MOVED
+                              ? event.data1 == n.left && event.data2 == n.top
+                              : event.data1 == n.right - n.left && event.data2 == n.bottom - n.top;
+        if (!back) break;
+      }
+      window->undoing_maximise = 0;
+      if (event.event == SDL_WINDOWEVENT_MOVED && window->placing > 0 && !fullscreen) {
+        if (event.data1 != window->place.x || event.data2 != window->place.y) {
+          --window->placing;
+          SDL_SetWindowPosition(window->sdl, window->place.x, window->place.y);
+          break;
+        }
+        window->placing = 0;
+      }
+      if (event.event == SDL_WINDOWEVENT_MOVED) {
+        window->x = event.data1;
+        window->y = event.data2;
+      } else {
+        window->width = event.data1;
+        window->height = event.data2;
+      }
       post(window, host_wm_windowposchanged, 0, 0);
-      post(window, host_wm_exitsizemove, 0, 0);
+      // Only a move or size of the window itself ends a move or size: the
+      // switches to and from fullscreen and a maximise are none.
+      if (!fullscreen && (flags & SDL_WINDOW_MAXIMIZED) == 0) post(window, host_wm_exitsizemove, 0, 0);
       break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      window->width = event.data1;
-      window->height = event.data2;
-      post(window, host_wm_windowposchanged, 0, 0);
-      post(window, host_wm_exitsizemove, 0, 0);
-      break;
+    }
     case SDL_WINDOWEVENT_MINIMIZED:
       window->minimised = 1;
       post(window, host_wm_syscommand, host_sc_minimize, 0);
       post(window, host_wm_windowposchanged, 0, 0);
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
+      // Under X the window manager maximises first and tells afterwards;
+      // Windows asks the window procedure first. So the window is put
+      // back and the procedure is asked: its default handling maximises.
+      if (window->maximise_asked) break;
+      if (!window->undoing_maximise) {
+        window->normal = host_rect{window->x, window->y, window->x + window->width, window->y + window->height};
+      }
+      window->undoing_maximise = 1;
+      SDL_RestoreWindow(window->sdl);
       post(window, host_wm_syscommand, host_sc_maximize, 0);
       break;
     case SDL_WINDOWEVENT_RESTORED:
+      window->maximise_asked = 0;
       if (window->minimised.load()) {
         window->minimised = 0;
         post(window, host_wm_syscommand, host_sc_restore, 0);
@@ -386,6 +433,8 @@ host_window* host_create_window(const char* class_name, const char* title, std::
   int py = y == host_default_position ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
   std::uint32_t flags = SDL_WINDOW_HIDDEN;
   if ((style & host_ws_caption) != host_ws_caption) flags |= SDL_WINDOW_BORDERLESS;
+  // A maximise box needs a window that the window manager may resize.
+  if (style & host_ws_maximizebox) flags |= SDL_WINDOW_RESIZABLE;
   SDL_Window* sdl = SDL_CreateWindow(title != nullptr ? title : "", px, py, width, height, flags);
   if (sdl == nullptr) {
     sdl_failed();
@@ -400,6 +449,9 @@ host_window* host_create_window(const char* class_name, const char* title, std::
   window->minimised = 0;
   window->active = 0;
   window->visible = 0;
+  window->maximise_asked = 0;
+  window->undoing_maximise = 0;
+  window->placing = 0;
   int wx = 0, wy = 0, ww = width, wh = height;
   SDL_GetWindowPosition(sdl, &wx, &wy);
   SDL_GetWindowSize(sdl, &ww, &wh);
@@ -465,6 +517,7 @@ std::intptr_t host_default_window_procedure(host_window* window, std::uint32_t m
           if (!host_display_present() && !window->active.load()) post_activation(window, 1);
           return 0;
         case host_sc_maximize:
+          window->maximise_asked = 1;
           SDL_MaximizeWindow(window->sdl);
           return 0;
         case host_sc_close:
@@ -550,6 +603,7 @@ std::uint32_t host_set_window_style(host_window* window, std::uint32_t style) {
   std::uint32_t previous = window->style | (window->visible.load() ? host_ws_visible : 0u);
   window->style = style & ~host_ws_visible;
   SDL_SetWindowBordered(window->sdl, (style & host_ws_caption) == host_ws_caption ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowResizable(window->sdl, (style & host_ws_maximizebox) != 0 ? SDL_TRUE : SDL_FALSE);
   return previous != 0 ? previous : host_ws_popup;
 }
 
@@ -610,6 +664,9 @@ int host_set_window_pos(host_window* window, std::int32_t x, std::int32_t y, std
     SDL_SetWindowPosition(window->sdl, x, y);
     window->x = x;
     window->y = y;
+    const bool shown = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) != 0;
+    window->placing = shown || !host_display_present() ? 0 : 3;
+    window->place = host_point{x, y};
   }
   return 1;
 }

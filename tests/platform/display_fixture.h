@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,9 +142,29 @@ class DisplayTest : public ::testing::Test {
   SDL_Window* window = nullptr;
 };
 
+// The folders that make_temp_folder made, removed when the tests end.
+inline std::vector<std::string>& temp_folders() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+class temp_folder_cleanup : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    for (const std::string& folder : temp_folders()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+    temp_folders().clear();
+  }
+};
+inline ::testing::Environment* const display_temp_folder_cleanup =
+    ::testing::AddGlobalTestEnvironment(new temp_folder_cleanup);
+
 // A fresh folder below /tmp for files that a test writes.
 inline std::string make_temp_folder() {
   char pattern[] = "/tmp/vesk_display_XXXXXX";
   const char* made = mkdtemp(pattern);
-  return made != nullptr ? made : "/tmp";
+  if (made == nullptr) return "/tmp";
+  temp_folders().push_back(made);
+  return made;
 }

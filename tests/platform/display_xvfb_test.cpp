@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display_fixture.h"
+#include "platform/host/renderer.h"
 
 // The X window of an SDL window (display_xvfb_window.cpp, apart from the X headers).
 unsigned long x11_window_of(SDL_Window* window);
@@ -20,8 +21,15 @@ namespace {
 TEST(DisplayXvfb, WindowShowsTheFrame) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (driver == nullptr || std::strcmp(driver, "x11") != 0) GTEST_SKIP() << "needs the x11 video driver";
+  // SDL's renderer, then the picture that X puts into the window (what an
+  // 8-bit display gets), through the true-colour visual.
+  for (int put_through_x = 0; put_through_x < 2; ++put_through_x) {
+  SCOPED_TRACE(put_through_x ? "picture put through X" : "SDL's renderer");
+  host_renderer_force_x_picture(put_through_x);
   SDL_Window* window = display_main_window();
   ASSERT_NE(window, nullptr);
+  // A renderer for this pass.
+  display_host__attach_window(nullptr);
   display_host__attach_window(window);
   engine__set_defaults();
   display_host__force_fixed_modes(1);
@@ -87,6 +95,9 @@ TEST(DisplayXvfb, WindowShowsTheFrame) {
   }
   EXPECT_EQ(mismatches, 0);
   screen.close();
+  screen = screen_class{};
+  }
+  host_renderer_force_x_picture(0);
 }
 
 }  // namespace

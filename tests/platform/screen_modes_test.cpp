@@ -277,3 +277,118 @@ TEST_F(ScreenModes, SetEngineScreenHandsTheEngineTheCallersScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+struct switch_case {
+  const char* name;
+  std::int32_t desktop_bits;
+  std::int32_t no_hardware;
+  output_screen_request start;   // width, height, bits and windowed of the first mode
+  bool maximise;                 // else "switchtowindowed"
+  output_screen_request after;   // the current request afterwards
+  bool fullscreen;               // the window is SDL's fullscreen afterwards
+};
+
+void push_moved(std::int32_t x, std::int32_t y) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = main_window_sdl_id();
+  event.window.event = SDL_WINDOWEVENT_MOVED;
+  event.window.data1 = x;
+  event.window.data2 = y;
+  SDL_PushEvent(&event);
+}
+
+TEST_F(ScreenModes, TheSwitchesPassTheKindTheyGoTo) {
+  const switch_case cases[] = {
+      {"maximise of a windowed mode goes fullscreen", 16, 0, {0, 0, 640, 480, 1, 16}, true,
+       {640, 480, 640, 480, 0, 16}, true},
+      {"maximise keeps the stretched display of a low resolution", 32, 0, {0, 0, 320, 200, 1, 32}, true,
+       {640, 400, 320, 200, 0, 32}, true},
+      {"switchtowindowed from fullscreen takes the desktop's depth", 32, 0, {0, 0, 640, 480, 0, 16}, false,
+       {640, 480, 640, 480, 1, 32}, false},
+      {"no fullscreen hardware: the maximise stays windowed", 16, 1, {0, 0, 640, 480, 1, 16}, true,
+       {640, 480, 640, 480, 1, 16}, false},
+      {"a desktop no window can use: fullscreen stays", 8, 0, {0, 0, 640, 480, 0, 16}, false,
+       {640, 480, 640, 480, 0, 16}, true},
+  };
+  for (const switch_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.no_hardware) display_host__fail(display_fault_no_hardware, 1, 1);
+    start(c.desktop_bits);
+    ASSERT_EQ(screen.mode_set(c.start.width, c.start.height, c.start.bits_per_pixel, c.start.windowed), 1);
+    if (c.maximise) {
+      host_send_message(main_window.get_window(), host_wm_syscommand, host_sc_maximize, 0);
+    } else {
+      main_window.send_switchtowindowed();
+    }
+    pump();
+    EXPECT_EQ(screen.current_request, c.after);
+    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    EXPECT_EQ(fullscreen, c.fullscreen);
+    EXPECT_EQ(ddraw.display_description.width, c.after.display_width);
+    // The first frame after a switch only sets the engine screen up.
+    EXPECT_EQ(screen.engine_screen_ready, c.after.windowed != c.start.windowed ? 0 : 1);
+    screen.close();
+    screen = screen_class{};
+    SDL_SetWindowFullscreen(window, 0);
+  }
+}
+
+TEST_F(ScreenModes, OnlyMovesOfTheWindowedWindowAreSaved) {
+  start(32);
+  ASSERT_EQ(screen.mode_set(640, 480, 32, 1), 1);
+  pump();
+  // A move of the windowed window is saved.
+  push_moved(210, 130);
+  pump();
+  EXPECT_EQ(main_window.saved_position.x, 210);
+  EXPECT_EQ(main_window.saved_position.y, 130);
+  // The window manager's maximise goes fullscreen; the fullscreen window's
+  // moves leave the saved place alone.
+  push_window_event(SDL_WINDOWEVENT_MAXIMIZED);
+  pump();
+  ASSERT_EQ(screen.current_request.windowed, 0);
+  push_moved(0, 0);
+  pump();
+  EXPECT_EQ(main_window.saved_position.x, 210);
+  EXPECT_EQ(main_window.saved_position.y, 130);
+  // Back to windowed at the saved place.
+  main_window.send_switchtowindowed();
+  pump();
+  ASSERT_EQ(screen.current_request.windowed, 1);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  EXPECT_EQ(x, 210);
+  EXPECT_EQ(y, 130);
+  main_window.position_save();
+  EXPECT_EQ(main_window.saved_position.x, 210);
+}
+
+TEST(HostWindow, TheMaximiseBoxMakesTheWindowResizable) {
+  headless_main_window();
+  // The window manager offers a maximise only for a window that it may resize.
+  struct style_case {
+    std::uint32_t style;
+    bool resizable, bordered;
+  };
+  const style_case cases[] = {
+      {main_window.windowed_style, true, true},
+      {main_window.fullscreen_style, false, false},
+      {host_ws_popup | host_ws_caption | host_ws_sysmenu, false, true},
+  };
+  static const bool registered = host_register_class("StyleTest", host_default_window_procedure);
+  ASSERT_TRUE(registered);
+  for (const style_case& c : cases) {
+    host_window* w = host_create_window("StyleTest", "style", c.style, 0, 0, 64, 48);
+    ASSERT_NE(w, nullptr);
+    const std::uint32_t flags = SDL_GetWindowFlags(host_sdl_window(w));
+    EXPECT_EQ((flags & SDL_WINDOW_RESIZABLE) != 0, c.resizable) << std::hex << c.style;
+    EXPECT_EQ((flags & SDL_WINDOW_BORDERLESS) == 0, c.bordered) << std::hex << c.style;
+    host_destroy_window(w);
+  }
+  EXPECT_NE(SDL_GetWindowFlags(host_sdl_window(main_window.get_window())) & SDL_WINDOW_RESIZABLE, 0u);
+}
+
+}  // namespace

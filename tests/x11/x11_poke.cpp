@@ -1,4 +1,4 @@
-// x11_poke wait TITLE SECONDS | focus TITLE | key TITLE KEYSYM | close TITLE
+// x11_poke wait TITLE SECONDS | focus TITLE | key TITLE KEYSYM | close TITLE | size TITLE
 // Test helper for runs under Xvfb; exit code 0 on success.
 #include <unistd.h>
 
@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: x11_poke wait|focus|key|close TITLE [SECONDS|KEYSYM]\n");
     return 2;
   }
+  // Windows come and go while the tree is walked: an error about one that
+  // went is no failure of the tool.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "x11_poke: no display\n");
@@ -23,7 +26,9 @@ int main(int argc, char** argv) {
   double seconds = std::strcmp(command, "wait") == 0 && argc > 3 ? std::atof(argv[3]) : 5.0;
   Window window = 0;
   for (int i = 0; i <= static_cast<int>(seconds * 20) && window == 0; ++i) {
-    window = x11_find_window(display, DefaultRootWindow(display), title);
+    // A shown window first: a program may keep a hidden one of the same title.
+    window = x11_find_viewable_window(display, DefaultRootWindow(display), title);
+    if (window == 0) window = x11_find_window(display, DefaultRootWindow(display), title);
     if (window == 0) usleep(50000);
   }
   if (window == 0) {
@@ -38,6 +43,9 @@ int main(int argc, char** argv) {
     x11_send_key(display, window, symbol);
   } else if (std::strcmp(command, "close") == 0) {
     x11_close(display, window);
+  } else if (std::strcmp(command, "size") == 0) {
+    const x11_geometry g = x11_window_geometry(display, window);
+    std::printf("%dx%d\n", g.width, g.height);
   } else if (std::strcmp(command, "wait") != 0) {
     return 2;
   }

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs vesk on an 8-bit X server with a window manager: no window can use
+# that depth, so the mode dialog opens at start-up; Down and Enter choose a
+# fullscreen mode, the window fills the screen, and Escape ends the program
+# with exit code 0.
+# Usage: xvfb-run -a -s "-screen 0 1024x768x8" bash xvfb_with_wm.sh bash xvfb_program8.sh VESK X11_POKE DEMO_FOLDER
+set -u
+vesk="$1" poke="$2" demo="$3"
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+cd "$demo" || exit 1
+"$vesk" &
+pid=$!
+fail() { echo "FAILED: $*"; kill -9 "$pid" 2>/dev/null; exit 1; }
+# Waits up to 30 s for a condition (a loaded machine may take seconds).
+wait_for() {
+  for _ in $(seq 1 300); do
+    eval "$1" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+screen_size="$(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')"
+# The dialog: the one window titled Vesk that is shown (the main window is hidden).
+wait_for 'xwininfo -root -tree | grep -q "\"Vesk\"" && [ "$("$poke" size Vesk 2>/dev/null)" != "$screen_size" ] && xwininfo -name Vesk 2>/dev/null | grep -q IsViewable' ||
+  fail "the mode dialog did not open"
+"$poke" key Vesk Down || fail "cannot send Down"
+"$poke" key Vesk Return || fail "cannot send Enter"
+wait_for '[ "$("$poke" size Vesk 2>/dev/null)" = "$screen_size" ]' || fail "the chosen mode is not fullscreen"
+echo "fullscreen at $screen_size"
+"$poke" key Vesk Escape || fail "cannot send Escape"
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "vesk did not end on Escape"
+wait "$pid"
+rc=$?
+echo "vesk ended with exit code $rc"
+exit "$rc"
