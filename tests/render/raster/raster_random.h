@@ -47,8 +47,9 @@ inline planar_face random_planar_face(std::mt19937& r, const random_face_spec& s
   f.triangle = (r() & 1) != 0;
   for (int i = 0; i < 2; ++i) {
     f.uv0[i] = uniform(r, -64.0f, 64.0f);
-    f.uva[i] = uniform(r, -64.0f, 64.0f);
-    f.uvb[i] = uniform(r, -64.0f, 64.0f);
+    // Many texels across a face, so that drawn frames show their texture.
+    f.uva[i] = uniform(r, -600.0f, 600.0f);
+    f.uvb[i] = uniform(r, -600.0f, 600.0f);
   }
   auto at = [&](float alpha, float beta) {
     return vec3{f.origin.x + alpha * f.a.x + beta * f.b.x, f.origin.y + alpha * f.a.y + beta * f.b.y,
