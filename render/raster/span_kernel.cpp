@@ -172,6 +172,7 @@ __attribute__((target("avx2"))) inline avx2_constants avx2_setup(const span_kern
   return c;
 }
 
+template <bool sloped>
 __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_constants& c, __m256i xs) {
   const __m256 dx = _mm256_add_ps(_mm256_cvtepi32_ps(xs), c.p3);
   const __m256 t = _mm256_div_ps(_mm256_mul_ps(dx, c.p0), _mm256_add_ps(_mm256_mul_ps(dx, c.p1), c.p2));
@@ -185,7 +186,7 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_constants&
   __m256 lr = c.base_r;
   __m256 lg = c.base_g;
   __m256 lb = c.base_b;
-  if (c.sloped) {
+  if constexpr (sloped) {
     lr = _mm256_add_ps(c.base_r, _mm256_mul_ps(c.slope_r, t));
     lg = _mm256_add_ps(c.base_g, _mm256_mul_ps(c.slope_g, t));
     lb = _mm256_add_ps(c.base_b, _mm256_mul_ps(c.slope_b, t));
@@ -210,15 +211,15 @@ __attribute__((target("avx2"))) inline __m128i avx2_pack16(__m256i pixel) {
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
 }
 
-template <int bytes>
-__attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a) {
+template <int bytes, bool sloped>
+__attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a) {
   const avx2_constants c = avx2_setup(a);
   __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(a.x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   const __m256i eight = _mm256_set1_epi32(8);
   std::uint8_t* destination = a.destination;
   std::int32_t i = 0;
   for (; i + 8 <= a.count; i += 8) {
-    const __m256i pixel = avx2_pixels(c, xs);
+    const __m256i pixel = avx2_pixels<sloped>(c, xs);
     if constexpr (bytes == 2) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), avx2_pack16(pixel));
     } else {
@@ -230,7 +231,7 @@ __attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a) {
   const std::int32_t left = a.count - i;
   if (left > 0) {
     // The last pixels: all eight lanes computed, only the span's stored.
-    const __m256i pixel = avx2_pixels(c, xs);
+    const __m256i pixel = avx2_pixels<sloped>(c, xs);
     if constexpr (bytes == 2) {
       alignas(16) std::uint8_t lanes[16];
       _mm_store_si128(reinterpret_cast<__m128i*>(lanes), avx2_pack16(pixel));
@@ -239,6 +240,15 @@ __attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a) {
       const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
       _mm256_maskstore_epi32(reinterpret_cast<int*>(destination), keep, pixel);
     }
+  }
+}
+
+template <int bytes>
+__attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a) {
+  if (a.sloped != 0) {
+    avx2_span_lit<bytes, true>(a);
+  } else {
+    avx2_span_lit<bytes, false>(a);
   }
 }
 
