@@ -130,7 +130,7 @@ void sse2_span(const span_kernel_args& a) {
 // texel of the texture is taken apart, so that no word reaches past it.
 struct avx2_constants {
   __m256 p0, p1, p2, p3, u_left, du, v_left, dv;
-  __m256i u_mask, v_mask, five, last_index, last_texel, low_half;
+  __m256i u_mask, v_mask, five, last_index, last_texel;
   __m256 base_r, base_g, base_b, slope_r, slope_g, slope_b;
   __m256i mask_r, mask_g, mask_b;
   __m256 limit_r, limit_g, limit_b;
@@ -154,7 +154,6 @@ __attribute__((target("avx2"))) inline avx2_constants avx2_setup(const span_kern
   const std::int32_t last = a.u_mask | a.v_mask;
   c.last_index = _mm256_set1_epi32(last);
   c.last_texel = _mm256_set1_epi32(a.texels[last]);
-  c.low_half = _mm256_set1_epi32(0xFFFF);
   c.base_r = _mm256_set1_ps(a.light_base[0]);
   c.base_g = _mm256_set1_ps(a.light_base[1]);
   c.base_b = _mm256_set1_ps(a.light_base[2]);
@@ -179,10 +178,11 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_constants&
   const __m256i u = _mm256_cvtps_epi32(_mm256_add_ps(c.u_left, _mm256_mul_ps(c.du, t)));
   const __m256i v = _mm256_cvtps_epi32(_mm256_add_ps(c.v_left, _mm256_mul_ps(c.dv, t)));
   const __m256i index = _mm256_or_si256(_mm256_and_si256(u, c.u_mask), _mm256_and_si256(v, c.v_mask));
-  const __m256i not_last = _mm256_xor_si256(_mm256_cmpeq_epi32(index, c.last_index), _mm256_set1_epi32(-1));
-  const __m256i words =
+  const __m256i not_last = _mm256_cmpgt_epi32(c.last_index, index);
+  // The upper half of each word is the next texel; the channel masks below
+  // read bits 0 to 14 only.
+  const __m256i texel =
       _mm256_mask_i32gather_epi32(c.last_texel, reinterpret_cast<const int*>(c.texels), index, not_last, 2);
-  const __m256i texel = _mm256_and_si256(words, c.low_half);
   __m256 lr = c.base_r;
   __m256 lg = c.base_g;
   __m256 lb = c.base_b;
