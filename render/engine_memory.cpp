@@ -106,8 +106,12 @@ void memory__scratch_begin(std::uint8_t* p) {
 
 void memory__scratch_rewind() { engine.scratch_pointer = engine.scratch_mark; }
 
+// Checked against the frame end before the caller writes the record.
 std::uint8_t* memory__scratch_take() {
   std::uint8_t* p = engine.scratch_pointer;
+  if (engine.frame_end - p < engine_scratch_record_size) {
+    engine_error_fatal("memory__need_new_work_memory_pointer: polygon work memory is full");
+  }
   engine.scratch_pointer += engine_scratch_record_size;
   return p;
 }
