@@ -97,6 +97,9 @@ void draw__polygon(const polygon_record* polygon, span_kernel kernel) {
     args.light_slope[c] = 0.0f;
   }
   args.sloped = 0;
+  span_lanes lanes;
+  draw__prepare_lanes(args, &lanes);
+  args.lanes = &lanes;
 
   const std::int32_t bytes = engine.screen.bytes_per_pixel;
   const float inverse = engine.inverse_perspective;
