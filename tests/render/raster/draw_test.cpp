@@ -249,3 +249,45 @@ TEST_F(DrawTest, FramesDrawnByTheFastLoopEqualTheReference) {
 
 }  // namespace
 }  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+void shift_u_by_one(float* u, float*, texture*) { *u += 1.0f; }
+void half_base_light(float out[3], std::uint32_t) { out[0] = out[1] = out[2] = 0.5f; }
+
+// The registered texture animation moves (u, v) before drawing, and the
+// registered base light replaces the decoded ambient word.
+TEST_F(DrawTest, DrawingUsesTheRegisteredAnimationAndBaseLight) {
+  define(64, 64, 4, 64.0f, 8);
+  test_texture t{2, 1, {0x7FFF, 31 << 10}};
+  const std::vector<std::array<float, 2>> uv = {{0.25f, 0}, {0.25f, 0}, {0.25f, 0}, {0.25f, 0}};
+  add(world.add_face({{-10, 10, 100}, {10, 10, 100}, {10, -10, 100}, {-10, -10, 100}}, uv, &t));
+  struct hook_case {
+    const char* name;
+    void (*transform)(float*, float*, texture*);
+    void (*base)(float[3], std::uint32_t);
+    std::uint32_t pixel;
+  };
+  const hook_case cases[] = {
+      {"no animation, decoded ambient", nullptr, nullptr, 0xF8F8F8},
+      {"u shifted by one texel", shift_u_by_one, nullptr, 0xF80000},
+      {"half base light", nullptr, half_base_light, 0x7C7C7C},
+  };
+  for (const hook_case& c : cases) {
+    engine_hooks h{};
+    h.get_draw_size = hook_size;
+    h.get_draw_pixels = hook_pixels;
+    h.transform_coordinates = c.transform;
+    h.get_face_base_light = c.base;
+    engine__set_hooks(&h);
+    engine__clear_screen(0);
+    engine__draw();
+    std::uint32_t p;
+    std::memcpy(&p, engine.screen.pixels + 32 * engine.screen.bytes_per_row + 32 * 4, 4);
+    EXPECT_EQ(p, c.pixel) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace raster_test
