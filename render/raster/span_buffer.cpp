@@ -12,9 +12,14 @@ namespace {
 // The current polygon's chain end, to which committed spans are appended.
 engine_span** chain_tail;
 
+void refresh_step(engine_span* s) {
+  s->depth_step = (s->right_w - s->left_w) * engine.reciprocal_table[s->right_x - s->left_x];
+}
+
 void commit(engine_span* s, engine_span** link) {
   if (s->left_x == s->right_x) {
     s->left_w = s->right_w;
+    refresh_step(s);
   }
   s->row_link = *link;
   *link = s;
@@ -27,11 +32,13 @@ void commit(engine_span* s, engine_span** link) {
 void move_left(engine_span* s, std::int32_t x) {
   s->left_w = span__depth_at(s, x);
   s->left_x = x;
+  refresh_step(s);
 }
 
 void move_right(engine_span* s, std::int32_t x) {
   s->right_w = span__depth_at(s, x);
   s->right_x = x;
+  refresh_step(s);
 }
 
 engine_span* copy_of(const engine_span* s) {
@@ -41,6 +48,7 @@ engine_span* copy_of(const engine_span* s) {
   c->left_w = s->left_w;
   c->right_w = s->right_w;
   c->row = s->row;
+  c->depth_step = s->depth_step;
   return c;
 }
 
@@ -145,9 +153,10 @@ step no_crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_near
 }
 
 std::int32_t crossing_column(const engine_span* o, const engine_span* s) {
-  const float* r = engine.reciprocal_table;
-  const float ks = (s->right_w - s->left_w) * r[s->right_x - s->left_x];
-  const float ko = r[o->right_x - o->left_x] * (o->right_w - o->left_w);
+  // kS = (S.right w - S.left w) x R[..] and kO = R[..] x (O.right w - O.left w):
+  // the kept steps (the product does not depend on the order).
+  const float ks = s->depth_step;
+  const float ko = o->depth_step;
   const float d = ks - ko;
   long xc;
   if (d == 0.0f) {
@@ -311,9 +320,38 @@ void set_edge(edge_walker& e, const polygon_vertex* p, const polygon_vertex* q) 
 
 }  // namespace
 
+// Span records in frame memory: taken from the free spans or at the
+// allocation top of the polygon being added, never past the frame end.
+// Defined here so that the insertion inlines them.
+engine_span* memory__need_span() {
+  if (engine.free_spans != nullptr) {
+    engine_span* span = engine.free_spans;
+    engine.free_spans = span->row_link;
+    return span;
+  }
+  if (engine.frame_end - engine.allocation_top < static_cast<std::ptrdiff_t>(sizeof(engine_span))) {
+    engine_error_fatal("memory__need_new_work_memory_pointer: polygon work memory is full");
+  }
+  engine_span* span = reinterpret_cast<engine_span*>(engine.allocation_top);
+  engine.allocation_top += sizeof(engine_span);
+  return span;
+}
+
+void memory__give_back_span(engine_span* span) {
+  span->row_link = engine.free_spans;
+  engine.free_spans = span;
+}
+
+void memory__give_back_new_span(engine_span* span) {
+  if (reinterpret_cast<std::uint8_t*>(span + 1) == engine.allocation_top) {
+    engine.allocation_top -= sizeof(engine_span);
+    return;
+  }
+  memory__give_back_span(span);
+}
+
 float span__depth_at(const engine_span* span, std::int32_t x) {
-  return span->left_w + (span->right_w - span->left_w) * engine.reciprocal_table[span->right_x - span->left_x] *
-                            static_cast<float>(x - span->left_x);
+  return span->left_w + span->depth_step * static_cast<float>(x - span->left_x);
 }
 
 void span__insert_polygon(polygon_record* polygon) {
@@ -386,6 +424,7 @@ void span__insert_polygon(polygon_record* polygon) {
       s->right_w = wr;
     }
     s->row = static_cast<std::int32_t>(y);
+    refresh_step(s);
     insert_span(s);
   }
 }
