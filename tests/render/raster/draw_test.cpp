@@ -275,6 +275,7 @@ TEST_F(DrawTest, DrawingUsesTheRegisteredAnimationAndBaseLight) {
       {"half base light", nullptr, half_base_light, 0x7C7C7C},
   };
   for (const hook_case& c : cases) {
+    engine__reset_hooks();
     engine_hooks h{};
     h.get_draw_size = hook_size;
     h.get_draw_pixels = hook_pixels;
@@ -287,6 +288,34 @@ TEST_F(DrawTest, DrawingUsesTheRegisteredAnimationAndBaseLight) {
     std::memcpy(&p, engine.screen.pixels + 32 * engine.screen.bytes_per_row + 32 * 4, 4);
     EXPECT_EQ(p, c.pixel) << c.name;
   }
+}
+
+}  // namespace
+}  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+void project_nowhere(float out[2], const float[3]) { out[0] = out[1] = 0.0f; }
+
+// Each module registers its own entries: a later registration keeps the
+// entries it leaves null, and the reset brings back every default.
+TEST(EngineHooks, RegistrationsKeepEachOthersEntries) {
+  engine__reset_hooks();
+  const engine_hooks defaults = engine__hooks();
+  engine_hooks camera{};
+  camera.project_point = project_nowhere;
+  engine__set_hooks(&camera);
+  engine_hooks textures{};
+  textures.get_draw_size = hook_size;
+  textures.get_draw_pixels = hook_pixels;
+  engine__set_hooks(&textures);
+  EXPECT_EQ(engine__hooks().project_point, &project_nowhere);
+  EXPECT_EQ(engine__hooks().get_draw_size, &hook_size);
+  EXPECT_EQ(engine__hooks().transform_coordinates, defaults.transform_coordinates);
+  engine__reset_hooks();
+  EXPECT_EQ(engine__hooks().project_point, defaults.project_point);
+  EXPECT_EQ(engine__hooks().get_draw_size, defaults.get_draw_size);
 }
 
 }  // namespace
