@@ -39,7 +39,7 @@ void set_edge(draw_edge& e, const draw_vertex* p, const draw_vertex* q) {
   e.c = q->camera_z * inverse * (q->screen_y - p->screen_y);
 }
 
-void evaluate(draw_edge& e, std::int32_t y) {
+inline __attribute__((always_inline)) void evaluate(draw_edge& e, std::int32_t y) {
   const draw_vertex& p = *e.p;
   const draw_vertex& q = *e.q;
   const float s = static_cast<float>(y) + 0.5f - p.screen_y;
