@@ -44,7 +44,7 @@ TEST_F(ClipTest, RandomFacesStayInsideTheBoundsWithAttributesOfThe3DPoint) {
   engine__set_clip_description(&clip);
   test_texture t = solid_texture(0x1234);
   std::mt19937 random(7);
-  const random_face_spec spec{4.0f, 300.0f, 200.0f, 1.5f, 2.0f};
+  const random_face_spec spec{2.0f, 200.0f, 1.5f, 200.0f, 2.0f};
   std::int32_t clipped = 0, near_cut = 0;
   for (int n = 0; n < 3000; ++n) {
     const planar_face pf = random_planar_face(random, spec);

@@ -223,7 +223,7 @@ TEST_F(DrawTest, FramesDrawnByTheFastLoopEqualTheReference) {
         for (std::int32_t x = 0; x < 64; ++x)
           checker.texels[static_cast<std::size_t>(y) * 64 + x] = ((x / 8 + y / 8) & 1) != 0 ? 0x7FFF : 0x2108 | (x / 2);
       textures.push_back(checker);
-      const random_face_spec spec{20.0f, 400.0f, 60.0f, 0.35f, 1.5f};
+      const random_face_spec spec{20.0f, 400.0f, 0.3f, 60.0f, 0.8f};
       for (std::int32_t i = 0; i < 80; ++i) {
         const planar_face pf = random_planar_face(random, spec);
         const std::uint32_t ambient =
