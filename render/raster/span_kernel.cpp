@@ -138,7 +138,10 @@ __attribute__((target("avx2"))) inline __m256i lane_i(const std::int32_t* p) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-template <bool sloped>
+// limited: the channel values may leave [0, mask] and are limited; a polygon
+// whose constant factors keep 31 x factor within [0, mask] skips the limits,
+// which then change nothing.
+template <bool sloped, bool limited>
 __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, const span_lanes* l,
                                                            const std::uint16_t* texels, __m256i xs) {
   const __m256 dx = _mm256_add_ps(_mm256_cvtepi32_ps(xs), r.p3);
@@ -164,15 +167,17 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, co
   const __m256 r5 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, 10), five));
   const __m256 g5 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, 5), five));
   const __m256 b5 = _mm256_cvtepi32_ps(_mm256_and_si256(texel, five));
-  const __m256i red = _mm256_and_si256(
-      _mm256_cvtps_epi32(_mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(lr, r5), _mm256_load_ps(l->limit[0])), zero)),
-      lane_i(l->mask[0]));
-  const __m256i green = _mm256_and_si256(
-      _mm256_cvtps_epi32(_mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(lg, g5), _mm256_load_ps(l->limit[1])), zero)),
-      lane_i(l->mask[1]));
-  const __m256i blue = _mm256_and_si256(
-      _mm256_cvtps_epi32(_mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(lb, b5), _mm256_load_ps(l->limit[2])), zero)),
-      lane_i(l->mask[2]));
+  __m256 rv = _mm256_mul_ps(lr, r5);
+  __m256 gv = _mm256_mul_ps(lg, g5);
+  __m256 bv = _mm256_mul_ps(lb, b5);
+  if constexpr (limited) {
+    rv = _mm256_max_ps(_mm256_min_ps(rv, _mm256_load_ps(l->limit[0])), zero);
+    gv = _mm256_max_ps(_mm256_min_ps(gv, _mm256_load_ps(l->limit[1])), zero);
+    bv = _mm256_max_ps(_mm256_min_ps(bv, _mm256_load_ps(l->limit[2])), zero);
+  }
+  const __m256i red = _mm256_and_si256(_mm256_cvtps_epi32(rv), lane_i(l->mask[0]));
+  const __m256i green = _mm256_and_si256(_mm256_cvtps_epi32(gv), lane_i(l->mask[1]));
+  const __m256i blue = _mm256_and_si256(_mm256_cvtps_epi32(bv), lane_i(l->mask[2]));
   return _mm256_or_si256(_mm256_or_si256(red, green), blue);
 }
 
@@ -183,7 +188,7 @@ __attribute__((target("avx2"))) inline __m128i avx2_pack16(__m256i pixel) {
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
 }
 
-template <int bytes, bool sloped>
+template <int bytes, bool sloped, bool limited>
 __attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a, const span_lanes* l) {
   avx2_row r;
   r.p0 = _mm256_set1_ps(a.p0);
@@ -198,9 +203,10 @@ __attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a, co
   __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(a.x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   const __m256i eight = _mm256_set1_epi32(8);
   std::uint8_t* destination = a.destination;
+  const std::int32_t count = a.count;
   std::int32_t i = 0;
-  for (; i + 8 <= a.count; i += 8) {
-    const __m256i pixel = avx2_pixels<sloped>(r, l, texels, xs);
+  for (; i + 8 <= count; i += 8) {
+    const __m256i pixel = avx2_pixels<sloped, limited>(r, l, texels, xs);
     if constexpr (bytes == 2) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), avx2_pack16(pixel));
     } else {
@@ -209,10 +215,10 @@ __attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a, co
     destination += 8 * bytes;
     xs = _mm256_add_epi32(xs, eight);
   }
-  const std::int32_t left = a.count - i;
+  const std::int32_t left = count - i;
   if (left > 0) {
     // The last pixels: all eight lanes computed, only the span's stored.
-    const __m256i pixel = avx2_pixels<sloped>(r, l, texels, xs);
+    const __m256i pixel = avx2_pixels<sloped, limited>(r, l, texels, xs);
     if constexpr (bytes == 2) {
       // Pairs of pixels by a masked store of 32-bit words, an odd last one
       // by itself.
@@ -240,9 +246,11 @@ __attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a) {
     l = &own;
   }
   if (a.sloped != 0) {
-    avx2_span_lit<bytes, true>(a, l);
+    avx2_span_lit<bytes, true, true>(a, l);
+  } else if (l->within_limits != 0) {
+    avx2_span_lit<bytes, false, false>(a, l);
   } else {
-    avx2_span_lit<bytes, false>(a, l);
+    avx2_span_lit<bytes, false, true>(a, l);
   }
 }
 
@@ -252,6 +260,13 @@ std::int32_t draw__round32(float value) { return _mm_cvtss_si32(_mm_set_ss(value
 
 void draw__prepare_lanes(const span_kernel_args& a, span_lanes* l) {
   const std::int32_t last = a.u_mask | a.v_mask;
+  // 31 x factor within [0, mask] for every channel: the product is monotonic
+  // in the five-bit value, so no channel value can leave its limits.
+  l->within_limits = 1;
+  for (int c = 0; c < 3; ++c) {
+    const float f = a.light_base[c];
+    if (!(f >= 0.0f && f * 31.0f <= static_cast<float>(a.mask[c]))) l->within_limits = 0;
+  }
   for (int k = 0; k < 8; ++k) {
     l->u_mask[k] = a.u_mask;
     l->v_mask[k] = a.v_mask;

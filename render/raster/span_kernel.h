@@ -36,6 +36,9 @@ struct span_lanes {
   alignas(32) float base[3][8];
   alignas(32) float slope[3][8];
   alignas(32) float limit[3][8];
+  // 1 when the constant light factors keep every channel value within
+  // [0, mask] (the limits can be skipped).
+  std::int32_t within_limits;
 };
 
 // Lays out the texture, light and colour mask terms of the arguments.

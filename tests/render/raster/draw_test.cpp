@@ -184,10 +184,12 @@ TEST_F(DrawTest, SimdLoopsAreBitIdenticalToTheReference) {
       a.mask[0] = f.red;
       a.mask[1] = f.green;
       a.mask[2] = f.blue;
+      // A third of the cases within [0, 1]: the loops may then skip the limits.
+      const bool within = random() % 3 == 0;
       for (int c = 0; c < 3; ++c) {
         const std::uint32_t m = a.mask[c];
         const float multiplier = std::ldexp(1.0f, __builtin_ctz(m) + __builtin_popcount(m) - 5);
-        a.light_base[c] = uniform(random, -0.5f, 3.0f) * multiplier;
+        a.light_base[c] = (within ? uniform(random, 0.0f, 1.0f) : uniform(random, -0.5f, 3.0f)) * multiplier;
         a.light_slope[c] = uniform(random, -2.0f, 2.0f) * multiplier;
       }
       a.sloped = static_cast<std::int32_t>(random() % 2);
