@@ -238,12 +238,24 @@ __attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a, co
 }
 
 template <int bytes>
-__attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a) {
+__attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a);
+
+// A caller without lanes (a single span) gets them laid out here.
+template <int bytes>
+__attribute__((target("avx2"), noinline)) void avx2_span_own_lanes(const span_kernel_args& a) {
   span_lanes own;
+  draw__prepare_lanes(a, &own);
+  span_kernel_args b = a;
+  b.lanes = &own;
+  avx2_span<bytes>(b);
+}
+
+template <int bytes>
+__attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a) {
   const span_lanes* l = a.lanes;
   if (l == nullptr) {
-    draw__prepare_lanes(a, &own);
-    l = &own;
+    avx2_span_own_lanes<bytes>(a);
+    return;
   }
   if (a.sloped != 0) {
     avx2_span_lit<bytes, true, true>(a, l);
