@@ -270,6 +270,22 @@ __attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a) {
 
 std::int32_t draw__round32(float value) { return _mm_cvtss_si32(_mm_set_ss(value)); }
 
+namespace {
+
+void fill_lanes(std::int32_t* p, std::int32_t value) {
+  const __m128i v = _mm_set1_epi32(value);
+  _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+  _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), v);
+}
+
+void fill_lanes(float* p, float value) {
+  const __m128 v = _mm_set1_ps(value);
+  _mm_store_ps(p, v);
+  _mm_store_ps(p + 4, v);
+}
+
+}  // namespace
+
 void draw__prepare_lanes(const span_kernel_args& a, span_lanes* l) {
   const std::int32_t last = a.u_mask | a.v_mask;
   // 31 x factor within [0, mask] for every channel: the product is monotonic
@@ -279,17 +295,15 @@ void draw__prepare_lanes(const span_kernel_args& a, span_lanes* l) {
     const float f = a.light_base[c];
     if (!(f >= 0.0f && f * 31.0f <= static_cast<float>(a.mask[c]))) l->within_limits = 0;
   }
-  for (int k = 0; k < 8; ++k) {
-    l->u_mask[k] = a.u_mask;
-    l->v_mask[k] = a.v_mask;
-    l->last_index[k] = last;
-    l->last_texel[k] = a.texels[last];
-    for (int c = 0; c < 3; ++c) {
-      l->mask[c][k] = static_cast<std::int32_t>(a.mask[c]);
-      l->base[c][k] = a.light_base[c];
-      l->slope[c][k] = a.light_slope[c];
-      l->limit[c][k] = static_cast<float>(a.mask[c]);
-    }
+  fill_lanes(l->u_mask, a.u_mask);
+  fill_lanes(l->v_mask, a.v_mask);
+  fill_lanes(l->last_index, last);
+  fill_lanes(l->last_texel, a.texels[last]);
+  for (int c = 0; c < 3; ++c) {
+    fill_lanes(l->mask[c], static_cast<std::int32_t>(a.mask[c]));
+    fill_lanes(l->base[c], a.light_base[c]);
+    fill_lanes(l->slope[c], a.light_slope[c]);
+    fill_lanes(l->limit[c], static_cast<float>(a.mask[c]));
   }
 }
 
