@@ -37,6 +37,11 @@ engine_hooks hooks = defaults;
 }  // namespace
 
 void engine__set_hooks(const engine_hooks* h) {
+  if (h->project_point == nullptr && h->get_draw_size == nullptr && h->get_draw_pixels == nullptr &&
+      h->transform_coordinates == nullptr && h->get_face_base_light == nullptr) {
+    hooks = defaults;
+    return;
+  }
   if (h->project_point != nullptr) hooks.project_point = h->project_point;
   if (h->get_draw_size != nullptr) hooks.get_draw_size = h->get_draw_size;
   if (h->get_draw_pixels != nullptr) hooks.get_draw_pixels = h->get_draw_pixels;

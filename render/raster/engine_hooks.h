@@ -25,7 +25,8 @@ struct engine_hooks {
 };
 
 // Takes the non-null entries of the table and keeps the others, so that each
-// module registers only its own.
+// module registers only its own; a table of nulls only brings back every
+// default (as engine__reset_hooks).
 void engine__set_hooks(const engine_hooks* hooks);
 // Every entry back to its default.
 void engine__reset_hooks();

@@ -301,7 +301,8 @@ namespace {
 void project_nowhere(float out[2], const float[3]) { out[0] = out[1] = 0.0f; }
 
 // Each module registers its own entries: a later registration keeps the
-// entries it leaves null, and the reset brings back every default.
+// entries it leaves null; the reset (or a table of nulls) brings back every
+// default.
 TEST(EngineHooks, RegistrationsKeepEachOthersEntries) {
   engine__reset_hooks();
   const engine_hooks defaults = engine__hooks();
@@ -318,6 +319,11 @@ TEST(EngineHooks, RegistrationsKeepEachOthersEntries) {
   engine__reset_hooks();
   EXPECT_EQ(engine__hooks().project_point, defaults.project_point);
   EXPECT_EQ(engine__hooks().get_draw_size, defaults.get_draw_size);
+  // A table of nulls resets as well.
+  engine__set_hooks(&camera);
+  const engine_hooks none{};
+  engine__set_hooks(&none);
+  EXPECT_EQ(engine__hooks().project_point, defaults.project_point);
 }
 
 }  // namespace
