@@ -13,7 +13,7 @@ char report_scratch[report_buffer_size];
 char report_text[report_buffer_size];
 char report_code_line[report_buffer_size];
 
-volatile int fatalerror_happened = 0;
+std::atomic<int> fatalerror_happened{0};
 
 namespace {
 

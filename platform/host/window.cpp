@@ -50,6 +50,7 @@ struct request_record {
   std::intptr_t result;
   std::atomic<int> done;
   request_record* next;
+  host_thread* sender;  // null for a thread that is not a host thread
 };
 
 struct timer_record {
@@ -717,6 +718,7 @@ void host_remove_messages(host_window* window, std::uint32_t first, std::uint32_
 namespace {
 
 std::intptr_t queue_request(request_record* request) {
+  request->sender = host_thread_current();
   {
     std::lock_guard<std::mutex> lock(queue_mutex);
     if (request_tail != nullptr) {
@@ -744,7 +746,7 @@ std::intptr_t host_send_message(host_window* window, std::uint32_t message, std:
     return 0;
   }
   if (host_is_window_thread()) return window->procedure(window, message, first, second);
-  request_record request = {window, message, first, second, nullptr, nullptr, 0, {0}, nullptr};
+  request_record request = {window, message, first, second, nullptr, nullptr, 0, {0}, nullptr, nullptr};
   return queue_request(&request);
 }
 
@@ -754,7 +756,7 @@ void host_call_on_window_thread(void (*action)(void*), void* argument) {
     action(argument);
     return;
   }
-  request_record request = {nullptr, 0, 0, 0, action, argument, 0, {0}, nullptr};
+  request_record request = {nullptr, 0, 0, 0, action, argument, 0, {0}, nullptr, nullptr};
   queue_request(&request);
 }
 
@@ -771,11 +773,13 @@ int host_serve_requests() {
     request_record* request = list;
     list = list->next;
     std::intptr_t result = 0;
+    host_thread_held(request->sender, 1);
     if (request->action != nullptr) {
       request->action(request->argument);
     } else if (host_is_window(request->window)) {
       result = request->window->procedure(request->window, request->message, request->first, request->second);
     }
+    host_thread_held(request->sender, -1);
     {
       std::lock_guard<std::mutex> lock(queue_mutex);
       request->result = result;
