@@ -300,6 +300,17 @@ int host_window_init() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return sdl_failed();
+  // Unasked, SDL falls back to a driver without a display, and the program
+  // would run with no window to be seen: a run without a display asks for
+  // the dummy or offscreen driver itself.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((asked == nullptr || asked[0] == '\0') && video_driver_is_headless(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    host_set_last_error(0,
+                        "no display found: DISPLAY (or WAYLAND_DISPLAY) names none that can be reached; "
+                        "to run without a window, set SDL_VIDEODRIVER=dummy");
+    return 0;
+  }
   SDL_StopTextInput();
   window_thread_id = host_current_thread_id();
   host_thread_wait_idle_hook = idle_while_waiting;
