@@ -15,17 +15,14 @@
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/project_file_control.h"
+#include "test_temp.h"
 
 namespace chunk_test {
 
 test_counts counts;
 
 const std::string& temp_folder() {
-  static std::string folder = [] {
-    char pattern[] = "/tmp/vesk_chunks_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp") + "/";
-  }();
+  static std::string folder = vesk_test::make_temp_folder("vesk_chunks") + "/";
   return folder;
 }
 

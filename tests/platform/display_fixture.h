@@ -21,6 +21,7 @@
 #include "platform/mode_dialog.h"
 #include "platform/screen.h"
 #include "render/engine.h"
+#include "test_temp.h"
 
 inline display_host_format format_of_bits(std::int32_t bits) {
   display_host_format f{};
@@ -141,9 +142,5 @@ class DisplayTest : public ::testing::Test {
   SDL_Window* window = nullptr;
 };
 
-// A fresh folder below /tmp for files that a test writes.
-inline std::string make_temp_folder() {
-  char pattern[] = "/tmp/vesk_display_XXXXXX";
-  const char* made = mkdtemp(pattern);
-  return made != nullptr ? made : "/tmp";
-}
+// A fresh folder for files that a test writes (see test_temp.h).
+inline std::string make_temp_folder() { return vesk_test::make_temp_folder("vesk_display"); }
