@@ -41,7 +41,7 @@ TEST(FatalStress, TheFinalCleanUpRightAfterASwapEndsCleanlyEveryTime) {
   const auto until = clock::now() + std::chrono::seconds(3);
   int rounds = 0;
   for (; rounds < 400 && (rounds < 3 || clock::now() < until); ++rounds) {
-    const int spins = (rounds * 37) % 200;
+    const int spins = (rounds * 7919) % 50000;
     EXPECT_EXIT(fatal_right_after_a_swap(spins), ::testing::ExitedWithCode(1),
                 ::testing::AllOf(::testing::HasSubstr("fatalerror\nfatal right after a swap\n"),
                                  ::testing::Not(::testing::HasSubstr("Sanitizer"))))
