@@ -1,5 +1,6 @@
 # Shared by run.sh and test.sh: install what is missing, then build.
-# Usage: source it, then call vesk_install PKG... and vesk_build DIR [cmake args].
+# Usage: source it, then call vesk_install PKG... and
+# vesk_build DIR [cmake args] [--targets TARGET...].
 
 vesk_install() {
   local missing=()
@@ -15,10 +16,43 @@ vesk_install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || return 1
 }
 
-vesk_build() {
-  local dir="$1"; shift
-  cmake -S "$VESK_ROOT" -B "$VESK_ROOT/$dir" -G Ninja "$@" >/dev/null || return 1
-  cmake --build "$VESK_ROOT/$dir" -j "$(nproc)" || return 1
+# At most 8 jobs: the machine may be shared.
+vesk_jobs() {
+  local n
+  n="$(nproc)"
+  [ "$n" -gt 8 ] && n=8
+  echo "$n"
 }
 
-VESK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libimgui-dev libx11-dev)
+vesk_build() {
+  local dir="$1"; shift
+  local args=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--targets" ]; do args+=("$1"); shift; done
+  [ $# -gt 0 ] && { shift; targets=("$@"); }
+  cmake -S "$VESK_ROOT" -B "$VESK_ROOT/$dir" -G Ninja "${args[@]}" >/dev/null || return 1
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$VESK_ROOT/$dir" -j "$(vesk_jobs)" --target "${targets[@]}" || return 1
+  else
+    cmake --build "$VESK_ROOT/$dir" -j "$(vesk_jobs)" || return 1
+  fi
+}
+
+# What the programs need to build.
+# libx11-dev: the picture of an 8-bit X display goes through Xlib.
+VESK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libimgui-dev libx11-dev)
+
+# What the tests need besides, and who uses it.
+VESK_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev  # the test and benchmark programs
+  libx11-dev                                  # x11_poke and the tests of real windows and boxes
+  xvfb xauth                                  # xvfb-run, Xvfb
+  openbox                                     # the window manager of the maximise tests
+  python3                                     # the texture converter and the tests' scripts
+  xfonts-base                                 # the fonts of SDL's message boxes under Xvfb
+  x11-utils                                   # xwininfo
+  x11-apps                                    # xwd
+  imagemagick                                 # convert: rendered pictures as PNG
+  sox libsox-fmt-all sndfile-programs         # sox, sndfile-metadata-set: WAVE files
+  valgrind                                    # the memory managers under memcheck
+  clang libclang-rt-14-dev                    # the libFuzzer targets
+)

@@ -1,29 +1,42 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test suite twice (plain, and under
-# AddressSanitizer + UndefinedBehaviorSanitizer), runs both, then runs each
-# fuzz target for a bounded time.
+# Installs what is missing, builds the test suite three times (plain, under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and under ThreadSanitizer),
+# runs each, then runs each fuzz target for a bounded time
+# (VESK_FUZZ_SECONDS, 60 by default). Every suite runs with a temporary
+# folder of its own, which must be empty afterwards.
 set -u
 VESK_ROOT="$(cd "$(dirname "$0")" && pwd)"
 source "$VESK_ROOT/scripts_common.sh"
-vesk_install "${VESK_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev xvfb xauth x11-utils x11-apps openbox imagemagick python3 sox libsox-fmt-all sndfile-programs valgrind || exit 1
+vesk_install "${VESK_BUILD_PACKAGES[@]}" "${VESK_TEST_PACKAGES[@]}" || exit 1
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-jobs="$(nproc)"
+jobs="$(vesk_jobs)"
 status=0
+started=$SECONDS
 
 run_suite() {
   local dir="$1"; shift
   echo "== build $dir"
   vesk_build "$dir" "$@" || { status=1; return; }
   echo "== test $dir"
-  (cd "$VESK_ROOT/$dir" && ctest --output-on-failure -j "$jobs" --timeout 300) || status=1
+  local temp
+  temp="$(mktemp -d)"
+  (cd "$VESK_ROOT/$dir" && TMPDIR="$temp" ctest --output-on-failure -j "$jobs" --timeout 300) || status=1
+  if [ -n "$(ls -A "$temp")" ]; then
+    echo "FAILED: the tests of $dir left in the temporary folder:"; ls -A "$temp" | sed 's/^/  /'; status=1
+  fi
+  rm -rf "$temp"
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=ON -DVESK_BENCHMARKS=ON
 # What SDL's X11 side (D-Bus, Xlib) keeps until the end is not ours.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$VESK_ROOT/tests/platform/x11_leaks.supp" \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_BENCHMARKS=OFF
+  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_TESTS=ON -DVESK_BENCHMARKS=OFF
+# The first race ends the process with exit code 66, so that a death test
+# that expects 1 fails on it too.
+TSAN_OPTIONS="halt_on_error=1 suppressions=$VESK_ROOT/tests/platform/tsan.supp" \
+  run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DVESK_TSAN=ON -DVESK_TESTS=ON -DVESK_BENCHMARKS=OFF
 
 # Fuzz targets: fuzz/<name>.cpp with a seed corpus in fuzz/corpus/<name>/.
 if ls "$VESK_ROOT"/fuzz/*.cpp >/dev/null 2>&1; then
@@ -55,5 +68,6 @@ if ls "$VESK_ROOT"/fuzz/*.cpp >/dev/null 2>&1; then
   fi
 fi
 
+echo "test.sh took $((SECONDS - started)) s"
 [ $status -eq 0 ] && echo "vesk: all suites passed" || echo "vesk: FAILURES above"
 exit $status

@@ -13,7 +13,7 @@ char report_scratch[report_buffer_size];
 char report_text[report_buffer_size];
 char report_code_line[report_buffer_size];
 
-volatile int fatalerror_happened = 0;
+std::atomic<int> fatalerror_happened{0};
 
 namespace {
 
@@ -160,13 +160,19 @@ void fatalerror_at(const char* text, std::int32_t number) {
   fatalerror(fatalerror_at_buffer);
 }
 
+namespace {
+char system_error_report[report_buffer_size];
+}
+
 void windows_error__need_string(const char* title) {
   const char* text = system_error_text_hook != nullptr ? system_error_text_hook() : nullptr;
   if (text == nullptr) {
     message_box_hook("Warning", "windows_error__need_string: FormatMessage failed", 0x10030);
     text = "FormatMessage has failed";
   }
-  fatalerror_with_title(title, text);
+  // A copy: the clean-up's own failing calls overwrite the last error.
+  std::snprintf(system_error_report, sizeof system_error_report, "%s", text);
+  fatalerror_with_title(title, system_error_report);
 }
 
 void error_box(const char* title, const char* text) { message_box_hook(title, text, 0x10010); }

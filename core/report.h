@@ -3,6 +3,7 @@
 // ends in fatal_stop, which never returns (exit code 1).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct connect_point;
@@ -16,8 +17,9 @@ extern char report_scratch[report_buffer_size];
 extern char report_text[report_buffer_size];
 extern char report_code_line[report_buffer_size];
 
-// Set to 1 by every fatal path just before the final clean-up.
-extern volatile int fatalerror_happened;
+// Set to 1 by every fatal path just before the final clean-up (any thread;
+// the window procedure reads it).
+extern std::atomic<int> fatalerror_happened;
 
 // Appends piece to text under the report limit: 1 when appended, 0 when the
 // piece was refused whole (text unchanged).

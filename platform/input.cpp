@@ -204,16 +204,16 @@ void input_class::release_mouse() {
   if (mouse.present) cursor_clip_free();
 }
 
-void input_class::close() {
+void input_class::close(std::int32_t game_thread_stopped) {
   window_active = 0;
   game_thread_running = 0;
-  if (swap_event != nullptr) host_event_close(swap_event);
-  swap_event = nullptr;
-  // The buffers are emptied, not freed: close runs in the final clean-up,
-  // while a game thread that has not reached its gate may still read them;
-  // the process ends right after.
-  buffers[0].empty();
-  buffers[1].empty();
+  // The buffers are emptied, not freed: the process ends right after.
+  if (game_thread_stopped) {
+    if (swap_event != nullptr) host_event_close(swap_event);
+    swap_event = nullptr;
+    buffers[0].empty();
+    buffers[1].empty();
+  }
   mouse.mode_windowed = 0;
   mouse.mode_fullscreen = 0;
   release_mouse();
@@ -221,9 +221,13 @@ void input_class::close() {
 }
 
 void input__swap_buffers() {
-  main_window.send_swapinputbuffers(input.swap_event);
-  if (host_event_wait(input.swap_event, host_infinite) != host_wait_signalled) {
-    fatalerror("input__swap_buffers: WaitForSingleObject failed");
+  host_event* event = input.swap_event;
+  main_window.send_swapinputbuffers(event);
+  for (;;) {
+    int result = host_event_wait(event, 10);
+    if (result == host_wait_signalled) return;
+    if (result != host_wait_timeout) fatalerror("input__swap_buffers: WaitForSingleObject failed");
+    host_thread_gate();
   }
 }
 

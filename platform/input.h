@@ -92,7 +92,10 @@ struct input_class {
   void menu_loop_entered();
   void capture_update();
   void release_mouse();
-  void close();
+  // game_thread_stopped 0: the game thread may still run (the final clean-up
+  // could not stop it), so the swap event and the buffers that it uses stay
+  // as they are; the process ends right after.
+  void close(std::int32_t game_thread_stopped);
   // 1 when a mouse is present, the window active, the game thread running and
   // the mode of the current display kind is not 0.
   std::int32_t mouse_in_play() const;
@@ -106,6 +109,8 @@ struct input_class {
 extern input_class input;
 
 // Game thread.
+// The wait for the swap is also a point where the final clean-up stops the
+// thread (after a fatal error the swap is not answered).
 void input__swap_buffers();
 std::int32_t input__read_event(input_event* event, std::int32_t kind_mask);
 void input__set_mouse_mode(std::int32_t mode_windowed, std::int32_t mode_fullscreen);

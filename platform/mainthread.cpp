@@ -107,10 +107,11 @@ void mainthread_class::resume(std::int32_t id) {
   input.set_game_thread_running(1);
 }
 
-void mainthread_class::suspend_for_final_clean() {
-  if (thread_handle == nullptr || host_thread_is_current(thread_handle)) return;
+std::int32_t mainthread_class::suspend_for_final_clean() {
+  if (thread_handle == nullptr || host_thread_is_current(thread_handle)) return 1;
   host_thread_suspend(thread_handle);
   suspender_id = suspender_final_clean;
+  return host_thread_wait_stopped(thread_handle, final_clean_stop_milliseconds) == host_wait_signalled;
 }
 
 void mainthread_class::final_clean() {

@@ -11,6 +11,9 @@
 // The suspender code of the final clean-up (codes 1 to 4: display changes).
 constexpr std::int32_t suspender_final_clean = 6;
 
+// How long the final clean-up waits for the game thread to come to rest.
+constexpr std::uint32_t final_clean_stop_milliseconds = 2000;
+
 // The stack of the game thread, in bytes of 32-bit code.
 constexpr std::uint32_t game_thread_stack_size = 500000;
 
@@ -28,7 +31,11 @@ struct mainthread_class {
   void create_on(host_thread_procedure procedure, void* argument);
   void suspend(std::int32_t id);
   void resume(std::int32_t id);
-  void suspend_for_final_clean();
+  // Closes the game thread's gate for good and waits until the thread is at
+  // rest (see host_thread_wait_stopped): 1 when the game thread touches
+  // nothing any more (or there is none, or the caller is the game thread),
+  // 0 when it still ran after the wait.
+  std::int32_t suspend_for_final_clean();
   void final_clean();
   void set_window_active();
   void set_window_inactive();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,7 @@ namespace {
 
 char environment_text[200];
 char errno_text[256];
-volatile int final_clean_running = 0;
+std::atomic<int> final_clean_running{0};
 
 struct final_clean_request {
   const char* title;
@@ -145,10 +146,10 @@ void system_environment_class::init() {
 
 void system_environment_class::final_clean(const char* title, const char* text) {
   final_clean_running = 1;
-  // The game thread first, so that it touches nothing while the services
-  // close (it passes its gate no more).
-  mainthread.suspend_for_final_clean();
-  input.close();
+  // The game thread first, stopped where it is safe to, so that it touches
+  // nothing while the services close.
+  std::int32_t game_thread_stopped = mainthread.suspend_for_final_clean();
+  input.close(game_thread_stopped);
   sound_window_close();
   display_window_close();
   protectmode.close();

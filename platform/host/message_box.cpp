@@ -12,6 +12,7 @@ struct box_request {
   const char* title;
   const char* text;
   std::uint32_t style;
+  int shown;
 };
 
 void show_box(void* raw) {
@@ -20,7 +21,12 @@ void show_box(void* raw) {
   if ((box->style & 0xF0u) == 0x10u) flags = SDL_MESSAGEBOX_ERROR;
   if ((box->style & 0xF0u) == 0x30u) flags = SDL_MESSAGEBOX_WARNING;
   SDL_Window* parent = host_sdl_window(host_main_window());
-  SDL_ShowSimpleMessageBox(flags, box->title, box->text, parent);
+  box->shown = SDL_ShowSimpleMessageBox(flags, box->title, box->text, parent) == 0;
+  if (!box->shown) {
+    // The text is on stderr already; nothing waits for a box that is not there.
+    std::fprintf(stderr, "the box could not be shown: %s\n", SDL_GetError());
+    std::fflush(stderr);
+  }
 }
 
 }  // namespace
@@ -33,7 +39,7 @@ void host_message_box_stderr(const char* title, const char* text) {
 int host_message_box(const char* title, const char* text, std::uint32_t style) {
   host_message_box_stderr(title, text);
   if (!host_display_present()) return 1;
-  box_request box = {title != nullptr ? title : "", text != nullptr ? text : "", style};
+  box_request box = {title != nullptr ? title : "", text != nullptr ? text : "", style, 0};
   host_call_on_window_thread(show_box, &box);
-  return 1;
+  return box.shown;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 // style: 0x10 stop icon, 0x30 exclamation icon, 0x10000 foreground.
+// 1 when shown (or when there is no display to show it on); 0 when SDL could
+// not show it, with SDL's text on stderr after the box's own.
 int host_message_box(const char* title, const char* text, std::uint32_t style);
 // Writes the title and the text to stderr only.
 void host_message_box_stderr(const char* title, const char* text);

@@ -23,6 +23,8 @@ struct host_thread {
   int ended;
   int closed;
   int tid_ready;
+  int parked;  // waiting at its closed gate
+  int held;    // requests of it that the window thread is serving
   std::uint32_t exit_code;
   pid_t tid;
   host_thread_procedure procedure;
@@ -114,6 +116,8 @@ host_thread* host_thread_create_suspended(host_thread_procedure procedure, void*
   thread->ended = 0;
   thread->closed = 0;
   thread->tid_ready = 0;
+  thread->parked = 0;
+  thread->held = 0;
   thread->exit_code = 0;
   thread->tid = 0;
   thread->procedure = procedure;
@@ -165,7 +169,12 @@ void host_thread_gate_and(void (*action)(void*), void* argument) {
     return;
   }
   std::unique_lock<std::mutex> lock(thread->mutex);
-  thread->changed.wait(lock, [thread] { return thread->suspend_count == 0; });
+  if (thread->suspend_count != 0) {
+    thread->parked = 1;
+    thread->changed.notify_all();
+    thread->changed.wait(lock, [thread] { return thread->suspend_count == 0; });
+    thread->parked = 0;
+  }
   if (action != nullptr) action(argument);
 }
 
@@ -192,6 +201,37 @@ int host_thread_wait(host_thread* thread, std::uint32_t milliseconds) {
     if (milliseconds != host_infinite && clock::now() >= deadline) return host_wait_timeout;
     if (host_thread_wait_idle_hook != nullptr) host_thread_wait_idle_hook();
   }
+}
+
+int host_thread_wait_stopped(host_thread* thread, std::uint32_t milliseconds) {
+  if (thread == nullptr) {
+    host_set_last_error(EINVAL, "invalid thread handle");
+    return host_wait_failed;
+  }
+  auto stopped = [thread] {
+    return thread->ended != 0 || thread->held > 0 || (thread->parked != 0 && thread->suspend_count > 0);
+  };
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(thread->mutex);
+      auto until = clock::now() + std::chrono::milliseconds(1);
+      if (milliseconds != host_infinite && until > deadline) until = deadline;
+      if (thread->changed.wait_until(lock, until, stopped)) return host_wait_signalled;
+    }
+    if (milliseconds != host_infinite && clock::now() >= deadline) return host_wait_timeout;
+    if (host_thread_wait_idle_hook != nullptr) host_thread_wait_idle_hook();
+  }
+}
+
+void host_thread_held(host_thread* thread, int delta) {
+  if (thread == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(thread->mutex);
+    thread->held += delta;
+  }
+  thread->changed.notify_all();
 }
 
 int host_thread_exit_code(host_thread* thread, std::uint32_t* code) {
@@ -232,6 +272,8 @@ int host_thread_close(host_thread* thread) {
 int host_thread_is_current(const host_thread* thread) {
   return thread != nullptr && current_host_thread == thread;
 }
+
+host_thread* host_thread_current() { return current_host_thread; }
 
 std::uint32_t host_current_thread_id() { return static_cast<std::uint32_t>(syscall(SYS_gettid)); }
 

@@ -45,6 +45,17 @@ int host_thread_exit_code(host_thread* thread, std::uint32_t* code);
 int host_thread_close(host_thread* thread);
 // 1 when the calling thread is this thread.
 int host_thread_is_current(const host_thread* thread);
+// The calling thread's host thread, or null for a thread of another origin.
+host_thread* host_thread_current();
+// Waits at most milliseconds until a thread whose gate is closed has come to
+// rest for good: it waits at its gate, has ended, or is held by the window
+// thread (below). host_wait_signalled, host_wait_timeout, or host_wait_failed.
+// On the window thread the wait keeps serving requests.
+int host_thread_wait_stopped(host_thread* thread, std::uint32_t milliseconds);
+// The window service marks a sender as held while the window thread serves
+// its request (delta +1 before, -1 after): the sender cannot run before the
+// window thread returns from that service.
+void host_thread_held(host_thread* thread, int delta);
 // The calling thread's id (the kernel's thread id).
 std::uint32_t host_current_thread_id();
 

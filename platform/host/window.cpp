@@ -62,6 +62,7 @@ struct request_record {
   std::intptr_t result;
   std::atomic<int> done;
   request_record* next;
+  host_thread* sender;  // null for a thread that is not a host thread
 };
 
 struct timer_record {
@@ -346,6 +347,17 @@ int host_window_init() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return sdl_failed();
+  // Unasked, SDL falls back to a driver without a display, and the program
+  // would run with no window to be seen: a run without a display asks for
+  // the dummy or offscreen driver itself.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((asked == nullptr || asked[0] == '\0') && video_driver_is_headless(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    host_set_last_error(0,
+                        "no display found: DISPLAY (or WAYLAND_DISPLAY) names none that can be reached; "
+                        "to run without a window, set SDL_VIDEODRIVER=dummy");
+    return 0;
+  }
   SDL_StopTextInput();
   window_thread_id = host_current_thread_id();
   host_thread_wait_idle_hook = idle_while_waiting;
@@ -774,6 +786,7 @@ void host_remove_messages(host_window* window, std::uint32_t first, std::uint32_
 namespace {
 
 std::intptr_t queue_request(request_record* request) {
+  request->sender = host_thread_current();
   {
     std::lock_guard<std::mutex> lock(queue_mutex);
     if (request_tail != nullptr) {
@@ -801,7 +814,7 @@ std::intptr_t host_send_message(host_window* window, std::uint32_t message, std:
     return 0;
   }
   if (host_is_window_thread()) return window->procedure(window, message, first, second);
-  request_record request = {window, message, first, second, nullptr, nullptr, 0, {0}, nullptr};
+  request_record request = {window, message, first, second, nullptr, nullptr, 0, {0}, nullptr, nullptr};
   return queue_request(&request);
 }
 
@@ -811,7 +824,7 @@ void host_call_on_window_thread(void (*action)(void*), void* argument) {
     action(argument);
     return;
   }
-  request_record request = {nullptr, 0, 0, 0, action, argument, 0, {0}, nullptr};
+  request_record request = {nullptr, 0, 0, 0, action, argument, 0, {0}, nullptr, nullptr};
   queue_request(&request);
 }
 
@@ -828,11 +841,13 @@ int host_serve_requests() {
     request_record* request = list;
     list = list->next;
     std::intptr_t result = 0;
+    host_thread_held(request->sender, 1);
     if (request->action != nullptr) {
       request->action(request->argument);
     } else if (host_is_window(request->window)) {
       result = request->window->procedure(request->window, request->message, request->first, request->second);
     }
+    host_thread_held(request->sender, -1);
     {
       std::lock_guard<std::mutex> lock(queue_mutex);
       request->result = result;

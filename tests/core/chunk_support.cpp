@@ -16,21 +16,14 @@
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/project_file_control.h"
+#include "test_temp.h"
 
 namespace chunk_test {
 
 test_counts counts;
 
 const std::string& temp_folder() {
-  // Removed when the test process ends (death tests' children end with
-  // _exit and leave it to their parent); the name is kept apart from the
-  // string, which is destroyed before the exit handler runs.
-  static char made_name[] = "/tmp/vesk_chunks_XXXXXX";
-  static std::string folder = [] {
-    const char* made = mkdtemp(made_name);
-    if (made) std::atexit([] { std::filesystem::remove_all(made_name); });
-    return std::string(made ? made : "/tmp") + "/";
-  }();
+  static std::string folder = vesk_test::make_temp_folder("vesk_chunks") + "/";
   return folder;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "memory_test_support.h"
+#include "test_temp.h"
 
 // The report of the file class and of the field readers: labels "system"
 // and "connect", the message and the empty name piece.
@@ -33,9 +34,7 @@ class file_system_test : public memory_system_test {
 
   void SetUp() override {
     memory_system_test::SetUp();
-    char pattern[] = "/tmp/vesk_file_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    folder = vesk_test::make_temp_folder("vesk_file_test");
     old_folder = std::filesystem::current_path().string();
   }
   void TearDown() override {

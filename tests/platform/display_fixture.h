@@ -22,6 +22,7 @@
 #include "platform/mode_dialog.h"
 #include "platform/screen.h"
 #include "render/engine.h"
+#include "test_temp.h"
 
 inline display_host_format format_of_bits(std::int32_t bits) {
   display_host_format f{};
@@ -142,29 +143,5 @@ class DisplayTest : public ::testing::Test {
   SDL_Window* window = nullptr;
 };
 
-// The folders that make_temp_folder made, removed when the tests end.
-inline std::vector<std::string>& temp_folders() {
-  static std::vector<std::string> folders;
-  return folders;
-}
-class temp_folder_cleanup : public ::testing::Environment {
- public:
-  void TearDown() override {
-    for (const std::string& folder : temp_folders()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
-    }
-    temp_folders().clear();
-  }
-};
-inline ::testing::Environment* const display_temp_folder_cleanup =
-    ::testing::AddGlobalTestEnvironment(new temp_folder_cleanup);
-
-// A fresh folder below /tmp for files that a test writes.
-inline std::string make_temp_folder() {
-  char pattern[] = "/tmp/vesk_display_XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) return "/tmp";
-  temp_folders().push_back(made);
-  return made;
-}
+// A fresh folder for files that a test writes (see test_temp.h).
+inline std::string make_temp_folder() { return vesk_test::make_temp_folder("vesk_display"); }

@@ -69,6 +69,73 @@ TEST(HostThread, TheGateHoldsASuspendedThread) {
   host_thread_close(thread);
 }
 
+// A thread comes to rest at its closed gate, at its end, or while the window
+// thread serves its request; a thread that keeps running never does.
+std::uint32_t busy_procedure(void* argument) {
+  auto* stop = static_cast<std::atomic<int>*>(argument);
+  while (!stop->load()) {
+    ++thread_steps;
+    host_sleep(1);
+  }
+  return 0;
+}
+
+struct held_check {
+  host_thread* thread;
+  std::atomic<int> result;
+};
+
+// Its request checks, on the window thread, whether the sender is at rest.
+std::uint32_t sending_procedure(void* argument) {
+  host_call_on_window_thread(
+      [](void* raw) {
+        auto* check = static_cast<held_check*>(raw);
+        host_thread_suspend(check->thread);
+        check->result = host_thread_wait_stopped(check->thread, 1000);
+      },
+      argument);
+  return 0;
+}
+
+TEST(HostThread, AStoppedThreadIsAtItsGateAtItsEndOrHeldByTheWindowThread) {
+  headless_main_window();
+  enum kind { at_gate, ended, held, running };
+  for (kind k : {at_gate, ended, held, running}) {
+    SCOPED_TRACE(static_cast<int>(k));
+    std::atomic<int> stop{k == ended ? 1 : 0};
+    held_check check = {nullptr, {99}};
+    host_thread* thread = nullptr;
+    if (k == held) {
+      thread = host_thread_create_suspended(sending_procedure, &check, 100000, nullptr);
+      check.thread = thread;
+    } else {
+      thread = host_thread_create_suspended(k == running ? busy_procedure : counting_procedure, &stop, 100000,
+                                            nullptr);
+    }
+    ASSERT_NE(thread, nullptr);
+    host_thread_resume(thread);
+    if (k == ended) {
+      ASSERT_EQ(host_thread_wait(thread, 5000), host_wait_signalled);
+    }
+    thread_steps = 0;
+    if (k == at_gate || k == running) {
+      while (thread_steps.load() == 0) host_sleep(1);  // past its first gate
+    }
+    if (k != held) host_thread_suspend(thread);
+    if (k == held) {
+      while (host_serve_requests() == 0) host_sleep(1);
+      EXPECT_EQ(check.result.load(), host_wait_signalled);
+    } else {
+      EXPECT_EQ(host_thread_wait_stopped(thread, k == running ? 100 : 5000),
+                k == running ? host_wait_timeout : host_wait_signalled);
+    }
+    stop = 1;
+    host_thread_resume(thread);
+    EXPECT_EQ(host_thread_wait(thread, 5000), host_wait_signalled);
+    host_thread_close(thread);
+  }
+}
+
 TEST(HostThread, NullHandlesFailWithAText) {
   EXPECT_EQ(host_thread_resume(nullptr), -1);
   EXPECT_NE(host_last_error_text(), nullptr);

@@ -22,24 +22,41 @@
 
 namespace {
 
+// The state of the game is the window thread's: a helper thread reads it
+// and pushes its events there.
+bool game_running_seen() {
+  bool running = false;
+  host_call_on_window_thread(
+      [](void* raw) {
+        *static_cast<bool*>(raw) =
+            mainthread.running && input.window_active && input.game_thread_running && main_window.window != nullptr;
+      },
+      &running);
+  return running;
+}
+
 // Waits (at most 10 s) until the game thread runs and the window is active.
 bool wait_for_running_game() {
   for (int i = 0; i < 10000; ++i) {
-    if (mainthread.running && input.window_active && input.game_thread_running && main_window.window != nullptr) {
-      return true;
-    }
+    if (host_window_started() && game_running_seen()) return true;
     host_sleep(1);
   }
   return false;
 }
 
-// Pushes SDL events from another thread (SDL_PushEvent is thread-safe).
+// Runs events() on the window thread, which pushes SDL events.
+void on_window_thread(void (*events)()) {
+  host_call_on_window_thread([](void* raw) { reinterpret_cast<void (*)()>(raw)(); }, reinterpret_cast<void*>(events));
+}
+
 void press_escape_when_running() {
   std::thread([] {
     if (!wait_for_running_game()) return;
     host_sleep(50);
-    push_key(true, SDL_SCANCODE_ESCAPE);
-    push_key(false, SDL_SCANCODE_ESCAPE);
+    on_window_thread([] {
+      push_key(true, SDL_SCANCODE_ESCAPE);
+      push_key(false, SDL_SCANCODE_ESCAPE);
+    });
   }).detach();
 }
 
@@ -92,15 +109,19 @@ TEST(Program, TheCloseButtonAndAltF4LeaveItRunning) {
       {
         std::thread([] {
           if (!wait_for_running_game()) return;
-          push_window_event(SDL_WINDOWEVENT_CLOSE);
-          push_key(true, SDL_SCANCODE_LALT, KMOD_LALT);
-          push_key(true, SDL_SCANCODE_F4, KMOD_LALT);
-          push_key(false, SDL_SCANCODE_F4, KMOD_LALT);
-          push_key(false, SDL_SCANCODE_LALT);
+          on_window_thread([] {
+            push_window_event(SDL_WINDOWEVENT_CLOSE);
+            push_key(true, SDL_SCANCODE_LALT, KMOD_LALT);
+            push_key(true, SDL_SCANCODE_F4, KMOD_LALT);
+            push_key(false, SDL_SCANCODE_F4, KMOD_LALT);
+            push_key(false, SDL_SCANCODE_LALT);
+          });
           host_sleep(300);
-          std::fprintf(stderr, "still running: %d %d\n", main_window.window != nullptr ? 1 : 0,
-                       static_cast<int>(mainthread.running));
-          push_key(true, SDL_SCANCODE_ESCAPE);
+          on_window_thread([] {
+            std::fprintf(stderr, "still running: %d %d\n", main_window.window != nullptr ? 1 : 0,
+                         static_cast<int>(mainthread.running));
+            push_key(true, SDL_SCANCODE_ESCAPE);
+          });
         }).detach();
         _exit(vesk_main());
       },
@@ -213,7 +234,7 @@ TEST(Program, AGlobalBlockOfNoBytesIsFatal) {
 }
 
 TEST(Program, AGlobalBlockThatTheHeapCannotGiveIsFatalWithItsTitle) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator does not honour an address-space limit";
 #else
   EXPECT_EXIT(

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "test_temp.h"
+
 namespace sound_test {
 
 inline bool have_tool(const char* name) {
@@ -20,19 +22,11 @@ inline bool have_tool(const char* name) {
 
 inline int run(const std::string& cmd) { return std::system((cmd + " 2>/dev/null").c_str()); }
 
-// A fresh folder under TMPDIR (or /tmp), removed at destruction.
+// A fresh folder (see test_temp.h), removed at destruction.
 struct temp_folder {
   std::string path;
-  temp_folder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vesk_sound_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (mkdtemp(buf.data())) path = buf.data();
-  }
-  ~temp_folder() {
-    if (!path.empty()) run("rm -rf '" + path + "'");
-  }
+  temp_folder() : path(vesk_test::make_temp_folder("vesk_sound")) {}
+  ~temp_folder() { vesk_test::remove_folder(path); }
   std::string file(const std::string& name) const { return path + "/" + name; }
 };
 

@@ -8,7 +8,10 @@
 #if defined(VESK_HAVE_X11)
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "core/report.h"
@@ -71,6 +74,45 @@ TEST(Xvfb, AFatalReportOnTheWindowThreadShowsABoxAndEndsWithOne) {
         fatalerror("window thread report under X");
       },
       ::testing::ExitedWithCode(1), "fatalerror\nwindow thread report under X\n(.|\n)*closing the box fatalerror");
+}
+
+// Under an X server with no fonts to load (VESK_TEST_BOX_FAILS set by the
+// test's command) SDL cannot show its box: the report is on stderr with
+// SDL's text beside it, and the program ends with 1 at once.
+bool box_fails_here() { return host_display_present() && std::getenv("VESK_TEST_BOX_FAILS") != nullptr; }
+
+std::uint32_t failing_game_thread_without_box(void*) {
+  host_sleep(50);
+  fatalerror("game thread report without a box");
+}
+
+TEST(XvfbBoxFails, AFatalReportWhoseBoxCannotBeShownEndsWithOneAtOnce) {
+  if (!box_fails_here()) GTEST_SKIP() << "needs an X server without fonts";
+  struct row {
+    const char* thread;
+    const char* text;
+  };
+  for (const row& r : {row{"game", "game thread report without a box"}, row{"window", "window thread report without a box"}}) {
+    SCOPED_TRACE(r.thread);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EXIT(
+        {
+          XInitThreads();
+          system_environment_install_hooks();
+          system_environment.init();
+          if (r.thread[0] == 'g') {
+            mainthread.create_on(failing_game_thread_without_box, nullptr);
+            system_environment_message_loop();
+          }
+          mainthread.create();
+          pump();
+          fatalerror(r.text);
+        },
+        ::testing::ExitedWithCode(1),
+        "fatalerror\n" + std::string(r.text) + "\nthe box could not be shown: .+");
+    // A box that nobody can close would hold the process until killed.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  }
 }
 
 TEST(Xvfb, TheMainWindowIsTitledVeskOnTheDisplay) {
