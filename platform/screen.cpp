@@ -17,7 +17,6 @@ screen_class screen;
 namespace {
 
 // 32-bit words over byte buffers.
-using word32 = std::uint32_t __attribute__((may_alias));
 
 std::int32_t read_desktop_bits() {
   display_host_format format{};
@@ -353,31 +352,41 @@ void copy_screen_to_screen(const engine_screen* destination, const engine_screen
   const bool stretch_y = destination->height == 2 * source->height;
   const bool stretch_x = destination->width == 2 * source->width;
 
+  // Rows of an odd width at 2 bytes a pixel are not word aligned: words are
+  // read and written with memcpy, and the pixel past the last word is copied
+  // on its own.
   const std::int32_t words = source->bytes_per_pixel * source->width / 4;
+  const std::size_t row_bytes = static_cast<std::size_t>(source->bytes_per_pixel) * source->width;
   const std::intptr_t d_pitch = destination->bytes_per_row;
   for (std::int32_t y = 0; y < source->height; ++y) {
-    const auto* from = reinterpret_cast<const word32*>(source->pixels + static_cast<std::intptr_t>(y) * source->bytes_per_row);
+    const std::uint8_t* from = source->pixels + static_cast<std::intptr_t>(y) * source->bytes_per_row;
     std::uint8_t* row = destination->pixels + (stretch_y ? 2 * y : y) * d_pitch;
-    auto* to = reinterpret_cast<word32*>(row);
     if (!stretch_x) {
-      std::memcpy(to, from, static_cast<std::size_t>(words) * 4);
+      std::memcpy(row, from, row_bytes);
     } else if (source->bytes_per_pixel == 2) {
       for (std::int32_t i = 0; i < words; ++i) {
-        const std::uint32_t w = from[i];
+        std::uint32_t w;
+        std::memcpy(&w, from + 4 * i, 4);
         const std::uint32_t a = w & 0xFFFFu;
         const std::uint32_t b = w >> 16;
-        to[2 * i] = a | a << 16;
-        to[2 * i + 1] = b | b << 16;
+        const std::uint32_t out[2] = {a | a << 16, b | b << 16};
+        std::memcpy(row + 8 * i, out, 8);
+      }
+      if ((source->width & 1) != 0) {
+        const std::int32_t last = source->width - 1;
+        std::uint16_t pixel;
+        std::memcpy(&pixel, from + 2 * last, 2);
+        const std::uint16_t out[2] = {pixel, pixel};
+        std::memcpy(row + 4 * last, out, 4);
       }
     } else {
       for (std::int32_t i = 0; i < words; ++i) {
-        to[2 * i] = from[i];
-        to[2 * i + 1] = from[i];
+        std::uint32_t w;
+        std::memcpy(&w, from + 4 * i, 4);
+        const std::uint32_t out[2] = {w, w};
+        std::memcpy(row + 8 * i, out, 8);
       }
     }
-    if (stretch_y) {
-      const std::size_t written = static_cast<std::size_t>(words) * 4 * (stretch_x ? 2 : 1);
-      std::memcpy(row + d_pitch, row, written);
-    }
+    if (stretch_y) std::memcpy(row + d_pitch, row, row_bytes * (stretch_x ? 2 : 1));
   }
 }

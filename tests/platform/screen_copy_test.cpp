@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/report_capture.h"
@@ -78,6 +80,25 @@ TEST(CopyScreenToScreen, StretchOfTwoBytePixelsDoublesEachHalfWord) {
   const std::uint32_t expected[] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
   for (int row = 0; row < 2; ++row) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(destination.storage[row * 4 + i], expected[i]) << row << " " << i;
+  }
+}
+
+TEST(CopyScreenToScreen, OddWidthsAtTwoBytesCopyTheLastColumn) {
+  for (const auto& [x_factor, y_factor] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{2, 1}, std::pair{1, 2}}) {
+    SCOPED_TRACE(std::to_string(x_factor) + " x " + std::to_string(y_factor));
+    owned_screen source(5, 3, 16);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 5; ++x) put_pixel(source.screen, x, y, static_cast<std::uint32_t>(0x1000 * (y + 1) + x + 1));
+    }
+    owned_screen destination(5 * x_factor, 3 * y_factor, 16);
+    copy_screen_to_screen(&destination.screen, &source.screen);
+    for (int y = 0; y < 3 * y_factor; ++y) {
+      for (int x = 0; x < 5 * x_factor; ++x) {
+        std::uint16_t got;
+        std::memcpy(&got, destination.screen.pixels + y * destination.screen.bytes_per_row + 2 * x, 2);
+        EXPECT_EQ(got, 0x1000 * (y / y_factor + 1) + x / x_factor + 1) << x << "," << y;
+      }
+    }
   }
 }
 
