@@ -16,7 +16,6 @@ screen_class screen;
 
 namespace {
 
-// 32-bit words over byte buffers.
 
 std::int32_t read_desktop_bits() {
   display_host_format format{};
