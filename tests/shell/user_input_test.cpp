@@ -296,22 +296,24 @@ TEST_F(user_input, mouse_moves_of_one_read_are_summed_per_axis_and_buttons_are_c
 
 // ---- Removal during dispatch ---------------------------------------------------------------
 
-bound_unit* removal_target = nullptr;
+std::vector<bound_unit*> removal_targets;
 std::size_t free_during_handler = 0;
 
 TEST_F(user_input, a_binding_removed_during_dispatch_is_freed_after_the_read_and_skips_no_other) {
   // Three bindings of one priority; the list runs newest first: 3, 2, 1.
   struct row {
     const char* what;
-    int remover;  // whose handler removes
-    int removed;  // whose binding
+    int remover;               // whose handler removes
+    std::vector<int> removed;  // whose bindings, in this order
     std::vector<int> receivers;
   };
   const std::vector<row> rows = {
-      {"itself", 2, 2, {3, 2, 1}},
-      {"the next one", 2, 1, {3, 2}},
-      {"one that already ran", 2, 3, {3, 2, 1}},
-      {"the first removes the second", 3, 2, {3, 1}},
+      {"itself", 2, {2}, {3, 2, 1}},
+      {"the next one", 2, {1}, {3, 2}},
+      {"one that already ran", 2, {3}, {3, 2, 1}},
+      {"the first removes the second", 3, {2}, {3, 1}},
+      {"itself, then the next one", 2, {2, 1}, {3, 2}},
+      {"itself, then the one after the next", 3, {3, 1}, {3, 2}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -321,10 +323,11 @@ TEST_F(user_input, a_binding_removed_during_dispatch_is_freed_after_the_read_and
       units[i].init(i + 1);
       user_control.add_unit(&units[i].point, 30, i + 1, 1, binding_flag::down);
     }
-    removal_target = &units[r.removed - 1];
+    removal_targets.clear();
+    for (int who : r.removed) removal_targets.push_back(&units[who - 1]);
     units[r.remover - 1].on_report = [](bound_unit*, command*) {
       const std::size_t before = free_pieces(user_control.pool);
-      user_control.remove_all_of(&removal_target->point);
+      for (bound_unit* target : removal_targets) user_control.remove_all_of(&target->point);
       // Taken out, not given back yet.
       free_during_handler = free_pieces(user_control.pool) - before;
     };
@@ -335,16 +338,17 @@ TEST_F(user_input, a_binding_removed_during_dispatch_is_freed_after_the_read_and
     for (const heard& h : heard_log) receivers.push_back(h.who);
     EXPECT_EQ(receivers, r.receivers);
     EXPECT_EQ(free_during_handler, 0u);
-    EXPECT_EQ(free_pieces(user_control.pool), free_before + 1);
-    EXPECT_EQ(removal_target->point.is_connected(), 0);
+    EXPECT_EQ(free_pieces(user_control.pool), free_before + r.removed.size());
+    for (bound_unit* target : removal_targets) EXPECT_EQ(target->point.is_connected(), 0);
     // The next press reaches only the bindings left.
     heard_log.clear();
     key(false, SDL_SCANCODE_A);
     key(true, SDL_SCANCODE_A);
     units[r.remover - 1].on_report = nullptr;
     frame(5);
-    EXPECT_EQ(heard_log.size(), 2u);
-    for (const heard& h : heard_log) EXPECT_NE(h.who, r.removed);
+    EXPECT_EQ(heard_log.size(), 3u - r.removed.size());
+    for (const heard& h : heard_log)
+      for (int who : r.removed) EXPECT_NE(h.who, who);
     key(false, SDL_SCANCODE_A);
     for (bound_unit& u : units) {
       user_control.remove_all_of(&u.point);
