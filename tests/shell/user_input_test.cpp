@@ -200,6 +200,25 @@ TEST_F(user_input, a_key_held_over_refreshes_reports_down_once_held_at_each_refr
   unlink_all(&u.point);
 }
 
+TEST_F(user_input, held_times_run_on_across_the_clock_shift) {
+  bound_unit u;
+  u.init(1);
+  user_control.add_unit(&u.point, 18, 1, 1, binding_flag::time_down);
+  key(true, SDL_SCANCODE_SPACE);
+  for (int i = 0; i < 220; ++i) frame(5);  // past the retime at 1024
+  std::size_t reports = 0;
+  for (const heard& h : heard_log) {
+    if (h.number != msg_input_move) continue;
+    EXPECT_EQ(h.value, reports == 0 ? 0.0f : 5.0f) << "report " << reports;
+    ++reports;
+  }
+  EXPECT_EQ(reports, 220u);
+  key(false, SDL_SCANCODE_SPACE);
+  frame(5);
+  user_control.remove_all_of(&u.point);
+  unlink_all(&u.point);
+}
+
 TEST_F(user_input, the_time_left_up_is_reported_while_up_and_at_the_next_press) {
   bound_unit u;
   u.init(1);
