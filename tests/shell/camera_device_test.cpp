@@ -177,7 +177,9 @@ TEST_F(camera_device_test, a_second_tick_queues_nothing_while_the_events_are_pen
   std::vector<std::pair<float, std::int32_t>> queued;
   for (timed_event* e = d.timer_user.first_event; e != nullptr; e = e->next)
     queued.push_back({e->time, command_int(e->message, 0)});
-  EXPECT_EQ(queued, (std::vector<std::pair<float, std::int32_t>>{{25.0f, msg_sensor_event_429}, {30.0f, msg_sensor_event_428}}));
+  const std::vector<std::pair<float, std::int32_t>> expected = {{25.0f, msg_sensor_event_429},
+                                                                {30.0f, msg_sensor_event_428}};
+  EXPECT_EQ(queued, expected);
   EXPECT_EQ(command_float(d.timer_user.first_event->message, 1), 5.0f);
   d.release();
 }

@@ -273,7 +273,9 @@ TEST_F(user_input, mouse_moves_of_one_read_are_summed_per_axis_and_buttons_are_c
   const std::vector<row> rows = {
       {"+3 then -3: no axis move", {{3, 0}, {-3, 0}}, {}},
       {"+5", {{5, 0}}, {{1, msg_placed, control_mouse_x, 5.0f}}},
-      {"both axes", {{2, 4}, {2, -1}}, {{1, msg_placed, control_mouse_x, 4.0f}, {2, msg_placed, control_mouse_y, 3.0f}}},
+      {"both axes",
+       {{2, 4}, {2, -1}},
+       {{1, msg_placed, control_mouse_x, 4.0f}, {2, msg_placed, control_mouse_y, 3.0f}}},
   };
   bound_unit x, y;
   x.init(1);
@@ -429,8 +431,10 @@ TEST_F(user_input, bad_bindings_and_unknown_messages_are_fatal) {
   const row rows[] = {
       {"E4258", "add_unit: A prioritas nem jo (<0) !", [] { user_control.add_unit(&unit.point, 30, 1, -1, 1); }},
       {"E4257", "add_unit: A control nem jo (0) !", [] { user_control.add_unit(&unit.point, 30, 1, 1, 0); }},
-      {"E4259", "set_refresh_time: Az uj frissitesi ido negativ vagy nulla !", [] { user_control.set_refresh_time(0.0f); }},
-      {"E4259", "set_refresh_time: Az uj frissitesi ido negativ vagy nulla !", [] { user_control.set_refresh_time(-5.0f); }},
+      {"E4259", "set_refresh_time: Az uj frissitesi ido negativ vagy nulla !",
+       [] { user_control.set_refresh_time(0.0f); }},
+      {"E4259", "set_refresh_time: Az uj frissitesi ido negativ vagy nulla !",
+       [] { user_control.set_refresh_time(-5.0f); }},
       {"E4259", "set_refresh_time: Az uj frissitesi ido negativ vagy nulla !",
        [] { user_control.set_refresh_time(std::nanf("")); }},
       {"E5159", "user_control_unit::user: Nem kiertekelheto command !",
@@ -664,7 +668,8 @@ TEST_F(user_device_test, bad_names_codes_and_messages_are_fatal) {
                 });
   const std::string long_text(300, 'a');
   const std::string inline_labels = "game system:: command line (inline):: ";
-  EXPECT_REPORT((inline_labels + "add(char *): Nem fer be az adat (" + long_text + ") a parancssorba !(command:) ").c_str(),
+  const std::string too_long = "add(char *): Nem fer be az adat (" + long_text + ") a parancssorba !(command:) ";
+  EXPECT_REPORT((inline_labels + too_long).c_str(),
                 (inline_labels + "Error code: E1051").c_str(), add_control_text(d, 1, long_text.c_str()));
 }
 
