@@ -10,6 +10,7 @@
 #include "shell/event_control.h"
 #include "shell/render_clock.h"
 #include "shell/timed_control.h"
+#include "shell/user_control.h"
 
 game_system_class game_system;
 memory_fix small_piece_pool;
@@ -62,6 +63,7 @@ void game_system_class::init_clocks() {
   timed_control.init();
   event_control.init();
   game_mode::set(game_mode::play);
+  user_control.init();
 }
 
 void game_system_class::load_active_description() {
@@ -93,6 +95,7 @@ void game_system_class::destroy() {
   gravity.release();
   game_system_give_blocks_back(&small_piece_pool);
   small_piece_pool.destroy();
+  user_control.release();
   timed_control.release();
   event_control.release();
   game_system_give_blocks_back(&chains.memory);
@@ -108,6 +111,8 @@ void game_mode::set(std::int32_t mode) {
   timed_control.set_mode(mode);
   event_control.set_mode(mode);
   timed_control.enter_mode();
+  user_control.set_play_flag(mode == play ? 1 : 0);
+  user_control.set_menu_flag(mode == play ? 0 : 1);
 }
 
 // ---- Gravity ------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "shell/event_control.h"
 #include "shell/game_system.h"
 #include "shell/timed_control.h"
+#include "shell/user_control.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ void start() {
   global_stopwatch.tick = &bench_tick;
   global_stopwatch.start();
   game_system.init();
+  // The user control's refresh (every 5 ms of game time) is held: only the
+  // benchmark's own events run.
+  user_control.timer_user.flush();
+  user_control.refresh_pending = 1;
 }
 
 void finish(std::vector<timer_user_record>& users) {

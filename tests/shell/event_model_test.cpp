@@ -294,6 +294,7 @@ TEST_F(event_model_test, random_runs_deliver_what_the_model_delivers) {
     if (seed > 1) {  // a fresh game system for each run
       game_system.destroy();
       game_system.init();
+      hold_user_control_refresh();
     }
     real_side side;
     real = &side;

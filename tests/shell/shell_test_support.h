@@ -17,6 +17,7 @@
 #include "shell/event_control.h"
 #include "shell/game_system.h"
 #include "shell/timed_control.h"
+#include "shell/user_control.h"
 
 namespace shell_test {
 
@@ -79,8 +80,17 @@ inline std::vector<std::int32_t> words_of(int probe_id, std::int32_t number) {
   return out;
 }
 
-// The memory system, the fake clock at 0 and the game system; at the end
-// everything taken from the system heap has gone back.
+// Takes the user control's refresh event out and keeps it from being queued
+// again (refresh pending without an event), so that a scheduler test counts
+// and orders only its own events. The user control's tests leave it running.
+inline void hold_user_control_refresh() {
+  user_control.timer_user.flush();
+  user_control.refresh_pending = 1;
+}
+
+// The memory system, the fake clock at 0 and the game system with the user
+// control's refresh held (hold_user_control_refresh); at the end everything
+// taken from the system heap has gone back.
 class game_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,6 +101,7 @@ class game_fixture : public ::testing::Test {
     global_stopwatch.start();
     received_log.clear();
     game_system.init();
+    hold_user_control_refresh();
   }
   void TearDown() override {
     game_system.destroy();
