@@ -1,0 +1,271 @@
+#include "render/scene/room.h"
+
+#include <cmath>
+
+#include "core/chain_pool.h"
+#include "core/memory_simple.h"
+#include "core/report.h"
+#include "render/scene/scene_frame.h"
+
+namespace {
+vector minus(const vector* a, const vector* b) { return vector{a->x - b->x, a->y - b->y, a->z - b->z}; }
+float length_squared(const vector* v) { return vector::dot(v, v); }
+
+// Copies a loading chain of pointers into a new array from the scene pool.
+template <typename T>
+T** chain_to_array(std::uintptr_t* chain, std::uint32_t count) {
+  auto** array = static_cast<T**>(scene_pool_allocate(count, sizeof(T*)));
+  std::uint32_t i = 0;
+  for (std::uintptr_t* slot = scene_frame.chains->first_slot(*chain); slot && i < count;
+       slot = scene_frame.chains->next_slot(*chain, slot))
+    array[i++] = reinterpret_cast<T*>(*slot);
+  scene_frame.chains->clear(chain);
+  return array;
+}
+
+void chain_append(std::uintptr_t* chain, const void* p) {
+  *scene_frame.chains->append(chain) = reinterpret_cast<std::uintptr_t>(p);
+}
+}  // namespace
+
+// ---- Windows ---------------------------------------------------------------
+
+void room_window_record::check_vertex_count(std::int64_t count) {
+  if (count < std::int64_t(room_window_minimum_vertices))
+    fatal_report("system", "connect", "E3044", "load_room_window_chunk: Nulla a szoba ablak vertex szam !");
+}
+
+void room_window_record::init() {
+  check_vertex_count(vertex_count);
+  flags = 0;
+  view_geometry = nullptr;
+  view_edge_planes = nullptr;
+  stamp = 0;
+  view_link = nullptr;
+  light_link = nullptr;
+  view_cone_centre = vector{0.0f, 0.0f, 0.0f};
+  view_cone_radius = 0.0f;
+  build_plane();
+}
+
+void room_window_record::build_plane() {
+  const std::uint32_t n = vertex_count;
+  vector* v = geometry + 2;
+  vector* nrm = &geometry[0];
+  vector::triangle_unit_normal(nrm, &v[0], &v[1], &v[2]);
+  if (edge_planes) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const vector* a = &v[i];
+      const vector* b = &v[i + 1 == n ? 0 : i + 1];
+      const vector below = minus(a, nrm);
+      vector::triangle_unit_normal(&edge_planes[i], &below, a, b);
+    }
+  }
+  vector sum{0.0f, 0.0f, 0.0f};
+  for (std::uint32_t i = 0; i < n; ++i) {
+    sum.x += v[i].x;
+    sum.y += v[i].y;
+    sum.z += v[i].z;
+  }
+  const float k = 1.0f / float(n);
+  geometry[1] = vector{sum.x * k, sum.y * k, sum.z * k};
+  float largest = 0.0f;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const vector d = minus(&v[i], &geometry[1]);
+    const float d2 = length_squared(&d);
+    if (d2 > largest) largest = d2;
+  }
+  radius = std::sqrt(largest);
+}
+
+float room_window_record::plane_distance(std::int32_t use_view, const vector* point) const {
+  const vector* g = use_view ? view_geometry : geometry;
+  const vector d = minus(point, &g[2]);
+  return vector::dot(&d, &g[0]);
+}
+
+std::int32_t room_window_record::contains_point(const vector* point) const {
+  const vector* v = geometry + 2;
+  for (std::uint32_t i = 0; i < vertex_count; ++i) {
+    const vector d = minus(point, &v[i]);
+    if (vector::dot(&d, &edge_planes[i]) < 0.0f) return 0;
+  }
+  return 1;
+}
+
+std::int32_t room_window_record::sphere_in_view(const vector* centre, float r) const {
+  const float s = (flags & side_a) ? 1.0f : -1.0f;
+  const vector q{s * centre->x, s * centre->y, s * centre->z};
+  if (vector::dot(&q, &view_geometry[0]) - scene_frame.window_tolerance >= r) return 0;
+  const float r2 = r * r;
+  for (std::uint32_t i = 0; i < vertex_count; ++i) {
+    const vector* plane = &view_edge_planes[i];
+    const float d = vector::dot(&q, plane);
+    if (d >= 0.0f && length_squared(plane) * r2 <= d * d) return 0;
+  }
+  return 1;
+}
+
+void room_window_record::build_view_edge_planes(const vector* apex) {
+  const vector* v = view_geometry + 2;
+  for (std::uint32_t i = 0; i < vertex_count; ++i) {
+    const vector a = minus(&v[i], apex);
+    const vector b = minus(&v[i + 1 == vertex_count ? 0 : i + 1], apex);
+    vector::cross(&view_edge_planes[i], &a, &b);
+  }
+}
+
+void room_window_record::build_view_cone() {
+  sphere_to_distance_100(&view_cone_centre, &view_cone_radius, &view_geometry[1], &radius);
+}
+
+// ---- Rooms -----------------------------------------------------------------
+
+void room::init() {
+  connector.construct();
+  piece_count = 0;
+  pieces = nullptr;
+  piece_chain = empty_chain;
+  light_count = 0;
+  lights = nullptr;
+  window_count = 0;
+  windows = nullptr;
+  window_chain = empty_chain;
+  dynamic_pieces = empty_chain;
+  drawn = 0;
+  visit = 0;
+  guard = 0;
+  view_windows = nullptr;
+  light_windows = nullptr;
+}
+
+void room::release() {
+  connector.disconnect_all();
+  if (piece_chain != empty_chain) scene_frame.chains->clear(&piece_chain);
+  if (window_chain != empty_chain) scene_frame.chains->clear(&window_chain);
+  if (dynamic_pieces != empty_chain) scene_frame.chains->clear(&dynamic_pieces);
+  if (piece_count != 0 && pieces) scene_pool_release(pieces);
+  if (window_count != 0 && windows) scene_pool_release(windows);
+  pieces = nullptr;
+  windows = nullptr;
+  piece_count = 0;
+  window_count = 0;
+}
+
+void room::add_piece(piece* p) {
+  chain_append(&piece_chain, p);
+  ++piece_count;
+}
+
+void room::add_window(room_window_record* w) {
+  chain_append(&window_chain, w);
+  ++window_count;
+}
+
+void room::pieces_to_array() {
+  if (piece_count != 0) pieces = chain_to_array<piece>(&piece_chain, piece_count);
+}
+
+void room::windows_to_array() {
+  if (window_count != 0) windows = chain_to_array<room_window_record>(&window_chain, window_count);
+}
+
+std::int32_t sphere_in_camera_view(const vector* centre, float radius, const vector* cone_centre, float cone_radius) {
+  room_window_record* clip = scene_frame.camera_clip_window;
+  if (!sphere_overlap(cone_centre, &cone_radius, &clip->view_cone_centre, &clip->view_cone_radius)) return 0;
+  return clip->sphere_in_view(centre, radius);
+}
+
+std::int32_t room::sphere_reaches(const vector* centre, float radius, const vector* cone_centre, float cone_radius,
+                                  std::int32_t light_lists, const room* target) {
+  if (guard) return 0;
+  guard = 1;
+  std::int32_t result = 0;
+  for (room_window_record* w = light_lists ? light_windows : view_windows; w;
+       w = light_lists ? w->light_link : w->view_link) {
+    if (!sphere_overlap(&w->view_cone_centre, &w->view_cone_radius, cone_centre, &cone_radius)) continue;
+    if (!w->sphere_in_view(centre, radius)) continue;
+    room* next = w->other_room(this);
+    if (next == target || (next && next->sphere_reaches(centre, radius, cone_centre, cone_radius, light_lists, target))) {
+      result = 1;
+      break;
+    }
+  }
+  guard = 0;
+  return result;
+}
+
+std::int32_t room::is_sphere_visible(const vector* centre, float radius, const vector* cone_centre, float cone_radius) {
+  if (!sphere_in_camera_view(centre, radius, cone_centre, cone_radius)) return 0;
+  if (this == scene_frame.camera_room) return 1;
+  return sphere_reaches(centre, radius, cone_centre, cone_radius, 0, scene_frame.camera_room);
+}
+
+std::int32_t room::is_sphere_visible_through_windows(const vector* centre, float radius, const vector* cone_centre,
+                                                     float cone_radius) {
+  return sphere_reaches(centre, radius, cone_centre, cone_radius, 0, scene_frame.camera_room);
+}
+
+std::int32_t room::is_sphere_lit_through_windows(const vector* centre, float radius, const vector* cone_centre,
+                                                 float cone_radius) {
+  return sphere_reaches(centre, radius, cone_centre, cone_radius, 1, scene_frame.current_light_room);
+}
+
+// ---- The sphere search -----------------------------------------------------
+
+namespace {
+struct search_node {
+  search_node* previous;
+  room* current;
+  std::uint32_t position;
+  std::uint32_t left;
+};
+}  // namespace
+
+void connect_to_rooms_in_sphere(std::int32_t n, connect_point* point, const place* where, float radius) {
+  const vector p = where->position;
+  const float r2 = radius * radius;
+  room* start = where->in_room;
+  std::uintptr_t reached = empty_chain;
+  memory_simple* scratch = scene_frame.scratch_memory;
+  start->visit = 1;
+  room* current = start;
+  std::uint32_t position = 0;
+  std::uint32_t left = current->window_count;
+  search_node* top = nullptr;
+  for (;;) {
+    if (left == 0) {
+      if (!top) break;
+      current = top->current;
+      position = top->position;
+      left = top->left;
+      search_node* node = top;
+      top = node->previous;
+      scratch->free_to_mark(reinterpret_cast<char*>(node));
+      continue;
+    }
+    room_window_record* w = current->windows[position++];
+    --left;
+    if (w->flags & room_window_record::closed) continue;
+    room* next = w->other_room(current);
+    if (!next || next->visit != 0) continue;
+    const float d = w->plane_distance(0, &p);
+    if (!(r2 >= d * d)) continue;
+    const vector to_centre = minus(&p, w->centre());
+    if (!(w->radius * w->radius + r2 >= length_squared(&to_centre))) continue;
+    next->visit = 1;
+    if (n >= 0 && n < connector8::point_count) next->connector.connect(n, point);
+    chain_append(&reached, next);
+    auto* node = static_cast<search_node*>(scratch->create(sizeof(search_node)));
+    *node = search_node{top, current, position, left};
+    top = node;
+    current = next;
+    position = 0;
+    left = next->window_count;
+  }
+  start->visit = 0;
+  for (std::uintptr_t* slot = scene_frame.chains->first_slot(reached); slot;
+       slot = scene_frame.chains->next_slot(reached, slot))
+    reinterpret_cast<room*>(*slot)->visit = 0;
+  if (reached != empty_chain) scene_frame.chains->clear(&reached);
+}

@@ -1,0 +1,68 @@
+// What the scene's rooms, pieces and camera need of the frame: the memory
+// managers a frame is served from, the active camera and its room, the
+// current piece, the transparent list and the hooks of the hardware engines.
+// The scene control owns this record and fills it; it does not draw anything.
+#pragma once
+
+#include <cstdint>
+
+struct camera;
+struct room;
+struct room_window_record;
+struct piece;
+struct texture;
+struct polygon_record;
+struct memory_simple;
+struct memory_free;
+struct chain_pool;
+
+// Services of higher code that the scene records call. Every hook has a
+// headless default (no hardware engine, no materials, no frame driver).
+struct scene_frame_hooks {
+  // 1 while a hardware engine is in force and switched on.
+  std::int32_t (*hardware_engine_on)();
+  // The hardware engine's face drawing: opaque faces while the software
+  // engine's span buffer decides their visibility, and transparent faces.
+  void (*set_texture_draw_opaque)(polygon_record* polygon);
+  void (*set_texture_draw)(polygon_record* polygon, std::int32_t additive, float transparency,
+                           std::int32_t depth_test, std::int32_t flat_light);
+  // The hardware engine's projection around one camera's frame.
+  void (*save_projection)(camera* c);
+  void (*restore_projection)(camera* c);
+  // One frame seen by the camera (the scene control's frame driver).
+  void (*project_by_camera)(camera* c);
+  // The collision material of a texture.
+  std::int32_t (*texture_material)(const texture* t);
+  // The scene's ambient offset applied to a transparency (clamped to 0..1).
+  float (*apply_ambient_offset)(float value);
+};
+
+struct scene_frame_state {
+  memory_simple* frame_memory;    // per-frame buffers, rewound at the frame's end
+  memory_simple* scratch_memory;  // stack nodes of the room walks
+  memory_free* scene_pool;        // the general scene pool
+  chain_pool* chains;             // the renderer's chain pool
+  camera* active_camera;
+  room* camera_room;                      // the start room of this frame's traversal
+  room_window_record* camera_clip_window; // this frame's camera clip window
+  room* current_room;
+  room* current_light_room;              // target of the light walks
+  piece* current_piece;
+  float window_tolerance;                 // 0.5
+  std::uint32_t transparent_count;
+  std::uintptr_t transparent_chain;       // chain handle of transparent pieces
+  float* projected_points;                // 2D points of the piece being projected
+  scene_frame_hooks hooks;
+
+  // Managers none, chains empty, tolerance 0.5, the default hooks.
+  void init();
+};
+
+extern scene_frame_state scene_frame;
+
+// Allocations whose sizes come from data are computed in 64 bits: a size that
+// does not fit the managers' 32-bit requests ends in the manager's report of a
+// request too large (E3397 for the frame memories, E3393 for the pool).
+void* scene_frame_allocate(memory_simple* memory, std::int64_t count, std::int64_t size);
+void* scene_pool_allocate(std::int64_t count, std::int64_t size);
+void scene_pool_release(void* data);

@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "core/report_capture.h"
+#include "render/scene/camera.h"
+#include "render/scene/room.h"
+#include "scene_support.h"
+
+namespace {
+
+// A window record with its blocks from the scene pool, as the loader makes it.
+room_window_record* make_window(const std::vector<vector>& vertices, room* a, room* b) {
+  auto* w = static_cast<room_window_record*>(scene_pool_allocate(1, sizeof(room_window_record)));
+  *w = room_window_record{};
+  w->vertex_count = std::uint32_t(vertices.size());
+  w->geometry = static_cast<vector*>(scene_pool_allocate(std::int64_t(vertices.size()) + 2, sizeof(vector)));
+  w->edge_planes = static_cast<vector*>(scene_pool_allocate(std::int64_t(vertices.size()), sizeof(vector)));
+  for (std::size_t i = 0; i < vertices.size(); ++i) w->geometry[2 + i] = vertices[i];
+  w->room_a = a;
+  w->room_b = b;
+  w->init();
+  return w;
+}
+void free_window(room_window_record* w) {
+  scene_pool_release(w->geometry);
+  scene_pool_release(w->edge_planes);
+  scene_pool_release(w);
+}
+
+// A scene of rooms and the windows between them.
+struct scene_rooms {
+  std::vector<room> rooms;
+  std::vector<room_window_record*> windows;
+
+  explicit scene_rooms(std::size_t n) : rooms(n) {
+    for (room& r : rooms) r.init();
+  }
+  room_window_record* join(std::size_t a, std::size_t b, const std::vector<vector>& vertices) {
+    room_window_record* w = make_window(vertices, &rooms[a], &rooms[b]);
+    rooms[a].add_window(w);
+    rooms[b].add_window(w);
+    windows.push_back(w);
+    return w;
+  }
+  void finish() {
+    for (room& r : rooms) r.windows_to_array();
+  }
+  void release() {
+    for (room& r : rooms) r.release();
+    for (room_window_record* w : windows) free_window(w);
+  }
+};
+
+// The square window x = X, 0 <= y, z <= 1, its normal pointing to -x (room A lies at x < X).
+std::vector<vector> wall_at(float x) { return {{x, 0.0f, 0.0f}, {x, 0.0f, 1.0f}, {x, 1.0f, 1.0f}, {x, 1.0f, 0.0f}}; }
+
+// The number of peers of a point.
+int peer_count(connect_point* point) {
+  if (point->link == unconnected_link()) return 0;
+  if (point->link & 2) return 1;
+  int n = 0;
+  for (std::uintptr_t* slot = connect_chain::first_peer(point->link); slot;
+       slot = connect_chain::next_peer(point->link, slot))
+    ++n;
+  return n;
+}
+
+struct unit_point {
+  connect_point point;
+  unit_point() { point.init(null_handler); }
+};
+
+using RoomWindowTest = scene_test;
+
+TEST_F(RoomWindowTest, BuildPlaneGivesNormalInwardEdgePlanesCentreAndRadius) {
+  room_window_record* w = make_window({{5, 0, 0}, {5, 0, 2}, {5, 2, 2}, {5, 2, 0}}, nullptr, nullptr);
+  EXPECT_EQ(w->normal()->x, -1.0f);
+  EXPECT_EQ(w->normal()->y, 0.0f);
+  EXPECT_EQ(w->normal()->z, 0.0f);
+  EXPECT_EQ(w->centre()->x, 5.0f);
+  EXPECT_EQ(w->centre()->y, 1.0f);
+  EXPECT_EQ(w->centre()->z, 1.0f);
+  EXPECT_FLOAT_EQ(w->radius, std::sqrt(2.0f));
+  const vector inward[4] = {{0, 1, 0}, {0, 0, -1}, {0, -1, 0}, {0, 0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(w->edge_planes[i].x, inward[i].x, 1e-6f) << i;
+    EXPECT_NEAR(w->edge_planes[i].y, inward[i].y, 1e-6f) << i;
+    EXPECT_NEAR(w->edge_planes[i].z, inward[i].z, 1e-6f) << i;
+  }
+  free_window(w);
+
+  room_window_record* line = make_window({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, nullptr, nullptr);
+  EXPECT_EQ(line->normal()->x, 1.0f);
+  EXPECT_EQ(line->normal()->y, 0.0f);
+  EXPECT_EQ(line->normal()->z, 0.0f);
+  free_window(line);
+}
+
+TEST_F(RoomWindowTest, PointTestIsThePrismOverThePolygonWithItsSidesInside) {
+  room_window_record* w = make_window({{5, 0, 0}, {5, 0, 2}, {5, 2, 2}, {5, 2, 0}}, nullptr, nullptr);
+  struct row {
+    vector p;
+    std::int32_t inside;
+    float distance;
+    const char* what;
+  };
+  const row rows[] = {
+      {{5, 1, 1}, 1, 0.0f, "centre"},
+      {{5, 0, 1}, 1, 0.0f, "on an edge"},
+      {{5, 0, 0}, 1, 0.0f, "on a corner"},
+      {{5, -0.5f, 1}, 0, 0.0f, "beside an edge"},
+      {{5, 1, 2.25f}, 0, 0.0f, "beside the opposite edge"},
+      {{100, 1, 1}, 1, -95.0f, "far behind, inside the prism"},
+      {{-3, 1.5f, 0.5f}, 1, 8.0f, "in front, inside the prism"},
+      {{-3, 3, 3}, 0, 8.0f, "in front, outside"},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(w->contains_point(&r.p), r.inside) << r.what;
+    EXPECT_EQ(w->plane_distance(0, &r.p), r.distance) << r.what;
+  }
+  free_window(w);
+}
+
+TEST_F(RoomWindowTest, SphereViewTestRejectsOnlySpheresWhollyOutsideAPlaneTouchingIncluded) {
+  // A camera-space window x, y in [-3, 3] at z = 4 facing the eye, planes
+  // through the eye: the left plane's unit normal is (-0.8, 0, -0.6), so a
+  // sphere at (-5, 0, 5) lies 1 outside it.
+  room_window_record* w = make_window({{-3, -3, 4}, {-3, 3, 4}, {3, 3, 4}, {3, -3, 4}}, nullptr, nullptr);
+  w->view_geometry = w->geometry;
+  w->view_edge_planes = static_cast<vector*>(scene_frame_allocate(&frame, 4, sizeof(vector)));
+  w->flags = room_window_record::side_a;
+  w->build_view_edge_planes(&vector::origin);
+  struct row {
+    vector c;
+    float r;
+    std::int32_t seen;
+    const char* what;
+  };
+  const row rows[] = {
+      {{0, 0, 10}, 0.5f, 1, "straight through"},
+      {{-5, 0, 5}, 1.0f, 0, "touching the left plane from outside"},
+      {{-5, 0, 5}, 1.25f, 1, "reaching over the left plane"},
+      {{-5, 0, 5}, 0.75f, 0, "outside the left plane"},
+      {{5, 0, 5}, 1.0f, 0, "touching the right plane"},
+      {{0, 5, 5}, 1.25f, 1, "reaching over the top plane"},
+      {{0, -5, 5}, 1.0f, 0, "touching the bottom plane"},
+      {{0, 0, -1.5f}, 1.0f, 0, "behind the eye, touching the tolerance plane"},
+      {{0, 0, -1.25f}, 1.0f, 1, "behind the eye within the tolerance"},
+      {{0, 0, 2}, 0.25f, 1, "between the eye and the window"},
+  };
+  for (const row& r : rows) EXPECT_EQ(w->sphere_in_view(&r.c, r.r), r.seen) << r.what;
+
+  // Random spheres against the distances computed in double precision.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> coordinate(-12.0f, 12.0f), size(0.1f, 4.0f);
+  const double planes[4][3] = {{-0.8, 0, -0.6}, {0, 0.8, -0.6}, {0.8, 0, -0.6}, {0, -0.8, -0.6}};
+  int seen = 0, checked = 0;
+  while (checked < 2000) {
+    const vector c{coordinate(random), coordinate(random), coordinate(random)};
+    const float r = size(random);
+    double worst = c.z * -1.0 - 0.5 - r;  // >= 0: wholly behind the tolerance plane
+    for (const auto& n : planes) worst = std::fmax(worst, n[0] * c.x + n[1] * c.y + n[2] * c.z - r);
+    if (std::fabs(worst) < 1e-3) continue;
+    ++checked;
+    const std::int32_t expected = worst < 0.0 ? 1 : 0;
+    seen += expected;
+    ASSERT_EQ(w->sphere_in_view(&c, r), expected) << c.x << " " << c.y << " " << c.z << " r " << r;
+  }
+  EXPECT_GT(seen, 100);
+  free_window(w);
+}
+
+TEST_F(RoomWindowTest, LoadedWindowsNeedThreeVertices) {
+  for (std::int64_t count : {0, 1, 2, -1})
+    EXPECT_REPORT(scene_report("load_room_window_chunk: Nulla a szoba ablak vertex szam !").c_str(),
+                  scene_code("E3044").c_str(), room_window_record::check_vertex_count(count));
+  room_window_record::check_vertex_count(3);
+  EXPECT_REPORT(scene_report("load_room_window_chunk: Nulla a szoba ablak vertex szam !").c_str(),
+                scene_code("E3044").c_str(), make_window({{0, 0, 0}, {1, 0, 0}}, nullptr, nullptr));
+}
+
+TEST_F(RoomWindowTest, OtherRoomIsBUnlessSeenFromB) {
+  room a{}, b{}, c{};
+  room_window_record w{};
+  w.room_a = &a;
+  w.room_b = &b;
+  EXPECT_EQ(w.other_room(&a), &b);
+  EXPECT_EQ(w.other_room(&b), &a);
+  EXPECT_EQ(w.other_room(&c), &a);
+  w.set_open(0);
+  EXPECT_EQ(w.flags, room_window_record::closed);
+  w.set_open(1);
+  EXPECT_EQ(w.flags, 0u);
+}
+
+TEST_F(RoomWindowTest, LoadingListsBecomeArraysInTheSceneOrder) {
+  room r{};
+  r.init();
+  piece* pieces[20];
+  for (int i = 0; i < 20; ++i) {
+    pieces[i] = reinterpret_cast<piece*>(std::uintptr_t(0x1000 + 16 * i));
+    r.add_piece(pieces[i]);
+  }
+  r.pieces_to_array();
+  r.windows_to_array();  // none: no array
+  ASSERT_EQ(r.piece_count, 20u);
+  EXPECT_EQ(r.piece_chain, empty_chain);
+  EXPECT_EQ(r.windows, nullptr);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(r.pieces[i], pieces[i]) << i;
+  r.release();
+  EXPECT_EQ(pool.get_free_size(), pool_free_at_start);
+}
+
+// A corridor of cells along x with random walls, some windows closed: the
+// search links exactly the cells that the sphere reaches through open windows.
+TEST_F(RoomWindowTest, SphereSearchLinksExactlyTheRoomsTheSphereReachesThroughOpenWindows) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int layout = 0; layout < 20; ++layout) {
+    const int cells = 3 + layout % 8;
+    std::vector<float> wall(cells + 1);
+    wall[0] = 0.0f;
+    for (int i = 1; i <= cells; ++i) wall[i] = wall[i - 1] + 0.25f + 2.0f * unit(random);
+    scene_rooms scene(cells);
+    for (int i = 1; i < cells; ++i) scene.join(i - 1, i, wall_at(wall[i]));
+    scene.finish();
+    for (int trial = 0; trial < 40; ++trial) {
+      std::vector<bool> open(cells, true);  // open[i]: the wall between i - 1 and i
+      for (int i = 1; i < cells; ++i) {
+        open[i] = unit(random) > 0.3f;
+        scene.windows[i - 1]->set_open(open[i] ? 1 : 0);
+      }
+      const float x = wall[cells] * unit(random);
+      const float r = 3.0f * unit(random);
+      int start = 0;
+      while (start + 1 < cells && x >= wall[start + 1]) ++start;
+      // Away from ties between float and double.
+      bool tie = false;
+      for (int i = 0; i <= cells; ++i) tie = tie || std::fabs(std::fabs(double(x) - wall[i]) - r) < 1e-4;
+      if (tie) continue;
+
+      std::vector<bool> expected(cells, false);
+      for (int j = 0; j < cells; ++j) {
+        if (j == start) continue;
+        const double gap = j > start ? wall[j] - double(x) : double(x) - wall[j + 1];
+        bool through = true;
+        for (int i = std::min(j, start) + 1; i <= std::max(j, start); ++i) through = through && open[i];
+        expected[j] = through && gap <= r;
+      }
+
+      unit_point unit_a;
+      const place at{{x, unit(random), unit(random)}, &scene.rooms[start]};
+      connect_to_rooms_in_sphere(3, &unit_a.point, &at, r);
+      int linked = 0;
+      for (int j = 0; j < cells; ++j) {
+        const bool is = scene.rooms[j].connector.points[3].is_connected() != 0;
+        EXPECT_EQ(is, expected[j]) << "layout " << layout << " trial " << trial << " room " << j << " x " << x
+                                   << " r " << r;
+        linked += is;
+        EXPECT_EQ(scene.rooms[j].visit, 0u);
+      }
+      EXPECT_EQ(peer_count(&unit_a.point), linked);
+      unit_a.point.disconnect_all();
+      for (room& rm : scene.rooms) rm.connector.points[3].reset();
+    }
+    scene.release();
+  }
+}
+
+TEST_F(RoomWindowTest, SphereSearchInACycleVisitsEachRoomOnceAndClosingAWindowCutsTheRoomsBehindIt) {
+  // Three rooms around the origin, each pair joined by a window through the origin region.
+  scene_rooms scene(5);
+  scene.join(0, 1, wall_at(0.5f));
+  // In the sphere's plane but far beside it: its bounding sphere is not reached.
+  scene.join(0, 4, {{0.5f, 50, 0}, {0.5f, 50, 1}, {0.5f, 51, 1}, {0.5f, 51, 0}});
+  scene.join(1, 2, wall_at(0.6f));
+  scene.join(2, 0, wall_at(0.7f));
+  room_window_record* far = scene.join(2, 3, wall_at(0.8f));
+  scene.finish();
+  unit_point u;
+  const place at{{0.5f, 0.5f, 0.5f}, &scene.rooms[0]};
+  connect_to_rooms_in_sphere(1, &u.point, &at, 1.0f);
+  EXPECT_EQ(peer_count(&u.point), 3);
+  EXPECT_EQ(scene.rooms[0].connector.points[1].is_connected(), 0);
+  for (int j = 1; j < 4; ++j) EXPECT_EQ(peer_count(&scene.rooms[j].connector.points[1]), 1) << j;
+  EXPECT_EQ(scene.rooms[4].connector.points[1].is_connected(), 0);
+  u.point.disconnect_all();
+  for (room& rm : scene.rooms) rm.connector.points[1].reset();
+
+  far->set_open(0);
+  connect_to_rooms_in_sphere(1, &u.point, &at, 1.0f);
+  EXPECT_EQ(peer_count(&u.point), 2);
+  EXPECT_EQ(scene.rooms[3].connector.points[1].is_connected(), 0);
+  u.point.disconnect_all();
+  for (room& rm : scene.rooms) rm.connector.points[1].reset();
+
+  // A radius that reaches no window, and n = -1, link nothing.
+  const place away{{-5.0f, 0.5f, 0.5f}, &scene.rooms[0]};
+  connect_to_rooms_in_sphere(1, &u.point, &away, 1.0f);
+  connect_to_rooms_in_sphere(-1, &u.point, &at, 1.0f);
+  EXPECT_EQ(peer_count(&u.point), 0);
+  for (room& rm : scene.rooms) EXPECT_EQ(rm.visit, 0u);
+  scene.release();
+}
+
+// The camera at the origin looking along +z, clip rectangle 640 x 480;
+// room 1 seen through window A (z = 10, x in [-2, 2]) and window B
+// (z = 10, x in [6, 10]), both entered from room 0.
+class SphereVisibilityTest : public scene_test {
+ protected:
+  void SetUp() override {
+    scene_test::SetUp();
+    cam.init();
+    cam.set_rectangle_clip(-320, -240, 320, 240, 320, 240);
+    cam.in_room = &scene.rooms[0];
+    cam.insert_to_room();
+    room_window_record* clip = cam.get_room_window();
+    clip->view_edge_planes = static_cast<vector*>(scene_frame_allocate(&frame, 4, sizeof(vector)));
+    const vector behind{0.0f, 0.0f, -0.5f};
+    clip->build_view_edge_planes(&behind);
+    clip->build_view_cone();
+    scene_frame.active_camera = &cam;
+    scene_frame.camera_room = &scene.rooms[0];
+    scene_frame.camera_clip_window = clip;
+    a = enter(0, 1, -2.0f, 2.0f);
+    b = enter(0, 1, 6.0f, 10.0f);
+  }
+  void TearDown() override {
+    scene.release();
+    frame.free_to_mark(frame_start);
+    scene_test::TearDown();
+  }
+  // A window facing the eye at z = 10, passed from room `from` into room `to`.
+  room_window_record* enter(std::size_t from, std::size_t to, float x0, float x1) {
+    room_window_record* w = scene.join(from, to, {{x0, -2, 10}, {x0, 2, 10}, {x1, 2, 10}, {x1, -2, 10}});
+    w->view_geometry = w->geometry;
+    w->view_edge_planes = static_cast<vector*>(scene_frame_allocate(&frame, 4, sizeof(vector)));
+    w->build_view_edge_planes(&vector::origin);
+    w->build_view_cone();
+    w->flags = room_window_record::side_a;
+    w->view_link = scene.rooms[to].view_windows;
+    scene.rooms[to].view_windows = w;
+    return w;
+  }
+  std::int32_t visible(std::size_t in, vector c, float r) {
+    vector cone;
+    float cone_r;
+    sphere_to_distance_100(&cone, &cone_r, &c, &r);
+    return scene.rooms[in].is_sphere_visible(&c, r, &cone, cone_r);
+  }
+  scene_rooms scene{3};
+  camera cam;
+  room_window_record* a = nullptr;
+  room_window_record* b = nullptr;
+};
+
+TEST_F(SphereVisibilityTest, SpheresAreSeenThroughAnyWindowOfTheirRoomsViewList) {
+  struct row {
+    std::size_t in;
+    vector c;
+    float r;
+    std::int32_t seen;
+    const char* what;
+  };
+  const row rows[] = {
+      {1, {0, 0, 20}, 1.0f, 1, "behind window A"},
+      {1, {16, 0, 20}, 1.0f, 1, "behind window B only (the newest of the list)"},
+      {1, {8, 0, 20}, 0.5f, 0, "between the two windows' cones"},
+      {1, {0, 30, 20}, 1.0f, 0, "above both"},
+      {0, {0, 0, 20}, 1.0f, 1, "in the camera's room: the clip window alone"},
+      {0, {8, 0, 20}, 0.5f, 1, "in the camera's room beside the windows"},
+      {0, {0, 0, -20}, 1.0f, 0, "behind the camera"},
+      {2, {0, 0, 20}, 1.0f, 0, "a room without a view list"},
+  };
+  for (const row& r : rows) EXPECT_EQ(visible(r.in, r.c, r.r), r.seen) << r.what;
+  for (const room& rm : scene.rooms) EXPECT_EQ(rm.guard, 0u);
+}
+
+TEST_F(SphereVisibilityTest, TheGuardEndsCyclesOfViewLists) {
+  // Room 2 entered from room 1 and room 1 from room 2 (never made by one
+  // traversal, but the walk must end): a sphere in room 2 whose path only
+  // leads through the cycle is not seen, and every guard is cleared.
+  room_window_record* loop = enter(2, 1, -2.0f, 2.0f);
+  room_window_record* back = enter(1, 2, -2.0f, 2.0f);
+  scene.rooms[1].view_windows = back;  // room 1 now only reached from room 2
+  back->view_link = nullptr;
+  (void)loop;
+  EXPECT_EQ(visible(2, {0, 0, 20}, 1.0f), 0);
+  vector c{0, 0, 20}, cone;
+  float r = 1.0f, cone_r;
+  sphere_to_distance_100(&cone, &cone_r, &c, &r);
+  EXPECT_EQ(scene.rooms[2].is_sphere_visible_through_windows(&c, r, &cone, cone_r), 0);
+  for (const room& rm : scene.rooms) EXPECT_EQ(rm.guard, 0u);
+}
+
+}  // namespace
