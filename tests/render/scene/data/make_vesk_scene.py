@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the text project file "Vesk_scene": two textured box rooms joined by a
+"""Writes the text project file "Vesk_scene" (or, with --grid NX NZ PATH, a
+level of NX x NZ such rooms for the benchmarks): two textured box rooms joined by a
 door-sized window in the middle of the 10 units thick wall between them, a
 camera in room A looking through the door into room B, and the scene chunk
 "Vesk_scene" that lists them.
@@ -130,5 +131,97 @@ def main(path):
         out.write(("\r\n".join(lines) + "\r\n").encode())
 
 
+def wall_with_holes(axis, at, span, holes, inward):
+    """The wall rectangle 0..span (along the other horizontal axis) x 0..100,
+    less door holes given as (u0, u1) with the door's height."""
+    other = 2 if axis == 0 else 0
+    faces = []
+    u = span[0]
+    for u0, u1 in sorted(holes):
+        faces.append(wall_rect(axis, other, at, (u, 0.0), (u0, 100.0), inward))
+        faces.append(wall_rect(axis, other, at, (u0, DOOR[3]), (u1, 100.0), inward))
+        u = u1
+    faces.append(wall_rect(axis, other, at, (u, 0.0), (span[1], 100.0), inward))
+    return faces
+
+
+def wall_rect(axis, other, at, lo, hi, inward):
+    corners = []
+    for a, b in ((lo[0], lo[1]), (hi[0], lo[1]), (hi[0], hi[1]), (lo[0], hi[1])):
+        p = [0.0, 0.0, 0.0]
+        p[axis] = at
+        p[other] = a
+        p[1] = b
+        corners.append(tuple(p))
+    d = [0.0, 0.0, 0.0]
+    d[axis] = inward
+    return quad(corners, tuple(d)), ([other, 1] if other < 1 else [1, other])
+
+
+def grid(nx, nz, path):
+    """nx x nz rooms of 200 x 100 x 200 with walls 10 thick between them and a
+    door with its window in every shared wall; a camera in the first room."""
+    pitch = 210.0
+    lines = ["text"]
+    lines += texture(0, "stone_a", [0xDC7828, 0xB43C14])
+    lines += texture(1, "stone_b", [0x1E3CDC, 0x148CC8])
+    rooms = [(i, j) for j in range(nz) for i in range(nx)]
+    room_id = {r: 2 + k for k, r in enumerate(rooms)}
+    next_id = 2 + len(rooms)
+    for r in rooms:
+        lines += ["", "[chunk]", "id=%d" % room_id[r], "type=room", "name=room_%d_%d" % r]
+    windows = []
+    for (i, j) in rooms:
+        for (di, dj) in ((1, 0), (0, 1)):
+            if (i + di, j + dj) not in room_id:
+                continue
+            wid = next_id
+            next_id += 1
+            windows.append(wid)
+            lines += ["", "[chunk]", "id=%d" % wid, "type=roomwindow", "name=door_%d" % wid,
+                      "roomfromchunkid=%d" % room_id[(i, j)], "roomtochunkid=%d" % room_id[(i + di, j + dj)],
+                      "vertexnumber=4"]
+            if di:
+                x = i * pitch + 205.0
+                z0, z1 = j * pitch + 70.0, j * pitch + 130.0
+                corners = ((x, 0.0, z0), (x, 0.0, z1), (x, 80.0, z1), (x, 80.0, z0))
+                inward = (-1.0, 0.0, 0.0)
+            else:
+                z = j * pitch + 205.0
+                x0, x1 = i * pitch + 70.0, i * pitch + 130.0
+                corners = ((x0, 0.0, z), (x0, 80.0, z), (x1, 80.0, z), (x1, 0.0, z))
+                inward = (0.0, 0.0, -1.0)
+            for c in quad(corners, inward):
+                lines.append("position=%f,%f,%f" % c)
+    objects = []
+    for k, (i, j) in enumerate(rooms):
+        x0, z0 = i * pitch, j * pitch
+        faces = [rect(1, 0.0, (x0, z0), (x0 + 200.0, z0 + 200.0), 1.0),
+                 rect(1, 100.0, (x0, z0), (x0 + 200.0, z0 + 200.0), -1.0)]
+        for axis, at, inward, neighbour in ((0, x0, 1.0, (i - 1, j)), (0, x0 + 200.0, -1.0, (i + 1, j)),
+                                            (2, z0, 1.0, (i, j - 1)), (2, z0 + 200.0, -1.0, (i, j + 1))):
+            base = z0 if axis == 0 else x0
+            holes = [(base + 70.0, base + 130.0)] if neighbour in room_id else []
+            faces += wall_with_holes(axis, at, (base, base + 200.0), holes, inward)
+        oid = next_id
+        next_id += 1
+        objects.append(oid)
+        lines += obj(oid, "box_%d_%d" % (i, j), room_id[(i, j)], k % 2, faces, (x0 + 100.0, 50.0, z0 + 100.0))
+    lines += ["", "[chunk]", "id=%d" % next_id, "type=camera", "name=view", "centerpoint=30.000000,50.000000,30.000000",
+              "endpoint=%f,40.000000,%f" % (nx * pitch, nz * pitch), "zoom=1.000000", "focus=320.000000",
+              "viewsizex=640.000000", "viewsizey=480.000000", "actualroomchunkid=2"]
+    next_id += 1
+    lines += ["", "[chunk]", "id=%d" % next_id, "type=scene", "name=Vesk_scene", "roomnumber=%d" % len(rooms)]
+    lines += ["roomchunkidlist=%d" % room_id[r] for r in rooms]
+    lines += ["roomwindownumber=%d" % len(windows)] + ["roomwindowchunkidlist=%d" % w for w in windows]
+    lines += ["objectnumber=%d" % len(objects)] + ["objectchunkidlist=%d" % o for o in objects]
+    lines += ["lightnumber=0", "activenumber=0"]
+    with open(path, "wb") as out:
+        out.write(("\r\n".join(lines) + "\r\n").encode())
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "Vesk_scene")
+    if len(sys.argv) == 5 and sys.argv[1] == "--grid":
+        grid(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4])
+    else:
+        main(sys.argv[1] if len(sys.argv) > 1 else "Vesk_scene")
