@@ -15,6 +15,7 @@
 #include "core/messages.h"
 #include "core/project_file_control.h"
 #include "render/scene/load/chunk_checks.h"
+#include "render/scene/scene_light.h"
 #include "scene_control_support.h"
 
 namespace {
@@ -237,6 +238,66 @@ TEST_F(SceneFile, ObjectsWithIndexesBeyondTheirCountsAreSkipped) {
     unload();
     project_file_control.remove_project_file(file);
   }
+}
+
+TEST_F(SceneFile, ObjectFlagsAndTransparencyBecomePieceFlags) {
+  struct flag_case {
+    std::int32_t flags;
+    float transparency;
+    std::uint32_t set, clear;
+    float piece_transparency, face_transparency;
+  };
+  using namespace piece_flag;
+  const flag_case cases[] = {
+      {1 | 4, 0.5f, static_room_piece, blended, 0.0f, 0.5f},
+      {1, 0.5f, static_room_piece | blended | casts_shadows, receives_shadows, 0.5f, 0.0f},
+      {1, 0.0f, casts_shadows | receives_shadows, blended | casts_no_shadow, 0.0f, 0.0f},
+      {1 | 32, 0.5f, additive | casts_shadows, blended | receives_shadows, 0.5f, 0.0f},
+      {1 | 16, 0.0f, flat_light_pass, receives_shadows, 0.0f, 0.0f},
+      {1 | 0x400 | 0x800, 0.0f, casts_no_shadow, casts_shadows | receives_shadows, 0.0f, 0.0f},
+      {1 | 2 | 8 | 64 | 0x100, 0.0f, casts_no_shadow | lit_both_sides | no_static_collision | hardware_only, 0,
+       0.0f, 0.0f},
+      {1 | 0x200, 0.0f, hidden, 0, 0.0f, 0.0f},
+  };
+  for (const flag_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " transparency " << c.transparency);
+    char tail[80];
+    std::snprintf(tail, sizeof tail, "transparency=%f\r\nflags=%d", double(c.transparency), c.flags);
+    scene_record* s = load(changed("transparency=0.000000\r\nflags=1", tail));
+    ASSERT_NE(s, nullptr);
+    const piece& p = s->pieces[0];
+    EXPECT_EQ(p.flags & c.set, c.set);
+    EXPECT_EQ(p.flags & c.clear, 0u);
+    EXPECT_EQ(p.transparency, c.piece_transparency);
+    EXPECT_EQ(p.faces[0].transparency, c.face_transparency);
+    unload();
+    project_file_control.remove_project_file(file);
+  }
+}
+
+TEST_F(SceneFile, LightsAreReadAndWrittenBack) {
+  std::string text = changed("lightnumber=0", "lightnumber=1\r\nlightchunkidlist=10");
+  text += "\r\n[chunk]\r\nid=10\r\ntype=light2\r\nname=lamp\r\nroomchunkid=3\r\nposition=100,50,300\r\n"
+          "radius=150\r\nintensity=2\r\nr=255\r\ng=0\r\nb=0\r\ntype=0\r\nflags=7\r\n";
+  scene_record* s = load(text);
+  ASSERT_EQ(s->light_count, 1u);
+  const scene_light& l = s->lights[0];
+  EXPECT_EQ(l.in_room, &s->rooms[1]);
+  EXPECT_FLOAT_EQ(l.color.x, 2.0f);
+  EXPECT_EQ(l.color.y, 0.0f);
+  EXPECT_EQ(l.color.z, 0.0f);
+  EXPECT_EQ(l.radius, 150.0f);
+  EXPECT_EQ(l.flags, scene_light::static_light | scene_light::no_shadows | scene_light::two_sided);
+
+  file->set_name_for_write("lamp.txt", "");
+  file->open_file_for_write();
+  send_to_loader(get_chunk(file, 10), msg_chunk_save, nullptr);
+  file->file.close();
+  const std::string written = get_file("lamp.txt");
+  EXPECT_EQ(written,
+            "roomchunkid=3\r\nposition=100.000000,50.000000,300.000000\r\nradius=150.000000\r\n"
+            "intensity=2.000000\r\nr=255.000000\r\ng=0.000000\r\nb=0.000000\r\ntype=0\r\nflags=7\r\n");
+  unload();
 }
 
 struct bad_input {
