@@ -334,6 +334,11 @@ const std::vector<bad_input>& bad_inputs() {
        R"(A file megsérült ! \(key: vertexnumber\))"},
       {"a group count past the file", changed("piecenumber=1", "piecenumber=357913942"),
        R"(A file megsérült ! \(key: piecenumber\))"},
+      {"a window into a room that the scene does not list",
+       changed("roomnumber=2\r\nroomchunkidlist=2\r\nroomchunkidlist=3", "roomnumber=1\r\nroomchunkidlist=2"),
+       report("scene_chunk: A chunk nincs felepitve !", R"(\(name: Vesk_scene/room_b id: 3 key: roomtochunkid\))")},
+      {"an object in a texture", changed("roomchunkid=3", "roomchunkid=1"),
+       report("scene_chunk: A chunk tipusa nem megfelelo !", R"(\(name: Vesk_scene/stone_b id: 1 key: roomchunkid\))")},
       {"a window of no vertex", changed("vertexnumber=4", "vertexnumber=0"),
        "load_room_window_chunk: Nulla a szoba ablak vertex szam !"},
       {"a window of 40 vertices", changed("vertexnumber=4", "vertexnumber=40"),
@@ -342,12 +347,15 @@ const std::vector<bad_input>& bad_inputs() {
   return cases;
 }
 
+constexpr int bad_input_count = 16;
+
 TEST_P(SceneFileBadInput, EndsInItsReport) {
+  ASSERT_EQ(bad_inputs().size(), std::size_t(bad_input_count)) << "every case is instantiated";
   const bad_input& c = bad_inputs()[std::size_t(GetParam())];
   SCOPED_TRACE(c.what);
   EXPECT_EXIT(load(c.text), testing::ExitedWithCode(1), c.message);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, SceneFileBadInput, testing::Range(0, 14));
+INSTANTIATE_TEST_SUITE_P(Cases, SceneFileBadInput, testing::Range(0, bad_input_count));
 
 // Project files holding one kind of chunk beside a room.
 std::string small_file(const std::string& type, const std::string& data) {
