@@ -35,8 +35,9 @@ void link_below(chunk* scene_record_chunk, chunk* listed) {
   chunk::handle(listed, cmd);
 }
 
-// Binds the listed chunk of `key` to the slot, builds and links it; the
-// listed chunk afterwards.
+// Binds the listed chunk of `key` to the slot, links it and builds it; the
+// listed chunk afterwards. Linked before it is built, so that a chunk whose
+// read fails is torn down with the scene, while its slot still exists.
 chunk* bind_build_link(chunk* record, const char* key, std::int32_t type, void* slot) {
   project_file* pf = record->owning_file;
   std::int32_t id = 0;
@@ -44,8 +45,8 @@ chunk* bind_build_link(chunk* record, const char* key, std::int32_t type, void* 
   chunk* listed = checked_chunk(pf, id, type, key);
   check_unused(listed, key);
   send_to_loader(listed, msg_chunk_bind, slot);
-  pf->build_chunk(id);
   link_below(record, listed);
+  pf->build_chunk(id);
   return listed;
 }
 
