@@ -184,6 +184,8 @@ struct owner_probe {
   std::vector<heard> log;
   void (*on_message)(owner_probe* self, command* cmd) = nullptr;
   void* data = nullptr;
+  // The owner of a rotator is told 368 and 369 without a payload.
+  bool codes_only = false;
 
   owner_callback callback() { return owner_callback{this, &owner_probe::handler}; }
   static std::int32_t handler(void* owner, command* cmd) {
@@ -192,7 +194,7 @@ struct owner_probe {
       report_identify(command_ptr<char>(cmd, 1), "test", "body", "(b1)");
       return 0;
     }
-    self->log.push_back(hear(cmd));
+    self->log.push_back(self->codes_only ? heard{command_int(cmd, 0), now(), {}, nullptr, {}, 0.0f} : hear(cmd));
     if (self->on_message) self->on_message(self, cmd);
     return 0;
   }
