@@ -53,7 +53,8 @@ class physics_fixture : public ::testing::Test {
     global_stopwatch.tick = &monotonic_ticks;
     EXPECT_EQ(global_memory.get_allocated(), 0);
   }
-  // Frames of at most 100 ms until the game clock has advanced by `ms`.
+  // Frames of at most 100 ms until the game clock has advanced by `ms`;
+  // then the test acts as an event at the clock's time ("now" for units).
   static void advance(std::uint32_t ms) {
     while (ms > 0) {
       const std::uint32_t step = ms >= 100 ? 100 : (ms < 2 ? 2 : ms);
@@ -61,6 +62,7 @@ class physics_fixture : public ::testing::Test {
       game_system.step();
       ms = ms > step ? ms - step : 0;
     }
+    event_control.event_time = event_control.target_time;
   }
   // Delivers the events due now (those queued at the event time).
   static void settle() { event_control.step(); }
