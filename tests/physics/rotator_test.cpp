@@ -167,6 +167,8 @@ TEST_F(Rotator, InCarryModeTheHeldBodyTurnsAboutThePivot) {
   EXPECT_NEAR(p.z, expected.z, 1e-4f);
   EXPECT_EQ(body.transform_pending, 0u);
   EXPECT_FALSE(body.force_point.is_connected());
+  h.f.point.disconnect_all();
+  h.f.point.reset();
   body.release();
   level.destroy();
 }

@@ -115,7 +115,9 @@ TEST_F(SimpleMover, TheSpeedLockPassesOnlyConfirmations) {
     EXPECT_EQ(body.speed.y, r.applied ? r.wanted.y : before.y);
     EXPECT_EQ(body.speed.x, r.applied ? r.wanted.x : before.x);
     EXPECT_EQ(owner.log.size(), r.applied ? 0u : 1u);
-    if (!r.applied) EXPECT_EQ(owner.log[0].code, msg_speed_request);
+    if (!r.applied) {
+      EXPECT_EQ(owner.log[0].code, msg_speed_request);
+    }
   }
   command stop[1] = {command_word(std::int32_t{msg_stop})};
   owner.log.clear();
@@ -296,7 +298,7 @@ TEST_F(SimpleMover, ThePlannedTicksCoverTheDistanceWithinTheirSpeeds) {
   std::uniform_real_distribution<float> coordinate(-300.0f, 300.0f), initial(-0.5f, 0.5f);
   start(1, vector{0.0f, 0.0f, 0.0f});
   level.rooms[0].window_count = 0;
-  plan_run run;
+  plan_run run{};
   owner.data = &run;
   owner.on_message = [](owner_probe* self, command* cmd) {
     if (command_int(cmd, 0) != msg_force_record) return;
@@ -330,6 +332,7 @@ TEST_F(SimpleMover, ThePlannedTicksCoverTheDistanceWithinTheirSpeeds) {
     vector end;
     body.position_at(&end, body.position_time);
     if (run.c < 0) continue;  // a plan shorter than its one tick of acceleration
+    ASSERT_LT(vector::length(&from), 2000.0f);
     const float scale = 1.0f + distance(target, from);
     EXPECT_NEAR(end.x, target.x, 2e-4f * scale);
     EXPECT_NEAR(end.y, target.y, 2e-4f * scale);
