@@ -21,8 +21,8 @@ class PointMover : public physics_fixture {
   point_mover pm;
   follower rider;
 
-  void start(vector at, vector speed) {
-    level.build(1, 1000.0f, 1000.0f);
+  void start(vector at, vector speed, int rooms = 1) {
+    level.build(rooms, rooms == 1 ? 1000.0f : 100.0f, 1000.0f);
     body.owner = body_owner.callback();
     body.init();
     pm.owner = point_owner.callback();
@@ -66,6 +66,32 @@ TEST_F(PointMover, TakesTheBodysPlaceThenFollowsIt) {
   bool moving = false;
   for (const heard& h : rider.log) moving |= h.code == msg_moving_linear && h.speed.x == 0.1f;
   EXPECT_TRUE(moving);
+}
+
+TEST_F(PointMover, ItsOwnRoomChangesAtItsCrossings) {
+  start(vector{60.0f, 0.0f, 0.0f}, vector{0.0f, 0.0f, 0.0f}, 3);
+  const float t0 = now();
+  // The point rides 20 units ahead of the body: it crosses at x = 100.15
+  // when the body is at 80.15.
+  const vector ahead{20.0f, 0.0f, 0.0f};
+  pm.move_to(&ahead, 1.0f);
+  advance(10);
+  const vector v{1.0f, 0.0f, 0.0f};
+  body.set_speed(&v);
+  const float t1 = now();
+  rider.log.clear();
+  advance(30);
+  EXPECT_EQ(pm.at.in_room, &level.rooms[1]);
+  EXPECT_EQ(body.at.in_room, &level.rooms[0]);
+  bool told = false;
+  for (const heard& h : rider.log)
+    if (h.code == msg_moving_linear && h.in_room == &level.rooms[1]) {
+      EXPECT_NEAR(h.time, t1 + 20.15f, 1e-3f);
+      told = true;
+      break;
+    }
+  EXPECT_TRUE(told);
+  EXPECT_GT(t1, t0);
 }
 
 TEST_F(PointMover, MoveToReachesItsTargetAtTheGivenTime) {
