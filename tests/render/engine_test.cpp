@@ -134,7 +134,7 @@ TEST_F(EngineTest, FrameMemoryAndTheDrawList) {
 
   memory__scratch_begin(p);
   EXPECT_EQ(memory__scratch_take(), p);
-  EXPECT_EQ(memory__scratch_take(), p + 12);
+  EXPECT_EQ(memory__scratch_take(), p + engine_scratch_record_size);
   memory__scratch_rewind();
   EXPECT_EQ(memory__scratch_take(), p);
 }

@@ -44,7 +44,7 @@ TEST_F(ClipTest, RandomFacesStayInsideTheBoundsWithAttributesOfThe3DPoint) {
   engine__set_clip_description(&clip);
   test_texture t = solid_texture(0x1234);
   std::mt19937 random(7);
-  const random_face_spec spec{4.0f, 300.0f, 200.0f, 1.5f, 2.0f};
+  const random_face_spec spec{2.0f, 200.0f, 1.5f, 200.0f, 2.0f};
   std::int32_t clipped = 0, near_cut = 0;
   for (int n = 0; n < 3000; ++n) {
     const planar_face pf = random_planar_face(random, spec);
@@ -202,6 +202,43 @@ TEST_F(ClipTest, FacesOutsideTheBoundsGiveNull) {
   }
   EXPECT_EQ(engine.polygons_submitted, 3u);
   EXPECT_EQ(engine.polygons_accepted, 0u);
+}
+
+}  // namespace
+}  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+void project_shifted(float out[2], const float p[3]) {
+  out[0] = 100.0f / p[2] * p[0] + 1000.0f;
+  out[1] = 50.0f - 100.0f / p[2] * p[1];
+}
+
+// Cut vertices at the near value are projected by the registered camera
+// projection; the others keep the projected points they were given.
+TEST_F(ClipTest, NearCutsUseTheRegisteredProjection) {
+  define(320, 200, 2, 160.0f, 8);
+  const clip_description wide{8, -100000, 100000, -100000, 100000};
+  engine__set_clip_description(&wide);
+  engine_hooks h{};
+  h.project_point = project_shifted;
+  engine__set_hooks(&h);
+  test_texture t = solid_texture(0x1234);
+  polygon_record* p = add(world.add_face({{-2, 2, 4}, {60, 60, 100}, {60, -60, 100}, {-60, -60, 100}},
+                                         {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, &t), 0);
+  ASSERT_NE(p, nullptr);
+  std::int32_t cuts = 0;
+  for (const polygon_vertex& v : vertices_of(p)) {
+    if (std::fabs(v.camera_z - 7.5f) < 1e-4f) {
+      ++cuts;
+      EXPECT_FLOAT_EQ(v.screen_x, 100.0f / v.camera_z * v.camera_x + 1000.0f);
+      EXPECT_FLOAT_EQ(v.screen_y, 50.0f - 100.0f / v.camera_z * v.camera_y);
+    } else {
+      EXPECT_FLOAT_EQ(v.screen_x, 160.0f / v.camera_z * v.camera_x + 160.0f);
+    }
+  }
+  EXPECT_EQ(cuts, 2);
 }
 
 }  // namespace

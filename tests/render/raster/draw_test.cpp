@@ -184,10 +184,12 @@ TEST_F(DrawTest, SimdLoopsAreBitIdenticalToTheReference) {
       a.mask[0] = f.red;
       a.mask[1] = f.green;
       a.mask[2] = f.blue;
+      // A third of the cases within [0, 1]: the loops may then skip the limits.
+      const bool within = random() % 3 == 0;
       for (int c = 0; c < 3; ++c) {
         const std::uint32_t m = a.mask[c];
         const float multiplier = std::ldexp(1.0f, __builtin_ctz(m) + __builtin_popcount(m) - 5);
-        a.light_base[c] = uniform(random, -0.5f, 3.0f) * multiplier;
+        a.light_base[c] = (within ? uniform(random, 0.0f, 1.0f) : uniform(random, -0.5f, 3.0f)) * multiplier;
         a.light_slope[c] = uniform(random, -2.0f, 2.0f) * multiplier;
       }
       a.sloped = static_cast<std::int32_t>(random() % 2);
@@ -223,7 +225,7 @@ TEST_F(DrawTest, FramesDrawnByTheFastLoopEqualTheReference) {
         for (std::int32_t x = 0; x < 64; ++x)
           checker.texels[static_cast<std::size_t>(y) * 64 + x] = ((x / 8 + y / 8) & 1) != 0 ? 0x7FFF : 0x2108 | (x / 2);
       textures.push_back(checker);
-      const random_face_spec spec{20.0f, 400.0f, 60.0f, 0.35f, 1.5f};
+      const random_face_spec spec{20.0f, 400.0f, 0.3f, 60.0f, 0.8f};
       for (std::int32_t i = 0; i < 80; ++i) {
         const planar_face pf = random_planar_face(random, spec);
         const std::uint32_t ambient =
@@ -245,6 +247,83 @@ TEST_F(DrawTest, FramesDrawnByTheFastLoopEqualTheReference) {
       write_png("textured_" + std::to_string(w) + "x" + std::to_string(h) + "_" + std::to_string(bytes * 8));
     }
   }
+}
+
+}  // namespace
+}  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+void shift_u_by_one(float* u, float*, texture*) { *u += 1.0f; }
+void half_base_light(float out[3], std::uint32_t) { out[0] = out[1] = out[2] = 0.5f; }
+
+// The registered texture animation moves (u, v) before drawing, and the
+// registered base light replaces the decoded ambient word.
+TEST_F(DrawTest, DrawingUsesTheRegisteredAnimationAndBaseLight) {
+  define(64, 64, 4, 64.0f, 8);
+  test_texture t{2, 1, {0x7FFF, 31 << 10}};
+  const std::vector<std::array<float, 2>> uv = {{0.25f, 0}, {0.25f, 0}, {0.25f, 0}, {0.25f, 0}};
+  add(world.add_face({{-10, 10, 100}, {10, 10, 100}, {10, -10, 100}, {-10, -10, 100}}, uv, &t));
+  struct hook_case {
+    const char* name;
+    void (*transform)(float*, float*, texture*);
+    void (*base)(float[3], std::uint32_t);
+    std::uint32_t pixel;
+  };
+  const hook_case cases[] = {
+      {"no animation, decoded ambient", nullptr, nullptr, 0xF8F8F8},
+      {"u shifted by one texel", shift_u_by_one, nullptr, 0xF80000},
+      {"half base light", nullptr, half_base_light, 0x7C7C7C},
+  };
+  for (const hook_case& c : cases) {
+    engine__reset_hooks();
+    engine_hooks h{};
+    h.get_draw_size = hook_size;
+    h.get_draw_pixels = hook_pixels;
+    h.transform_coordinates = c.transform;
+    h.get_face_base_light = c.base;
+    engine__set_hooks(&h);
+    engine__clear_screen(0);
+    engine__draw();
+    std::uint32_t p;
+    std::memcpy(&p, engine.screen.pixels + 32 * engine.screen.bytes_per_row + 32 * 4, 4);
+    EXPECT_EQ(p, c.pixel) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+void project_nowhere(float out[2], const float[3]) { out[0] = out[1] = 0.0f; }
+
+// Each module registers its own entries: a later registration keeps the
+// entries it leaves null; the reset (or a table of nulls) brings back every
+// default.
+TEST(EngineHooks, RegistrationsKeepEachOthersEntries) {
+  engine__reset_hooks();
+  const engine_hooks defaults = engine__hooks();
+  engine_hooks camera{};
+  camera.project_point = project_nowhere;
+  engine__set_hooks(&camera);
+  engine_hooks textures{};
+  textures.get_draw_size = hook_size;
+  textures.get_draw_pixels = hook_pixels;
+  engine__set_hooks(&textures);
+  EXPECT_EQ(engine__hooks().project_point, &project_nowhere);
+  EXPECT_EQ(engine__hooks().get_draw_size, &hook_size);
+  EXPECT_EQ(engine__hooks().transform_coordinates, defaults.transform_coordinates);
+  engine__reset_hooks();
+  EXPECT_EQ(engine__hooks().project_point, defaults.project_point);
+  EXPECT_EQ(engine__hooks().get_draw_size, defaults.get_draw_size);
+  // A table of nulls resets as well.
+  engine__set_hooks(&camera);
+  const engine_hooks none{};
+  engine__set_hooks(&none);
+  EXPECT_EQ(engine__hooks().project_point, defaults.project_point);
 }
 
 }  // namespace

@@ -177,3 +177,20 @@ TEST_F(FrameMemoryTest, HostileFacesNeverWriteOutsideTheScreen) {
 
 }  // namespace
 }  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+// Scratch records hold an address: pointer-sized, and none is taken past
+// the frame end.
+TEST_F(FrameMemoryTest, ScratchRecordsStopAtTheFrameEnd) {
+  EXPECT_EQ(engine_scratch_record_size, 16);
+  define(64, 32, 2, 256.0f, 8);
+  memory__scratch_begin(engine.frame_end - 2 * engine_scratch_record_size);
+  EXPECT_EQ(memory__scratch_take(), engine.frame_end - 2 * engine_scratch_record_size);
+  EXPECT_EQ(memory__scratch_take(), engine.frame_end - engine_scratch_record_size);
+  EXPECT_FATAL_END("fatalerror", memory_full, nullptr, memory__scratch_take());
+}
+
+}  // namespace
+}  // namespace raster_test

@@ -54,10 +54,7 @@ inline void install_texture_hooks() {
   engine__set_hooks(&h);
 }
 
-inline void reset_hooks() {
-  const engine_hooks none{};
-  engine__set_hooks(&none);
-}
+inline void reset_hooks() { engine__reset_hooks(); }
 
 // The packed ambient word of (1, 1, 1): full light.
 constexpr std::uint32_t full_light = 256u << 21 | 256u << 10 | 128u;

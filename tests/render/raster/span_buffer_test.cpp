@@ -9,10 +9,19 @@ namespace {
 
 class SpanBufferTest : public RasterTest {};
 
-// The texel of polygon id (1 .. 32767) and the id back from a 4-byte pixel
-// drawn at full light.
-std::uint16_t id_texel(std::uint32_t id) { return static_cast<std::uint16_t>(id); }
-std::uint32_t id_of_pixel(std::uint32_t p) { return (p >> 19 & 31u) << 10 | (p >> 11 & 31u) << 5 | (p >> 3 & 31u); }
+// The texel of polygon id (1 .. 32767), spread over the colours by an odd
+// factor so that the picture shows the polygons apart, and the id back from
+// a 4-byte pixel drawn at full light (0 where nothing was drawn).
+constexpr std::uint32_t spread = 12345;
+std::uint16_t id_texel(std::uint32_t id) { return static_cast<std::uint16_t>(id * spread & 0x7FFFu); }
+std::uint32_t id_of_pixel(std::uint32_t p) {
+  static const std::vector<std::uint32_t> ids = [] {
+    std::vector<std::uint32_t> back(0x8000);
+    for (std::uint32_t id = 0; id < 0x8000; ++id) back[id * spread & 0x7FFFu] = id;
+    return back;
+  }();
+  return ids[(p >> 19 & 31u) << 10 | (p >> 11 & 31u) << 5 | (p >> 3 & 31u)];
+}
 
 std::uint32_t pixel_at(std::int32_t x, std::int32_t y) {
   std::uint32_t p;
@@ -73,7 +82,7 @@ TEST_F(SpanBufferTest, AgreesWithBruteForceOnRandomOverlappingFaces) {
       textures.reserve(static_cast<std::size_t>(c.polygons));
       std::vector<vertex_run> runs;
       std::vector<polygon_record*> records;
-      const random_face_spec spec{20.0f, 400.0f, 60.0f, 0.35f, 1.5f};
+      const random_face_spec spec{20.0f, 400.0f, 0.2f, 60.0f, 0.6f};
       for (std::int32_t i = 0; i < c.polygons; ++i) {
         textures.push_back(solid_texture(id_texel(static_cast<std::uint32_t>(i + 1)), 4, 4));
         const planar_face pf = random_planar_face(random, spec);
@@ -158,6 +167,18 @@ TEST_F(SpanBufferTest, AgreesWithBruteForceOnRandomOverlappingFaces) {
           }
         }
       }
+      // Enough polygons stay visible for the comparison to mean something.
+      std::vector<bool> seen(runs.size() + 1, false);
+      std::int32_t visible = 0;
+      for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) {
+          const std::uint32_t id = id_of_pixel(pixel_at(x, y));
+          if (id != 0 && !seen[id]) {
+            seen[id] = true;
+            ++visible;
+          }
+        }
+      EXPECT_GT(visible, c.polygons / 3);
       if (frame == 0) write_png("span_buffer_" + std::to_string(c.width) + "x" + std::to_string(c.height));
     }
   }

@@ -86,8 +86,11 @@ class scene_control_test : public project_file_testing::project_file_test {
   void TearDown() override {
     project_file_control.destroy();
     project_file_control.init();
+    // Textures live until the device lets them go.
+    texture_device::release();
     EXPECT_EQ(scene_control.active_scene, nullptr);
     EXPECT_EQ(totals(), manager_totals{}) << "every manager of the scene control is back at its start";
+    texture_device::init(&scene_control.scene_pool, &scene_control.texture_store);
     scene_control.release();
     scene_chunks_unregister();
     chunk_type_set_loader(0, unlinked_chunk_loader);
