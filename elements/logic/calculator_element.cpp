@@ -191,8 +191,10 @@ bool evaluate_condition(calculator_element* self, command_line* line) {
       op = word[0];
       continue;
     }
+    // Every comparison of a chain takes the first one's left side, so that
+    // "# > 0 < 10" holds for a value between 0 and 10.
     if (pending != none && !decide(pending, left, accumulator)) return false;
-    left = accumulator;
+    if (pending == none) left = accumulator;
     pending = kind;
     accumulator = 0;
     op = '+';

@@ -108,7 +108,7 @@ std::string read_temp_file(const std::string& name) {
   return s.str();
 }
 
-std::string active_chunk(int id, const std::string& name, int row, const lines& parameters,
+std::string active_section(int id, const std::string& name, int row, const lines& parameters,
                          const std::string& position) {
   std::string out = "\r\n[chunk]\r\nid=" + std::to_string(id) + "\r\ntype=active\r\nname=" + name +
                     "\r\nroomchunkid=0\r\nposition=" + position +

@@ -33,7 +33,7 @@ constexpr int recorder_row = 23;  // "option"
 
 using lines = std::vector<std::pair<std::string, std::string>>;
 // One active chunk of a text project file.
-std::string active_chunk(int id, const std::string& name, int row, const lines& parameters,
+std::string active_section(int id, const std::string& name, int row, const lines& parameters,
                          const std::string& position = "1.000000,2.000000,3.000000");
 // "text", chunk 0 an object chunk (the room of no element), then the chunks.
 std::string text_level(const std::vector<std::string>& chunks);
