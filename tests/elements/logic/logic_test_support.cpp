@@ -73,6 +73,20 @@ const element_type recorder_type = {
 };
 
 std::int32_t recorder_chunk(connect_point* point, command* cmd) {
+  // Saved without parameter lines, at the place 0, 0, 0.
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_save_1540:
+      command_ptr<active_chunk_context>(cmd, 1)->parameter_lines = 0;
+      return 0;
+    case msg_chunk_save_1541:
+      cmd[1] = reinterpret_cast<command>(active_type_table[recorder_row].chunk_entry);
+      return 0;
+    case msg_chunk_save_data:
+    case msg_chunk_binary_size:
+      return 0;
+    default:
+      break;
+  }
   if (command_int(cmd, 0) == msg_chunk_load) {
     auto* self = reinterpret_cast<recorder_element*>(element_of_chunk_point(point));
     const auto* context = command_ptr<active_chunk_context>(cmd, 1);
@@ -143,6 +157,16 @@ holder::holder(const std::string& names) {
   EXPECT_EQ(connection.load(text.data()), 1) << names;
 }
 
+std::string gathered_names(connect_point* point, const std::string& file_name) {
+  char text[element_text_size] = "";
+  project_file* file = project_file_control.get_project_file(file_name.c_str());
+  command cmd[5] = {command_word(std::int32_t{msg_chunk_path}), command_word(text), command_word(file),
+                    static_cast<command>(element_text_size), 0};
+  point->send(cmd);
+  EXPECT_EQ(command_int(cmd, 4), 0);
+  return text;
+}
+
 std::string deliver(const std::string& full_name, const std::string& text) {
   game_element* element = element_of(full_name);
   EXPECT_NE(element, nullptr) << full_name;
@@ -157,8 +181,6 @@ std::string deliver(const std::string& full_name, const std::string& text) {
 }
 
 void LogicFixture::SetUp() {
-  static const char* paths[] = {"", "game/", nullptr, nullptr};
-  paths[2] = temp_folder().c_str();
   log.clear();
   configuration.set_defaults();
   memory_system_init();
@@ -166,17 +188,27 @@ void LogicFixture::SetUp() {
   global_stopwatch.tick = &fake_tick;
   global_stopwatch.start();
   game_system.init();
-  project_file_control.init();
-  project_file_control.set_search_paths(paths);
   for (int i = 0; i < active_type_count; ++i) active_type_chunk_handler[i] = nullptr;
   elements_logic_register();
   active_type_set_handler("option", &recorder_chunk);
+  open_registry();
+}
+
+void LogicFixture::open_registry() {
+  static const char* paths[] = {"", "game/", nullptr, nullptr};
+  paths[2] = temp_folder().c_str();
+  project_file_control.init();
+  project_file_control.set_search_paths(paths);
   project_file_control.set_active_describe("active description.vesk");
 }
 
-void LogicFixture::TearDown() {
+void LogicFixture::close_registry() {
   element_lists_stop();
   project_file_control.destroy();
+}
+
+void LogicFixture::TearDown() {
+  close_registry();
   game_system.destroy();
   memory_system_exit();
   global_stopwatch.tick = &monotonic_ticks;

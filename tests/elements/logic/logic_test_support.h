@@ -60,10 +60,18 @@ struct holder {
 // element left it.
 std::string deliver(const std::string& full_name, const std::string& text);
 
+// The names of the units linked to a point, as a save gathers them for the
+// project file of that name.
+std::string gathered_names(connect_point* point, const std::string& file_name);
+
 class LogicFixture : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The registry with the search folders and the element type descriptions;
+  // closing ends every element on the element lists first.
+  void open_registry();
+  void close_registry();
   // Frames of at most 100 ms until the game clock has advanced by `ms`.
   void run_for(std::uint32_t ms);
 };
