@@ -170,6 +170,7 @@ std::string gathered_names(connect_point* point, const std::string& file_name) {
 std::string deliver(const std::string& full_name, const std::string& text) {
   game_element* element = element_of(full_name);
   EXPECT_NE(element, nullptr) << full_name;
+  if (element == nullptr) return "";
   command_line line;
   line.construct();
   if (!text.empty()) line.add(text.c_str());
