@@ -221,8 +221,29 @@ project_file* element_saving_file(game_element* element, const element_type* typ
   return file;
 }
 
-void element_gather_path(game_element* element, const element_type* type, connect_point* point,
-                         project_file* file, char text[element_text_size]) {
+namespace {
+
+// 1 when a name with a file part comes before a bare one: a list is loaded
+// with the file part of a name holding for the bare names after it.
+int bare_after_full(const char* text) {
+  bool full_seen = false;
+  const char* p = text;
+  while (*p != '\0') {
+    while (*p == ' ') ++p;
+    if (*p == '\0') break;
+    bool full = false;
+    for (; *p != '\0' && *p != ' '; ++p)
+      if (*p == '/') full = true;
+    if (full)
+      full_seen = true;
+    else if (full_seen)
+      return 1;
+  }
+  return 0;
+}
+
+void gather(game_element* element, const element_type* type, connect_point* point, project_file* file,
+            char text[element_text_size]) {
   text[0] = '\0';
   command cmd[5] = {command_word(std::int32_t{msg_chunk_path}), command_word(text), command_word(file),
                     static_cast<command>(element_text_size), 0};
@@ -230,6 +251,15 @@ void element_gather_path(game_element* element, const element_type* type, connec
   if (command_int(cmd, 4) != 0)
     element_fatal_format(element, type, type->codes.path_too_long,
                          "chunk(save): A celok neve nem fer el 259 karakterben: %s !", text);
+}
+
+}  // namespace
+
+void element_gather_path(game_element* element, const element_type* type, connect_point* point,
+                         project_file* file, char text[element_text_size]) {
+  gather(element, type, point, file, text);
+  // Such a list would not load back: every name then gets its file part.
+  if (bare_after_full(text)) gather(element, type, point, nullptr, text);
 }
 
 void element_write_text(project_file* file, const char* key, const char* text) {

@@ -140,7 +140,10 @@ void element_load_target_line(game_element* element, const element_type* type, c
 project_file* element_saving_file(game_element* element, const element_type* type, const char* what);
 // The names of the units linked to `point`, gathered from their chunks into
 // text (element_text_size bytes): a report of the type's own when they pass
-// 259 characters.
+// 259 characters. A chunk of another project file than `file` is named with
+// its file's name; when a bare name would follow such a name, every name
+// gets its file's name (a bare name after a full one is looked up in the
+// full one's file when the list is loaded).
 void element_gather_path(game_element* element, const element_type* type, connect_point* point,
                          project_file* file, char text[element_text_size]);
 // Parameter-line writers in the form of the file, and the binary sizes that

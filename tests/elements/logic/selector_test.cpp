@@ -149,6 +149,25 @@ TEST_P(Saving, SetAndSelectorChunksReadBackAsSaved) {
   EXPECT_FLOAT_EQ(s->position[1], 2.0f);
 }
 
+// A bare name after one of another file would be looked up in that file
+// when the list is loaded: the names are then saved with their files.
+TEST_P(Saving, ABareNameAfterAFullOneIsSavedFull) {
+  {
+    holder level("save.vesk/r0 save.vesk/s save.vesk/sel");
+    deliver("save.vesk/s", "set_target other.vesk/t9");
+    deliver("save.vesk/s", "add_target t2");
+    project_file_control.set_save_project_file_with_new_name("save.vesk", "full.vesk", temp_folder().c_str());
+    project_file_control.save_project_file(GetParam());
+  }
+  if (GetParam() == project_file_text) {
+    EXPECT_NE(read_temp_file("full.vesk").find("cel=other.vesk/t9 full.vesk/t2\r\n"), std::string::npos);
+  }
+  close_registry();
+  open_registry();
+  holder level("full.vesk/r0 full.vesk/s");
+  EXPECT_EQ(gathered_names(&unit<set_element>("full.vesk/s")->target_point, "other.vesk"), "t9 full.vesk/t2");
+}
+
 TEST_P(Saving, TargetNamesPastTheLineEndInTheirReports) {
   // Ten targets in another project file whose names, with the file's name
   // and the blanks, make 300 characters.
