@@ -287,9 +287,22 @@ std::int32_t element_binary_text_size(const char* text) {
 
 // ---- sending -------------------------------------------------------------------
 
+int element_send_depth = 0;
+
 void element_send_line(connect_point* point, command_line* line) {
+  // Elements that send to each other in a ring would otherwise recurse
+  // until the stack ends.
+  if (element_send_depth >= element_send_depth_limit) {
+    report_begin("game element", nullptr, "E4208");
+    report_message_format("element_send_line: Tul mely az elemek egymasnak kuldott parancsainak lancolata (%d) ! ",
+                          element_send_depth_limit);
+    report_name_piece(line->get_text());
+    report_end();
+  }
+  ++element_send_depth;
   command cmd[2] = {command_word(std::int32_t{msg_command_line}), command_word(line)};
   point->send(cmd);
+  --element_send_depth;
 }
 
 void element_send_text(connect_point* point, const char* text) {

@@ -154,7 +154,11 @@ std::int32_t element_binary_text_size(const char* text);
 
 // ---- sending -------------------------------------------------------------------
 
-// Sends {msg_command_line, line} to every peer of the point.
+// Sends {msg_command_line, line} to every peer of the point. Sends nested
+// deeper than the limit (elements that command each other in a ring) end
+// in a report (E4208) instead of overflowing the stack.
+constexpr int element_send_depth_limit = 200;
+extern int element_send_depth;
 void element_send_line(connect_point* point, command_line* line);
 // Sends a line holding `text` to every peer of the point.
 void element_send_text(connect_point* point, const char* text);

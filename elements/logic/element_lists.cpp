@@ -1,6 +1,7 @@
 #include "elements/logic/element_lists.h"
 
 #include "core/messages.h"
+#include "elements/logic/element_frame.h"
 
 namespace {
 
@@ -33,6 +34,11 @@ void element_lists_drop_scene() { end_all(0, msg_disconnect); }
 void element_lists_stop() {
   element_lists_drop_scene();
   end_all(1, msg_disconnect_release);
+}
+
+void element_lists_forget() {
+  for (connect_point& point : lists) point.init(&empty_connect_handler);
+  element_send_depth = 0;
 }
 
 int element_lists_count(int index) {

@@ -15,5 +15,9 @@ void element_lists_drop_scene();
 // The scene dropped, then {msg_disconnect_release} to every element of the
 // second list (the game stopping). The lists are empty afterwards.
 void element_lists_stop();
+// Forgets both lists without telling their elements and sets the send depth
+// back to 0: after a report was caught and the memory system ended (the
+// fuzz target), nothing of the lists is valid any more.
+void element_lists_forget();
 // The number of elements on each list (for the tests).
 int element_lists_count(int list);
