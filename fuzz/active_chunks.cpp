@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   global_stopwatch.start();
   game_system.init();
   fuzz_support::put_file(input_name, std::string(reinterpret_cast<const char*>(data), size));
-  fuzz_support::guarded([] {
+  int reported = fuzz_support::guarded([] {
     project_file_control.set_active_describe(describe_name);
     project_file* file = project_file_control.get_project_file(input_name);
     std::int32_t count = chunk_directory_count(file);
@@ -127,12 +127,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       game_system.step();
     }
   });
-  // Every element ends through its chunk; after a report the rest goes with
-  // the memory system.
-  fuzz_support::guarded([] { element_lists_stop(); });
-  fuzz_support::guarded([] { project_file_control.destroy(); });
+  // Without a report every element ends through its chunk and the registry
+  // comes down in order. A report leaves the chunk connections of the
+  // frames it jumped over linked to their chunks: then the elements and the
+  // registry go with the memory system. The game system always comes down
+  // (active control refuses to end with its plain allocations alive).
+  if (!reported) reported = fuzz_support::guarded([] { element_lists_stop(); });
+  if (!reported) fuzz_support::guarded([] { project_file_control.destroy(); });
   fuzz_support::guarded([] { game_system.destroy(); });
-  memory_system_exit();
+  fuzz_support::guarded([] { memory_system_exit(); });
   element_lists_forget();
   return 0;
 }

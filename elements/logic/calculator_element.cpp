@@ -270,7 +270,8 @@ std::int32_t default_connect(connect_point* point, command* cmd) {
 }
 
 std::int32_t class_handler(connect_point* point, command* cmd) {
-  calculator_element* self = reinterpret_cast<calculator_element*>(point + 1);
+  // msg_type_size comes before the element exists, with no point.
+  auto* self = point != nullptr ? reinterpret_cast<calculator_element*>(point + 1) : nullptr;
   switch (command_int(cmd, 0)) {
     case msg_type_size:
       command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(calculator_element)));

@@ -249,7 +249,8 @@ void describe(const game_element* element, char* text, std::size_t size) {
 }
 
 std::int32_t class_handler(connect_point* point, command* cmd) {
-  set_element* self = reinterpret_cast<set_element*>(point + 1);
+  // msg_type_size comes before the element exists, with no point.
+  auto* self = point != nullptr ? reinterpret_cast<set_element*>(point + 1) : nullptr;
   switch (command_int(cmd, 0)) {
     case msg_type_size:
       command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(set_element)));

@@ -50,7 +50,8 @@ std::int32_t recorder_default(connect_point* point, command* cmd) {
 }
 
 std::int32_t recorder_class(connect_point* point, command* cmd) {
-  auto* self = reinterpret_cast<recorder_element*>(point + 1);
+  // msg_type_size comes before the element exists, with no point.
+  auto* self = point != nullptr ? reinterpret_cast<recorder_element*>(point + 1) : nullptr;
   switch (command_int(cmd, 0)) {
     case msg_type_size:
       command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(recorder_element)));
