@@ -99,6 +99,17 @@ TEST_F(Frame, LoadFailuresEndInTheTypesReports) {
   }
 }
 
+// 32-bit numbers are scanned with a range check: one past it is damage,
+// never cut to a send mode.
+TEST_F(Frame, NumbersPast32BitsAreDamage) {
+  for (const char* mode : {"4294967298", "-2147483649"}) {
+    SCOPED_TRACE(mode);
+    write_temp_file("wide.vesk", text_level({active_section(1, "b", set_row, replaced(set_lines, "mikor_kuldje", mode))}));
+    EXPECT_REPORT("project file:: A file megsérült ! (key: mikor_kuldje) (file: wide.vesk) ", nullptr,
+                  holder h("wide.vesk/b"));
+  }
+}
+
 TEST_F(Frame, BadCalculatorTargetsAreMissingWithoutAReport) {
   write_temp_file("calc.vesk", text_level({active_section(
                                    1, "c", calculator_row,
