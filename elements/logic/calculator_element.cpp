@@ -27,6 +27,7 @@ struct evaluation {
   const char* unknown_operator;
   const char* bad_reference;
   const char* bad_division;
+  const char* bad_operand_text;
 
   // The report with the whole line, words back in place.
   [[noreturn]] void refuse(const char* code, const char* what) {
@@ -79,12 +80,7 @@ struct evaluation {
       return number;
     }
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$') return reference(word);
-    refuse(bad_operand, bad_operand_text());
-  }
-
-  const char* bad_operand_text() const {
-    return std::strcmp(name, "[on]") == 0 ? "számértékre hivatkozás nem értelmezhetö karaktert tartalmaz"
-                                          : "számértékre hivatkozás nem sikerült";
+    refuse(bad_operand, bad_operand_text);
   }
 
   // Two's complement steps; a division by 0 and the one quotient that does
@@ -129,7 +125,8 @@ struct evaluation {
 };
 
 evaluation calculate_evaluation(calculator_element* self, command_line* line) {
-  return {self, line, "[calculate]", "E2004", "E2005", "E2006", "E2014", "E2007"};
+  return {self, line, "[calculate]", "E2004", "E2005", "E2006", "E2014", "E2007",
+          "számértékre hivatkozás nem sikerült"};
 }
 
 void calculate(calculator_element* self, command_line* line) {
@@ -177,7 +174,8 @@ bool decide(comparison kind, std::int32_t left, std::int32_t right) {
 }
 
 bool evaluate_condition(calculator_element* self, command_line* line) {
-  evaluation e = {self, line, "[on]", "E2001", "E2002", "E2003", "E2009", "E2008"};
+  evaluation e = {self, line, "[on]", "E2001", "E2002", "E2003", "E2009", "E2008",
+                  "számértékre hivatkozás nem értelmezhetö karaktert tartalmaz"};
   std::int32_t accumulator = 0;
   std::int32_t left = 0;
   comparison pending = none;

@@ -103,13 +103,9 @@ struct forward_text {
     if (length >= element_text_size - 1) refuse(code, "process_forward: Túl hosszu a forward parancs: %s !");
     text[length++] = c;
   }
-  void insert(const char* piece, const char* code) {
+  void insert(const char* piece, const char* code, const char* format) {
     const std::size_t n = std::strlen(piece);
-    if (length + n > element_text_size - 1) {
-      if (std::strcmp(code, "E4201") == 0)
-        refuse(code, "process_forward: Túl hosszú lesz az értékkel együtt az forward üzenet: %s !");
-      refuse(code, "process_forward: Túl hosszú lesz az berakott szöveggel együtt az forward üzenet: %s !");
-    }
+    if (length + n > element_text_size - 1) refuse(code, format);
     std::memcpy(text + length, piece, n);
     length += n;
   }
@@ -136,17 +132,21 @@ std::int32_t calculator_value(set_element* self) {
 }
 
 void insert_value(set_element* self, forward_text* out) {
+  static const char* const value_too_long =
+      "process_forward: Túl hosszú lesz az értékkel együtt az forward üzenet: %s !";
+  static const char* const text_too_long =
+      "process_forward: Túl hosszú lesz az berakott szöveggel együtt az forward üzenet: %s !";
   if (self->message[0] == '#') {
     char value[16];
     std::snprintf(value, sizeof value, "%d", static_cast<int>(calculator_value(self)));
-    out->insert(value, "E4201");
+    out->insert(value, "E4201", value_too_long);
   } else if (self->message[0] == '@') {
     command ask[2] = {command_word(std::int32_t{msg_chunk_project_file}), 0};
     self->head.chunk_point.send(ask);
     const project_file* file = command_ptr<project_file>(ask, 1);
-    out->insert(file != nullptr ? file->name : "", "E4202");
+    out->insert(file != nullptr ? file->name : "", "E4202", text_too_long);
   } else {
-    out->insert(self->message, "E4203");
+    out->insert(self->message, "E4203", text_too_long);
   }
 }
 
