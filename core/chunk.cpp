@@ -182,19 +182,31 @@ std::int32_t chunk::handle(chunk* record, command* cmd) {
       return record->child_point.send(cmd);
     }
     case msg_chunk_path: {
+      // {text, project file, capacity of the text in bytes, out flag}: the
+      // name goes in whole or not at all; one that does not fit leaves the
+      // text as it was and sets the flag for the gatherer to report.
       char* text = command_ptr<char>(cmd, 1);
       const project_file* other = command_ptr<project_file>(cmd, 2);
-      std::size_t length = std::strlen(text);
-      if (length != 0) text[length++] = ' ';
-      if (record->owning_file != other && record->owning_file) {
-        std::size_t n = static_cast<std::size_t>(bounded_strlen(record->owning_file->name, chunk_name_size));
-        std::memcpy(text + length, record->owning_file->name, n);
-        length += n;
-        text[length++] = '/';
+      const std::size_t capacity = static_cast<std::size_t>(cmd[3]);
+      const std::size_t length = strnlen(text, capacity);
+      const bool other_file = record->owning_file != other && record->owning_file;
+      const std::size_t file_length =
+          other_file ? static_cast<std::size_t>(bounded_strlen(record->owning_file->name, chunk_name_size)) : 0;
+      const std::size_t name_length = static_cast<std::size_t>(bounded_strlen(record->name, chunk_name_size));
+      const std::size_t piece = (length != 0 ? 1 : 0) + (other_file ? file_length + 1 : 0) + name_length;
+      if (length >= capacity || length + piece + 1 > capacity) {
+        command_set_int(cmd, 4, 1);
+        return 0;
       }
-      std::size_t n = static_cast<std::size_t>(bounded_strlen(record->name, chunk_name_size));
-      std::memcpy(text + length, record->name, n);
-      text[length + n] = 0;
+      std::size_t at = length;
+      if (length != 0) text[at++] = ' ';
+      if (other_file) {
+        std::memcpy(text + at, record->owning_file->name, file_length);
+        at += file_length;
+        text[at++] = '/';
+      }
+      std::memcpy(text + at, record->name, name_length);
+      text[at + name_length] = 0;
       return 0;
     }
     default: {

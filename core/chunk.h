@@ -50,7 +50,11 @@ struct chunk {
   void set_name(const char* text);
 
   // The record's own handling of a command (`chunk::parent,child`). Loaders
-  // pass the messages that they do not know here.
+  // pass the messages that they do not know here. msg_chunk_path is {text,
+  // project file, capacity of the text in bytes, flag}: the record appends
+  // a blank (unless the text is empty), its file's name and "/" (when that
+  // is not the given file) and its name, all or nothing; when that does not
+  // fit the capacity it sets the flag word to 1 and leaves the text.
   static std::int32_t handle(chunk* record, command* cmd);
   // Handlers of the parent and of the child point (both `chunk::parent,child`).
   static std::int32_t parent_handler(connect_point* point, command* cmd);

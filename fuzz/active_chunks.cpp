@@ -1,7 +1,10 @@
 // Fuzz target: a project file of any bytes whose chunks are loaded through
-// chunk connections, with every element type bound to a small test type.
+// chunk connections, with the logic element types (delay, set, selector,
+// calculator) as they are and every other type bound to a small test type.
 // Active chunks read their common fields, create, load and tear down their
-// elements; every other outcome must be a report, never a crash or a hang.
+// elements; the loaded elements are told "on" and "off" and the game clock
+// runs a few steps; every other outcome must be a report, never a crash or
+// a hang.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,8 +13,13 @@
 #include "core/active_type.h"
 #include "core/chunk.h"
 #include "core/chunk_connect.h"
+#include "core/command_line.h"
 #include "core/messages.h"
+#include "core/stopwatch.h"
+#include "elements/logic/element_lists.h"
+#include "elements/logic/elements_logic.h"
 #include "fuzz/project_fuzz_support.h"
+#include "shell/game_system.h"
 
 namespace {
 
@@ -55,6 +63,17 @@ void bind_all(std::integer_sequence<int, rows...>) {
   ((active_type_chunk_handler[rows] = &fuzz_chunk_handler<rows>), ...);
 }
 
+std::uint32_t fake_now = 0;
+std::uint32_t fake_tick() { return fake_now; }
+
+void tell(chunk_connect* connection, const char* word) {
+  command_line line;
+  line.construct();
+  line.add(word);
+  command cmd[2] = {command_word(std::int32_t{msg_command_line}), command_word(&line)};
+  connection->send_command(cmd);
+}
+
 const char* const input_name = "vesk_fuzz_active.vesk";
 const char* const describe_name = "active description.vesk";
 
@@ -77,12 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_support::enter_work_folder();
     write_describe_file();
     bind_all(std::make_integer_sequence<int, active_type_count>{});
+    elements_logic_register();
+    global_stopwatch.tick = &fake_tick;
     return true;
   }();
   (void)once;
   fuzz_support::start();
+  fake_now = 0;
+  global_stopwatch.start();
+  game_system.init();
   fuzz_support::put_file(input_name, std::string(reinterpret_cast<const char*>(data), size));
-  fuzz_support::guarded([] {
+  int reported = fuzz_support::guarded([] {
     project_file_control.set_active_describe(describe_name);
     project_file* file = project_file_control.get_project_file(input_name);
     std::int32_t count = chunk_directory_count(file);
@@ -92,10 +116,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::snprintf(name, sizeof name, "%s/$%ld", input_name, static_cast<long>(id));
       chunk_connect connection;
       connection.init();
-      connection.load(name);
+      if (connection.load(name) && get_chunk(file, id)->type == 19) {
+        tell(&connection, "on");
+        tell(&connection, "off");
+      }
       connection.destroy();
     }
+    for (int frame = 0; frame < 20; ++frame) {
+      fake_now += 100;
+      game_system.step();
+    }
   });
-  fuzz_support::stop();
+  // Without a report every element ends through its chunk and the registry
+  // comes down in order. A report leaves the chunk connections of the
+  // frames it jumped over linked to their chunks: then the elements and the
+  // registry go with the memory system. The game system always comes down
+  // (active control refuses to end with its plain allocations alive).
+  if (!reported) reported = fuzz_support::guarded([] { element_lists_stop(); });
+  if (!reported) fuzz_support::guarded([] { project_file_control.destroy(); });
+  fuzz_support::guarded([] { game_system.destroy(); });
+  fuzz_support::guarded([] { memory_system_exit(); });
+  element_lists_forget();
   return 0;
 }

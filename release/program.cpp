@@ -2,6 +2,7 @@
 // compiled once per program with its release switch. Each library above the
 // platform registers its services here, lowest first, before the system
 // environment starts.
+#include "elements/logic/elements_logic.h"
 #include "platform/system_environment.h"
 #include "release/release_switch.h"
 #include "render/render_services.h"
@@ -14,5 +15,6 @@ extern const int vesk_release_build = VESK_RELEASE_BUILD;
 
 int main() {
   render_register_services();
+  elements_logic_register();
   return vesk_main();
 }

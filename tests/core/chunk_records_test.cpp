@@ -105,23 +105,35 @@ TEST_F(ChunkRecords, ChunkPathComposesNames) {
   write_temp_file("other.vesk", text_project({"0|camera|x|"}));
   project_file* other = project_file_control.get_project_file("other.vesk");
   chunk* record = get_chunk(file, 4);
+  // The capacity counts the terminator; a name that does not fit whole is
+  // not written at all and sets the flag.
   struct row {
     const char* before;
     project_file* given;
+    std::size_t capacity;
     const char* after;
+    std::int32_t refused;
   } rows[] = {
-      {"", file, "last"},
-      {"", other, "names.vesk/last"},
-      {"a", file, "a last"},
-      {"a", other, "a names.vesk/last"},
+      {"", file, 100, "last", 0},
+      {"", other, 100, "names.vesk/last", 0},
+      {"a", file, 100, "a last", 0},
+      {"a", other, 100, "a names.vesk/last", 0},
+      {"a", file, 7, "a last", 0},
+      {"a", file, 6, "a", 1},
+      {"", other, 15, "", 1},
+      {"", other, 16, "names.vesk/last", 0},
+      {"abc", file, 4, "abc", 1},
   };
   for (const row& r : rows) {
-    char text[100];
+    char text[101];
+    std::memset(text, 'x', sizeof text);
     std::strcpy(text, r.before);
-    command cmd[3] = {command_word(static_cast<std::int32_t>(msg_chunk_path)), command_word(text),
-                      command_word(r.given)};
+    command cmd[5] = {command_word(static_cast<std::int32_t>(msg_chunk_path)), command_word(text),
+                      command_word(r.given), static_cast<command>(r.capacity), 0};
     record->parent_point.call(cmd);
-    EXPECT_STREQ(text, r.after);
+    EXPECT_EQ(command_int(cmd, 4), r.refused) << r.before << " " << r.capacity;
+    EXPECT_STREQ(text, r.after) << r.capacity;
+    EXPECT_EQ(text[r.capacity], 'x') << "nothing written past the capacity";
   }
 }
 

@@ -1,0 +1,251 @@
+#include "elements/logic/delay_element.h"
+
+#include <cstddef>
+
+#include "core/configuration.h"
+#include "core/messages.h"
+#include "core/project_file.h"
+
+namespace {
+
+delay_element* delay_of(game_element* element) { return reinterpret_cast<delay_element*>(element); }
+delay_element* delay_of_user(timer_user_record* user) {
+  return reinterpret_cast<delay_element*>(reinterpret_cast<char*>(user) - offsetof(delay_element, timer_user));
+}
+
+void queue_event(delay_element* self, float delay, std::int32_t number) {
+  const command message[1] = {command_word(number)};
+  event_control.schedule_message(&self->timer_user, event_control.event_time + delay, message, 1);
+}
+
+// ---- text commands ---------------------------------------------------------------
+
+std::int32_t process_on(void* unit, command_line*) {
+  delay_element* self = static_cast<delay_element*>(unit);
+  if (self->on_pending == 0 && self->on_delay >= 0.0f) {
+    if (self->off_pending == 1) {
+      self->timer_user.flush();
+      self->off_pending = 0;
+    }
+    if (self->paused) {
+      self->remaining = self->on_delay;
+      self->on_pending = 1;
+    } else {
+      queue_event(self, self->on_delay, msg_delay_on_event);
+      self->on_pending = 1;
+    }
+  }
+  self->pass_on.on();
+  return 0;
+}
+
+std::int32_t process_off(void* unit, command_line*) {
+  delay_element* self = static_cast<delay_element*>(unit);
+  if (self->off_pending == 0 && self->off_delay >= 0.0f) {
+    if (self->on_pending == 1) {
+      self->timer_user.flush();
+      self->on_pending = 0;
+    }
+    if (self->paused) {
+      self->remaining = self->off_delay;
+      self->off_pending = 1;
+    } else {
+      queue_event(self, self->off_delay, msg_delay_off_event);
+      self->off_pending = 1;
+    }
+  }
+  self->pass_on.off();
+  return 0;
+}
+
+std::int32_t process_set_target(void* unit, command_line* line) {
+  delay_element* self = static_cast<delay_element*>(unit);
+  self->target_point.disconnect_all();
+  self->target_point.reset();
+  const char* word = line->next_word();
+  if (word == nullptr) return 0;
+  if (!element_link_targets(&self->target_point, word, &self->head.chunk_point))
+    element_fatal_format(&self->head, &delay_type, "E4054", "process_set_target: Nem jo cel van megadva: %s !", word);
+  return 0;
+}
+
+std::int32_t process_clear(void* unit, command_line*) {
+  delay_element* self = static_cast<delay_element*>(unit);
+  if (self->on_pending == 1 || self->off_pending == 1) {
+    self->timer_user.flush();
+    self->on_pending = 0;
+    self->off_pending = 0;
+  }
+  return 0;
+}
+
+std::int32_t process_set_on(void* unit, command_line* line) {
+  delay_element* self = static_cast<delay_element*>(unit);
+  float seconds = 0.0f;
+  if (!line->next_float(&seconds))
+    element_fatal(&self->head, &delay_type, "E1009", "process_set_on: Nincs megadva az idotartam !");
+  self->on_delay = seconds * configuration.milliseconds_per_second();
+  if (self->on_delay < 0.0f && self->on_pending == 1) {
+    self->timer_user.flush();
+    self->on_pending = 0;
+  }
+  return 0;
+}
+
+std::int32_t process_set_off(void* unit, command_line* line) {
+  delay_element* self = static_cast<delay_element*>(unit);
+  float seconds = 0.0f;
+  if (!line->next_float(&seconds))
+    element_fatal(&self->head, &delay_type, "E1010", "process_set_off: Nincs megadva az idotartam !");
+  self->off_delay = seconds * configuration.milliseconds_per_second();
+  if (self->off_delay < 0.0f && self->off_pending == 1) {
+    self->timer_user.flush();
+    self->off_pending = 0;
+  }
+  return 0;
+}
+
+std::int32_t process_lock(void* unit, command_line*) {
+  delay_element* self = static_cast<delay_element*>(unit);
+  if (self->paused) return 0;
+  self->paused = 1;
+  // The queued event, if any, answers the query with its remaining time.
+  self->timer_user.remove_by_query(msg_delay_pause_query);
+  return 0;
+}
+
+std::int32_t process_unlock(void* unit, command_line*) {
+  delay_element* self = static_cast<delay_element*>(unit);
+  if (!self->paused) return 0;
+  self->paused = 0;
+  if (self->on_pending == 1)
+    queue_event(self, self->remaining, msg_delay_on_event);
+  else if (self->off_pending == 1)
+    queue_event(self, self->remaining, msg_delay_off_event);
+  return 0;
+}
+
+std::int32_t process_terminate(void* unit, command_line*) {
+  element_release_unit(static_cast<game_element*>(unit), &delay_type);
+  return 0;
+}
+
+const command_entry delay_commands[] = {
+    {"on", &process_on},         {"off", &process_off},         {"set_target", &process_set_target},
+    {"clear", &process_clear},   {"set_on", &process_set_on},   {"set_off", &process_set_off},
+    {"lock", &process_lock},     {"unlock", &process_unlock},   {"terminate", &process_terminate},
+    {nullptr, nullptr},
+};
+
+void process(game_element* element, command_line* line) { element_process(element, &delay_type, delay_commands, line); }
+
+// ---- handlers -------------------------------------------------------------------
+
+std::int32_t default_connect(connect_point* point, command* cmd) {
+  return element_default_common(point, cmd, &delay_type, &process);
+}
+
+std::int32_t event_connect(timer_user_record* user, command* cmd) {
+  delay_element* self = delay_of_user(user);
+  switch (command_int(cmd, 0)) {
+    case msg_identify:
+      element_identify(&self->head, &delay_type, command_ptr<char>(cmd, 1));
+      return 0;
+    case msg_event_returned:
+    case msg_clock_shifted:
+      return 0;
+    case msg_event_query:
+      if (command_int(cmd, 1) == msg_delay_pause_query)
+        self->remaining = command_ptr<timed_event>(cmd, 2)->time - event_control.event_time;
+      command_set_int(cmd, 3, 1);
+      return 0;
+    case msg_event_refused:
+      element_fatal(&self->head, &delay_type, "E1008", "event_connect: Tul sok egyideju esemeny erkezett !");
+    case msg_delay_on_event:
+      self->on_pending = 0;
+      element_send_text(&self->target_point, "on");
+      return 0;
+    case msg_delay_off_event:
+      self->off_pending = 0;
+      element_send_text(&self->target_point, "off");
+      return 0;
+    default:
+      element_fatal(&self->head, &delay_type, "E5090", "event_connect: Nem kiertekelheto command !");
+  }
+}
+
+std::int32_t class_handler(connect_point* point, command* cmd) {
+  switch (command_int(cmd, 0)) {
+    case msg_type_size:
+      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(delay_element)));
+      return 0;
+    case msg_type_construct: {
+      delay_element* self = reinterpret_cast<delay_element*>(point + 1);
+      element_construct(&self->head, &delay_type, &default_connect);
+      self->target_point.init(&empty_connect_handler);
+      self->on_pending = 0;
+      self->on_delay = 0.0f;
+      self->off_pending = 0;
+      self->off_delay = 0.0f;
+      self->paused = 0;
+      self->remaining = 0.0f;
+      self->timer_user.construct(&event_connect);
+      self->pass_on.init();
+      return 0;
+    }
+    case msg_type_destruct: {
+      delay_element* self = reinterpret_cast<delay_element*>(point + 1);
+      self->pass_on.release();
+      self->target_point.disconnect_all();
+      self->target_point.reset();
+      element_destruct(&self->head);
+      self->timer_user.destroy();
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+void load(delay_element* self, const active_chunk_context* context) {
+  project_file* file = element_begin_load(&self->head, &delay_type, context);
+  const float ms = configuration.milliseconds_per_second();
+  char text[element_text_size];
+  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
+    switch (i) {
+      case 0:
+        element_read_text(file, "cel", text);
+        element_load_target_line(&self->head, &delay_type, &self->target_point, text, "cel", "E4052");
+        break;
+      case 1:
+        self->on_delay = element_read_float(file, "on_delay") * ms;
+        break;
+      case 2:
+        self->off_delay = element_read_float(file, "off_delay") * ms;
+        break;
+      case 3:
+        element_read_text(file, "tovabbkapcsolas", text);
+        if (!self->pass_on.load(text) && element_holds_a_name(text))
+          element_fatal_format(&self->head, &delay_type, "E4053",
+                               "chunk(load): Nem jo [tovabbkapcsolas] van megadva: %s !", text);
+        break;
+      default:
+        element_too_many_lines(&self->head, &delay_type);
+    }
+  }
+}
+
+}  // namespace
+
+const element_type delay_type = {
+    "game element", "delay", &class_handler, &delay_chunk, nullptr,
+    {"E4051", "E5006", "E5089", "E5091", "E4055", nullptr, nullptr, nullptr},
+};
+
+std::int32_t delay_chunk(connect_point* point, command* cmd) {
+  if (command_int(cmd, 0) == msg_chunk_load) {
+    load(delay_of(element_of_chunk_point(point)), command_ptr<active_chunk_context>(cmd, 1));
+    return 0;
+  }
+  return element_chunk_common(point, cmd, &delay_type);
+}

@@ -1,0 +1,166 @@
+// The common frame of the logic element types: the two points every element
+// begins with, the chunk and default cases they share, text-command
+// dispatch, the release rules, parameter-line reading and the reports.
+// Each type keeps its own handlers and calls these; nothing here is typed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/active_chunk.h"
+#include "core/command_line.h"
+#include "core/connect.h"
+
+struct project_file;
+
+// Texts of parameter lines and of the element's own words: at most 259
+// characters and the terminator.
+constexpr int element_text_size = 260;
+
+// The head of every element: the chunk point (linked with its active chunk's
+// loader) and the default point (linked with every unit that holds it).
+struct game_element {
+  connect_point chunk_point;
+  connect_point default_point;
+};
+
+// The E-codes of one type's common failures (null where the type has none).
+struct element_codes {
+  const char* load_no_project_file;  // chunk(load): Nincs project file !
+  const char* load_too_many_lines;   // chunk(load): Tul sok parameter sor van !
+  const char* unknown_chunk;         // chunk: Nem kiertekelheto command !
+  const char* unknown_default;       // default_connect: Nem kiertekelheto command !
+  const char* unknown_command;       // process: Ismeretlen szoveges parancs: %s
+  const char* save_no_project_file;  // chunk(save): Nincs project file !
+  const char* save_too_many_lines;   // chunk(save): Tul sok parameter sor van !
+  const char* path_too_long;         // a gathered target line over 259 characters
+};
+
+// What the frame needs to know of a type.
+struct element_type {
+  const char* group;  // "game element" ("jar game element")
+  const char* unit;   // the type's name: "delay", "set", ...
+  connect_handler class_handler;
+  connect_handler chunk_handler;  // the handler of the chunk point
+  // Writes the describe text (may be null: none).
+  void (*describe)(const game_element* element, char* text, std::size_t size);
+  element_codes codes;
+};
+
+// ---- labels and reports ------------------------------------------------------
+
+// The describe text of an element ("" when its type has none).
+void element_describe(const game_element* element, const element_type* type, char* text, std::size_t size);
+// Answers msg_identify: labels, describe text, "\n <- ", then the peers of
+// the chunk point.
+void element_identify(game_element* element, const element_type* type, char* text);
+// The element's report: labels, code, the message and a blank, the describe
+// text and a blank, then the trail of the chunk point.
+[[noreturn]] void element_fatal(game_element* element, const element_type* type, const char* code,
+                                const char* message);
+// The same with a formatted message.
+[[noreturn]] void element_fatal_format(game_element* element, const element_type* type, const char* code,
+                                       const char* format, ...) __attribute__((format(printf, 4, 5)));
+
+// "(pos:%f%f%f)" of a stored position.
+void element_describe_position(const float position[3], char* text, std::size_t size);
+
+// ---- the chunk and default handlers' common cases --------------------------------
+
+// The element of a chunk point.
+inline game_element* element_of_chunk_point(connect_point* point) {
+  return unit_of<game_element>(point, offsetof(game_element, chunk_point));
+}
+inline game_element* element_of_default_point(connect_point* point) {
+  return unit_of<game_element>(point, offsetof(game_element, default_point));
+}
+
+// Points of a new element's head: handlers set, unlinked.
+void element_construct(game_element* element, const element_type* type, connect_handler default_handler);
+// Disconnects both points from every peer.
+void element_destruct(game_element* element);
+
+// The chunk cases every type shares: identify, create, link, deliver,
+// release, destroy; anything else is the type's unknown-chunk report. A type
+// handles its own cases (load, position, saving) before calling this.
+std::int32_t element_chunk_common(connect_point* point, command* cmd, const element_type* type);
+// The stored-place answer of msg_chunk_position: words 1-4.
+void element_answer_position(command* cmd, const float position[3], void* room);
+// The default cases every type shares: identify, command line (through
+// `process`), disconnect and disconnect-release; anything else is the type's
+// unknown-default report.
+std::int32_t element_default_common(connect_point* point, command* cmd, const element_type* type,
+                                    void (*process)(game_element* element, command_line* line));
+
+// Runs a line through the command table; an unknown first word is the
+// type's unknown-command report with the whole line.
+void element_process(game_element* element, const element_type* type, const command_entry* table,
+                     command_line* line);
+
+// "terminate": unlinks the default point, then ends the element through its
+// chunk (or at once when no chunk holds it).
+void element_release_unit(game_element* element, const element_type* type);
+// msg_disconnect and msg_disconnect_release.
+void element_end(game_element* element, const element_type* type);
+// Destroys the element (active control).
+void element_destroy(game_element* element);
+
+// ---- loading ---------------------------------------------------------------------
+
+// The first steps of chunk(load): join the element lists by the room test
+// and check that a project file is being loaded; returns it.
+project_file* element_begin_load(game_element* element, const element_type* type,
+                                 const active_chunk_context* context);
+// The type's "too many lines" report when line i is past its last one.
+[[noreturn]] void element_too_many_lines(game_element* element, const element_type* type);
+
+// Parameter-line readers on the project file being loaded, in both forms.
+void element_read_text(project_file* file, const char* key, char text[element_text_size]);
+float element_read_float(project_file* file, const char* key);
+std::int32_t element_read_long(project_file* file, const char* key);
+
+// Links the units of the chunks named in `names` with `point`, both ways,
+// through a temporary chunk connection; `own_chunk` (may be null) is the
+// element's chunk point, whose project file then resolves bare names
+// (otherwise the project file being loaded does). 1 on success, 0 when the
+// list is empty or a name names no chunk. The text is not changed.
+int element_link_targets(connect_point* point, const char* names, connect_point* own_chunk);
+// 1 when a list holds at least one name (a character other than blank, tab
+// and line feed).
+int element_holds_a_name(const char* names);
+// A target line of chunk(load): links or reports "chunk(load): Nem jo [key]
+// van megadva: %s !" with `code` when a non-empty list does not load.
+void element_load_target_line(game_element* element, const element_type* type, connect_point* point,
+                              const char* names, const char* key, const char* code);
+
+// ---- saving -------------------------------------------------------------------
+
+// The project file being saved, or the type's report (`what` is "save" or
+// "get_binary_size").
+project_file* element_saving_file(game_element* element, const element_type* type, const char* what);
+// The names of the units linked to `point`, gathered from their chunks into
+// text (element_text_size bytes): a report of the type's own when they pass
+// 259 characters. A chunk of another project file than `file` is named with
+// its file's name; when a bare name would follow such a name, every name
+// gets its file's name (a bare name after a full one is looked up in the
+// full one's file when the list is loaded).
+void element_gather_path(game_element* element, const element_type* type, connect_point* point,
+                         project_file* file, char text[element_text_size]);
+// Parameter-line writers in the form of the file, and the binary sizes that
+// they write.
+void element_write_text(project_file* file, const char* key, const char* text);
+void element_write_long(project_file* file, const char* key, std::int32_t value);
+std::int32_t element_binary_text_size(const char* text);
+
+// ---- sending -------------------------------------------------------------------
+
+// Sends {msg_command_line, line} to every peer of the point. Sends nested
+// deeper than the limit (elements that command each other in a ring) end
+// in a report (E4208) instead of overflowing the stack.
+constexpr int element_send_depth_limit = 200;
+extern int element_send_depth;
+void element_send_line(connect_point* point, command_line* line);
+// Sends a line holding `text` to every peer of the point.
+void element_send_text(connect_point* point, const char* text);
+// Copies at most 259 characters and terminates.
+void element_copy_text(char destination[element_text_size], const char* source);

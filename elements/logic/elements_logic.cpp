@@ -1,0 +1,14 @@
+#include "elements/logic/elements_logic.h"
+
+#include "core/active_type.h"
+#include "elements/logic/calculator_element.h"
+#include "elements/logic/delay_element.h"
+#include "elements/logic/selector_element.h"
+#include "elements/logic/set_element.h"
+
+void elements_logic_register() {
+  active_type_set_handler("delay", &delay_chunk);
+  active_type_set_handler("set", &set_chunk);
+  active_type_set_handler("selector", &selector_chunk);
+  active_type_set_handler("calculator", &calculator_chunk);
+}

@@ -1,0 +1,217 @@
+#include "elements/logic/selector_element.h"
+
+#include <cstring>
+
+#include "core/active_type.h"
+#include "core/messages.h"
+#include "core/project_file.h"
+
+namespace {
+
+selector_element* selector_of(game_element* element) { return reinterpret_cast<selector_element*>(element); }
+
+void unlink_point(connect_point* point) {
+  point->disconnect_all();
+  point->reset();
+}
+
+// ---- text commands ---------------------------------------------------------------
+
+std::int32_t process_set_selector(void* unit, command_line* line) {
+  selector_element* self = static_cast<selector_element*>(unit);
+  char* rest = nullptr;
+  if (line->get_rest(&rest))
+    element_copy_text(self->selector_word, rest);
+  else
+    self->selector_word[0] = '\0';
+  return 0;
+}
+
+std::int32_t process_add_target(void* unit, command_line* line) {
+  selector_element* self = static_cast<selector_element*>(unit);
+  char* rest = nullptr;
+  if (!line->get_rest(&rest)) return 0;
+  if (!element_link_targets(&self->target_point, rest, &self->head.chunk_point) && element_holds_a_name(rest))
+    element_fatal_format(&self->head, &selector_type, "E4160", "process_add_target: Nem jo cel van megadva: %s !",
+                         rest);
+  return 0;
+}
+
+std::int32_t process_set_target(void* unit, command_line* line) {
+  unlink_point(&static_cast<selector_element*>(unit)->target_point);
+  return process_add_target(unit, line);
+}
+
+std::int32_t process_terminate(void* unit, command_line*) {
+  element_release_unit(static_cast<game_element*>(unit), &selector_type);
+  return 0;
+}
+
+const command_entry selector_commands[] = {
+    {"set_selector", &process_set_selector},
+    {"set_selector_target", &process_set_target},
+    {"add_selector_target", &process_add_target},
+    {"terminate", &process_terminate},
+    {nullptr, nullptr},
+};
+
+// Routing: a command word runs; the selector word sends the rest to the
+// targets; anything else goes on to the next units (and, with an empty
+// selector word, to the targets as well).
+void process(game_element* element, command_line* line) {
+  selector_element* self = selector_of(element);
+  if (line->dispatch(self, selector_commands)) return;
+  line->read_position = 0;
+  const char* first = line->next_word();
+  if (self->selector_word[0] == '\0') {
+    line->read_position = 0;
+    element_send_line(&self->target_point, line);
+  } else if (first != nullptr && std::strcmp(first, self->selector_word) == 0) {
+    char* rest = nullptr;
+    if (line->get_rest(&rest)) {
+      command_line out;
+      out.construct();
+      out.add(rest);
+      element_send_line(&self->target_point, &out);
+    }
+    line->read_position = 0;
+    return;
+  }
+  line->read_position = 0;
+  element_send_line(&self->next_point, line);
+}
+
+// ---- handlers -------------------------------------------------------------------
+
+std::int32_t default_connect(connect_point* point, command* cmd) {
+  if (command_int(cmd, 0) == msg_chunk_path) return element_of_default_point(point)->chunk_point.send(cmd);
+  return element_default_common(point, cmd, &selector_type, &process);
+}
+
+void describe(const game_element* element, char* text, std::size_t size) {
+  element_describe_position(reinterpret_cast<const selector_element*>(element)->position, text, size);
+}
+
+std::int32_t class_handler(connect_point* point, command* cmd) {
+  // msg_type_size comes before the element exists, with no point.
+  auto* self = point != nullptr ? reinterpret_cast<selector_element*>(point + 1) : nullptr;
+  switch (command_int(cmd, 0)) {
+    case msg_type_size:
+      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(selector_element)));
+      return 0;
+    case msg_type_construct:
+      element_construct(&self->head, &selector_type, &default_connect);
+      for (float& v : self->position) v = 0.0f;
+      self->room = nullptr;
+      self->target_point.init(&empty_connect_handler);
+      self->selector_word[0] = '\0';
+      self->next_point.init(&empty_connect_handler);
+      return 0;
+    case msg_type_destruct:
+      unlink_point(&self->next_point);
+      unlink_point(&self->target_point);
+      element_destruct(&self->head);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void load(selector_element* self, const active_chunk_context* context) {
+  for (int i = 0; i < 3; ++i) self->position[i] = context->position[i];
+  self->room = context->room;
+  project_file* file = element_begin_load(&self->head, &selector_type, context);
+  char text[element_text_size];
+  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
+    switch (i) {
+      case 0:
+        element_read_text(file, "cel", text);
+        element_load_target_line(&self->head, &selector_type, &self->target_point, text, "cel", "E4157");
+        break;
+      case 1:
+        element_read_text(file, "kivalaszto", self->selector_word);
+        break;
+      case 2:
+        element_read_text(file, "kovetkezo", text);
+        element_load_target_line(&self->head, &selector_type, &self->next_point, text, "kovetkezo", "E4158");
+        break;
+      default:
+        element_too_many_lines(&self->head, &selector_type);
+    }
+  }
+}
+
+constexpr std::uint32_t saved_lines = 3;
+
+void save_lines(selector_element* self, const active_chunk_context* context, project_file* file, std::int32_t* size,
+                const char* what) {
+  char text[element_text_size];
+  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
+    const char* key = nullptr;
+    switch (i) {
+      case 0:
+        key = "cel";
+        element_gather_path(&self->head, &selector_type, &self->target_point, file, text);
+        break;
+      case 1:
+        key = "kivalaszto";
+        element_copy_text(text, self->selector_word);
+        break;
+      case 2:
+        key = "kovetkezo";
+        element_gather_path(&self->head, &selector_type, &self->next_point, file, text);
+        break;
+      default:
+        element_fatal_format(&self->head, &selector_type, "E5240", "chunk(%s): Tul sok parameter sor van !", what);
+    }
+    if (size)
+      *size += element_binary_text_size(text);
+    else
+      element_write_text(file, key, text);
+  }
+}
+
+}  // namespace
+
+const element_type selector_type = {
+    "game element", "selector", &class_handler, &selector_chunk, &describe,
+    {"E4156", "E5028", "E5114", "E5115", nullptr, "E4432", "E5240", "E4159"},
+};
+
+std::int32_t selector_chunk(connect_point* point, command* cmd) {
+  selector_element* self = selector_of(element_of_chunk_point(point));
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_load:
+      load(self, command_ptr<active_chunk_context>(cmd, 1));
+      return 0;
+    case msg_chunk_position:
+      element_answer_position(cmd, self->position, self->room);
+      return 0;
+    case msg_chunk_save_1540: {
+      auto* record = command_ptr<active_chunk_context>(cmd, 1);
+      for (int i = 0; i < 3; ++i) record->position[i] = self->position[i];
+      record->room = self->room;
+      record->parameter_lines = saved_lines;
+      return 0;
+    }
+    case msg_chunk_save_1541:
+      cmd[1] = reinterpret_cast<command>(active_type_table[active_type_find("selector")].chunk_entry);
+      return 0;
+    case msg_chunk_save_data: {
+      project_file* file = element_saving_file(&self->head, &selector_type, "save");
+      save_lines(self, command_ptr<active_chunk_context>(cmd, 1), file, nullptr, "save");
+      return 0;
+    }
+    case msg_chunk_binary_size: {
+      project_file* file = element_saving_file(&self->head, &selector_type, "get_binary_size");
+      std::int32_t size = command_int(cmd, 2);
+      save_lines(self, command_ptr<active_chunk_context>(cmd, 1), file, &size, "get_binary_size");
+      command_set_int(cmd, 2, size);
+      return 0;
+    }
+    case msg_chunk_path:
+      return self->head.chunk_point.send(cmd);
+    default:
+      return element_chunk_common(point, cmd, &selector_type);
+  }
+}
