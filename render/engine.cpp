@@ -123,14 +123,15 @@ void engine__clear_screen(std::uint32_t colour) {
   const std::int32_t row_bytes = s.bytes_per_pixel * s.width;
   const std::int32_t words = row_bytes / 4;
   const std::uint16_t tail = static_cast<std::uint16_t>(word);
-  for (std::int32_t y = 0; y < s.height; ++y) {
-    std::uint8_t* row = s.pixels + static_cast<std::intptr_t>(y) * s.bytes_per_row;
-    for (std::int32_t i = 0; i < words; ++i) {
-      std::memcpy(row + 4 * static_cast<std::intptr_t>(i), &word, 4);
-    }
-    if (row_bytes % 4 != 0) {
-      std::memcpy(row + 4 * static_cast<std::intptr_t>(words), &tail, 2);
-    }
+  // The first row word by word, the others copied from it.
+  for (std::int32_t i = 0; i < words; ++i) {
+    std::memcpy(s.pixels + 4 * static_cast<std::intptr_t>(i), &word, 4);
+  }
+  if (row_bytes % 4 != 0) {
+    std::memcpy(s.pixels + 4 * static_cast<std::intptr_t>(words), &tail, 2);
+  }
+  for (std::int32_t y = 1; y < s.height; ++y) {
+    std::memcpy(s.pixels + static_cast<std::intptr_t>(y) * s.bytes_per_row, s.pixels, static_cast<std::size_t>(row_bytes));
   }
 }
 

@@ -69,8 +69,15 @@ extern engine_error_handler engine_error_handler_function;
 // The room that one polygon (or the light records of one polygon being drawn)
 // may take above the frame top.
 constexpr std::int32_t engine_polygon_room = 10000;
+// One scratch record (a shadowed interval of the span lighting): start
+// column, end column (exclusive), next. 16 bytes on 64-bit.
+struct engine_scratch_record {
+  std::int32_t start;
+  std::int32_t end;
+  engine_scratch_record* next;
+};
 // Bytes of one scratch record.
-constexpr std::int32_t engine_scratch_record_size = 12;
+constexpr std::int32_t engine_scratch_record_size = sizeof(engine_scratch_record);
 
 // Start-up defaults: clears the state (not the error handler), perspective
 // 128.0, light interpolation row number 1.

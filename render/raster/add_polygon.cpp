@@ -25,6 +25,15 @@ polygon_record* engine__add_polygon(face* source, const float* points, const flo
     return nullptr;
   }
   polygon->vertex_end = reinterpret_cast<polygon_vertex*>(engine.allocation_top);
+  // Vertices are 28 bytes; spans and the next record hold addresses.
+  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(engine.allocation_top) % alignof(engine_span);
+  if (misalignment != 0) {
+    const std::size_t pad = alignof(engine_span) - misalignment;
+    if (static_cast<std::size_t>(engine.frame_end - engine.allocation_top) < pad) {
+      engine_error_fatal("memory__need_new_work_memory_pointer: polygon work memory is full");
+    }
+    engine.allocation_top += pad;
+  }
 
   if (span_flag != 0) {
     span__insert_polygon(polygon);

@@ -3,6 +3,8 @@
 // cut perspective-correctly. It allocates only the output vertices.
 #pragma once
 
+#include <immintrin.h>
+
 #include <cstdint>
 
 #include "render/engine.h"
@@ -20,5 +22,6 @@ constexpr std::int32_t clip_max_vertices = 2 * clip_intermediate_vertices;
 // the frame end. Returns the vertex count.
 std::int32_t clip__face(polygon_record* polygon, const face* source, const float* points, const float* projected);
 
-// Half-to-even rounding of a single, as the engine's comparisons use it.
-inline long clip__round(float value) { return __builtin_lrintf(value); }
+// Half-to-even rounding of a single, as the engine's comparisons use it:
+// lrintf in the default rounding mode, without the library call.
+inline long clip__round(float value) { return _mm_cvtss_si64(_mm_set_ss(value)); }

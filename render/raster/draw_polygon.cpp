@@ -39,7 +39,7 @@ void set_edge(draw_edge& e, const draw_vertex* p, const draw_vertex* q) {
   e.c = q->camera_z * inverse * (q->screen_y - p->screen_y);
 }
 
-void evaluate(draw_edge& e, std::int32_t y) {
+inline __attribute__((always_inline)) void evaluate(draw_edge& e, std::int32_t y) {
   const draw_vertex& p = *e.p;
   const draw_vertex& q = *e.q;
   const float s = static_cast<float>(y) + 0.5f - p.screen_y;
@@ -97,6 +97,9 @@ void draw__polygon(const polygon_record* polygon, span_kernel kernel) {
     args.light_slope[c] = 0.0f;
   }
   args.sloped = 0;
+  span_lanes lanes;
+  draw__prepare_lanes(args, &lanes);
+  args.lanes = &lanes;
 
   const std::int32_t bytes = engine.screen.bytes_per_pixel;
   const float inverse = engine.inverse_perspective;

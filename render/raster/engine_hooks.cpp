@@ -37,12 +37,18 @@ engine_hooks hooks = defaults;
 }  // namespace
 
 void engine__set_hooks(const engine_hooks* h) {
-  hooks.project_point = h->project_point != nullptr ? h->project_point : defaults.project_point;
-  hooks.get_draw_size = h->get_draw_size != nullptr ? h->get_draw_size : defaults.get_draw_size;
-  hooks.get_draw_pixels = h->get_draw_pixels != nullptr ? h->get_draw_pixels : defaults.get_draw_pixels;
-  hooks.transform_coordinates =
-      h->transform_coordinates != nullptr ? h->transform_coordinates : defaults.transform_coordinates;
-  hooks.get_face_base_light = h->get_face_base_light != nullptr ? h->get_face_base_light : defaults.get_face_base_light;
+  if (h->project_point == nullptr && h->get_draw_size == nullptr && h->get_draw_pixels == nullptr &&
+      h->transform_coordinates == nullptr && h->get_face_base_light == nullptr) {
+    hooks = defaults;
+    return;
+  }
+  if (h->project_point != nullptr) hooks.project_point = h->project_point;
+  if (h->get_draw_size != nullptr) hooks.get_draw_size = h->get_draw_size;
+  if (h->get_draw_pixels != nullptr) hooks.get_draw_pixels = h->get_draw_pixels;
+  if (h->transform_coordinates != nullptr) hooks.transform_coordinates = h->transform_coordinates;
+  if (h->get_face_base_light != nullptr) hooks.get_face_base_light = h->get_face_base_light;
 }
+
+void engine__reset_hooks() { hooks = defaults; }
 
 const engine_hooks& engine__hooks() { return hooks; }

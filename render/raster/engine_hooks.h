@@ -24,7 +24,10 @@ struct engine_hooks {
   void (*get_face_base_light)(float out[3], std::uint32_t packed);
 };
 
-// Replaces the non-null entries of the table; a null entry restores that
-// default.
+// Takes the non-null entries of the table and keeps the others, so that each
+// module registers only its own; a table of nulls only brings back every
+// default (as engine__reset_hooks).
 void engine__set_hooks(const engine_hooks* hooks);
+// Every entry back to its default.
+void engine__reset_hooks();
 const engine_hooks& engine__hooks();

@@ -12,9 +12,49 @@ namespace {
 // The current polygon's chain end, to which committed spans are appended.
 engine_span** chain_tail;
 
-void commit(engine_span* s, engine_span** link) {
+// Span records in frame memory: taken from the free spans or at the
+// allocation top of the polygon being added, never past the frame end.
+inline __attribute__((always_inline)) engine_span* take_span() {
+  if (engine.free_spans != nullptr) {
+    engine_span* span = engine.free_spans;
+    engine.free_spans = span->row_link;
+    return span;
+  }
+  if (engine.frame_end - engine.allocation_top < static_cast<std::ptrdiff_t>(sizeof(engine_span))) {
+    engine_error_fatal("memory__need_new_work_memory_pointer: polygon work memory is full");
+  }
+  engine_span* span = reinterpret_cast<engine_span*>(engine.allocation_top);
+  engine.allocation_top += sizeof(engine_span);
+  return span;
+}
+
+inline __attribute__((always_inline)) void give_back(engine_span* span) {
+  span->row_link = engine.free_spans;
+  engine.free_spans = span;
+}
+
+// A span that ends at the allocation top gives its bytes back; any other
+// goes to the free spans.
+inline __attribute__((always_inline)) void give_back_new(engine_span* span) {
+  if (reinterpret_cast<std::uint8_t*>(span + 1) == engine.allocation_top) {
+    engine.allocation_top -= sizeof(engine_span);
+    return;
+  }
+  give_back(span);
+}
+
+inline __attribute__((always_inline)) float depth(const engine_span* s, std::int32_t x) {
+  return s->left_w + s->depth_step * static_cast<float>(x - s->left_x);
+}
+
+inline __attribute__((always_inline)) void refresh_step(engine_span* s) {
+  s->depth_step = (s->right_w - s->left_w) * engine.reciprocal_table[s->right_x - s->left_x];
+}
+
+inline __attribute__((always_inline)) void commit(engine_span* s, engine_span** link) {
   if (s->left_x == s->right_x) {
     s->left_w = s->right_w;
+    refresh_step(s);
   }
   s->row_link = *link;
   *link = s;
@@ -24,28 +64,31 @@ void commit(engine_span* s, engine_span** link) {
   chain_tail = &s->polygon_link;
 }
 
-void move_left(engine_span* s, std::int32_t x) {
-  s->left_w = span__depth_at(s, x);
+inline __attribute__((always_inline)) void move_left(engine_span* s, std::int32_t x) {
+  s->left_w = depth(s, x);
   s->left_x = x;
+  refresh_step(s);
 }
 
-void move_right(engine_span* s, std::int32_t x) {
-  s->right_w = span__depth_at(s, x);
+inline __attribute__((always_inline)) void move_right(engine_span* s, std::int32_t x) {
+  s->right_w = depth(s, x);
   s->right_x = x;
+  refresh_step(s);
 }
 
-engine_span* copy_of(const engine_span* s) {
-  engine_span* c = memory__need_span();
+inline __attribute__((always_inline)) engine_span* copy_of(const engine_span* s) {
+  engine_span* c = take_span();
   c->left_x = s->left_x;
   c->right_x = s->right_x;
   c->left_w = s->left_w;
   c->right_w = s->right_w;
   c->row = s->row;
+  c->depth_step = s->depth_step;
   return c;
 }
 
 // A copy of S ending at x, committed at the link; returns the copy's link.
-engine_span** commit_copy_of_new(const engine_span* s, std::int32_t right, engine_span** link) {
+inline __attribute__((always_inline)) engine_span** commit_copy_of_new(const engine_span* s, std::int32_t right, engine_span** link) {
   engine_span* c = copy_of(s);
   move_right(c, right);
   commit(c, link);
@@ -54,7 +97,7 @@ engine_span** commit_copy_of_new(const engine_span* s, std::int32_t right, engin
 
 // A copy of O ending at x, put before O in the row and in O's chain; returns
 // the copy's link (which then points to O).
-engine_span** split_before(engine_span* o, std::int32_t right, engine_span** link) {
+inline __attribute__((always_inline)) engine_span** split_before(engine_span* o, std::int32_t right, engine_span** link) {
   engine_span* c = copy_of(o);
   move_right(c, right);
   c->row_link = o;
@@ -68,17 +111,17 @@ engine_span** split_before(engine_span* o, std::int32_t right, engine_span** lin
 
 // Unlinks O from its chain and from the row (the link then points to O's
 // successor) and gives it back.
-void remove(engine_span* o, engine_span** link) {
+inline __attribute__((always_inline)) void remove(engine_span* o, engine_span** link) {
   *o->back_link = o->polygon_link;
   if (o->polygon_link != nullptr) {
     o->polygon_link->back_link = o->back_link;
   }
   *link = o->row_link;
-  memory__give_back_span(o);
+  give_back(o);
 }
 
 // S lies within O.
-void cut_around(engine_span* o, engine_span* s, engine_span** link) {
+inline __attribute__((always_inline)) void cut_around(engine_span* o, engine_span* s, engine_span** link) {
   const bool left = s->left_x == o->left_x;
   const bool right = s->right_x == o->right_x;
   if (left && right) {
@@ -100,11 +143,11 @@ void cut_around(engine_span* o, engine_span* s, engine_span** link) {
 enum class step { done, go_on };
 
 // Table A: the same span nearer at both ends of the overlap.
-step no_crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_nearer, engine_span**& link) {
+inline __attribute__((always_inline)) step no_crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_nearer, engine_span**& link) {
   switch (shape) {
     case 0:
       if (o_nearer) {
-        memory__give_back_new_span(s);
+        give_back_new(s);
       } else {
         cut_around(o, s, link);
       }
@@ -144,10 +187,11 @@ step no_crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_near
   }
 }
 
-std::int32_t crossing_column(const engine_span* o, const engine_span* s) {
-  const float* r = engine.reciprocal_table;
-  const float ks = (s->right_w - s->left_w) * r[s->right_x - s->left_x];
-  const float ko = r[o->right_x - o->left_x] * (o->right_w - o->left_w);
+inline __attribute__((always_inline)) std::int32_t crossing_column(const engine_span* o, const engine_span* s) {
+  // kS = (S.right w - S.left w) x R[..] and kO = R[..] x (O.right w - O.left w):
+  // the kept steps (the product does not depend on the order).
+  const float ks = s->depth_step;
+  const float ko = o->depth_step;
   const float d = ks - ko;
   long xc;
   if (d == 0.0f) {
@@ -163,7 +207,7 @@ std::int32_t crossing_column(const engine_span* o, const engine_span* s) {
 }
 
 // Table B: the depth lines cross inside the overlap.
-step crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_nearer_at_start, engine_span**& link) {
+inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_nearer_at_start, engine_span**& link) {
   const std::int32_t xc = crossing_column(o, s);
   if (o_nearer_at_start) {
     switch (shape) {
@@ -266,17 +310,17 @@ void insert_span(engine_span* s) {
     float o_start, s_start, o_end, s_end;
     if (s->left_x > o->left_x) {
       s_start = s->left_w;
-      o_start = span__depth_at(o, start);
+      o_start = depth(o, start);
     } else {
       o_start = o->left_w;
-      s_start = span__depth_at(s, start);
+      s_start = depth(s, start);
     }
     if (o->right_x < s->right_x) {
       o_end = o->right_w;
-      s_end = span__depth_at(s, end);
+      s_end = depth(s, end);
     } else {
       s_end = s->right_w;
-      o_end = span__depth_at(o, end);
+      o_end = depth(o, end);
     }
     const bool o_nearer_start = o_start > s_start;
     const bool o_nearer_end = o_end > s_end;
@@ -311,10 +355,13 @@ void set_edge(edge_walker& e, const polygon_vertex* p, const polygon_vertex* q) 
 
 }  // namespace
 
-float span__depth_at(const engine_span* span, std::int32_t x) {
-  return span->left_w + (span->right_w - span->left_w) * engine.reciprocal_table[span->right_x - span->left_x] *
-                            static_cast<float>(x - span->left_x);
-}
+engine_span* memory__need_span() { return take_span(); }
+
+void memory__give_back_span(engine_span* span) { give_back(span); }
+
+void memory__give_back_new_span(engine_span* span) { give_back_new(span); }
+
+float span__depth_at(const engine_span* span, std::int32_t x) { return depth(span, x); }
 
 void span__insert_polygon(polygon_record* polygon) {
   const polygon_vertex* v = polygon->vertex_begin;
@@ -375,7 +422,7 @@ void span__insert_polygon(polygon_record* polygon) {
     if (rx < lx) {
       continue;
     }
-    engine_span* s = memory__need_span();
+    engine_span* s = take_span();
     s->left_x = static_cast<std::int32_t>(lx);
     s->right_x = static_cast<std::int32_t>(rx);
     if (lx == rx) {
@@ -386,6 +433,7 @@ void span__insert_polygon(polygon_record* polygon) {
       s->right_w = wr;
     }
     s->row = static_cast<std::int32_t>(y);
+    refresh_step(s);
     insert_span(s);
   }
 }
@@ -403,7 +451,7 @@ std::int32_t engine__is_point_visible(std::int32_t x, std::int32_t y, float z) {
       return 1;
     }
     if (x <= s->right_x) {
-      const float w = span__depth_at(s, x);
+      const float w = depth(s, x);
       return w != 0.0f && engine.perspective / w >= behind ? 1 : 0;
     }
   }

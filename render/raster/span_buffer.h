@@ -21,11 +21,15 @@ struct engine_span {
   engine_span* polygon_link;
   // The field that points to this span in its polygon's chain.
   engine_span** back_link;
+  // (right w - left w) x R[right x - left x], kept with the ends: the
+  // depth line's step per column.
+  float depth_step;
 };
 
 // Scan-converts the polygon's clipped vertices and inserts its spans; new
 // spans come from memory__need_span.
 void span__insert_polygon(polygon_record* polygon);
 
-// The depth of the span at column x, from its line.
+// The depth of the span at column x, from its line:
+// left w + (right w - left w) x R[right x - left x] x (x - left x).
 float span__depth_at(const engine_span* span, std::int32_t x);

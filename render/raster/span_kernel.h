@@ -21,7 +21,28 @@ struct span_kernel_args {
   float light_slope[3];
   std::int32_t sloped;
   std::uint32_t mask[3];
+  // The polygon's terms in lanes, laid out once per polygon; null makes the
+  // SIMD loops lay them out per span.
+  const struct span_lanes* lanes;
 };
+
+// The per-polygon terms of span_kernel_args in eight lanes each.
+struct span_lanes {
+  alignas(32) std::int32_t u_mask[8];
+  alignas(32) std::int32_t v_mask[8];
+  alignas(32) std::int32_t last_index[8];
+  alignas(32) std::int32_t last_texel[8];
+  alignas(32) std::int32_t mask[3][8];
+  alignas(32) float base[3][8];
+  alignas(32) float slope[3][8];
+  alignas(32) float limit[3][8];
+  // 1 when the constant light factors keep every channel value within
+  // [0, mask] (the limits can be skipped).
+  std::int32_t within_limits;
+};
+
+// Lays out the texture, light and colour mask terms of the arguments.
+void draw__prepare_lanes(const span_kernel_args& a, span_lanes* lanes);
 
 using span_kernel = void (*)(const span_kernel_args& a);
 
