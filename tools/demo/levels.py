@@ -43,7 +43,7 @@ def grid_room(col, row, height, **extra):
 LEVEL1 = {
     "file": "level1.vesk",
     "title": "the halls",
-    "ambient": (0.16, 0.15, 0.14),
+    "ambient": (0.32, 0.3, 0.28),
     "rooms": {
         "entry": grid_room(0, 0, 224),
         "hall": grid_room(1, 0, 288),
@@ -158,7 +158,7 @@ LEVEL1 = {
 LEVEL2 = {
     "file": "level2.vesk",
     "title": "the crypt",
-    "ambient": (0.08, 0.12, 0.08),
+    "ambient": (0.2, 0.26, 0.2),
     "rooms": {
         "crypt_gate": {"box": ((0, 0, 0), (256, 192, 256))},
         "crypt_nave": {"box": ((0, 0, 256), (256, 256, 768))},
@@ -194,7 +194,7 @@ LEVEL2 = {
 # at it along +z.
 OPTION = {
     "file": "option.vesk",
-    "ambient": (0.2, 0.2, 0.25),
+    "ambient": (0.36, 0.36, 0.42),
     "rooms": {
         "title_room": {"box": ((1600, -200, -200), (2600, 320, 700)),
                        "surfaces": {"floor": "panel", "wall": "night", "ceiling": "night"}},
