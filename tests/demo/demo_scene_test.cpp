@@ -6,6 +6,7 @@
 // into the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -189,5 +190,58 @@ INSTANTIATE_TEST_SUITE_P(
       std::string n = info.param.file;
       return n.substr(0, n.find('.'));
     });
+
+}  // namespace
+
+namespace {
+
+// The menu font's 59 characters as the text font takes them: each chunk
+// builds to a piece with its corners (none skipped, no face lost) and the
+// same advance, the width of its corners, as every other.
+class DemoFont : public scene_control_test {
+ protected:
+  room font_room;
+};
+
+TEST_F(DemoFont, EveryCharacterBuildsWithTheSameAdvance) {
+  project_file* file = project_file_control.add_project_file();
+  file->set_name("menu.vesk", demo_paths);
+  file->read_directory();
+  // The glyphs name the file's room, which no scene builds; the object
+  // loader takes only a built room (E3042), so the room is bound here as a
+  // scene would bind it.
+  std::int32_t room_id = -1;
+  ASSERT_TRUE(file->find_chunk(&room_id, "font_room"));
+  command bind[2] = {command_word(static_cast<std::int32_t>(msg_chunk_bind)), command_word(&font_room)};
+  file->send_to_chunk_id(room_id, bind);
+  file->build_chunk(room_id);
+  const char* names[] = {"space",       "background", "open_bracket", "close_bracket", "question", "line",
+                         "minus",       "semicolon",  "backslash",    "star",          "dollar",   "equal",
+                         "exclamation", "hash",       "smaller",      "biger",         "doublepoint", "slash",
+                         "plus",        "point",      "colon",        "and",           "apostrophe"};
+  std::vector<std::string> characters;
+  for (char c = '0'; c <= '9'; ++c) characters.emplace_back(1, c);
+  for (char c = 'a'; c <= 'z'; ++c) characters.emplace_back(1, c);
+  for (const char* n : names) characters.emplace_back(n);
+  ASSERT_EQ(characters.size(), 59u);
+  for (const std::string& c : characters) {
+    SCOPED_TRACE(c);
+    std::int32_t id = -1;
+    ASSERT_TRUE(file->find_chunk(&id, ("font_" + c).c_str()));
+    file->build_chunk(id);
+    auto* p = static_cast<piece*>(file->get_chunk_object(id));
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->vertex_count, 0u);
+    float low = 1e10f, high = -1e10f;
+    for (std::uint32_t i = 0; i < p->vertex_count; ++i) {
+      low = std::min(low, p->points[i].x);
+      high = std::max(high, p->points[i].x);
+    }
+    EXPECT_FLOAT_EQ(high - low, 66.0f);
+    EXPECT_GT(p->face_count, 0u);
+  }
+  EXPECT_EQ(project_file_testing::console_text.find("object"), std::string::npos)
+      << project_file_testing::console_text;
+}
 
 }  // namespace
