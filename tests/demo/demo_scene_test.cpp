@@ -245,3 +245,48 @@ TEST_F(DemoFont, EveryCharacterBuildsWithTheSameAdvance) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chunks that the programs and the option unit switch on build with the
+// active chunk loader (element types standing in): their rooms, common keys
+// and type descriptions are what the loader takes.
+class DemoStart : public scene_control_test {
+ protected:
+  connect_handler saved_types[active_type_count] = {};
+  void SetUp() override {
+    scene_control_test::SetUp();
+    for (int i = 0; i < active_type_count; ++i) {
+      saved_types[i] = active_type_chunk_handler[i];
+      active_type_chunk_handler[i] = &stand_in_chunk;
+    }
+    stand_ins_loaded = 0;
+    project_file_control.set_search_paths(demo_paths);
+    project_file_control.set_active_describe("active description.vesk");
+  }
+  void TearDown() override {
+    scene_control_test::TearDown();
+    for (int i = 0; i < active_type_count; ++i) active_type_chunk_handler[i] = saved_types[i];
+    stand_ins.clear();
+  }
+};
+
+TEST_F(DemoStart, TheStartMenuAndLevelChunksOfTheGameFileBuild) {
+  connect_point holder;
+  holder.init(&empty_connect_handler);
+  ASSERT_EQ(project_file_control.load_chunk_by_full_name("game.vesk/start", &holder), 1);
+  project_file* game = project_file_control.find_project_file("game.vesk");
+  ASSERT_NE(game, nullptr);
+  const char* names[] = {"release_start", "menu", "level1", "level2", "option", "scene_device"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    std::int32_t id = -1;
+    ASSERT_TRUE(game->find_chunk(&id, name));
+    game->build_chunk(id);
+    EXPECT_EQ(get_chunk(game, id)->state, std::uint32_t(chunk_state_loaded));
+  }
+  EXPECT_EQ(stand_ins_loaded, 7);
+  holder.disconnect_all();
+}
+
+}  // namespace
