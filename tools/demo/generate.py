@@ -155,7 +155,6 @@ def menu_font():
             piece = geometry.Piece((0.0, 0.0, 0.0))
             pts = geometry.rect_points(2, 0.0, (0.0, -a), (a, 0.0))
             piece.add_group([geometry.quad(piece, pts, (0, 0, -1), "panel", (a, a), ambient)])
-            # Two more corner points are not needed: the square spans the advance.
             mapping = {"panel": panel_tex}
         else:
             piece = geometry.glyph_piece(font.GLYPHS[name], f["cell"], f["cell"], f["advance"], "glyph", ambient)
