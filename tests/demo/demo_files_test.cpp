@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -373,6 +374,13 @@ class DemoFiles : public texture_testing::texture_test {
           } else if (word == "level") {
             need(1, {type_active}, s.file);
             if (w.size() < 3) problem(s.where + ": a level line needs its text");
+            // The menu shows the text with the font, which has no glyph for
+            // anything else (E1070).
+            static const std::string symbols = " ([{)]}?_-,\\*$=!#<>:/+.;&'\"";
+            for (std::size_t i = 2; i < w.size(); ++i)
+              for (char ch : w[i])
+                if (!std::isalnum(static_cast<unsigned char>(ch)) && symbols.find(ch) == std::string::npos)
+                  problem(s.where + ": the font has no glyph for " + std::string(1, ch));
           } else if (word == "start_title") {
             if (w.size() > 2) need(2, {type_active}, s.file);
           } else if (word != "start") {
