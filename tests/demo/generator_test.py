@@ -1,0 +1,150 @@
+"""The demo game's generator: the same description gives the same bytes, the
+committed demo/ folder is what the generator makes now, and its geometry
+holds what the engine needs (closed boxes, windows that open into room A and
+that no wall face covers)."""
+
+import filecmp
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+TOOL = os.path.join(ROOT, "tools", "demo")
+sys.dont_write_bytecode = True
+sys.path.insert(0, TOOL)
+
+import generate  # noqa: E402
+import geometry  # noqa: E402
+import levels  # noqa: E402
+
+
+def run_generator(folder):
+    subprocess.run([sys.executable, "-B", os.path.join(TOOL, "generate.py"), folder], check=True)
+
+
+def files_below(folder):
+    out = []
+    for top, _, names in os.walk(folder):
+        for n in names:
+            out.append(os.path.relpath(os.path.join(top, n), folder))
+    return sorted(out)
+
+
+class Output(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.temp = tempfile.TemporaryDirectory(prefix="vesk_demo_test_")
+        cls.first = os.path.join(cls.temp.name, "a")
+        cls.second = os.path.join(cls.temp.name, "b")
+        run_generator(cls.first)
+        run_generator(cls.second)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.temp.cleanup()
+
+    def test_two_runs_write_the_same_bytes(self):
+        made = files_below(self.first)
+        self.assertEqual(made, files_below(self.second))
+        for name in ["active description.vesk", "game.vesk", "menu.vesk", "option.vesk", "level1.vesk",
+                     "level2.vesk", "sound/soundlist", "veskinfo.txt"]:
+            self.assertIn(name, made)
+        for name in made:
+            self.assertTrue(filecmp.cmp(os.path.join(self.first, name), os.path.join(self.second, name),
+                                        shallow=False), name)
+
+    def test_the_committed_demo_folder_is_the_generators_output(self):
+        demo = os.path.join(ROOT, "demo")
+        stale = [n for n in files_below(self.first)
+                 if not os.path.exists(os.path.join(demo, n))
+                 or not filecmp.cmp(os.path.join(self.first, n), os.path.join(demo, n), shallow=False)]
+        self.assertEqual(stale, [], "run: python3 tools/demo/generate.py")
+
+    def test_the_data_stays_small(self):
+        total = sum(os.path.getsize(os.path.join(self.first, n)) for n in files_below(self.first))
+        self.assertLess(total, 4 * 1024 * 1024)
+
+
+def directed_edges(piece, faces):
+    edges = []
+    for f in faces:
+        c = f.corners
+        edges += [(c[i], c[(i + 1) % len(c)]) for i in range(len(c))]
+    return edges
+
+
+class Geometry(unittest.TestCase):
+    def test_boxes_and_glyphs_are_closed_with_one_winding(self):
+        pieces = [geometry.box_piece((0, 0, 0), (3, 5, 7), "t", (1, 1), (0, 0, 0)),
+                  geometry.box_piece((-4, -4, -4), (4, 4, 4), "t", (1, 1), (0, 0, 0), outward=False),
+                  geometry.glyph_piece(["#.#.#"] * 7, 11, 11, 66, "t", (0, 0, 0))]
+        for piece in pieces:
+            for first, count in piece.groups:
+                edges = directed_edges(piece, piece.faces[first:first + count])
+                self.assertEqual(len(edges), len(set(edges)), "an edge runs the same way twice")
+                for a, b in edges:
+                    self.assertIn((b, a), edges, "an edge without its neighbour")
+
+    def test_box_faces_look_outward_or_inward(self):
+        for outward, sign in ((True, 1), (False, -1)):
+            piece = geometry.box_piece((0, 0, 0), (2, 2, 2), "t", (1, 1), (0, 0, 0), outward=outward)
+            for f in piece.faces:
+                centre = [sum(piece.vertices[i][k] for i in f.corners) / len(f.corners) for k in range(3)]
+                out = geometry.sub(centre, (1, 1, 1))
+                self.assertGreater(sign * geometry.dot(piece.face_normal(f), out), 0)
+
+    def test_windows_open_into_room_a_and_no_wall_covers_them(self):
+        for level in (levels.LEVEL1, levels.LEVEL2):
+            rooms = level["rooms"]
+            scene = generate.Scene("test.vesk", (0, 0, 0))
+            scene.build_rooms(rooms, level["windows"], {"floor": "plaster", "wall": "bricks", "ceiling": "plaster"})
+            shells = {}
+            for chunk_type, name, lines in scene.p.chunks:
+                if chunk_type == "roomwindow":
+                    corners = [tuple(float(v) for v in l.split("=")[1].split(",")) for l in lines
+                               if l.startswith("position=")]
+                    shells.setdefault("windows", []).append((name, corners))
+            for (a, b, wname, _), (name, corners) in zip(level["windows"], shells["windows"]):
+                self.assertEqual(wname, name)
+                normal = geometry.cross(geometry.sub(corners[1], corners[0]), geometry.sub(corners[2], corners[0]))
+                centre = [sum(c[k] for c in corners) / 4 for k in range(3)]
+                (alo, ahi) = rooms[a]["box"]
+                inside_a = [(alo[k] + ahi[k]) / 2 for k in range(3)]
+                self.assertGreater(geometry.dot(normal, geometry.sub(inside_a, centre)), 0, wname)
+                # No face of either room's shell covers the window's centre.
+                for room in (a, b):
+                    lo, hi = rooms[room]["box"]
+                    shell = geometry.room_shell(lo, hi, self.holes_of(level, room), {"floor": "f", "wall": "w",
+                                                "ceiling": "c"}, generate.ROOM_TILES, (0, 0, 0))
+                    for f in shell.faces:
+                        pts = [shell.vertices[i] for i in f.corners]
+                        axis = [abs(n) > 0 for n in shell.face_normal(f)].index(True)
+                        if pts[0][axis] != centre[axis]:
+                            continue
+                        o = [k for k in range(3) if k != axis]
+                        inside = all(min(p[k] for p in pts) < centre[k] < max(p[k] for p in pts) for k in o)
+                        self.assertFalse(inside, "%s: a wall of %s covers it" % (wname, room))
+
+    @staticmethod
+    def holes_of(level, room):
+        holes = {}
+        for a, b, _, size in level["windows"]:
+            if room not in (a, b):
+                continue
+            args = () if size is None else size
+            axis, plane, rect, side_a = geometry.wall_opening(level["rooms"][a]["box"], level["rooms"][b]["box"], *args)
+            holes.setdefault((axis, side_a if room == a else -side_a), []).append(rect)
+        return holes
+
+    def test_the_first_level_is_big_enough(self):
+        lv = levels.LEVEL1
+        self.assertGreaterEqual(len(lv["rooms"]), 12)
+        self.assertGreaterEqual(len(lv["windows"]), 15)
+        self.assertGreaterEqual(len(lv["rooms"]) + len(lv["pieces"]), 40)
+        self.assertGreaterEqual(len(lv["lights"]) + len(lv["dynamic_lights"]), 8)
+
+
+if __name__ == "__main__":
+    unittest.main()

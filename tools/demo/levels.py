@@ -1,0 +1,245 @@
+"""The demo game's levels and option scene, as data.
+
+Rooms are boxes ((x0, y0, z0), (x1, y1, z1)); two rooms that touch share a
+wall, and a window between them is a door (width, height) or, without a
+size, the whole shared rectangle (two boxes joined into one space). Pieces
+are boxes in a room; lights are points with a colour (0-255) and an
+intensity. Texture names refer to TEXTURES; the generator draws them.
+"""
+
+S = 320  # the side of a grid room of the first level
+
+# name: (kind, arguments) -- see generate.texture_texels
+TEXTURES = {
+    "bricks": ("bricks", {"brick": (150, 74, 52), "mortar": (176, 168, 150), "seed": 11}),
+    "floor_tiles": ("tiles", {"a": (170, 160, 140), "b": (70, 76, 92), "grout": (40, 40, 40), "seed": 12}),
+    "plaster": ("noise", {"dark": (120, 116, 104), "light": (196, 190, 172), "seed": 13}),
+    "marble": ("marble", {"base": (222, 218, 210), "vein": (90, 96, 110), "seed": 14}),
+    "hazard": ("stripes", {"a": (30, 30, 30), "b": (224, 180, 30), "seed": 15}),
+    "metal": ("stripes", {"a": (96, 104, 112), "b": (130, 138, 146), "seed": 16, "count": 16, "diagonal": False}),
+    "water": ("noise", {"dark": (10, 40, 90), "light": (70, 150, 210), "seed": 17, "base": 2}),
+    "swirl": ("spiral", {"a": (20, 10, 40), "b": (200, 120, 255)}),
+    "ripple": ("rings", {"a": (10, 60, 80), "b": (120, 220, 230)}),
+    "wood": ("stripes", {"a": (110, 70, 36), "b": (140, 96, 52), "seed": 18, "count": 6, "diagonal": False}),
+    "sky": ("gradient", {"top": (40, 80, 170), "bottom": (170, 200, 235), "seed": 19}),
+    "moss_stone": ("noise", {"dark": (34, 46, 30), "light": (96, 120, 80), "seed": 21, "base": 8}),
+    "crypt_tiles": ("tiles", {"a": (60, 64, 58), "b": (40, 44, 40), "grout": (16, 20, 16), "seed": 22, "count": 4}),
+    "bone": ("marble", {"base": (210, 204, 180), "vein": (120, 110, 80), "seed": 23, "turbulence": 5.0}),
+    "gold": ("marble", {"base": (240, 200, 80), "vein": (150, 100, 20), "seed": 24}),
+    "panel": ("marble", {"base": (30, 34, 60), "vein": (70, 80, 140), "seed": 25}),
+    "glyph": ("noise", {"dark": (200, 210, 230), "light": (255, 255, 255), "seed": 26}),
+    "night": ("gradient", {"top": (10, 10, 30), "bottom": (40, 30, 70), "seed": 27, "cover": 0.2}),
+}
+
+WALLS_HALL = {"floor": "floor_tiles", "wall": "bricks", "ceiling": "plaster"}
+
+
+def grid_room(col, row, height, **extra):
+    room = {"box": ((col * S, 0, row * S), ((col + 1) * S, height, (row + 1) * S))}
+    room.update(extra)
+    return room
+
+
+LEVEL1 = {
+    "file": "level1.vesk",
+    "title": "the halls",
+    "ambient": (0.32, 0.3, 0.28),
+    "rooms": {
+        "entry": grid_room(0, 0, 224),
+        "hall": grid_room(1, 0, 288),
+        "gallery": grid_room(2, 0, 256, surfaces={"wall": "marble"}),
+        "pool": grid_room(3, 0, 224, surfaces={"floor": "water"}),
+        "corridor": grid_room(0, 1, 192),
+        "court": grid_room(1, 1, 320, open_top=True, surfaces={"floor": "plaster"}),
+        "vault": grid_room(2, 1, 256, surfaces={"ceiling": "marble"}),
+        "machine": grid_room(3, 1, 224, surfaces={"wall": "metal", "floor": "hazard"}),
+        "stair": grid_room(0, 2, 256),
+        "library": grid_room(1, 2, 224, surfaces={"floor": "wood"}),
+        "shrine": grid_room(2, 2, 288, surfaces={"floor": "swirl", "wall": "marble"}),
+        "lamp_room": grid_room(3, 2, 224),
+        "annex": {"box": ((S, 0, -192), (2 * S, 288, 0))},
+        "pool_deep": {"box": ((3 * S, 0, -160), (4 * S, 224, 0)), "surfaces": {"wall": "ripple", "floor": "water"}},
+    },
+    # (room A, room B, name, (width, height) or None for the whole shared wall)
+    "windows": [
+        ("entry", "hall", "w_entry_hall", (96, 160)),
+        ("hall", "gallery", "w_hall_gallery", (96, 160)),
+        ("gallery", "pool", "w_gallery_pool", (128, 160)),
+        ("corridor", "court", "w_corridor_court", (96, 144)),
+        ("court", "vault", "w_court_vault", (96, 144)),
+        ("vault", "machine", "w_vault_machine", (96, 144)),
+        ("stair", "library", "w_stair_library", (96, 144)),
+        ("library", "shrine", "w_library_shrine", (96, 144)),
+        ("shrine", "lamp_room", "w_shrine_lamp", (96, 144)),
+        ("entry", "corridor", "w_entry_corridor", (96, 144)),
+        ("hall", "court", "w_hall_court", (160, 192)),
+        ("gallery", "vault", "w_gallery_vault", (96, 144)),
+        ("pool", "machine", "w_pool_machine", (96, 144)),
+        ("corridor", "stair", "w_corridor_stair", (96, 144)),
+        ("court", "library", "w_court_library", (96, 144)),
+        ("vault", "shrine", "w_vault_shrine", (96, 144)),
+        ("machine", "lamp_room", "w_machine_lamp", (96, 144)),
+        ("hall", "annex", "w_hall_annex", None),
+        ("pool", "pool_deep", "w_pool_deep", None),
+    ],
+    # The windows that logic elements open and close.
+    "doors": {"door1_win": "w_hall_gallery", "door2_win": "w_machine_lamp", "door3_win": "w_vault_shrine"},
+    # (name, room, low corner, high corner, texture, tile size)
+    "pieces": [
+        ("hall_pillar_1", "hall", (380, 0, 60), (412, 288, 92), "marble", 64),
+        ("hall_pillar_2", "hall", (548, 0, 60), (580, 288, 92), "marble", 64),
+        ("hall_pillar_3", "hall", (380, 0, 228), (412, 288, 260), "marble", 64),
+        ("hall_pillar_4", "hall", (548, 0, 228), (580, 288, 260), "marble", 64),
+        ("annex_bench", "annex", (400, 0, -150), (560, 24, -110), "wood", 64),
+        ("entry_crate_1", "entry", (40, 0, 40), (100, 60, 100), "wood", 60),
+        ("entry_crate_2", "entry", (40, 60, 50), (90, 110, 100), "wood", 50),
+        ("entry_crate_3", "entry", (230, 0, 30), (290, 60, 90), "metal", 60),
+        ("gallery_plinth_1", "gallery", (700, 0, 40), (760, 40, 100), "marble", 60),
+        ("gallery_plinth_2", "gallery", (840, 0, 220), (900, 40, 280), "marble", 60),
+        ("gallery_statue", "gallery", (712, 40, 52), (748, 160, 88), "gold", 64),
+        ("gallery_beam", "gallery", (640, 224, 150), (960, 240, 170), "wood", 64),
+        ("pool_rim_1", "pool", (960, 0, 0), (980, 16, 320), "marble", 64),
+        ("pool_rim_2", "pool", (1260, 0, 0), (1280, 16, 320), "marble", 64),
+        ("pool_island", "pool_deep", (1080, 0, -120), (1160, 32, -40), "marble", 64),
+        ("corridor_beam_1", "corridor", (0, 160, 420), (320, 176, 436), "wood", 64),
+        ("corridor_beam_2", "corridor", (0, 160, 520), (320, 176, 536), "wood", 64),
+        ("court_pillar_1", "court", (340, 0, 340), (372, 320, 372), "marble", 64),
+        ("court_pillar_2", "court", (588, 0, 340), (620, 320, 372), "marble", 64),
+        ("court_pillar_3", "court", (340, 0, 588), (372, 320, 620), "marble", 64),
+        ("court_pillar_4", "court", (588, 0, 588), (620, 320, 620), "marble", 64),
+        ("court_well", "court", (440, 0, 440), (520, 40, 520), "bricks", 64),
+        ("vault_block_1", "vault", (680, 0, 360), (780, 80, 420), "metal", 64),
+        ("vault_block_2", "vault", (820, 0, 520), (920, 120, 600), "metal", 64),
+        ("machine_block_1", "machine", (1000, 0, 360), (1080, 120, 440), "metal", 64),
+        ("machine_block_2", "machine", (1160, 0, 360), (1240, 160, 440), "hazard", 64),
+        ("machine_pipe", "machine", (960, 180, 500), (1280, 200, 520), "metal", 64),
+        ("stair_step_1", "stair", (40, 0, 680), (280, 24, 720), "bricks", 64),
+        ("stair_step_2", "stair", (40, 0, 720), (280, 48, 760), "bricks", 64),
+        ("stair_step_3", "stair", (40, 0, 760), (280, 72, 800), "bricks", 64),
+        ("stair_step_4", "stair", (40, 0, 800), (280, 96, 900), "bricks", 64),
+        ("library_shelf_1", "library", (340, 0, 680), (360, 180, 900), "wood", 64),
+        ("library_shelf_2", "library", (600, 0, 680), (620, 180, 900), "wood", 64),
+        ("library_table", "library", (440, 40, 740), (520, 50, 840), "wood", 64),
+        ("library_table_leg", "library", (470, 0, 780), (490, 40, 800), "wood", 64),
+        ("shrine_altar", "shrine", (760, 0, 880), (840, 60, 920), "gold", 64),
+        ("shrine_pillar_1", "shrine", (660, 0, 660), (690, 288, 690), "marble", 64),
+        ("shrine_pillar_2", "shrine", (910, 0, 660), (940, 288, 690), "marble", 64),
+        ("lamp_post_1", "lamp_room", (1010, 0, 720), (1026, 150, 736), "metal", 64),
+        ("lamp_post_2", "lamp_room", (1214, 0, 864), (1230, 150, 880), "metal", 64),
+        ("lamp_room_crate", "lamp_room", (1100, 0, 900), (1160, 60, 940), "wood", 60),
+    ],
+    # (name, room, position, radius, colour, intensity, static, shadows)
+    "lights": [
+        ("l_entry", "entry", (160, 190, 160), 420, (255, 220, 170), 1.0, True, True),
+        ("l_hall", "hall", (480, 250, 160), 480, (255, 240, 200), 1.1, True, True),
+        ("l_annex", "annex", (480, 240, -96), 300, (200, 220, 255), 0.8, True, True),
+        ("l_gallery", "gallery", (800, 220, 160), 440, (255, 200, 140), 1.0, True, True),
+        ("l_pool", "pool", (1120, 190, 160), 420, (120, 190, 255), 1.0, True, True),
+        ("l_pool_deep", "pool_deep", (1120, 190, -80), 300, (80, 220, 255), 0.9, True, False),
+        ("l_corridor", "corridor", (160, 160, 480), 360, (255, 180, 120), 0.8, True, True),
+        ("l_court", "court", (480, 280, 480), 500, (255, 255, 230), 1.2, True, True),
+        ("l_vault", "vault", (800, 220, 480), 420, (180, 255, 180), 0.9, True, True),
+        ("l_machine", "machine", (1120, 190, 480), 420, (255, 120, 80), 1.0, True, True),
+        ("l_stair", "stair", (160, 220, 800), 420, (230, 230, 255), 0.9, True, True),
+        ("l_library", "library", (480, 190, 800), 420, (255, 210, 150), 1.0, True, True),
+        ("l_shrine", "shrine", (800, 250, 800), 440, (220, 160, 255), 1.0, True, True),
+        ("l_lamp_room", "lamp_room", (1120, 190, 800), 300, (200, 200, 200), 0.5, True, True),
+    ],
+    # Lights that elements drive: not in the scene's list, each with a simple light element.
+    "dynamic_lights": [
+        ("dl_red", "lamp_room", (1018, 170, 728), 300, (255, 40, 40), 1.4, True),
+        ("dl_blue", "lamp_room", (1222, 170, 872), 300, (40, 80, 255), 1.4, True),
+        ("dl_flash", "machine", (1200, 200, 400), 320, (255, 255, 200), 1.5, True),
+    ],
+    "environment": {"name": "sky", "room": "court", "size": 2000, "texture": "sky"},
+    "crystal": {"name": "crystal", "room": "shrine", "low": (780, 100, 880), "high": (820, 140, 920), "texture": "swirl"},
+}
+
+LEVEL2 = {
+    "file": "level2.vesk",
+    "title": "the crypt",
+    "ambient": (0.2, 0.26, 0.2),
+    "rooms": {
+        "crypt_gate": {"box": ((0, 0, 0), (256, 192, 256))},
+        "crypt_nave": {"box": ((0, 0, 256), (256, 256, 768))},
+        "crypt_apse": {"box": ((-192, 0, 448), (0, 224, 640))},
+    },
+    "surfaces": {"floor": "crypt_tiles", "wall": "moss_stone", "ceiling": "moss_stone"},
+    "windows": [
+        ("crypt_gate", "crypt_nave", "w_gate_nave", (96, 144)),
+        ("crypt_nave", "crypt_apse", "w_nave_apse", (128, 176)),
+    ],
+    "doors": {"gate_win": "w_gate_nave"},
+    "pieces": [
+        ("nave_pillar_1", "crypt_nave", (40, 0, 360), (72, 256, 392), "bone", 64),
+        ("nave_pillar_2", "crypt_nave", (184, 0, 360), (216, 256, 392), "bone", 64),
+        ("nave_pillar_3", "crypt_nave", (40, 0, 600), (72, 256, 632), "bone", 64),
+        ("nave_pillar_4", "crypt_nave", (184, 0, 600), (216, 256, 632), "bone", 64),
+        ("sarcophagus", "crypt_apse", (-150, 0, 500), (-60, 50, 590), "bone", 64),
+        ("sarcophagus_lid", "crypt_apse", (-156, 50, 494), (-54, 60, 596), "moss_stone", 64),
+    ],
+    "lights": [
+        ("l_gate", "crypt_gate", (128, 160, 128), 320, (120, 255, 120), 0.8, True, True),
+        ("l_nave", "crypt_nave", (128, 220, 512), 420, (160, 120, 255), 0.9, True, True),
+        ("l_apse", "crypt_apse", (-96, 190, 544), 260, (255, 160, 90), 0.8, True, True),
+    ],
+    "dynamic_lights": [
+        ("dl_candle", "crypt_apse", (-100, 80, 545), 220, (255, 170, 60), 1.2, True),
+    ],
+}
+
+# The option scene: the title room and the menu room (not joined). The
+# option menu's panel stands in the world at x -24 to 158, y about -114 to
+# 74, z 146 to 148, so the menu room holds that place and its camera looks
+# at it along +z.
+OPTION = {
+    "file": "option.vesk",
+    "ambient": (0.36, 0.36, 0.42),
+    "rooms": {
+        "title_room": {"box": ((1600, -200, -200), (2600, 320, 700)),
+                       "surfaces": {"floor": "panel", "wall": "night", "ceiling": "night"}},
+        "menu_room": {"box": ((-320, -220, -160), (460, 260, 460)),
+                      "surfaces": {"floor": "panel", "wall": "panel", "ceiling": "night"}},
+    },
+    "title_text": {"text": "vesk", "room": "title_room", "cell": 24, "origin": (1836, 10, 450), "texture": "gold"},
+    "subtitle_text": {"text": "demo", "room": "title_room", "cell": 10, "origin": (1985, -80, 440), "texture": "marble"},
+    "pieces": [
+        ("menu_back_1", "menu_room", (-200, -160, 330), (-140, 200, 390), "marble", 64),
+        ("menu_back_2", "menu_room", (280, -160, 330), (340, 200, 390), "marble", 64),
+        ("menu_back_3", "menu_room", (-60, -200, 380), (200, -120, 440), "gold", 64),
+        ("menu_floor_block", "menu_room", (-260, -220, 200), (420, -190, 300), "marble", 64),
+        ("title_plinth", "title_room", (1800, -200, 420), (2400, -100, 520), "marble", 64),
+    ],
+    "lights": [
+        ("l_title_1", "title_room", (1900, 200, 200), 700, (255, 220, 160), 1.2, True, True),
+        ("l_title_2", "title_room", (2300, 100, 300), 600, (160, 180, 255), 1.0, True, True),
+        ("l_menu_1", "menu_room", (67, 160, 100), 500, (230, 230, 255), 1.0, True, True),
+        ("l_menu_2", "menu_room", (-150, 0, 300), 360, (255, 140, 60), 1.0, True, True),
+        ("l_menu_3", "menu_room", (300, 0, 300), 360, (80, 160, 255), 1.0, True, True),
+    ],
+    # Camera places: (name, room, position); the option unit reads their positions.
+    "markers": [
+        ("cam_title", "title_room", (2100, 60, 0)),
+        ("cam_title_look", "title_room", (2100, 60, 100)),
+        ("cam_menu", "menu_room", (67, -20, 0)),
+        ("cam_menu_look", "menu_room", (67, -20, 100)),
+    ],
+}
+
+# The menu font: the design height and baseline of the glyphs, and the
+# height at which the option unit draws them.
+FONT = {"file": "menu.vesk", "prefix": "font_", "cell": 11.0, "height": 88.0, "baseline": 66.0, "advance": 66.0,
+        "projected": 8.0}
+
+# The sounds, made with sox: (id, file, loop, hearing radius, second number, sox synth arguments)
+SOUNDS = [
+    ("option_step", "sound/option_step.wav", 0, 0.0, 1.0,
+     ["synth", "0.06", "sine", "880", "fade", "0", "0.06", "0.03", "vol", "0.4"]),
+    ("option_select", "sound/option_select.wav", 0, 0.0, 1.0,
+     ["synth", "0.18", "sine", "660:1320", "fade", "0", "0.18", "0.08", "vol", "0.4"]),
+    ("door", "sound/door.wav", 0, 600.0, 1.0,
+     ["synth", "0.5", "brownnoise", "synth", "0.5", "sine", "amod", "60", "lowpass", "900", "fade", "0.02", "0.5",
+      "0.25", "vol", "0.6"]),
+    ("ambient", "sound/ambient.wav", 1, 0.0, 1.0,
+     ["synth", "2.0", "sine", "60", "tremolo", "0.5", "40", "vol", "0.25"]),
+]
