@@ -198,23 +198,14 @@ namespace {
 // The menu font's 59 characters as the text font takes them: each chunk
 // builds to a piece with its corners (none skipped, no face lost) and the
 // same advance, the width of its corners, as every other.
-class DemoFont : public scene_control_test {
- protected:
-  room font_room;
-};
+class DemoFont : public scene_control_test {};
 
 TEST_F(DemoFont, EveryCharacterBuildsWithTheSameAdvance) {
   project_file* file = project_file_control.add_project_file();
   file->set_name("menu.vesk", demo_paths);
   file->read_directory();
-  // The glyphs name the file's room, which no scene builds; the object
-  // loader takes only a built room (E3042), so the room is bound here as a
-  // scene would bind it.
-  std::int32_t room_id = -1;
-  ASSERT_TRUE(file->find_chunk(&room_id, "font_room"));
-  command bind[2] = {command_word(static_cast<std::int32_t>(msg_chunk_bind)), command_word(&font_room)};
-  file->send_to_chunk_id(room_id, bind);
-  file->build_chunk(room_id);
+  // The glyphs name the file's room, which no scene builds: they load as the
+  // text font loads them, on their own, and have no room.
   const char* names[] = {"space",       "background", "open_bracket", "close_bracket", "question", "line",
                          "minus",       "semicolon",  "backslash",    "star",          "dollar",   "equal",
                          "exclamation", "hash",       "smaller",      "biger",         "doublepoint", "slash",
@@ -231,6 +222,7 @@ TEST_F(DemoFont, EveryCharacterBuildsWithTheSameAdvance) {
     file->build_chunk(id);
     auto* p = static_cast<piece*>(file->get_chunk_object(id));
     ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->in_room, nullptr);
     ASSERT_GT(p->vertex_count, 0u);
     float low = 1e10f, high = -1e10f;
     for (std::uint32_t i = 0; i < p->vertex_count; ++i) {

@@ -24,12 +24,20 @@ chunk* checked_chunk(project_file* file, std::int32_t id, std::int32_t type, con
   return record;
 }
 
-void* checked_object(project_file* file, std::int32_t id, std::int32_t type, const char* key) {
+void* checked_object_or_null(project_file* file, std::int32_t id, std::int32_t type, const char* key) {
   chunk* record = checked_chunk(file, id, type, key);
-  void* object = record->state == chunk_state_none || record->state == chunk_state_skipped ? nullptr
-                                                                                           : loader_object_of(record);
-  if (!object) chunk_fatal(record, "E3042", "scene_chunk: A chunk nincs felepitve !", key);
+  return record->state == chunk_state_none || record->state == chunk_state_skipped ? nullptr
+                                                                                   : loader_object_of(record);
+}
+
+void* checked_object(project_file* file, std::int32_t id, std::int32_t type, const char* key) {
+  void* object = checked_object_or_null(file, id, type, key);
+  if (!object) unbuilt_chunk_fatal(get_chunk(file, id), key);
   return object;
+}
+
+void unbuilt_chunk_fatal(const chunk* record, const char* key) {
+  chunk_fatal(record, "E3042", "scene_chunk: A chunk nincs felepitve !", key);
 }
 
 void check_unused(chunk* record, const char* key) {

@@ -15,6 +15,11 @@ struct project_file;
 chunk* checked_chunk(project_file* file, std::int32_t id, std::int32_t type, const char* key);
 // The object of a checked chunk that is built; E3042 when it has none.
 void* checked_object(project_file* file, std::int32_t id, std::int32_t type, const char* key);
+// The same, but null when the chunk is not built (an object loaded outside a
+// scene, such as a glyph of a font, has no room).
+void* checked_object_or_null(project_file* file, std::int32_t id, std::int32_t type, const char* key);
+// E3042 naming the record and the key.
+[[noreturn]] void unbuilt_chunk_fatal(const chunk* record, const char* key);
 // E3041 (naming the chunk) unless the record is still unbound and unbuilt.
 void check_unused(chunk* record, const char* key);
 // A count: 0 to `maximum`, and no more items than the rest of the file

@@ -92,7 +92,7 @@ std::int32_t read_object(chunk* record, piece* p, chunk** room_record) {
   read_flag(pf, "hide");
   std::int32_t room_id = 0;
   pf->read_long("roomchunkid", &room_id);
-  p->in_room = static_cast<room*>(checked_object(pf, room_id, scene_chunk_type::room, "roomchunkid"));
+  p->in_room = static_cast<room*>(checked_object_or_null(pf, room_id, scene_chunk_type::room, "roomchunkid"));
   *room_record = get_chunk(pf, room_id);
   const float limit = configuration.zero_epsilon();
   vector* axes[4] = {&p->place.position, &p->place.axis_x, &p->place.axis_y, &p->place.axis_z};

@@ -109,8 +109,13 @@ void load_scene(chunk* record) {
   }
 
   for (std::uint32_t i = 0; i < s->room_count; ++i) s->rooms[i].windows_to_array();
-  for (std::uint32_t i = 0; i < s->piece_count; ++i)
-    if (s->pieces[i].flags & piece_flag::static_room_piece) room_reach_sphere(&s->pieces[i]);
+  // A static room piece is entered into the rooms around its own: it needs
+  // one of the scene's rooms.
+  for (std::uint32_t i = 0; i < s->piece_count; ++i) {
+    if (!(s->pieces[i].flags & piece_flag::static_room_piece)) continue;
+    if (!s->pieces[i].in_room) unbuilt_chunk_fatal(record, "roomchunkid");
+    room_reach_sphere(&s->pieces[i]);
+  }
   for (std::uint32_t i = 0; i < s->room_count; ++i) s->rooms[i].pieces_to_array();
 
   const std::uint32_t actives = read_count(pf, "activenumber", most);
