@@ -3,6 +3,7 @@
 // platform registers its services here, lowest first, before the system
 // environment starts.
 #include "elements/logic/elements_logic.h"
+#include "physics/physics_register.h"
 #include "platform/system_environment.h"
 #include "release/release_switch.h"
 #include "render/render_services.h"
@@ -15,6 +16,7 @@ extern const int vesk_release_build = VESK_RELEASE_BUILD;
 
 int main() {
   render_register_services();
+  physics_register();
   elements_logic_register();
   return vesk_main();
 }
