@@ -5,7 +5,7 @@
 set -u
 VESK_ROOT="$(cd "$(dirname "$0")" && pwd)"
 source "$VESK_ROOT/scripts_common.sh"
-vesk_install "${VESK_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev xvfb xauth x11-utils x11-apps imagemagick sox libsox-fmt-all sndfile-programs valgrind || exit 1
+vesk_install "${VESK_BUILD_PACKAGES[@]}" libgl1 libgl1-mesa-dri clang libclang-rt-14-dev xvfb xauth x11-utils x11-apps imagemagick sox libsox-fmt-all sndfile-programs valgrind || exit 1
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 jobs="$(nproc)"

@@ -31,6 +31,7 @@ struct host_window {
 namespace {
 
 constexpr int max_windows = 8;
+int windows_carry_opengl = 0;
 constexpr int max_classes = 8;
 constexpr int max_registered = 64;
 constexpr int max_timers = 16;
@@ -385,6 +386,7 @@ host_window* host_create_window(const char* class_name, const char* title, std::
   int px = x == host_default_position ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
   int py = y == host_default_position ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
   std::uint32_t flags = SDL_WINDOW_HIDDEN;
+  if (windows_carry_opengl) flags |= SDL_WINDOW_OPENGL;
   if ((style & host_ws_caption) != host_ws_caption) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl = SDL_CreateWindow(title != nullptr ? title : "", px, py, width, height, flags);
   if (sdl == nullptr) {
@@ -617,6 +619,8 @@ int host_set_window_pos(host_window* window, std::int32_t x, std::int32_t y, std
 SDL_Window* host_sdl_window(const host_window* window) {
   return host_is_window(window) ? window->sdl : nullptr;
 }
+
+void host_window_set_opengl(int on) { windows_carry_opengl = on; }
 
 host_window* host_main_window() { return window_count > 0 ? &windows[0] : nullptr; }
 
