@@ -21,4 +21,4 @@ vesk_build() {
   cmake --build "$VESK_ROOT/$dir" -j "$(nproc)" || return 1
 }
 
-VESK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libimgui-dev libx11-dev)
+VESK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libimgui-dev libx11-dev libgl-dev)
