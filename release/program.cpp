@@ -14,5 +14,6 @@ extern const int vesk_release_build = VESK_RELEASE_BUILD;
 
 int main() {
   render_register_services();
+  render_register_hardware_engines();
   return vesk_main();
 }

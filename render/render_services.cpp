@@ -1,7 +1,10 @@
 #include "render/render_services.h"
 
+#include "core/report.h"
+#include "platform/hardware_link.h"
 #include "platform/software_engine_services.h"
 #include "render/engine.h"
+#include "render/hardware/hardengine_control.h"
 
 void render_register_services() {
   software_engine = software_engine_services{
@@ -15,4 +18,9 @@ void render_register_services() {
       engine__get_light_interpolation_row_number,
       engine__set_light_interpolation_row_number,
   };
+}
+
+void render_register_hardware_engines() {
+  hardware_engines = hardware_link_services;
+  fatal_hardengine_release_hook = [] { hardengine_control.shutdown(); };
 }
