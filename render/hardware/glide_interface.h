@@ -28,6 +28,11 @@ struct glide_interface {
   void set_light_map(std::int32_t width);
   void frame_begin();
   void frame_end();
+  // Lays the software engine's screen over the frame in tiles of at most
+  // 256 x 256: the frame times twice the light map's colour.
+  void draw_light_map();
+  // The card's last shown frame as "<name>.raw" (RGB bytes) and "<name>.bif".
+  void save_raw(const char* name);
   static std::int32_t is_available() { return 1; }
 };
 
