@@ -1,9 +1,10 @@
 #include "platform/host/gl_context.h"
 
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "platform/host/error.h"
@@ -38,8 +39,11 @@ void prepare_on_window_thread(void* result) {
   int* ok = static_cast<int*>(result);
   *ok = 0;
   if (!host_window_init()) return;
-  if (SDL_GL_LoadLibrary(nullptr) != 0) {
-    host_set_last_error(0, SDL_GetError());
+  // SDL's dummy and offscreen drivers make no GL contexts; the others load
+  // their GL library for each window that carries GL.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) {
+    host_set_last_error(0, "the video driver makes no GL contexts");
     return;
   }
   host_window_set_opengl(1);
@@ -213,6 +217,9 @@ int host_wgl_make_current(host_device_context* dc, host_gl_context* context) {
     if (current_context != nullptr) SDL_GL_MakeCurrent(host_sdl_window(current_dc->window), nullptr);
     current_context = nullptr;
     current_dc = nullptr;
+    // SDL keeps the current context in storage of the thread, which it frees
+    // only for threads of its own: another thread's goes with the release.
+    if (!host_is_window_thread()) SDL_TLSCleanup();
     return 1;
   }
   if (dc == nullptr) return 0;

@@ -51,9 +51,9 @@ enum : std::uint32_t {
 };
 enum : std::uint8_t { host_pfd_type_rgba = 0 };
 
-// Window thread, once at start-up before the windows are made: loads SDL's
-// GL support. 1 when contexts can be made (windows created afterwards carry
-// them); 0 with a video driver without GL (SDL's dummy driver, no display).
+// Window thread, once at start-up before the windows are made: 1 when the
+// video driver makes GL contexts (windows created afterwards carry them, SDL
+// loading its GL library with each); 0 with SDL's dummy or offscreen driver.
 int host_gl_prepare();
 // 1 once host_gl_prepare succeeded.
 int host_gl_available();

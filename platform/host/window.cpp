@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -388,7 +392,15 @@ host_window* host_create_window(const char* class_name, const char* title, std::
   std::uint32_t flags = SDL_WINDOW_HIDDEN;
   if (windows_carry_opengl) flags |= SDL_WINDOW_OPENGL;
   if ((style & host_ws_caption) != host_ws_caption) flags |= SDL_WINDOW_BORDERLESS;
+  // A window that carries GL loads the GL driver, which keeps blocks for the
+  // process; the leak checker is not to count them as ours.
+#if defined(__SANITIZE_ADDRESS__)
+  if (windows_carry_opengl) __lsan_disable();
+#endif
   SDL_Window* sdl = SDL_CreateWindow(title != nullptr ? title : "", px, py, width, height, flags);
+#if defined(__SANITIZE_ADDRESS__)
+  if (windows_carry_opengl) __lsan_enable();
+#endif
   if (sdl == nullptr) {
     sdl_failed();
     return nullptr;
