@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/report.h"
 #include "platform/glide_link.h"
 #include "platform/hardware_link.h"
 #include "platform/host/window.h"
@@ -149,6 +150,30 @@ TEST(GlideStandin, OpensClearsDrawsAndReadsBack565) {
   EXPECT_EQ(hardware_link_services.window_request(row_glideclose, 0, 0), 1);
   glide.unload();
   EXPECT_EQ(glide.module, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> boxes_shown;
+
+// Without a display our library finds no board: the start request warns
+// and answers 0, and the close request still answers 1.
+TEST(GlideStandinHeadless, WithoutADisplayTheCardIsNotFound) {
+  if (std::getenv("VESK_EXPECT_GLIDE") == nullptr) GTEST_SKIP() << "run by glide_standin_headless";
+  ASSERT_EQ(std::getenv("DISPLAY"), nullptr);
+  ASSERT_EQ(glide.load(), 1);
+  auto saved = message_box_hook;
+  message_box_hook = [](const char* title, const char* text, std::uint32_t) {
+    boxes_shown.push_back(std::string(title) + ": " + text);
+  };
+  std::int32_t resolution = GR_RESOLUTION_640x480;
+  EXPECT_EQ(hardware_link_services.window_request(row_glidestart, reinterpret_cast<std::uintptr_t>(&resolution), 0), 0);
+  EXPECT_EQ(boxes_shown, std::vector<std::string>{"Warning: grSstQueryHardware() failed"});
+  EXPECT_EQ(hardware_link_services.window_request(row_glideclose, 0, 0), 1);
+  message_box_hook = saved;
+  glide.unload();
 }
 
 }  // namespace

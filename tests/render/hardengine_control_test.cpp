@@ -111,8 +111,22 @@ TEST_F(HardengineControl, WithoutTheLibraryGlideStaysOff) {
   EXPECT_EQ(events, std::vector<std::string>{"drop copies"});
   // Nothing of the frame reaches the card.
   hardengine_control.glide.frame_begin();
+  hardengine_control.glide.draw_light_map();
   hardengine_control.glide.frame_end();
   EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(HardengineControl, WithoutTheLibraryOpenGlStaysOff) {
+  ASSERT_EQ(opengl.module, nullptr);
+  hardengine_control.start_up();
+  events.clear();
+  hardengine_control.player_choose(2);
+  EXPECT_EQ(hardengine_control.engine, 2u);
+  EXPECT_FALSE(hardengine_control.is_on());
+  EXPECT_EQ(hardengine_control.opengl.on, 0u);
+  // Glide (the chosen one) is switched off by the action and by the
+  // selection; no display request and no context for OpenGL.
+  EXPECT_EQ(events, (std::vector<std::string>{"drop copies", "glideclose", "drop copies", "glideclose"}));
 }
 
 TEST_F(HardengineControl, GlideSwitchesOnWithTheSettingsAndFallsBackWhenTheStartFails) {
