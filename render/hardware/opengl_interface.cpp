@@ -5,9 +5,16 @@
 #include "platform/glide_link.h"
 #include "platform/main_window.h"
 #include "platform/screen.h"
+#include "render/engine.h"
 #include "render/hardware/hardengine_control.h"
 
 opengl_engine_state opengl_engine = {};
+
+namespace {
+std::int32_t no_camera(float*, float*) { return 0; }
+}  // namespace
+
+std::int32_t (*hardware_active_camera_view)(float* near_distance, float* focus) = no_camera;
 
 namespace {
 
@@ -138,6 +145,89 @@ void opengl_interface::frame_begin() {
     opengl_engine.display_height = client.bottom - client.top;
   }
   gl.glViewport(0, 0, opengl_engine.display_width, opengl_engine.display_height);
+  float near_distance = 0.0f, focus = 0.0f;
+  if (hardware_active_camera_view(&near_distance, &focus)) {
+    const float r = near_distance / focus;
+    opengl_engine.frustum_half_width = static_cast<float>(light_map_width) * r * 0.5f;
+    opengl_engine.frustum_half_height = static_cast<float>(light_map_height) * r * 0.5f;
+    opengl_engine.frustum_near = near_distance;
+    gl.glMatrixMode(GL_PROJECTION);
+    gl.glLoadIdentity();
+    gl.glFrustum(-opengl_engine.frustum_half_width, opengl_engine.frustum_half_width,
+                 -opengl_engine.frustum_half_height, opengl_engine.frustum_half_height, near_distance, 10000.0);
+  }
+}
+
+void opengl_interface::draw_light_map() {
+  engine_screen light_map{};
+  engine__get_defined_screen(&light_map);
+  gl.glBindTexture(GL_TEXTURE_2D, opengl_engine.light_map_texture);
+  gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(GL_LINEAR));
+  gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(GL_NEAREST));
+  gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(GL_CLAMP));
+  gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLfloat>(GL_CLAMP));
+  gl.glPixelTransferf(GL_RED_SCALE, 1.0f);
+  gl.glPixelTransferf(GL_GREEN_SCALE, 1.0f);
+  gl.glPixelTransferf(GL_BLUE_SCALE, 1.0f);
+  gl.glDisable(GL_DEPTH_TEST);
+  gl.glEnable(GL_BLEND);
+  gl.glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
+  const float sx = 2.0f * opengl_engine.frustum_half_width / static_cast<float>(light_map_width);
+  const float sy = 2.0f * opengl_engine.frustum_half_height / static_cast<float>(light_map_height);
+  const float z = -(opengl_engine.frustum_near + 0.001f);
+  float top = opengl_engine.frustum_half_height;
+  for (std::int32_t ty = 0; ty < light_map_height; ty += opengl_tile_side) {
+    const std::int32_t h = light_map_height - ty < opengl_tile_side ? light_map_height - ty : opengl_tile_side;
+    const float bottom = top - static_cast<float>(h) * sy;
+    float left = -opengl_engine.frustum_half_width;
+    for (std::int32_t tx = 0; tx < light_map_width; tx += opengl_tile_side) {
+      const std::int32_t w = light_map_width - tx < opengl_tile_side ? light_map_width - tx : opengl_tile_side;
+      const float right = left + static_cast<float>(w) * sx;
+      for (std::int32_t row = 0; row < h; ++row) {
+        const std::uint8_t* source =
+            light_map.pixels + static_cast<std::intptr_t>(ty + row) * light_map.bytes_per_row +
+            static_cast<std::intptr_t>(tx) * light_map.bytes_per_pixel;
+        std::uint8_t* target = opengl_engine.tile_buffer + static_cast<std::intptr_t>(row) * opengl_tile_side * 3;
+        for (std::int32_t i = 0; i < w; ++i) {
+          if (light_map.bytes_per_pixel == 4) {
+            target[i * 3 + 0] = source[i * 4 + 2];
+            target[i * 3 + 1] = source[i * 4 + 1];
+            target[i * 3 + 2] = source[i * 4 + 0];
+            continue;
+          }
+          const std::uint16_t p = static_cast<std::uint16_t>(source[i * 2] | (source[i * 2 + 1] << 8));
+          if (light_map.bits_per_pixel == 15) {
+            target[i * 3 + 0] = static_cast<std::uint8_t>((p >> 7) & 0xF8);
+            target[i * 3 + 1] = static_cast<std::uint8_t>((p >> 2) & 0xF8);
+          } else {
+            target[i * 3 + 0] = static_cast<std::uint8_t>((p >> 8) & 0xF8);
+            target[i * 3 + 1] = static_cast<std::uint8_t>((p >> 3) & 0xFC);
+          }
+          target[i * 3 + 2] = static_cast<std::uint8_t>((p << 3) & 0xFF);
+        }
+      }
+      gl.glTexImage2D(GL_TEXTURE_2D, 0, 3, opengl_tile_side, opengl_tile_side, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                      opengl_engine.tile_buffer);
+      gl.glMatrixMode(GL_MODELVIEW);
+      gl.glLoadIdentity();
+      const float s1 = static_cast<float>(w) / static_cast<float>(opengl_tile_side);
+      const float t1 = static_cast<float>(h) / static_cast<float>(opengl_tile_side);
+      gl.glBegin(GL_TRIANGLE_FAN);
+      gl.glTexCoord2f(0.0f, t1);
+      gl.glVertex3f(left, bottom, z);
+      gl.glTexCoord2f(s1, t1);
+      gl.glVertex3f(right, bottom, z);
+      gl.glTexCoord2f(s1, 0.0f);
+      gl.glVertex3f(right, top, z);
+      gl.glTexCoord2f(0.0f, 0.0f);
+      gl.glVertex3f(left, top, z);
+      gl.glEnd();
+      left = right;
+    }
+    top = bottom;
+  }
+  gl.glEnable(GL_DEPTH_TEST);
+  gl.glDisable(GL_BLEND);
 }
 
 void opengl_interface::frame_end() {

@@ -22,9 +22,14 @@ struct opengl_interface {
   void set_size(std::int32_t width, std::int32_t height);
   // 8 .. the display width, else fatal (E3016).
   void set_light_map(std::int32_t width);
-  // Called only while on.
+  // Called only while on. The frame begins with the clear, the viewport of
+  // the window's client size and, with an active camera, the frustum of the
+  // light map's view.
   void frame_begin();
   void frame_end();
+  // Lays the software engine's screen over the frame in tiles of 64 x 64:
+  // the frame times twice the light map's colour.
+  void draw_light_map();
   static std::int32_t is_available() { return 1; }
 };
 
@@ -41,6 +46,10 @@ struct opengl_engine_state {
 extern opengl_engine_state opengl_engine;
 
 constexpr std::int32_t opengl_tile_side = 64;
+
+// The active camera's near distance and focus (1 when there is one); the
+// scene fills it when it comes (no camera until then).
+extern std::int32_t (*hardware_active_camera_view)(float* near_distance, float* focus);
 
 // The pixel format of the game thread's context: double-buffered RGBA for a
 // window, 16 colour and 32 depth bits.
