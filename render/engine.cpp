@@ -114,28 +114,28 @@ void engine__frame_init() {
   engine.polygons_drawn = 0;
 }
 
+// Every row gets the word colour | colour << 16 from its start; an odd width
+// at 2 bytes a pixel ends with the low half of that word, so that every
+// pixel is written.
 void engine__clear_screen(std::uint32_t colour) {
   const engine_screen& s = engine.screen;
   const std::uint32_t word = colour | colour << 16;
-  const std::int32_t words = s.bytes_per_pixel * s.width / 4;
-  for (std::int32_t y = 0; y < s.height; ++y) {
-    std::uint32_t* row = reinterpret_cast<std::uint32_t*>(s.pixels + static_cast<std::intptr_t>(y) * s.bytes_per_row);
-    for (std::int32_t i = 0; i < words; ++i) {
-      row[i] = word;
-    }
+  const std::int32_t row_bytes = s.bytes_per_pixel * s.width;
+  const std::int32_t words = row_bytes / 4;
+  const std::uint16_t tail = static_cast<std::uint16_t>(word);
+  // The first row word by word, the others copied from it.
+  for (std::int32_t i = 0; i < words; ++i) {
+    std::memcpy(s.pixels + 4 * static_cast<std::intptr_t>(i), &word, 4);
+  }
+  if (row_bytes % 4 != 0) {
+    std::memcpy(s.pixels + 4 * static_cast<std::intptr_t>(words), &tail, 2);
+  }
+  for (std::int32_t y = 1; y < s.height; ++y) {
+    std::memcpy(s.pixels + static_cast<std::intptr_t>(y) * s.bytes_per_row, s.pixels, static_cast<std::size_t>(row_bytes));
   }
 }
 
-// Walks the draw list; a polygon with spans left is drawn and counted. The
-// span drawing comes with the rasteriser; until then a polygon can only reach
-// the list without spans, so nothing is drawn.
-void engine__draw() {
-  for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next) {
-    if (p->span_chain != nullptr) {
-      ++engine.polygons_drawn;
-    }
-  }
-}
+void engine__draw() { draw__polygon_list(); }
 
 polygon_record* engine__polygon_is_visible(polygon_record* polygon) {
   return polygon->span_chain != nullptr ? polygon : nullptr;

@@ -69,8 +69,15 @@ extern engine_error_handler engine_error_handler_function;
 // The room that one polygon (or the light records of one polygon being drawn)
 // may take above the frame top.
 constexpr std::int32_t engine_polygon_room = 10000;
+// One scratch record (a shadowed interval of the span lighting): start
+// column, end column (exclusive), next. 16 bytes on 64-bit.
+struct engine_scratch_record {
+  std::int32_t start;
+  std::int32_t end;
+  engine_scratch_record* next;
+};
 // Bytes of one scratch record.
-constexpr std::int32_t engine_scratch_record_size = 12;
+constexpr std::int32_t engine_scratch_record_size = sizeof(engine_scratch_record);
 
 // Start-up defaults: clears the state (not the error handler), perspective
 // 128.0, light interpolation row number 1.
@@ -93,8 +100,16 @@ void engine__get_memory_use(std::int32_t out[6]);
 
 // Frame operations.
 void engine__frame_init();
+// Clips and projects the face (points: the piece's camera-space points, three
+// floats each; projected: its screen points, two floats each; both indexed by
+// the face's vertex byte offsets / 12). With the span flag the polygon also
+// enters the span buffer and the draw list. Null when nothing stays visible.
+polygon_record* engine__add_polygon(face* source, const float* points, const float* projected, std::int32_t span_flag);
 void engine__clear_screen(std::uint32_t colour);
 void engine__draw();
+// 1 when a point at screen (x, y) and camera depth z is not hidden by the
+// span buffer by more than 32 units.
+std::int32_t engine__is_point_visible(std::int32_t x, std::int32_t y, float z);
 polygon_record* engine__polygon_is_visible(polygon_record* polygon);
 engine_light_entry** engine__polygon_light_list(polygon_record* polygon);
 void engine__clear_polygon_list();
@@ -107,9 +122,16 @@ std::uint8_t* memory__static_alloc(std::int64_t size, const char* name);
 void memory__frame_init();
 std::uint8_t* memory__need_new_work_memory_pointer();
 void memory__give_back_work_memory_pointer(std::uint8_t* p);
+// Span records: from the free spans, else at the allocation top.
+engine_span* memory__need_span();
+void memory__give_back_span(engine_span* span);
+void memory__give_back_new_span(engine_span* span);
 void memory__scratch_begin(std::uint8_t* p);
 void memory__scratch_rewind();
 std::uint8_t* memory__scratch_take();
+
+// Draws every listed polygon that kept spans and counts it.
+void draw__polygon_list();
 
 // Ends the program with the text through the error handler, or with a box
 // of its own when none is set.

@@ -5,6 +5,18 @@
 #include "core/report.h"
 #include "render/engine.h"
 
+namespace {
+
+// Records with addresses need 8-byte alignment on 64-bit; every static table
+// and the frame memory begin on it (a no-op for the even widths of the
+// display modes).
+std::uint8_t* aligned(std::uint8_t* p) {
+  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
+  return p + ((alignof(void*) - a % alignof(void*)) % alignof(void*));
+}
+
+}  // namespace
+
 void memory__static_init(std::int32_t inner_flag) {
   if (engine.work_begin == nullptr) {
     engine_error_fatal_format("memory__static_init: static memory not allocated");
@@ -50,13 +62,13 @@ std::uint8_t* memory__static_alloc(std::int64_t size, const char* name) {
   if (engine.static_top == nullptr) {
     engine_error_fatal_format("memory__static_alloc: static memory not allocated");
   }
-  const std::int64_t available = engine.work_end - engine.static_top;
+  const std::int64_t available = engine.work_end - aligned(engine.static_top);
   if (size < 0 || size > available) {
     engine_error_fatal_format("_memory__static_alloc: not enough static memory for %s\n required:%lld\n available:%lld", name,
                 static_cast<long long>(size), static_cast<long long>(available));
   }
-  std::uint8_t* p = engine.static_top;
-  engine.static_top += size;
+  std::uint8_t* p = aligned(engine.static_top);
+  engine.static_top = p + size;
   return p;
 }
 
@@ -64,8 +76,8 @@ void memory__frame_init() {
   if (engine.static_top == nullptr) {
     engine_error_fatal_format("memory__frame_init: static memory not allocated");
   }
-  engine.frame_begin = engine.static_top;
-  engine.frame_top = engine.static_top;
+  engine.frame_begin = aligned(engine.static_top);
+  engine.frame_top = engine.frame_begin;
   engine.frame_end = engine.work_end;
   engine.free_spans = nullptr;
   for (std::int32_t y = 0; y < engine.screen.height; ++y) {
@@ -94,8 +106,12 @@ void memory__scratch_begin(std::uint8_t* p) {
 
 void memory__scratch_rewind() { engine.scratch_pointer = engine.scratch_mark; }
 
+// Checked against the frame end before the caller writes the record.
 std::uint8_t* memory__scratch_take() {
   std::uint8_t* p = engine.scratch_pointer;
+  if (engine.frame_end - p < engine_scratch_record_size) {
+    engine_error_fatal("memory__need_new_work_memory_pointer: polygon work memory is full");
+  }
   engine.scratch_pointer += engine_scratch_record_size;
   return p;
 }

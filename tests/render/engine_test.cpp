@@ -134,7 +134,7 @@ TEST_F(EngineTest, FrameMemoryAndTheDrawList) {
 
   memory__scratch_begin(p);
   EXPECT_EQ(memory__scratch_take(), p);
-  EXPECT_EQ(memory__scratch_take(), p + 12);
+  EXPECT_EQ(memory__scratch_take(), p + engine_scratch_record_size);
   memory__scratch_rewind();
   EXPECT_EQ(memory__scratch_take(), p);
 }
@@ -220,3 +220,29 @@ TEST(EngineErrorFatal, WithoutHandlerShowsItsOwnBox) {
 }
 
 }  // namespace
+
+// Odd widths at 2 bytes a pixel end in half a word: that last pixel is
+// cleared too, and nothing past the row is touched.
+TEST_F(EngineTest, ClearScreenWritesEveryPixelOfAnOddWidth) {
+  struct odd_case {
+    std::int32_t width, bytes;
+    std::uint32_t colour, pixel;
+  };
+  const odd_case cases[] = {{7, 2, 0x1234, 0x1234}, {1, 2, 0, 0}, {5, 4, 0x1234, 0x12341234}};
+  for (const odd_case& c : cases) {
+    engine_screen s = screen_of(c.width, 3, c.bytes, c.bytes * 8);
+    s.bytes_per_row = c.width * c.bytes + 6;  // padded rows
+    engine__set_defined_screen_and_alloc_static_members(&s, 1);
+    std::memset(engine.screen.pixels, 0xAB, static_cast<std::size_t>(s.bytes_per_row) * 3);
+    engine__clear_screen(c.colour);
+    for (std::int32_t y = 0; y < 3; ++y) {
+      const std::uint8_t* row = engine.screen.pixels + y * s.bytes_per_row;
+      for (std::int32_t x = 0; x < c.width; ++x) {
+        std::uint32_t p = 0;
+        std::memcpy(&p, row + x * c.bytes, static_cast<std::size_t>(c.bytes));
+        ASSERT_EQ(p, c.pixel) << "width " << c.width << " pixel " << x << "," << y;
+      }
+      for (std::int32_t i = c.width * c.bytes; i < s.bytes_per_row; ++i) ASSERT_EQ(row[i], 0xAB) << "padding " << i;
+    }
+  }
+}

@@ -1,0 +1,459 @@
+// Scan conversion into per-row spans and their insertion: cuts, splits and
+// removals where the new span is nearer, cuts of the new span where it is
+// farther, and one crossing column where the two depth lines cross.
+#include "render/raster/span_buffer.h"
+
+#include <algorithm>
+
+#include "render/raster/clip.h"
+
+namespace {
+
+// The current polygon's chain end, to which committed spans are appended.
+engine_span** chain_tail;
+
+// Span records in frame memory: taken from the free spans or at the
+// allocation top of the polygon being added, never past the frame end.
+inline __attribute__((always_inline)) engine_span* take_span() {
+  if (engine.free_spans != nullptr) {
+    engine_span* span = engine.free_spans;
+    engine.free_spans = span->row_link;
+    return span;
+  }
+  if (engine.frame_end - engine.allocation_top < static_cast<std::ptrdiff_t>(sizeof(engine_span))) {
+    engine_error_fatal("memory__need_new_work_memory_pointer: polygon work memory is full");
+  }
+  engine_span* span = reinterpret_cast<engine_span*>(engine.allocation_top);
+  engine.allocation_top += sizeof(engine_span);
+  return span;
+}
+
+inline __attribute__((always_inline)) void give_back(engine_span* span) {
+  span->row_link = engine.free_spans;
+  engine.free_spans = span;
+}
+
+// A span that ends at the allocation top gives its bytes back; any other
+// goes to the free spans.
+inline __attribute__((always_inline)) void give_back_new(engine_span* span) {
+  if (reinterpret_cast<std::uint8_t*>(span + 1) == engine.allocation_top) {
+    engine.allocation_top -= sizeof(engine_span);
+    return;
+  }
+  give_back(span);
+}
+
+inline __attribute__((always_inline)) float depth(const engine_span* s, std::int32_t x) {
+  return s->left_w + s->depth_step * static_cast<float>(x - s->left_x);
+}
+
+inline __attribute__((always_inline)) void refresh_step(engine_span* s) {
+  s->depth_step = (s->right_w - s->left_w) * engine.reciprocal_table[s->right_x - s->left_x];
+}
+
+inline __attribute__((always_inline)) void commit(engine_span* s, engine_span** link) {
+  if (s->left_x == s->right_x) {
+    s->left_w = s->right_w;
+    refresh_step(s);
+  }
+  s->row_link = *link;
+  *link = s;
+  s->polygon_link = nullptr;
+  s->back_link = chain_tail;
+  *chain_tail = s;
+  chain_tail = &s->polygon_link;
+}
+
+inline __attribute__((always_inline)) void move_left(engine_span* s, std::int32_t x) {
+  s->left_w = depth(s, x);
+  s->left_x = x;
+  refresh_step(s);
+}
+
+inline __attribute__((always_inline)) void move_right(engine_span* s, std::int32_t x) {
+  s->right_w = depth(s, x);
+  s->right_x = x;
+  refresh_step(s);
+}
+
+inline __attribute__((always_inline)) engine_span* copy_of(const engine_span* s) {
+  engine_span* c = take_span();
+  c->left_x = s->left_x;
+  c->right_x = s->right_x;
+  c->left_w = s->left_w;
+  c->right_w = s->right_w;
+  c->row = s->row;
+  c->depth_step = s->depth_step;
+  return c;
+}
+
+// A copy of S ending at x, committed at the link; returns the copy's link.
+inline __attribute__((always_inline)) engine_span** commit_copy_of_new(const engine_span* s, std::int32_t right, engine_span** link) {
+  engine_span* c = copy_of(s);
+  move_right(c, right);
+  commit(c, link);
+  return &c->row_link;
+}
+
+// A copy of O ending at x, put before O in the row and in O's chain; returns
+// the copy's link (which then points to O).
+inline __attribute__((always_inline)) engine_span** split_before(engine_span* o, std::int32_t right, engine_span** link) {
+  engine_span* c = copy_of(o);
+  move_right(c, right);
+  c->row_link = o;
+  *link = c;
+  c->polygon_link = o;
+  c->back_link = o->back_link;
+  *o->back_link = c;
+  o->back_link = &c->polygon_link;
+  return &c->row_link;
+}
+
+// Unlinks O from its chain and from the row (the link then points to O's
+// successor) and gives it back.
+inline __attribute__((always_inline)) void remove(engine_span* o, engine_span** link) {
+  *o->back_link = o->polygon_link;
+  if (o->polygon_link != nullptr) {
+    o->polygon_link->back_link = o->back_link;
+  }
+  *link = o->row_link;
+  give_back(o);
+}
+
+// S lies within O.
+inline __attribute__((always_inline)) void cut_around(engine_span* o, engine_span* s, engine_span** link) {
+  const bool left = s->left_x == o->left_x;
+  const bool right = s->right_x == o->right_x;
+  if (left && right) {
+    remove(o, link);
+    commit(s, link);
+  } else if (left) {
+    move_left(o, s->right_x + 1);
+    commit(s, link);
+  } else if (right) {
+    move_right(o, s->left_x - 1);
+    commit(s, &o->row_link);
+  } else {
+    link = split_before(o, s->left_x - 1, link);
+    move_left(o, s->right_x + 1);
+    commit(s, link);
+  }
+}
+
+enum class step { done, go_on };
+
+// Table A: the same span nearer at both ends of the overlap.
+inline __attribute__((always_inline)) step no_crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_nearer, engine_span**& link) {
+  switch (shape) {
+    case 0:
+      if (o_nearer) {
+        give_back_new(s);
+      } else {
+        cut_around(o, s, link);
+      }
+      return step::done;
+    case 1:
+      if (o_nearer) {
+        move_right(s, o->left_x - 1);
+        commit(s, link);
+      } else if (s->right_x == o->right_x) {
+        remove(o, link);
+        commit(s, link);
+      } else {
+        move_left(o, s->right_x + 1);
+        commit(s, link);
+      }
+      return step::done;
+    case 2:
+      if (o_nearer) {
+        move_left(s, o->right_x + 1);
+        link = &o->row_link;
+      } else if (s->left_x != o->left_x) {
+        move_right(o, s->left_x - 1);
+        link = &o->row_link;
+      } else {
+        remove(o, link);
+      }
+      return step::go_on;
+    default:
+      if (o_nearer) {
+        commit_copy_of_new(s, o->left_x - 1, link);
+        link = &o->row_link;
+        move_left(s, o->right_x + 1);
+      } else {
+        remove(o, link);
+      }
+      return step::go_on;
+  }
+}
+
+inline __attribute__((always_inline)) std::int32_t crossing_column(const engine_span* o, const engine_span* s) {
+  // kS = (S.right w - S.left w) x R[..] and kO = R[..] x (O.right w - O.left w):
+  // the kept steps (the product does not depend on the order).
+  const float ks = s->depth_step;
+  const float ko = o->depth_step;
+  const float d = ks - ko;
+  long xc;
+  if (d == 0.0f) {
+    xc = s->left_x;
+  } else {
+    const float sl = static_cast<float>(s->left_x);
+    const float ol = static_cast<float>(o->left_x);
+    xc = clip__round((sl * ks - ol * ko + o->left_w - s->left_w) / d);
+  }
+  xc = std::clamp<long>(xc, o->left_x, o->right_x);
+  xc = std::clamp<long>(xc, s->left_x, s->right_x);
+  return static_cast<std::int32_t>(xc);
+}
+
+// Table B: the depth lines cross inside the overlap.
+inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_nearer_at_start, engine_span**& link) {
+  const std::int32_t xc = crossing_column(o, s);
+  if (o_nearer_at_start) {
+    switch (shape) {
+      case 0:
+        if (xc > s->left_x) {
+          move_left(s, xc);
+        }
+        cut_around(o, s, link);
+        return step::done;
+      case 1:
+        if (xc - 1 >= o->left_x) {
+          link = commit_copy_of_new(s, o->left_x - 1, link);
+          if (s->right_x != o->right_x) {
+            link = split_before(o, xc - 1, link);
+            move_left(o, s->right_x + 1);
+          } else {
+            move_right(o, xc - 1);
+            link = &o->row_link;
+          }
+          move_left(s, xc);
+          commit(s, link);
+          return step::done;
+        }
+        break;
+      case 2:
+        if (xc - 1 >= o->left_x) {
+          move_right(o, xc - 1);
+          move_left(s, xc);
+          link = &o->row_link;
+          return step::go_on;
+        }
+        break;
+      default:
+        if (xc - 1 >= o->left_x) {
+          link = commit_copy_of_new(s, o->left_x - 1, link);
+          move_right(o, xc - 1);
+          link = &o->row_link;
+          move_left(s, xc);
+          return step::go_on;
+        }
+        break;
+    }
+  } else {
+    switch (shape) {
+      case 0:
+        if (xc < s->right_x) {
+          move_right(s, xc);
+        }
+        cut_around(o, s, link);
+        return step::done;
+      case 1:
+        if (xc + 1 <= o->right_x) {
+          move_left(o, xc + 1);
+          move_right(s, xc);
+          commit(s, link);
+          return step::done;
+        }
+        break;
+      case 2:
+        if (xc + 1 <= o->right_x) {
+          if (o->left_x < s->left_x) {
+            link = split_before(o, s->left_x - 1, link);
+          }
+          link = commit_copy_of_new(s, xc, link);
+          const std::int32_t former_right = o->right_x;
+          move_left(o, xc + 1);
+          link = &o->row_link;
+          move_left(s, former_right + 1);
+          return step::go_on;
+        }
+        break;
+      default:
+        if (xc + 1 <= o->right_x) {
+          link = commit_copy_of_new(s, xc, link);
+          const std::int32_t former_right = o->right_x;
+          move_left(o, xc + 1);
+          link = &o->row_link;
+          move_left(s, former_right + 1);
+          return step::go_on;
+        }
+        break;
+    }
+  }
+  return no_crossing(o, s, shape, false, link);
+}
+
+void insert_span(engine_span* s) {
+  engine_span** link = &engine.row_span_heads[s->row];
+  while (*link != nullptr) {
+    engine_span* o = *link;
+    if (o->right_x < s->left_x) {
+      link = &o->row_link;
+      continue;
+    }
+    if (s->right_x < o->left_x) {
+      break;
+    }
+    const std::int32_t start = std::max(o->left_x, s->left_x);
+    const std::int32_t end = std::min(o->right_x, s->right_x);
+    float o_start, s_start, o_end, s_end;
+    if (s->left_x > o->left_x) {
+      s_start = s->left_w;
+      o_start = depth(o, start);
+    } else {
+      o_start = o->left_w;
+      s_start = depth(s, start);
+    }
+    if (o->right_x < s->right_x) {
+      o_end = o->right_w;
+      s_end = depth(s, end);
+    } else {
+      s_end = s->right_w;
+      o_end = depth(o, end);
+    }
+    const bool o_nearer_start = o_start > s_start;
+    const bool o_nearer_end = o_end > s_end;
+    const std::int32_t shape = (s->left_x < o->left_x ? 1 : 0) + (s->right_x > o->right_x ? 2 : 0);
+    const step next = o_nearer_start == o_nearer_end ? no_crossing(o, s, shape, o_nearer_start, link)
+                                                     : crossing(o, s, shape, o_nearer_start, link);
+    if (next == step::done) {
+      return;
+    }
+  }
+  commit(s, link);
+}
+
+struct edge_walker {
+  const polygon_vertex* p;
+  const polygon_vertex* q;
+  float x_slope;
+  float p_w;
+  float w_slope;
+  long end_row;
+};
+
+void set_edge(edge_walker& e, const polygon_vertex* p, const polygon_vertex* q) {
+  e.p = p;
+  e.q = q;
+  const float dy = q->screen_y - p->screen_y;
+  e.x_slope = (q->screen_x - p->screen_x) / dy;
+  e.p_w = engine.perspective / p->camera_z;
+  e.w_slope = (engine.perspective / q->camera_z - e.p_w) / dy;
+  e.end_row = clip__round(q->screen_y);
+}
+
+}  // namespace
+
+engine_span* memory__need_span() { return take_span(); }
+
+void memory__give_back_span(engine_span* span) { give_back(span); }
+
+void memory__give_back_new_span(engine_span* span) { give_back_new(span); }
+
+float span__depth_at(const engine_span* span, std::int32_t x) { return depth(span, x); }
+
+void span__insert_polygon(polygon_record* polygon) {
+  const polygon_vertex* v = polygon->vertex_begin;
+  const std::int32_t n = static_cast<std::int32_t>(polygon->vertex_end - polygon->vertex_begin);
+  if (n < 2) {
+    return;
+  }
+  std::int32_t top = 0;
+  for (std::int32_t i = 1; i < n; ++i) {
+    if (v[i].screen_y < v[top].screen_y) {
+      top = i;
+    }
+  }
+  chain_tail = &polygon->span_chain;
+
+  // Rows outside the screen cannot hold spans, whatever the clip bounds.
+  const long first_row = std::max<long>(0, engine.clip.top);
+  const long end_row = std::min<long>(engine.screen.height, engine.clip.bottom);
+  const std::int32_t last_column = engine.screen.width - 1;
+
+  std::int32_t left_index = top == 0 ? n - 1 : top - 1;
+  std::int32_t right_index = top + 1 == n ? 0 : top + 1;
+  edge_walker left;
+  edge_walker right;
+  set_edge(left, &v[top], &v[left_index]);
+  set_edge(right, &v[top], &v[right_index]);
+  std::int32_t taken = 2;
+
+  // Edges that end above the first row are passed by the walkers.
+  for (long y = std::max(clip__round(v[top].screen_y), first_row); y < end_row; ++y) {
+    while (left.end_row <= y) {
+      if (taken >= n) {
+        return;
+      }
+      const std::int32_t next = left_index == 0 ? n - 1 : left_index - 1;
+      set_edge(left, &v[left_index], &v[next]);
+      left_index = next;
+      ++taken;
+    }
+    while (right.end_row <= y) {
+      if (taken >= n) {
+        return;
+      }
+      const std::int32_t next = right_index + 1 == n ? 0 : right_index + 1;
+      set_edge(right, &v[right_index], &v[next]);
+      right_index = next;
+      ++taken;
+    }
+    const float row_centre = static_cast<float>(y) + 0.5f;
+    const float sl = row_centre - left.p->screen_y;
+    const float sr = row_centre - right.p->screen_y;
+    const float xl = left.p->screen_x + left.x_slope * sl;
+    const float xr = right.p->screen_x + right.x_slope * sr;
+    const float wl = left.p_w + left.w_slope * sl;
+    const float wr = right.p_w + right.w_slope * sr;
+    const long lx = std::max<long>(clip__round(xl), 0);
+    const long rx = std::min<long>(std::max<long>(clip__round(xr), 0) - 1, last_column);
+    if (rx < lx) {
+      continue;
+    }
+    engine_span* s = take_span();
+    s->left_x = static_cast<std::int32_t>(lx);
+    s->right_x = static_cast<std::int32_t>(rx);
+    if (lx == rx) {
+      s->left_w = (wl + wr) * 0.5f;
+      s->right_w = s->left_w;
+    } else {
+      s->left_w = wl;
+      s->right_w = wr;
+    }
+    s->row = static_cast<std::int32_t>(y);
+    refresh_step(s);
+    insert_span(s);
+  }
+}
+
+std::int32_t engine__is_point_visible(std::int32_t x, std::int32_t y, float z) {
+  if (x < 0 || x > engine.screen.width - 1 || y < 0 || y > engine.screen.height - 1) {
+    return 0;
+  }
+  const float behind = z - 32.0f;
+  if (!(static_cast<float>(engine.clip.near_value) <= behind)) {
+    return 0;
+  }
+  for (const engine_span* s = engine.row_span_heads[y]; s != nullptr; s = s->row_link) {
+    if (s->left_x > x) {
+      return 1;
+    }
+    if (x <= s->right_x) {
+      const float w = depth(s, x);
+      return w != 0.0f && engine.perspective / w >= behind ? 1 : 0;
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,329 @@
+#include "render/raster/span_kernel.h"
+
+#include <immintrin.h>
+
+namespace {
+
+inline float channel_value(float factor, std::uint32_t five, float mask) {
+  // Limiting before the conversion gives the same value as limiting the
+  // rounded one (the mask is an integer) and cannot overflow.
+  float value = factor * static_cast<float>(five);
+  value = value < mask ? value : mask;
+  value = value > 0.0f ? value : 0.0f;
+  return value;
+}
+
+template <int bytes>
+inline void reference_pixel(const span_kernel_args& a, std::int32_t x, std::uint8_t* destination) {
+  const float dx = static_cast<float>(x) + a.p3;
+  const float t = dx * a.p0 / (dx * a.p1 + a.p2);
+  const std::int32_t u = draw__round32(a.u_left + a.du * t);
+  const std::int32_t v = draw__round32(a.v_left + a.dv * t);
+  float lr = a.light_base[0];
+  float lg = a.light_base[1];
+  float lb = a.light_base[2];
+  if (a.sloped != 0) {
+    lr = a.light_base[0] + a.light_slope[0] * t;
+    lg = a.light_base[1] + a.light_slope[1] * t;
+    lb = a.light_base[2] + a.light_slope[2] * t;
+  }
+  const std::uint32_t texel = a.texels[(u & a.u_mask) | (v & a.v_mask)];
+  const std::uint32_t r5 = texel >> 10 & 31u;
+  const std::uint32_t g5 = texel >> 5 & 31u;
+  const std::uint32_t b5 = texel & 31u;
+  const std::uint32_t r =
+      static_cast<std::uint32_t>(draw__round32(channel_value(lr, r5, static_cast<float>(a.mask[0])))) & a.mask[0];
+  const std::uint32_t g =
+      static_cast<std::uint32_t>(draw__round32(channel_value(lg, g5, static_cast<float>(a.mask[1])))) & a.mask[1];
+  const std::uint32_t b =
+      static_cast<std::uint32_t>(draw__round32(channel_value(lb, b5, static_cast<float>(a.mask[2])))) & a.mask[2];
+  const std::uint32_t pixel = r | g | b;
+  if constexpr (bytes == 2) {
+    const std::uint16_t p16 = static_cast<std::uint16_t>(pixel);
+    __builtin_memcpy(destination, &p16, 2);
+  } else {
+    __builtin_memcpy(destination, &pixel, 4);
+  }
+}
+
+template <int bytes>
+void reference_span(const span_kernel_args& a, std::int32_t from) {
+  std::uint8_t* destination = a.destination + static_cast<std::intptr_t>(from) * bytes;
+  for (std::int32_t i = from; i < a.count; ++i) {
+    reference_pixel<bytes>(a, a.x + i, destination);
+    destination += bytes;
+  }
+}
+
+// Four pixels: the reference's operations in its order, four lanes at once.
+template <int bytes>
+void sse2_span(const span_kernel_args& a) {
+  const __m128 p0 = _mm_set1_ps(a.p0);
+  const __m128 p1 = _mm_set1_ps(a.p1);
+  const __m128 p2 = _mm_set1_ps(a.p2);
+  const __m128 p3 = _mm_set1_ps(a.p3);
+  const __m128 u_left = _mm_set1_ps(a.u_left);
+  const __m128 du = _mm_set1_ps(a.du);
+  const __m128 v_left = _mm_set1_ps(a.v_left);
+  const __m128 dv = _mm_set1_ps(a.dv);
+  const __m128i u_mask = _mm_set1_epi32(a.u_mask);
+  const __m128i v_mask = _mm_set1_epi32(a.v_mask);
+  const __m128i five = _mm_set1_epi32(31);
+  const __m128 base_r = _mm_set1_ps(a.light_base[0]);
+  const __m128 base_g = _mm_set1_ps(a.light_base[1]);
+  const __m128 base_b = _mm_set1_ps(a.light_base[2]);
+  const __m128 slope_r = _mm_set1_ps(a.light_slope[0]);
+  const __m128 slope_g = _mm_set1_ps(a.light_slope[1]);
+  const __m128 slope_b = _mm_set1_ps(a.light_slope[2]);
+  const __m128i mask_r = _mm_set1_epi32(static_cast<std::int32_t>(a.mask[0]));
+  const __m128i mask_g = _mm_set1_epi32(static_cast<std::int32_t>(a.mask[1]));
+  const __m128i mask_b = _mm_set1_epi32(static_cast<std::int32_t>(a.mask[2]));
+  const __m128 limit_r = _mm_set1_ps(static_cast<float>(a.mask[0]));
+  const __m128 limit_g = _mm_set1_ps(static_cast<float>(a.mask[1]));
+  const __m128 limit_b = _mm_set1_ps(static_cast<float>(a.mask[2]));
+  const __m128 zero = _mm_setzero_ps();
+  const bool sloped = a.sloped != 0;
+
+  __m128i xs = _mm_add_epi32(_mm_set1_epi32(a.x), _mm_setr_epi32(0, 1, 2, 3));
+  const __m128i four = _mm_set1_epi32(4);
+  std::uint8_t* destination = a.destination;
+  std::int32_t i = 0;
+  for (; i + 4 <= a.count; i += 4) {
+    const __m128 dx = _mm_add_ps(_mm_cvtepi32_ps(xs), p3);
+    const __m128 t = _mm_div_ps(_mm_mul_ps(dx, p0), _mm_add_ps(_mm_mul_ps(dx, p1), p2));
+    const __m128i u = _mm_cvtps_epi32(_mm_add_ps(u_left, _mm_mul_ps(du, t)));
+    const __m128i v = _mm_cvtps_epi32(_mm_add_ps(v_left, _mm_mul_ps(dv, t)));
+    alignas(16) std::int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                    _mm_or_si128(_mm_and_si128(u, u_mask), _mm_and_si128(v, v_mask)));
+    const __m128i texel = _mm_setr_epi32(a.texels[index[0]], a.texels[index[1]], a.texels[index[2]], a.texels[index[3]]);
+    __m128 lr = base_r;
+    __m128 lg = base_g;
+    __m128 lb = base_b;
+    if (sloped) {
+      lr = _mm_add_ps(base_r, _mm_mul_ps(slope_r, t));
+      lg = _mm_add_ps(base_g, _mm_mul_ps(slope_g, t));
+      lb = _mm_add_ps(base_b, _mm_mul_ps(slope_b, t));
+    }
+    const __m128 r5 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texel, 10), five));
+    const __m128 g5 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texel, 5), five));
+    const __m128 b5 = _mm_cvtepi32_ps(_mm_and_si128(texel, five));
+    const __m128i r = _mm_and_si128(_mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_mul_ps(lr, r5), limit_r), zero)), mask_r);
+    const __m128i g = _mm_and_si128(_mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_mul_ps(lg, g5), limit_g), zero)), mask_g);
+    const __m128i b = _mm_and_si128(_mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_mul_ps(lb, b5), limit_b), zero)), mask_b);
+    const __m128i pixel = _mm_or_si128(_mm_or_si128(r, g), b);
+    if constexpr (bytes == 2) {
+      // Sign-extending the low halves lets the signed pack keep them as they are.
+      const __m128i low = _mm_srai_epi32(_mm_slli_epi32(pixel, 16), 16);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(destination), _mm_packs_epi32(low, low));
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), pixel);
+    }
+    destination += 4 * bytes;
+    xs = _mm_add_epi32(xs, four);
+  }
+  reference_span<bytes>(a, i);
+}
+
+// Eight pixels of the span from column x on, as the reference computes them.
+// The texels come by one gather of 32-bit words at 2-byte steps; the last
+// texel of the texture is taken apart, so that no word reaches past it. The
+// polygon's terms are read from their lanes inside the loop (memory operands,
+// nothing to lay out per span); the row terms are broadcast per span.
+struct avx2_row {
+  __m256 p0, p1, p2, p3, u_left, du, v_left, dv;
+};
+
+__attribute__((target("avx2"))) inline __m256i lane_i(const std::int32_t* p) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// limited: the channel values may leave [0, mask] and are limited; a polygon
+// whose constant factors keep 31 x factor within [0, mask] skips the limits,
+// which then change nothing.
+template <bool sloped, bool limited>
+__attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, const span_lanes* l,
+                                                           const std::uint16_t* texels, __m256i xs) {
+  const __m256 dx = _mm256_add_ps(_mm256_cvtepi32_ps(xs), r.p3);
+  const __m256 t = _mm256_div_ps(_mm256_mul_ps(dx, r.p0), _mm256_add_ps(_mm256_mul_ps(dx, r.p1), r.p2));
+  const __m256i u = _mm256_cvtps_epi32(_mm256_add_ps(r.u_left, _mm256_mul_ps(r.du, t)));
+  const __m256i v = _mm256_cvtps_epi32(_mm256_add_ps(r.v_left, _mm256_mul_ps(r.dv, t)));
+  const __m256i index = _mm256_or_si256(_mm256_and_si256(u, lane_i(l->u_mask)), _mm256_and_si256(v, lane_i(l->v_mask)));
+  const __m256i not_last = _mm256_cmpgt_epi32(lane_i(l->last_index), index);
+  // The upper half of each word is the next texel; the channel masks below
+  // read bits 0 to 14 only.
+  const __m256i texel =
+      _mm256_mask_i32gather_epi32(lane_i(l->last_texel), reinterpret_cast<const int*>(texels), index, not_last, 2);
+  __m256 lr = _mm256_load_ps(l->base[0]);
+  __m256 lg = _mm256_load_ps(l->base[1]);
+  __m256 lb = _mm256_load_ps(l->base[2]);
+  if constexpr (sloped) {
+    lr = _mm256_add_ps(lr, _mm256_mul_ps(_mm256_load_ps(l->slope[0]), t));
+    lg = _mm256_add_ps(lg, _mm256_mul_ps(_mm256_load_ps(l->slope[1]), t));
+    lb = _mm256_add_ps(lb, _mm256_mul_ps(_mm256_load_ps(l->slope[2]), t));
+  }
+  const __m256i five = _mm256_set1_epi32(31);
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 r5 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, 10), five));
+  const __m256 g5 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, 5), five));
+  const __m256 b5 = _mm256_cvtepi32_ps(_mm256_and_si256(texel, five));
+  __m256 rv = _mm256_mul_ps(lr, r5);
+  __m256 gv = _mm256_mul_ps(lg, g5);
+  __m256 bv = _mm256_mul_ps(lb, b5);
+  if constexpr (limited) {
+    rv = _mm256_max_ps(_mm256_min_ps(rv, _mm256_load_ps(l->limit[0])), zero);
+    gv = _mm256_max_ps(_mm256_min_ps(gv, _mm256_load_ps(l->limit[1])), zero);
+    bv = _mm256_max_ps(_mm256_min_ps(bv, _mm256_load_ps(l->limit[2])), zero);
+  }
+  const __m256i red = _mm256_and_si256(_mm256_cvtps_epi32(rv), lane_i(l->mask[0]));
+  const __m256i green = _mm256_and_si256(_mm256_cvtps_epi32(gv), lane_i(l->mask[1]));
+  const __m256i blue = _mm256_and_si256(_mm256_cvtps_epi32(bv), lane_i(l->mask[2]));
+  return _mm256_or_si256(_mm256_or_si256(red, green), blue);
+}
+
+// Every value fits 16 bits, so the unsigned pack keeps it; then the low
+// quarter of each lane side by side.
+__attribute__((target("avx2"))) inline __m128i avx2_pack16(__m256i pixel) {
+  const __m256i packed = _mm256_packus_epi32(pixel, pixel);
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+}
+
+template <int bytes, bool sloped, bool limited>
+__attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a, const span_lanes* l) {
+  avx2_row r;
+  r.p0 = _mm256_set1_ps(a.p0);
+  r.p1 = _mm256_set1_ps(a.p1);
+  r.p2 = _mm256_set1_ps(a.p2);
+  r.p3 = _mm256_set1_ps(a.p3);
+  r.u_left = _mm256_set1_ps(a.u_left);
+  r.du = _mm256_set1_ps(a.du);
+  r.v_left = _mm256_set1_ps(a.v_left);
+  r.dv = _mm256_set1_ps(a.dv);
+  const std::uint16_t* texels = a.texels;
+  __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(a.x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i eight = _mm256_set1_epi32(8);
+  std::uint8_t* destination = a.destination;
+  const std::int32_t count = a.count;
+  std::int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i pixel = avx2_pixels<sloped, limited>(r, l, texels, xs);
+    if constexpr (bytes == 2) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), avx2_pack16(pixel));
+    } else {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination), pixel);
+    }
+    destination += 8 * bytes;
+    xs = _mm256_add_epi32(xs, eight);
+  }
+  const std::int32_t left = count - i;
+  if (left > 0) {
+    // The last pixels: all eight lanes computed, only the span's stored.
+    const __m256i pixel = avx2_pixels<sloped, limited>(r, l, texels, xs);
+    if constexpr (bytes == 2) {
+      // Pairs of pixels by a masked store of 32-bit words, an odd last one
+      // by itself.
+      const __m128i packed = avx2_pack16(pixel);
+      const __m128i pairs = _mm_cmpgt_epi32(_mm_set1_epi32(left >> 1), _mm_setr_epi32(0, 1, 2, 3));
+      _mm_maskstore_epi32(reinterpret_cast<int*>(destination), pairs, packed);
+      if ((left & 1) != 0) {
+        alignas(16) std::uint16_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), packed);
+        __builtin_memcpy(destination + 2 * (left - 1), &lanes[left - 1], 2);
+      }
+    } else {
+      const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(destination), keep, pixel);
+    }
+  }
+}
+
+template <int bytes>
+__attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a);
+
+// A caller without lanes (a single span) gets them laid out here.
+template <int bytes>
+__attribute__((target("avx2"), noinline)) void avx2_span_own_lanes(const span_kernel_args& a) {
+  span_lanes own;
+  draw__prepare_lanes(a, &own);
+  span_kernel_args b = a;
+  b.lanes = &own;
+  avx2_span<bytes>(b);
+}
+
+template <int bytes>
+__attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a) {
+  const span_lanes* l = a.lanes;
+  if (l == nullptr) {
+    avx2_span_own_lanes<bytes>(a);
+    return;
+  }
+  if (a.sloped != 0) {
+    avx2_span_lit<bytes, true, true>(a, l);
+  } else if (l->within_limits != 0) {
+    avx2_span_lit<bytes, false, false>(a, l);
+  } else {
+    avx2_span_lit<bytes, false, true>(a, l);
+  }
+}
+
+}  // namespace
+
+std::int32_t draw__round32(float value) { return _mm_cvtss_si32(_mm_set_ss(value)); }
+
+namespace {
+
+void fill_lanes(std::int32_t* p, std::int32_t value) {
+  const __m128i v = _mm_set1_epi32(value);
+  _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+  _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), v);
+}
+
+void fill_lanes(float* p, float value) {
+  const __m128 v = _mm_set1_ps(value);
+  _mm_store_ps(p, v);
+  _mm_store_ps(p + 4, v);
+}
+
+}  // namespace
+
+void draw__prepare_lanes(const span_kernel_args& a, span_lanes* l) {
+  const std::int32_t last = a.u_mask | a.v_mask;
+  // 31 x factor within [0, mask] for every channel: the product is monotonic
+  // in the five-bit value, so no channel value can leave its limits.
+  l->within_limits = 1;
+  for (int c = 0; c < 3; ++c) {
+    const float f = a.light_base[c];
+    if (!(f >= 0.0f && f * 31.0f <= static_cast<float>(a.mask[c]))) l->within_limits = 0;
+  }
+  fill_lanes(l->u_mask, a.u_mask);
+  fill_lanes(l->v_mask, a.v_mask);
+  fill_lanes(l->last_index, last);
+  fill_lanes(l->last_texel, a.texels[last]);
+  for (int c = 0; c < 3; ++c) {
+    fill_lanes(l->mask[c], static_cast<std::int32_t>(a.mask[c]));
+    fill_lanes(l->base[c], a.light_base[c]);
+    fill_lanes(l->slope[c], a.light_slope[c]);
+    fill_lanes(l->limit[c], static_cast<float>(a.mask[c]));
+  }
+}
+
+void draw__span_reference_2(const span_kernel_args& a) { reference_span<2>(a, 0); }
+void draw__span_reference_4(const span_kernel_args& a) { reference_span<4>(a, 0); }
+void draw__span_sse2_2(const span_kernel_args& a) { sse2_span<2>(a); }
+void draw__span_sse2_4(const span_kernel_args& a) { sse2_span<4>(a); }
+
+span_kernel draw__span_avx2(std::int32_t bytes_per_pixel) {
+  if (!__builtin_cpu_supports("avx2")) {
+    return nullptr;
+  }
+  return bytes_per_pixel == 2 ? avx2_span<2> : avx2_span<4>;
+}
+
+span_kernel draw__span_kernel(std::int32_t bytes_per_pixel) {
+  static const span_kernel avx2_2 = draw__span_avx2(2);
+  static const span_kernel avx2_4 = draw__span_avx2(4);
+  if (bytes_per_pixel == 2) {
+    return avx2_2 != nullptr ? avx2_2 : draw__span_sse2_2;
+  }
+  return avx2_4 != nullptr ? avx2_4 : draw__span_sse2_4;
+}

@@ -1,0 +1,330 @@
+#include <cmath>
+
+#include "raster_random.h"
+#include "raster_scene.h"
+#include "render/raster/draw_polygon.h"
+#include "render/raster/span_kernel.h"
+
+namespace raster_test {
+namespace {
+
+struct named_kernel {
+  const char* name;
+  span_kernel kernel;
+};
+
+std::vector<named_kernel> kernels(std::int32_t bytes) {
+  std::vector<named_kernel> k;
+  k.push_back({"reference", bytes == 2 ? draw__span_reference_2 : draw__span_reference_4});
+  k.push_back({"sse2", bytes == 2 ? draw__span_sse2_2 : draw__span_sse2_4});
+  if (span_kernel avx2 = draw__span_avx2(bytes)) k.push_back({"avx2", avx2});
+  return k;
+}
+
+class DrawTest : public RasterTest {};
+
+// One pixel at column 0 with t = 0: u = round(u left), v = round(v left).
+span_kernel_args one_pixel(std::uint8_t* destination, const test_texture& t, float u, float v, float light) {
+  span_kernel_args a{};
+  a.destination = destination;
+  a.x = 0;
+  a.count = 1;
+  a.p0 = 1.0f;
+  a.p1 = 0.0f;
+  a.p2 = 1.0f;
+  a.p3 = 0.0f;
+  a.u_left = u;
+  a.v_left = v * static_cast<float>(t.x_size);
+  a.texels = t.texels.data();
+  a.u_mask = t.x_size - 1;
+  a.v_mask = (t.y_size - 1) * t.x_size;
+  for (int c = 0; c < 3; ++c) a.light_base[c] = light * engine.channel_multiplier[c];
+  a.mask[0] = engine.screen.red_mask;
+  a.mask[1] = engine.screen.green_mask;
+  a.mask[2] = engine.screen.blue_mask;
+  return a;
+}
+
+std::uint32_t run_one(const span_kernel_args& a, span_kernel k) {
+  std::uint32_t out = 0;
+  span_kernel_args b = a;
+  b.destination = reinterpret_cast<std::uint8_t*>(&out);
+  k(b);
+  return out;
+}
+
+struct wrap_case {
+  float u, v;
+  std::uint32_t index;
+};
+
+TEST_F(DrawTest, NegativeTextureCoordinatesWrapThroughTheMasks) {
+  define(64, 8, 4);
+  test_texture t{8, 4, {}};
+  for (std::uint16_t i = 0; i < 32; ++i) t.texels.push_back(static_cast<std::uint16_t>(i + 1));
+  const wrap_case cases[] = {
+      {-1, -1, 31}, {-3, 0, 5}, {-8, -4, 0}, {-9, -2, 23}, {5, 1, 13}, {13, 5, 13}, {-1.4f, -0.6f, 31}, {-2.5f, 0, 6},
+  };
+  for (const named_kernel& k : kernels(4)) {
+    for (const wrap_case& c : cases) {
+      const std::uint32_t texel = c.index + 1;
+      const std::uint32_t expected = (texel >> 10 & 31) << 19 | (texel >> 5 & 31) << 11 | (texel & 31) << 3;
+      EXPECT_EQ(run_one(one_pixel(nullptr, t, c.u, c.v, 1.0f), k.kernel), expected)
+          << k.name << " u " << c.u << " v " << c.v;
+    }
+  }
+}
+
+struct light_case {
+  const char* name;
+  std::int32_t bytes;
+  std::uint16_t texel;
+  float light;
+  std::uint32_t pixel;
+};
+
+// Full light brings 31 to the top of each mask; a factor above 1.0
+// saturates at the mask and a negative one gives 0, never spilling.
+TEST_F(DrawTest, LightFactorsScaleClampAndStayInTheirChannel) {
+  const light_case cases[] = {
+      {"32-bit white at full light", 4, 0x7FFF, 1.0f, 0xF8F8F8},
+      {"32-bit (1, 2, 3) at full light", 4, 1 << 10 | 2 << 5 | 3, 1.0f, 0x081018},
+      {"32-bit saturates", 4, 0x7FFF, 4.0f, 0xFFFFFF},
+      {"32-bit (8, 8, 8) at 4.0", 4, 8 << 10 | 8 << 5 | 8, 4.0f, 0xFFFFFF},
+      {"32-bit half light", 4, 0x7FFF, 0.5f, 0x7C7C7C},
+      {"32-bit negative light", 4, 0x7FFF, -1.0f, 0},
+      {"16-bit white at full light", 2, 0x7FFF, 1.0f, 0xFFDF},
+      {"16-bit (8, 8, 8) at 4.0", 2, 8 << 10 | 8 << 5 | 8, 4.0f, 0xFFFF},
+      {"16-bit red at 1.5", 2, 31 << 10, 1.5f, 0xF800},
+      {"16-bit blue at 1.5", 2, 31, 1.5f, 0x1F},
+      {"16-bit negative light", 2, 0x7FFF, -0.2f, 0},
+  };
+  for (const light_case& c : cases) {
+    define(64, 8, c.bytes);
+    test_texture t = solid_texture(c.texel);
+    for (const named_kernel& k : kernels(c.bytes)) {
+      // Lanes of the SIMD loops as well as the scalar tail.
+      std::uint32_t out[20];
+      span_kernel_args a = one_pixel(reinterpret_cast<std::uint8_t*>(out), t, 0, 0, c.light);
+      a.count = c.bytes == 4 ? 20 : 40;
+      k.kernel(a);
+      for (std::int32_t i = 0; i < a.count; ++i) {
+        std::uint32_t p = 0;
+        std::memcpy(&p, reinterpret_cast<std::uint8_t*>(out) + i * c.bytes, static_cast<std::size_t>(c.bytes));
+        ASSERT_EQ(p, c.pixel) << c.name << " " << k.name << " pixel " << i;
+      }
+    }
+  }
+}
+
+// A span of n + 1 columns writes exactly n + 1 pixels, whatever the loop.
+TEST_F(DrawTest, SpanOfNPlusOneColumnsDrawsNPlusOnePixels) {
+  for (std::int32_t bytes : {2, 4}) {
+    define(64, 8, bytes);
+    test_texture t = solid_texture(0x7FFF);
+    for (const named_kernel& k : kernels(bytes)) {
+      for (std::int32_t n = 0; n < 40; ++n) {
+        std::vector<std::uint8_t> buffer(64 + 41 * 4 + 64, 0xAA);
+        span_kernel_args a = one_pixel(buffer.data() + 64, t, 0, 0, 1.0f);
+        a.count = n + 1;
+        k.kernel(a);
+        std::int32_t written = 0;
+        for (std::size_t i = 0; i < buffer.size(); ++i) {
+          if (buffer[i] != 0xAA) {
+            ASSERT_GE(i, 64u) << k.name << " n " << n;
+            ASSERT_LT(i, 64u + static_cast<std::size_t>((n + 1) * bytes)) << k.name << " n " << n;
+            ++written;
+          }
+        }
+        EXPECT_EQ(written, (n + 1) * bytes) << k.name << " n " << n;
+      }
+    }
+  }
+}
+
+struct format_case {
+  std::int32_t bytes;
+  std::uint32_t red, green, blue;
+};
+
+// The SIMD loops against the scalar reference on random rows, textures and
+// light factors (over 1.0, negative, sloped), at 2 and 4 bytes a pixel.
+TEST_F(DrawTest, SimdLoopsAreBitIdenticalToTheReference) {
+  const format_case formats[] = {{2, 0xF800, 0x07E0, 0x001F}, {2, 0x7C00, 0x03E0, 0x001F}, {4, 0xFF0000, 0xFF00, 0xFF},
+                                 {4, 0xFF, 0xFF00, 0xFF0000}};
+  std::mt19937 random(99);
+  std::int64_t pixels = 0;
+  for (const format_case& f : formats) {
+    std::vector<test_texture> textures;
+    for (std::int32_t i = 0; i < 16; ++i)
+      textures.push_back(random_texture(random, 1 << (random() % 9), 1 << (random() % 9)));
+    const std::vector<named_kernel> ks = kernels(f.bytes);
+    for (std::int32_t n = 0; n < 4000; ++n) {
+      const test_texture& t = textures[random() % textures.size()];
+      span_kernel_args a{};
+      const float xl = uniform(random, -50.0f, 600.0f);
+      const float xr = xl + uniform(random, 0.0f, 400.0f);
+      const float zl = std::exp(uniform(random, 0.0f, 8.0f));
+      const float zr = std::exp(uniform(random, 0.0f, 8.0f));
+      const float inverse = 1.0f / uniform(random, 50.0f, 600.0f);
+      a.p0 = zl * inverse;
+      a.p1 = zl * inverse - zr * inverse;
+      a.p2 = (xr - xl) * (zr * inverse);
+      a.p3 = 0.5f - xl;
+      a.x = static_cast<std::int32_t>(xl) + static_cast<std::int32_t>(random() % 8);
+      a.count = 1 + static_cast<std::int32_t>(random() % 300);
+      const float range = (random() % 8 == 0) ? 1e6f : 300.0f;
+      a.u_left = uniform(random, -range, range);
+      a.v_left = uniform(random, -range, range) * static_cast<float>(t.x_size);
+      a.du = uniform(random, -range, range);
+      a.dv = uniform(random, -range, range) * static_cast<float>(t.x_size);
+      a.texels = t.texels.data();
+      a.u_mask = t.x_size - 1;
+      a.v_mask = (t.y_size - 1) * t.x_size;
+      a.mask[0] = f.red;
+      a.mask[1] = f.green;
+      a.mask[2] = f.blue;
+      // A third of the cases within [0, 1]: the loops may then skip the limits.
+      const bool within = random() % 3 == 0;
+      for (int c = 0; c < 3; ++c) {
+        const std::uint32_t m = a.mask[c];
+        const float multiplier = std::ldexp(1.0f, __builtin_ctz(m) + __builtin_popcount(m) - 5);
+        a.light_base[c] = (within ? uniform(random, 0.0f, 1.0f) : uniform(random, -0.5f, 3.0f)) * multiplier;
+        a.light_slope[c] = uniform(random, -2.0f, 2.0f) * multiplier;
+      }
+      a.sloped = static_cast<std::int32_t>(random() % 2);
+      std::vector<std::uint8_t> expected(static_cast<std::size_t>(a.count * f.bytes));
+      a.destination = expected.data();
+      ks[0].kernel(a);
+      for (std::size_t k = 1; k < ks.size(); ++k) {
+        std::vector<std::uint8_t> got(expected.size(), 0);
+        a.destination = got.data();
+        ks[k].kernel(a);
+        ASSERT_TRUE(got == expected) << ks[k].name << " case " << n << " bytes " << f.bytes;
+      }
+      pixels += a.count;
+    }
+  }
+  EXPECT_GT(pixels, 1000000);
+}
+
+// Whole frames drawn with the scalar loop and with the engine's own (fast)
+// loop are the same, byte for byte.
+TEST_F(DrawTest, FramesDrawnByTheFastLoopEqualTheReference) {
+  std::mt19937 random(2024);
+  for (std::int32_t bytes : {2, 4}) {
+    for (std::int32_t size : {0, 1}) {
+      const std::int32_t w = size == 0 ? 320 : 640, h = size == 0 ? 200 : 480;
+      define(w, h, bytes, 0.8f * static_cast<float>(w), 8);
+      world = scene();
+      std::vector<test_texture> textures;
+      for (std::int32_t i = 0; i < 8; ++i) textures.push_back(random_texture(random, 1 << (2 + random() % 6), 1 << (2 + random() % 6)));
+      // A checker texture so that a person can see the perspective.
+      test_texture checker{64, 64, std::vector<std::uint16_t>(64 * 64)};
+      for (std::int32_t y = 0; y < 64; ++y)
+        for (std::int32_t x = 0; x < 64; ++x)
+          checker.texels[static_cast<std::size_t>(y) * 64 + x] = ((x / 8 + y / 8) & 1) != 0 ? 0x7FFF : 0x2108 | (x / 2);
+      textures.push_back(checker);
+      const random_face_spec spec{20.0f, 400.0f, 0.3f, 60.0f, 0.8f};
+      for (std::int32_t i = 0; i < 80; ++i) {
+        const planar_face pf = random_planar_face(random, spec);
+        const std::uint32_t ambient =
+            packed_light(uniform(random, 0.2f, 1.6f), uniform(random, 0.2f, 1.6f), uniform(random, 0.2f, 1.6f));
+        add(world.add_face(pf.corners, pf.uv, &textures[random() % textures.size()], ambient));
+      }
+      const std::size_t frame_bytes = static_cast<std::size_t>(engine.screen.bytes_per_row) * h;
+      engine__clear_screen(0);
+      for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next)
+        if (p->span_chain != nullptr) draw__polygon(p, bytes == 2 ? draw__span_reference_2 : draw__span_reference_4);
+      const std::vector<std::uint8_t> reference(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+      engine__clear_screen(0);
+      engine__draw();
+      const std::vector<std::uint8_t> fast(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+      EXPECT_TRUE(fast == reference) << w << "x" << h << " at " << bytes;
+      std::size_t lit = 0;
+      for (std::size_t i = 0; i < frame_bytes; ++i) lit += fast[i] != 0;
+      EXPECT_GT(lit, frame_bytes / 4);
+      write_png("textured_" + std::to_string(w) + "x" + std::to_string(h) + "_" + std::to_string(bytes * 8));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+void shift_u_by_one(float* u, float*, texture*) { *u += 1.0f; }
+void half_base_light(float out[3], std::uint32_t) { out[0] = out[1] = out[2] = 0.5f; }
+
+// The registered texture animation moves (u, v) before drawing, and the
+// registered base light replaces the decoded ambient word.
+TEST_F(DrawTest, DrawingUsesTheRegisteredAnimationAndBaseLight) {
+  define(64, 64, 4, 64.0f, 8);
+  test_texture t{2, 1, {0x7FFF, 31 << 10}};
+  const std::vector<std::array<float, 2>> uv = {{0.25f, 0}, {0.25f, 0}, {0.25f, 0}, {0.25f, 0}};
+  add(world.add_face({{-10, 10, 100}, {10, 10, 100}, {10, -10, 100}, {-10, -10, 100}}, uv, &t));
+  struct hook_case {
+    const char* name;
+    void (*transform)(float*, float*, texture*);
+    void (*base)(float[3], std::uint32_t);
+    std::uint32_t pixel;
+  };
+  const hook_case cases[] = {
+      {"no animation, decoded ambient", nullptr, nullptr, 0xF8F8F8},
+      {"u shifted by one texel", shift_u_by_one, nullptr, 0xF80000},
+      {"half base light", nullptr, half_base_light, 0x7C7C7C},
+  };
+  for (const hook_case& c : cases) {
+    engine__reset_hooks();
+    engine_hooks h{};
+    h.get_draw_size = hook_size;
+    h.get_draw_pixels = hook_pixels;
+    h.transform_coordinates = c.transform;
+    h.get_face_base_light = c.base;
+    engine__set_hooks(&h);
+    engine__clear_screen(0);
+    engine__draw();
+    std::uint32_t p;
+    std::memcpy(&p, engine.screen.pixels + 32 * engine.screen.bytes_per_row + 32 * 4, 4);
+    EXPECT_EQ(p, c.pixel) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+void project_nowhere(float out[2], const float[3]) { out[0] = out[1] = 0.0f; }
+
+// Each module registers its own entries: a later registration keeps the
+// entries it leaves null; the reset (or a table of nulls) brings back every
+// default.
+TEST(EngineHooks, RegistrationsKeepEachOthersEntries) {
+  engine__reset_hooks();
+  const engine_hooks defaults = engine__hooks();
+  engine_hooks camera{};
+  camera.project_point = project_nowhere;
+  engine__set_hooks(&camera);
+  engine_hooks textures{};
+  textures.get_draw_size = hook_size;
+  textures.get_draw_pixels = hook_pixels;
+  engine__set_hooks(&textures);
+  EXPECT_EQ(engine__hooks().project_point, &project_nowhere);
+  EXPECT_EQ(engine__hooks().get_draw_size, &hook_size);
+  EXPECT_EQ(engine__hooks().transform_coordinates, defaults.transform_coordinates);
+  engine__reset_hooks();
+  EXPECT_EQ(engine__hooks().project_point, defaults.project_point);
+  EXPECT_EQ(engine__hooks().get_draw_size, defaults.get_draw_size);
+  // A table of nulls resets as well.
+  engine__set_hooks(&camera);
+  const engine_hooks none{};
+  engine__set_hooks(&none);
+  EXPECT_EQ(engine__hooks().project_point, defaults.project_point);
+}
+
+}  // namespace
+}  // namespace raster_test
