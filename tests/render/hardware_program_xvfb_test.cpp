@@ -1,4 +1,5 @@
-// The OpenGL engine in the running platform under an X server with Mesa:
+// The hardware engines in the running platform under an X server: OpenGL
+// on Mesa and Glide on our library. OpenGL:
 // the game thread switches it on (the main window made again at the
 // resolution, the context made on the window thread and current on the game
 // thread), clears and swaps a frame, reads it back, and switches it off
@@ -11,6 +12,7 @@
 
 #include "core/configuration.h"
 #include "core/memory.h"
+#include "platform/glide_link.h"
 #include "platform/host/window.h"
 #include "platform/main_window.h"
 #include "platform/mainthread.h"
@@ -41,7 +43,7 @@ std::uint32_t game_thread(void*) {
   return 0;
 }
 
-TEST(OpenGlProgramXvfb, TheGameThreadSwitchesOpenGlOnAndOff) {
+TEST(HardwareProgramXvfb, TheGameThreadSwitchesOpenGlOnAndOff) {
   if (!host_display_present()) GTEST_SKIP() << "no display";
   // The child runs this test alone (the earlier tests leave GL threads).
   const std::string style = GTEST_FLAG_GET(death_test_style);
@@ -61,6 +63,52 @@ TEST(OpenGlProgramXvfb, TheGameThreadSwitchesOpenGlOnAndOff) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "on 1\npixel 2[56] 102 102 current 1\noff 1 current 0\n(.|\n)*ended");
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
+// Glide on our library: opened and closed on the window thread, drawn on the
+// game thread, twice (the second opening finds the first context still
+// current on the game thread).
+std::uint32_t glide_game_thread(void*) {
+  hardengine_control.start_up();
+  for (int round = 0; round < 2; ++round) {
+    hardengine_control.player_choose(1);
+    std::fprintf(stderr, "glide on %d\n", hardengine_control.is_on() ? 1 : 0);
+    if (!hardengine_control.is_on()) break;
+    hardengine_control.glide.frame_begin();
+    FxU16 pixel = 0;
+    gr.grLfbReadRegion(GR_BUFFER_BACKBUFFER, 320, 240, 1, 1, 2, &pixel);
+    std::fprintf(stderr, "glide pixel %04x\n", pixel);
+    hardengine_control.glide.frame_end();
+    hardengine_control.player_choose(1);
+    std::fprintf(stderr, "glide off %d\n", hardengine_control.is_on() ? 0 : 1);
+  }
+  hardengine_control.shutdown();
+  main_window.send_breakmainloop();
+  return 0;
+}
+
+TEST(HardwareProgramXvfb, TheGameThreadSwitchesGlideOnAndOffTwice) {
+  if (!host_display_present()) GTEST_SKIP() << "no display";
+  if (std::getenv("VESK_EXPECT_GLIDE") == nullptr) GTEST_SKIP() << "run by glide_engine_under_xvfb";
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        configuration.set_defaults();
+        memory_system_init();
+        render_register_services();
+        render_register_hardware_engines();
+        system_environment_install_hooks();
+        system_environment.init();
+        mainthread.create_on(glide_game_thread, nullptr);
+        system_environment_message_loop();
+        main_thread__wait_for_terminating();
+        std::fprintf(stderr, "ended\n");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "glide on 1\nglide pixel 1080\nglide off 1\nglide on 1\nglide pixel 1080\nglide off 1\n(.|\n)*ended");
   GTEST_FLAG_SET(death_test_style, style);
 }
 
