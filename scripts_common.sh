@@ -39,7 +39,8 @@ vesk_build() {
 
 # What the programs need to build.
 # libx11-dev: the picture of an 8-bit X display goes through Xlib.
-VESK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libimgui-dev libx11-dev)
+# libgl-dev: our Glide library is drawn with OpenGL.
+VESK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libimgui-dev libx11-dev libgl-dev)
 
 # What the tests need besides, and who uses it.
 VESK_TEST_PACKAGES=(
@@ -51,6 +52,7 @@ VESK_TEST_PACKAGES=(
   xfonts-base                                 # the fonts of SDL's message boxes under Xvfb
   x11-utils                                   # xwininfo
   x11-apps                                    # xwd
+  libgl1 libgl1-mesa-dri                      # Mesa's OpenGL under Xvfb (both engines)
   imagemagick                                 # convert: rendered pictures as PNG
   sox libsox-fmt-all sndfile-programs         # sox, sndfile-metadata-set: WAVE files
   valgrind                                    # the memory managers under memcheck

@@ -16,6 +16,7 @@ extern const int vesk_release_build = VESK_RELEASE_BUILD;
 
 int main() {
   render_register_services();
+  render_register_hardware_engines();
   physics_register();
   elements_logic_register();
   return vesk_main();

@@ -1,7 +1,10 @@
 #include "render/render_services.h"
 
+#include "core/report.h"
+#include "platform/hardware_link.h"
 #include "platform/software_engine_services.h"
 #include "render/engine.h"
+#include "render/hardware/hardengine_control.h"
 #include "render/scene/load/scene_chunks.h"
 #include "render/texture/texture.h"
 
@@ -19,4 +22,9 @@ void render_register_services() {
   };
   texture_chunk_register();
   scene_chunks_register();
+}
+
+void render_register_hardware_engines() {
+  hardware_engines = hardware_link_services;
+  fatal_hardengine_release_hook = [] { hardengine_control.shutdown(); };
 }

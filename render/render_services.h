@@ -6,3 +6,9 @@
 #pragma once
 
 void render_register_services();
+
+// The renderer's hardware engines: installs the platform's Glide and OpenGL
+// link (platform/hardware_link.h) into its hardware table and the engine's
+// release into the fatal stop. Called once at start by the programs, before
+// the system environment's start-up.
+void render_register_hardware_engines();

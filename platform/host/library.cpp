@@ -11,7 +11,10 @@ host_library* host_load_library(const char* name) {
     host_set_last_error(EINVAL, nullptr);
     return nullptr;
   }
-  void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  // A released library stays mapped: the GL drivers behind libGL keep
+  // threads and blocks of their own for the process, which must not lose
+  // their code under them.
+  void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) host_set_last_error(0, dlerror());
   return static_cast<host_library*>(handle);
 }

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -43,6 +47,7 @@ struct host_window {
 namespace {
 
 constexpr int max_windows = 8;
+int windows_carry_opengl = 0;
 constexpr int max_classes = 8;
 constexpr int max_registered = 64;
 constexpr int max_timers = 16;
@@ -444,10 +449,24 @@ host_window* host_create_window(const char* class_name, const char* title, std::
   int px = x == host_default_position ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
   int py = y == host_default_position ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
   std::uint32_t flags = SDL_WINDOW_HIDDEN;
+  if (windows_carry_opengl) flags |= SDL_WINDOW_OPENGL;
   if ((style & host_ws_caption) != host_ws_caption) flags |= SDL_WINDOW_BORDERLESS;
   // A maximise box needs a window that the window manager may resize.
   if (style & host_ws_maximizebox) flags |= SDL_WINDOW_RESIZABLE;
+  // A window that carries GL loads the GL driver, which keeps blocks for the
+  // process; the leak checker is not to count them as ours.
+#if defined(__SANITIZE_ADDRESS__)
+  if (windows_carry_opengl) __lsan_disable();
+#endif
   SDL_Window* sdl = SDL_CreateWindow(title != nullptr ? title : "", px, py, width, height, flags);
+#if defined(__SANITIZE_ADDRESS__)
+  if (windows_carry_opengl) __lsan_enable();
+#endif
+  // A display without a GL visual (an 8-bit X display has none) still gets
+  // its window; OpenGL then cannot be switched on for it.
+  if (sdl == nullptr && (flags & SDL_WINDOW_OPENGL) != 0) {
+    sdl = SDL_CreateWindow(title != nullptr ? title : "", px, py, width, height, flags & ~SDL_WINDOW_OPENGL);
+  }
   if (sdl == nullptr) {
     sdl_failed();
     return nullptr;
@@ -686,6 +705,8 @@ int host_set_window_pos(host_window* window, std::int32_t x, std::int32_t y, std
 SDL_Window* host_sdl_window(const host_window* window) {
   return host_is_window(window) ? window->sdl : nullptr;
 }
+
+void host_window_set_opengl(int on) { windows_carry_opengl = on; }
 
 host_window* host_main_window() { return window_count > 0 ? &windows[0] : nullptr; }
 

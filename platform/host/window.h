@@ -162,6 +162,9 @@ struct SDL_Window;
 SDL_Window* host_sdl_window(const host_window* window);
 // The first window created (the main window), or null.
 host_window* host_main_window();
+// Windows created from now on can carry GL contexts (set by the GL context
+// service once SDL's GL support is loaded; window thread).
+void host_window_set_opengl(int on);
 
 // Message loop (window thread).
 // 1 for a message, 0 for the quit message, -1 on failure.
