@@ -211,6 +211,27 @@ TEST_F(SceneFile, LoadingAndUnloadingAgainGivesEveryManagerBack) {
   EXPECT_EQ(after_first.chain_slots, 0);
 }
 
+TEST_F(SceneFile, ListedChunksKeptByAnotherHolderGoWithTheScene) {
+  scene_record* s = load(fixture());
+  ASSERT_NE(s, nullptr);
+  // A unit that holds box_a and the light of nothing: box_a's piece is a slot
+  // of the scene's piece array.
+  connect_point unit;
+  unit.init(&empty_connect_handler);
+  file->connect_chunk(5, &unit);
+  EXPECT_EQ(file->get_chunk_object(5), &s->pieces[0]);
+  unload();
+  EXPECT_EQ(get_chunk(file, 5)->state, std::uint32_t(chunk_state_none)) << "torn down with the scene's arrays";
+  EXPECT_EQ(file->get_chunk_object(5), nullptr);
+  command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(&unit)};
+  get_chunk(file, 5)->parent_point.call(cmd);
+  unit.disconnect_all();
+  // Loaded again, the scene binds box_a afresh.
+  s = load(fixture());
+  ASSERT_EQ(s->piece_count, 3u);
+  unload();
+}
+
 TEST_F(SceneFile, ObjectsWithIndexesBeyondTheirCountsAreSkipped) {
   struct skip_case {
     const char* what;
