@@ -532,10 +532,11 @@ TEST_F(scene_device_test, switching_between_two_levels_fifty_times_gives_every_m
       held& first = level[6] == 'a' ? first_a : first_b;
       // Each level's textures stay with the device after its first load, and
       // the scene pool's pieces settle once both levels went through it.
-      if (round == 1)
+      if (round == 1) {
         first = now();
-      else if (round > 1)
+      } else if (round > 1) {
         EXPECT_EQ(now(), first) << "nothing grows from one switch to the next";
+      }
       EXPECT_EQ(global_scratch_arena.memory.position - scene_device.scratch_mark, 3 * model_size)
           << "the scene's scratch memory: the crate's model and two excluders' lists";
     }
@@ -722,6 +723,36 @@ TEST_F(scene_device_test, the_device_names_its_scene_and_its_stop_releases_the_g
                            &scene_device.first_element_point, &scene_device.second_element_point})
     EXPECT_EQ(p->is_connected(), 0);
   EXPECT_EQ(camera_device_hooks.place_environment, nullptr);
+}
+
+TEST_F(scene_device_test, a_scene_element_is_the_device_itself_and_reactivate_brings_the_scene_back) {
+  struct sender {
+    connect_point point;
+    static std::int32_t handler(connect_point*, command*) { return 0; }
+  } unit;
+  unit.point.init(&sender::handler);
+  chunk_connect c;
+  c.init();
+  char name[] = "game.vesk/scene";
+  ASSERT_EQ(c.load(name), 1);
+  c.connect_unit(&unit.point);
+  EXPECT_EQ(scene_device.command_point.is_connected(), 1) << "the element's point is linked with the device";
+  command_line line;
+  line.construct();
+  line.add("goto");
+  line.add("level_a/start");
+  command cmd[2] = {command_word(std::int32_t{msg_command_line}), command_word(&line)};
+  unit.point.send(cmd);
+  frame();
+  ASSERT_EQ(scene_device.scene_connection.is_linked(), 1);
+  scene_record* loaded = scene_control.active_scene;
+  ASSERT_NE(loaded, nullptr);
+  scene_record other{};
+  scene_control.set_scene(&other);  // as the option menu's scene would be
+  scene::reactivate();
+  EXPECT_EQ(scene_control.active_scene, loaded);
+  unlink_all(&unit.point);
+  c.destroy();
 }
 
 using scene_device_reports = scene_device_test;
