@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "core/timestamp.h"
+#include "core/messages.h"
+#include "render/scene/camera.h"
+#include "render/scene/piece.h"
+#include "render/scene/room.h"
+#include "render/scene/scene_frame.h"
 #include "shell/statistics.h"
 #include "text_font_support.h"
 
@@ -142,6 +147,54 @@ TEST_F(statistics_test, the_panel_font_is_the_menu_font_at_24_units) {
   EXPECT_STREQ(statistics_panel.font.prefix, "menu.vesk/");
   EXPECT_FLOAT_EQ(statistics_panel.font.line_height, 24.0f);
   EXPECT_EQ(statistics_panel.slot, -1);
+}
+
+TEST_F(statistics_test, a_drawn_room_places_the_frame_row_over_the_view_once) {
+  camera c;
+  c.init();
+  c.set_focus(320.0f);
+  c.set_rectangle_clip(-320, -240, 320, 240, 320, 240);
+  room r{};
+  r.init();
+  c.in_room = &r;
+  scene_frame.active_camera = &c;
+  scene_frame.current_room = &r;
+  statistics.frame_row = 1;  // the main loop's start-up switches it on
+  statistics.frame_rate = 30.0f;
+  statistics.shown[shown_figure::frame] = 1234;
+
+  statistics_panel.project_panel();
+  EXPECT_EQ(statistics_panel.slot, 0);
+  EXPECT_EQ(statistics_panel.room_points[0].is_connected(), 1);
+  // A list message whose record is the room's drawing notice: listed, then drawn.
+  command notice = command_word(std::int32_t{msg_room_visible});
+  command add[2] = {command_word(std::int32_t{msg_list_add}), command_word(&notice)};
+  statistics_panel.room_points[1].call(add);
+  EXPECT_EQ(statistics_panel.room_points[0].is_connected(), 0) << "drawn once until linked again";
+  EXPECT_EQ(statistics_panel.peer_list.is_connected(), 1);
+  command remove[2] = {command_word(std::int32_t{msg_list_remove}), command_word(&notice)};
+  statistics_panel.room_points[1].call(remove);
+  EXPECT_EQ(statistics_panel.peer_list.is_connected(), 0);
+
+  EXPECT_EQ(statistics_panel.font.placement_mode, text_placement::screen);
+  std::vector<placed_string*> row;
+  for (placed_string* s = statistics_panel.font.strings; s; s = s->next) row.insert(row.begin(), s);
+  ASSERT_EQ(row.size(), std::size_t(statistics_row_numbers));
+  const int lengths[statistics_row_numbers] = {2, 4, 1, 1, 1, 1, 1};  // "30", "1234", then "0"s
+  for (int i = 0; i < statistics_row_numbers; ++i) {
+    EXPECT_FLOAT_EQ(row[i]->position.x, statistics_row_x[i]) << i;
+    EXPECT_FLOAT_EQ(row[i]->transparency, 0.2f);
+    EXPECT_EQ(row[i]->glyph_count, lengths[i]) << i;
+    EXPECT_EQ(row[i]->glyphs()[0].glyph->in_room, &r);
+  }
+  // Hidden: a drawing notice changes nothing.
+  statistics.panel_shown = 0;
+  statistics_panel.room_points[0].call(&notice);
+  EXPECT_EQ(statistics_panel.font.strings, row.back());
+  r.end_frame();
+  statistics_panel.font.remove_all_strings();
+  scene_frame.active_camera = nullptr;
+  scene_frame.current_room = nullptr;
 }
 
 }  // namespace
