@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "render/scene/camera.h"
@@ -11,6 +12,7 @@
 #include "render/scene/room.h"
 #include "render/scene/scene_frame.h"
 #include "shell/text_font.h"
+#include "test_temp.h"
 #include "text_font_support.h"
 
 using font_test::design_width;
@@ -264,6 +266,102 @@ TEST_F(font_fixture, a_missing_or_unnameable_character_chunk_ends_in_the_load_re
         font.set_font(long_prefix.c_str(), 88.0f, 66.0f, 24.0f);
       },
       ::testing::ExitedWithCode(1), "set_font: Nem tudjuk betölteni a fontot: p+0 !");
+}
+
+}  // namespace
+
+namespace {
+
+// A font file like program/menu.vesk, written to a folder of its own, with
+// one character changed: left out, a room chunk, a block without width
+// (upright in z), or no vertex.
+enum class change { missing, room, flat, no_vertex };
+
+std::string font_file(std::int32_t changed, change how) {
+  std::string out = "text\n";
+  for (std::int32_t i = 0; i < text_font_character_count; ++i) {
+    char name[80];
+    text_font_chunk_name(name, sizeof name, "", i);
+    const bool is_changed = i == changed;
+    if (is_changed && how == change::missing) continue;
+    out += "\n[chunk]\nid=" + std::to_string(i) + "\n";
+    if (is_changed && how == change::room) {
+      out += "type=room\nname=" + std::string(name) + "\n";
+      continue;
+    }
+    const float w = design_width(i);
+    out += "type=object2\nname=" + std::string(name) +
+           "\nhide=false\nroomchunkid=-1\nbasepoint=0,0,0\naxisx=1,0,0\naxisy=0,1,0\naxisz=0,0,1\n"
+           "piecenumber=1\nfaceindex=0\nfacenumber=1\nfacenumber=1\ntextureindexinobject=-1\n"
+           "brightnessresistance=0\nambient=1,1,1\ncolor=0\nvertexindex=0\nvertexindex=1\nvertexindex=2\n"
+           "vertexindex=3\nx=0\ny=0\nx=0\ny=1\nx=1\ny=1\nx=1\ny=0\nflags=0\n";
+    if (is_changed && how == change::no_vertex) {
+      out += "vertexnumber=0\n";
+    } else if (is_changed && how == change::flat) {
+      // Upright in z: a face of its own, without width.
+      out += "vertexnumber=4\nposition=0,0,0\nposition=0,88,0\nposition=0,88,40\nposition=0,0,40\n";
+    } else {
+      const std::string ws = std::to_string(w);
+      out += "vertexnumber=4\nposition=0,0,0\nposition=0,88,0\nposition=" + ws + ",88,0\nposition=" + ws +
+             ",0,0\n";
+    }
+    out += "texturechunkidnumber=0\ntype=0\ntransparency=0\nflags=0\n";
+  }
+  return out;
+}
+
+TEST_F(font_fixture, a_character_chunk_that_is_missing_no_object_or_without_size_is_fatal_naming_it) {
+  struct row {
+    std::int32_t index;
+    change how;
+    const char* pattern;
+  } rows[] = {
+      {51, change::missing, "set_font: Nem tudjuk betölteni a fontot: bad.vesk/biger !"},
+      {49, change::room, "set_font: Ez font nem object: bad.vesk/hash !"},
+      {3, change::no_vertex, "set_font: Nincs a font-ban vertex, igy nincs mérete: bad.vesk/3 !"},
+      {37, change::flat, "set_font: Nincs a font-ban vertex, igy nincs mérete: bad.vesk/background !"},
+  };
+  for (const row& r : rows) {
+    const std::string folder = vesk_test::make_temp_folder("font");
+    {
+      std::ofstream file(folder + "/bad.vesk");
+      file << font_file(r.index, r.how);
+    }
+    const std::string search = folder + "/";
+    const char* const paths[] = {search.c_str(), nullptr};
+    project_file_control.set_search_paths(paths);
+    EXPECT_EXIT(
+        {
+          text_font font;
+          font.init();
+          font.set_font("bad.vesk/", 88.0f, 66.0f, 24.0f);
+        },
+        ::testing::ExitedWithCode(1), r.pattern)
+        << r.index;
+    project_file_control.set_search_paths(font_test::fixture_folders);
+    vesk_test::remove_folder(folder);
+  }
+}
+
+TEST_F(font_fixture, a_flat_character_other_than_the_background_is_a_glyph_without_advance) {
+  const std::string folder = vesk_test::make_temp_folder("font");
+  {
+    std::ofstream file(folder + "/flat.vesk");
+    file << font_file(36, change::flat);
+  }
+  const std::string search = folder + "/";
+  const char* const paths[] = {search.c_str(), nullptr};
+  project_file_control.set_search_paths(paths);
+  text_font font;
+  font.init();
+  font.set_font("flat.vesk/", 88.0f, 66.0f, 24.0f);
+  EXPECT_FLOAT_EQ(font.advances[36], 0.0f);
+  const vector origin{0, 0, 0};
+  EXPECT_FLOAT_EQ(font.add_string("a a", &origin)->width, 2.0f * font.advances[10]);
+  font.release();
+  project_file_control.destroy();
+  project_file_control.init();
+  vesk_test::remove_folder(folder);
 }
 
 }  // namespace
