@@ -2,6 +2,8 @@
 
 #include "platform/software_engine_services.h"
 #include "render/engine.h"
+#include "render/scene/load/scene_chunks.h"
+#include "render/texture/texture.h"
 
 void render_register_services() {
   software_engine = software_engine_services{
@@ -15,4 +17,6 @@ void render_register_services() {
       engine__get_light_interpolation_row_number,
       engine__set_light_interpolation_row_number,
   };
+  texture_chunk_register();
+  scene_chunks_register();
 }

@@ -23,6 +23,8 @@ struct place {
 
 // A loaded window needs three vertices for its plane.
 constexpr std::uint32_t room_window_minimum_vertices = 3;
+// The traversal keeps one sign bit per edge beside its in-front bit.
+constexpr std::uint32_t room_window_maximum_vertices = 31;
 
 struct room_window_record {
   // Flags.
@@ -72,6 +74,12 @@ struct room_window_record {
   void build_view_edge_planes(const vector* apex);
   // The view cone: the view centre and radius scaled to distance 100.
   void build_view_cone();
+  // Traversal (render/scene/traversal.cpp): the sign code of a camera-space
+  // point against this window's view planes, and whether window b can be
+  // seen through this one.
+  std::uint32_t point_code(const vector* p) const;
+  std::uint32_t full_code() const;
+  std::int32_t overlaps(const room_window_record* b) const;
 };
 
 struct room {
@@ -97,6 +105,12 @@ struct room {
   void add_window(room_window_record* w);
   void pieces_to_array();
   void windows_to_array();
+
+  // The frame (render/scene/scene_control.cpp).
+  void project();
+  void add_dynamic_piece(piece* p);
+  void select_visible_faces();
+  void end_frame();
 
   // The sphere (camera coordinates) and its view cone, standing in this room.
   std::int32_t is_sphere_visible(const vector* centre, float radius, const vector* cone_centre, float cone_radius);

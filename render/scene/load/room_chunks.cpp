@@ -1,0 +1,115 @@
+// The loaders of "room" chunks (no data: a room is a slot of its scene) and
+// of "roomwindow" chunks (the two rooms and the outline).
+#include "core/messages.h"
+#include "core/project_file.h"
+#include "core/report.h"
+#include "render/scene/load/chunk_checks.h"
+#include "render/scene/load/scene_chunks.h"
+#include "render/scene/room.h"
+#include "render/scene/scene_frame.h"
+
+namespace {
+
+std::int32_t unhandled_here(chunk* record, command* cmd) {
+  switch (command_int(cmd, 0)) {
+    // The record passes these to the loader: answered here, never handed back.
+    case msg_chunk_position:
+    case msg_chunk_link:
+    case msg_chunk_1536:
+    case msg_chunk_deliver:
+      return 0;
+    default:
+      return chunk::handle(record, cmd);
+  }
+}
+
+void load_window(chunk* record) {
+  const bool bound = record->state == chunk_state_bound;
+  auto* w = bound ? static_cast<room_window_record*>(loader_object_of(record))
+                  : static_cast<room_window_record*>(scene_pool_allocate(1, sizeof(room_window_record)));
+  *w = room_window_record{};
+  set_loader_object(record, w);
+  // Owned before anything can fail, so that a teardown finds what to free.
+  record->state = bound ? chunk_state_built : chunk_state_loaded;
+  open_chunk(record);
+  project_file* pf = record->owning_file;
+  std::int32_t from = 0, to = 0;
+  pf->read_long("roomfromchunkid", &from);
+  w->room_a = static_cast<room*>(checked_object(pf, from, scene_chunk_type::room, "roomfromchunkid"));
+  pf->read_long("roomtochunkid", &to);
+  w->room_b = static_cast<room*>(checked_object(pf, to, scene_chunk_type::room, "roomtochunkid"));
+  std::int32_t n = 0;
+  pf->read_long("vertexnumber", &n);
+  room_window_record::check_vertex_count(n);
+  if (n > std::int32_t(room_window_maximum_vertices)) project_file_damaged(pf, "key: vertexnumber");
+  w->geometry = static_cast<vector*>(scene_pool_allocate(std::int64_t(n) + 2, sizeof(vector)));
+  w->edge_planes = static_cast<vector*>(scene_pool_allocate(n, sizeof(vector)));
+  w->vertex_count = static_cast<std::uint32_t>(n);
+  for (std::int32_t i = 0; i < n; ++i) pf->read_vector("position", &w->geometry[2 + i].x);
+  w->init();
+}
+
+}  // namespace
+
+std::int32_t room_chunk::control(connect_point* point, command* cmd) {
+  chunk* record = chunk::of_loader_point(point);
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_bind:
+      if (record->state == chunk_state_none) {
+        auto* r = command_ptr<room>(cmd, 1);
+        set_loader_object(record, r);
+        r->init();
+        record->state = chunk_state_bound;
+      }
+      return 0;
+    case msg_chunk_build:
+      // A room is only built inside a scene.
+      if (record->state == chunk_state_bound) record->state = chunk_state_built;
+      return 0;
+    case msg_chunk_save:
+      return 0;
+    case msg_chunk_size:
+      command_set_int(cmd, 1, 0);
+      return 0;
+    case msg_chunk_teardown:
+      if (record->state != chunk_state_none) {
+        static_cast<room*>(loader_object_of(record))->release();
+        forget_object(record);
+      }
+      return 0;
+    default:
+      return unhandled_here(record, cmd);
+  }
+}
+
+std::int32_t room_window_chunk::save(connect_point* point, command* cmd) {
+  chunk* record = chunk::of_loader_point(point);
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_bind:
+      if (record->state == chunk_state_none) {
+        set_loader_object(record, command_ptr<void>(cmd, 1));
+        record->state = chunk_state_bound;
+      }
+      return 0;
+    case msg_chunk_build:
+      if (record->state == chunk_state_none || record->state == chunk_state_bound) load_window(record);
+      return 0;
+    case msg_chunk_save:
+    case msg_chunk_size:
+      fatal_report("system", "connect", "E0018", "room_window_chunk::save: Nem kezelt uzenet !");
+    case msg_chunk_teardown: {
+      const std::uint32_t state = record->state;
+      if (state == chunk_state_built || state == chunk_state_loaded) {
+        unlink_children(record);
+        auto* w = static_cast<room_window_record*>(loader_object_of(record));
+        if (w->geometry) scene_pool_release(w->geometry);
+        if (w->edge_planes) scene_pool_release(w->edge_planes);
+        if (state == chunk_state_loaded) scene_pool_release(w);
+      }
+      if (state != chunk_state_none) forget_object(record);
+      return 0;
+    }
+    default:
+      return unhandled_here(record, cmd);
+  }
+}

@@ -1,0 +1,210 @@
+// The loaders of "scene" chunks (the scene record and every chunk it lists,
+// built in place) and of "camera" chunks (a stored view). Neither writes
+// data: saving a project file that holds one is refused.
+#include <cstring>
+#include <initializer_list>
+
+#include "core/messages.h"
+#include "core/project_file.h"
+#include "core/report.h"
+#include "render/scene/load/chunk_checks.h"
+#include "render/scene/load/scene_chunks.h"
+#include "render/scene/piece.h"
+#include "render/scene/scene_control.h"
+#include "render/scene/scene_frame.h"
+#include "render/scene/scene_light.h"
+#include "render/texture/texture.h"
+
+namespace {
+
+std::int32_t answered_here(chunk* record, command* cmd) {
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_position:
+    case msg_chunk_link:
+    case msg_chunk_1536:
+    case msg_chunk_deliver:
+      return 0;
+    default:
+      return chunk::handle(record, cmd);
+  }
+}
+
+void link_below(chunk* scene_record_chunk, chunk* listed) {
+  command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_link_parent)),
+                    command_word(&scene_record_chunk->child_point)};
+  chunk::handle(listed, cmd);
+}
+
+// Binds the listed chunk of `key` to the slot, builds and links it; the
+// listed chunk afterwards.
+chunk* bind_build_link(chunk* record, const char* key, std::int32_t type, void* slot) {
+  project_file* pf = record->owning_file;
+  std::int32_t id = 0;
+  pf->read_long(key, &id);
+  chunk* listed = checked_chunk(pf, id, type, key);
+  check_unused(listed, key);
+  send_to_loader(listed, msg_chunk_bind, slot);
+  pf->build_chunk(id);
+  link_below(record, listed);
+  return listed;
+}
+
+template <typename T>
+T* slots(std::uint32_t count) {
+  if (count == 0) return nullptr;
+  auto* array = static_cast<T*>(scene_pool_allocate(count, sizeof(T)));
+  std::memset(static_cast<void*>(array), 0, std::size_t(count) * sizeof(T));
+  return array;
+}
+
+void load_scene(chunk* record) {
+  auto* s = static_cast<scene_record*>(scene_pool_allocate(1, sizeof(scene_record)));
+  *s = scene_record{};
+  set_loader_object(record, s);
+  // Loaded from here on, so that a teardown frees what was made so far.
+  record->state = chunk_state_loaded;
+  scene_control.set_scene(s);
+  open_chunk(record);
+  project_file* pf = record->owning_file;
+  // No scene lists more chunks than its file holds.
+  const std::int64_t most = chunk_directory_count(pf);
+
+  const std::uint32_t rooms = read_count(pf, "roomnumber", most);
+  s->rooms = slots<room>(rooms);
+  for (std::uint32_t i = 0; i < rooms; ++i) {
+    bind_build_link(record, "roomchunkidlist", scene_chunk_type::room, &s->rooms[i]);
+    s->room_count = i + 1;
+  }
+
+  const std::uint32_t windows = read_count(pf, "roomwindownumber", most);
+  s->windows = slots<room_window_record>(windows);
+  for (std::uint32_t i = 0; i < windows; ++i) {
+    room_window_record* w = &s->windows[i];
+    bind_build_link(record, "roomwindowchunkidlist", scene_chunk_type::roomwindow, w);
+    s->window_count = i + 1;
+    w->room_a->add_window(w);
+    w->room_b->add_window(w);
+  }
+
+  const std::uint32_t objects = read_count(pf, "objectnumber", most);
+  s->pieces = slots<piece>(objects);
+  for (std::uint32_t i = 0; i < objects; ++i) {
+    chunk* listed = bind_build_link(record, "objectchunkidlist", scene_chunk_type::object2, &s->pieces[s->piece_count]);
+    // A skipped object leaves its slot to the next one.
+    if (listed->state != chunk_state_skipped) ++s->piece_count;
+  }
+  if (s->piece_count == 0 && s->pieces) {
+    scene_pool_release(s->pieces);
+    s->pieces = nullptr;
+  }
+
+  const std::uint32_t lights = read_count(pf, "lightnumber", most);
+  s->lights = slots<scene_light>(lights);
+  for (std::uint32_t i = 0; i < lights; ++i) {
+    bind_build_link(record, "lightchunkidlist", scene_chunk_type::light2, &s->lights[i]);
+    s->light_count = i + 1;
+  }
+
+  for (std::uint32_t i = 0; i < s->room_count; ++i) s->rooms[i].windows_to_array();
+  for (std::uint32_t i = 0; i < s->piece_count; ++i)
+    if (s->pieces[i].flags & piece_flag::static_room_piece) room_reach_sphere(&s->pieces[i]);
+  for (std::uint32_t i = 0; i < s->room_count; ++i) s->rooms[i].pieces_to_array();
+
+  const std::uint32_t actives = read_count(pf, "activenumber", most);
+  for (std::uint32_t i = 0; i < actives; ++i) {
+    std::int32_t id = 0;
+    pf->read_long("activechunkidlist", &id);
+    chunk* listed = checked_chunk(pf, id, scene_chunk_type::active2, "activechunkidlist");
+    pf->build_chunk(id);
+    link_below(record, listed);
+  }
+}
+
+void tear_down_scene(chunk* record) {
+  auto* s = static_cast<scene_record*>(loader_object_of(record));
+  unlink_children(record);
+  if (s->rooms) scene_pool_release(s->rooms);
+  if (s->windows) scene_pool_release(s->windows);
+  if (s->pieces) scene_pool_release(s->pieces);
+  if (s->lights) scene_pool_release(s->lights);
+  if (scene_control.active_scene == s) scene_control.clear_scene();
+  scene_pool_release(s);
+  forget_object(record);
+}
+
+void load_camera(chunk* record) {
+  open_chunk(record);
+  auto* c = static_cast<camera_chunk_record*>(scene_pool_allocate(1, sizeof(camera_chunk_record)));
+  *c = camera_chunk_record{};
+  set_loader_object(record, c);
+  record->state = chunk_state_loaded;
+  project_file* pf = record->owning_file;
+  pf->read_vector("centerpoint", &c->centre.x);
+  pf->read_vector("endpoint", &c->end.x);
+  pf->read_float("zoom", &c->zoom);
+  pf->read_float("focus", &c->focus);
+  pf->read_float("viewsizex", &c->view_size_x);
+  pf->read_float("viewsizey", &c->view_size_y);
+  std::int32_t room_id = 0;
+  pf->read_long("actualroomchunkid", &room_id);
+  c->in_room = static_cast<room*>(checked_object(pf, room_id, scene_chunk_type::room, "actualroomchunkid"));
+}
+
+}  // namespace
+
+std::int32_t scene_chunk::build_at(connect_point* point, command* cmd) {
+  chunk* record = chunk::of_loader_point(point);
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_bind:
+      fatal_report("system", "connect", "E0019", "scene_chunk::build_at: Nem kezelt uzenet !");
+    case msg_chunk_build:
+      if (record->state != chunk_state_loaded) load_scene(record);
+      return 0;
+    case msg_chunk_save:
+    case msg_chunk_size:
+      // A scene keeps its list only in the file it was read from.
+      fatal_report("system", "connect", "E0015", "scene_chunk::save: Nem kezelt uzenet !");
+    case msg_chunk_teardown:
+      if (record->state == chunk_state_loaded) tear_down_scene(record);
+      return 0;
+    default:
+      return answered_here(record, cmd);
+  }
+}
+
+std::int32_t camera_chunk::build_at(connect_point* point, command* cmd) {
+  chunk* record = chunk::of_loader_point(point);
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_bind:
+      fatal_report("system", "connect", "E0014", "camera_chunk::build_at: Nem kezelt uzenet !");
+    case msg_chunk_build:
+      if (record->state != chunk_state_loaded) load_camera(record);
+      return 0;
+    case msg_chunk_save:
+    case msg_chunk_size:
+      fatal_report("system", "connect", "E0017", "camera_chunk::save: Nem kezelt uzenet !");
+    case msg_chunk_teardown:
+      if (record->state == chunk_state_loaded) {
+        scene_pool_release(loader_object_of(record));
+        forget_object(record);
+      }
+      return 0;
+    default:
+      return answered_here(record, cmd);
+  }
+}
+
+void scene_chunks_register() {
+  chunk_type_set_loader(scene_chunk_type::room, &room_chunk::control);
+  chunk_type_set_loader(scene_chunk_type::roomwindow, &room_window_chunk::save);
+  chunk_type_set_loader(scene_chunk_type::scene, &scene_chunk::build_at);
+  chunk_type_set_loader(scene_chunk_type::camera, &camera_chunk::build_at);
+  chunk_type_set_loader(scene_chunk_type::object2, &object_chunk::save);
+  chunk_type_set_loader(scene_chunk_type::light2, &light_chunk::build_at);
+}
+
+void scene_chunks_unregister() {
+  for (std::int32_t type : {scene_chunk_type::room, scene_chunk_type::roomwindow, scene_chunk_type::scene,
+                            scene_chunk_type::camera, scene_chunk_type::object2, scene_chunk_type::light2})
+    chunk_type_set_loader(type, unlinked_chunk_loader);
+}

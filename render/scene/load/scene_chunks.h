@@ -1,0 +1,62 @@
+// The loaders of the scene chunk types of a project file: "room",
+// "roomwindow", "scene", "camera", "object2" and "light2". A scene chunk
+// lists its rooms, windows, objects, lights and game elements and builds them
+// in place into its scene record; the other types build into a slot given to
+// them with msg_chunk_bind, or into a record of their own when loaded alone.
+// Textures are render/texture/'s; active (game element) chunks the core's.
+#pragma once
+
+#include <cstdint>
+
+#include "core/command.h"
+#include "core/connect.h"
+#include "core/vector.h"
+
+struct room;
+
+// Chunk-type ids of the scene types (rows of the core's chunk-type table).
+namespace scene_chunk_type {
+constexpr std::int32_t texture = 0;
+constexpr std::int32_t room = 3;
+constexpr std::int32_t roomwindow = 4;
+constexpr std::int32_t scene = 5;
+constexpr std::int32_t camera = 7;
+constexpr std::int32_t object2 = 17;
+constexpr std::int32_t light2 = 18;
+constexpr std::int32_t active2 = 19;
+}  // namespace scene_chunk_type
+
+// A stored view, for the game shell's camera device.
+struct camera_chunk_record {
+  vector centre;
+  room* in_room;
+  vector end;
+  float zoom;
+  float focus;
+  float view_size_x;
+  float view_size_y;
+};
+
+namespace room_chunk {
+std::int32_t control(connect_point* point, command* cmd);
+}
+namespace room_window_chunk {
+std::int32_t save(connect_point* point, command* cmd);
+}
+namespace scene_chunk {
+std::int32_t build_at(connect_point* point, command* cmd);
+}
+namespace camera_chunk {
+std::int32_t build_at(connect_point* point, command* cmd);
+}
+namespace object_chunk {
+std::int32_t save(connect_point* point, command* cmd);
+}
+namespace light_chunk {
+std::int32_t build_at(connect_point* point, command* cmd);
+}
+
+// Sets the six loaders into the chunk-type table (at start).
+void scene_chunks_register();
+// Sets them back to the table's unlinked loader.
+void scene_chunks_unregister();

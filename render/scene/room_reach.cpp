@@ -1,0 +1,166 @@
+// Walks over rooms and windows outside the drawing of a frame: the window
+// through which a moving point leaves its room, the rooms that a static
+// piece reaches, and the rooms that a moving sphere passes. World coordinates.
+#include <cstdint>
+
+#include "core/memory_simple.h"
+#include "core/report.h"
+#include "render/scene/piece.h"
+#include "render/scene/scene_control.h"
+#include "render/scene/scene_frame.h"
+
+namespace {
+
+vector minus(const vector* a, const vector* b) { return vector{a->x - b->x, a->y - b->y, a->z - b->z}; }
+
+struct reach_node {
+  reach_node* previous;
+  room* current;
+  std::uint32_t position;
+  std::uint32_t left;
+};
+
+// The walk shared by the room reach of pieces and of sweeps: from the start
+// room through every window that `pass` lets through into a room without a
+// visit word; `reached` is called for each room entered. Every room gets
+// visit word 0 again at the end.
+template <typename Pass, typename Reached>
+void reach_walk(room* start, Pass pass, Reached reached, std::uintptr_t* marked) {
+  memory_simple* scratch = scene_frame.scratch_memory;
+  start->visit = 1;
+  room* current = start;
+  std::uint32_t position = 0;
+  std::uint32_t left = current->window_count;
+  reach_node* top = nullptr;
+  for (;;) {
+    if (left == 0) {
+      if (!top) break;
+      reach_node* node = top;
+      current = node->current;
+      position = node->position;
+      left = node->left;
+      top = node->previous;
+      scratch->free_to_mark(reinterpret_cast<char*>(node));
+      continue;
+    }
+    room_window_record* w = current->windows[position++];
+    --left;
+    if (w->flags & room_window_record::closed) continue;
+    room* next = w->other_room(current);
+    if (!next || next->visit != 0) continue;
+    if (!pass(w)) continue;
+    next->visit = 1;
+    *scene_frame.chains->append(marked) = reinterpret_cast<std::uintptr_t>(next);
+    reached(next);
+    auto* node = static_cast<reach_node*>(scratch->create(sizeof(reach_node)));
+    *node = reach_node{top, current, position, left};
+    top = node;
+    current = next;
+    position = 0;
+    left = next->window_count;
+  }
+}
+
+void unmark(room* start, std::uintptr_t* marked) {
+  start->visit = 0;
+  chain_pool* pool = scene_frame.chains;
+  for (std::uintptr_t* slot = pool->first_slot(*marked); slot; slot = pool->next_slot(*marked, slot))
+    reinterpret_cast<room*>(*slot)->visit = 0;
+  if (*marked != empty_chain) pool->clear(marked);
+}
+
+}  // namespace
+
+void scene_control_class::moving_out_from_room(room** out_room, float* out_time, const place* p0, float t0,
+                                               vector* p1, float t1) {
+  if (!p0->in_room) fatal_report("system", "connect", "E3267", "scene_control::moving_out_from_room: A szoba pointere nulla !");
+  if (!p1)
+    fatal_report("system", "connect", "E3263", "select moving out/build_select_rooms_local: A celpozicio pointere nulla !");
+  const float lo = moving_out_threshold;
+  const float hi = scene_frame.window_tolerance;
+  room* r = p0->in_room;
+  const vector start = p0->position;
+  *out_room = nullptr;
+  for (std::uint32_t i = 0; i < r->window_count; ++i) {
+    room_window_record* w = r->windows[i];
+    if (w->flags & room_window_record::closed) continue;
+    const float sign = r == w->room_a ? -1.0f : 1.0f;
+    const float d0 = sign * w->plane_distance(0, &start);
+    if (d0 >= lo) {
+      if (d0 >= hi) continue;
+      if (!w->contains_point(&start)) continue;
+      t1 = t0;
+      *p1 = start;
+      *out_room = w->other_room(r);
+      *out_time = t0;
+      continue;
+    }
+    const float d1 = sign * w->plane_distance(0, p1);
+    if (!(d1 >= lo)) continue;
+    const float s = (lo - d0) / (d1 - d0);
+    const vector x{start.x + s * (p1->x - start.x), start.y + s * (p1->y - start.y), start.z + s * (p1->z - start.z)};
+    if (!w->contains_point(&x)) continue;
+    const float t = t0 + s * (t1 - t0);
+    t1 = t;
+    *p1 = x;
+    *out_room = w->other_room(r);
+    *out_time = t;
+  }
+}
+
+void room_reach_sphere(piece* p) {
+  p->make_world_placement();
+  p->make_view_points();
+  const float r = p->radius;
+  const vector centre = p->view_placement.position;
+  const vector* points = p->view_points;
+  const std::uint32_t vertex_count = p->vertex_count;
+  const float tolerance = 0.5f;
+  std::uintptr_t marked = empty_chain;
+  room* start = p->in_room;
+  reach_walk(
+      start,
+      [&](room_window_record* w) {
+        const float d = w->plane_distance(0, &centre);
+        if (!(r * r >= d * d)) return false;
+        const vector to_centre = minus(&centre, w->centre());
+        if (!(w->radius * w->radius + r * r >= vector::dot(&to_centre, &to_centre))) return false;
+        for (std::uint32_t v = 0; v < vertex_count; ++v) {
+          float dv = w->plane_distance(0, &points[v]);
+          if (d < 0.0f) dv = -dv;
+          if (dv < tolerance) return true;
+        }
+        return false;
+      },
+      [](room*) {}, &marked);
+  p->end_frame();
+  scene_frame.frame_memory->free_to_mark(scene_frame.frame_memory->base);
+  scene_frame.scratch_memory->free_to_mark(scene_frame.scratch_memory->base);
+  start->add_piece(p);
+  chain_pool* pool = scene_frame.chains;
+  for (std::uintptr_t* slot = pool->first_slot(marked); slot; slot = pool->next_slot(marked, slot))
+    reinterpret_cast<room*>(*slot)->add_piece(p);
+  unmark(start, &marked);
+}
+
+void room_reach_sweep(std::int32_t n, connect_point* point, const place* p0, float r, const vector* p1) {
+  const vector a = p0->position;
+  const vector motion = minus(p1, &a);
+  const float r2 = r * r;
+  std::uintptr_t marked = empty_chain;
+  reach_walk(
+      p0->in_room,
+      [&](room_window_record* w) {
+        const float d0 = w->plane_distance(0, &a);
+        if (!(r2 >= d0 * d0)) {
+          const float d1 = w->plane_distance(0, p1);
+          if (!(r2 >= d1 * d1) && ((d0 < 0.0f) == (d1 < 0.0f))) return false;
+        }
+        return swept_sphere_test(w->centre(), &w->radius, &a, &motion, &r) != 0;
+      },
+      [&](room* next) {
+        if (n >= 0 && n < connector8::point_count) next->connector.connect(n, point);
+      },
+      &marked);
+  unmark(p0->in_room, &marked);
+}

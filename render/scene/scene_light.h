@@ -1,0 +1,53 @@
+// The point lights of a scene: the record, its flags and its small
+// operations, and the light passes that the scene control calls each frame
+// and when a scene's static lights are precalculated or deleted.
+// The passes' lighting and shadow work is not here yet: they are entry points.
+#pragma once
+
+#include <cstdint>
+
+#include "core/vector.h"
+
+struct room;
+
+struct scene_light {
+  // Flags.
+  static constexpr std::uint32_t entered = 1;      // in one of this frame's light lists
+  static constexpr std::uint32_t no_shadows = 2;
+  static constexpr std::uint32_t static_light = 4; // precalculated when the scene is loaded
+  static constexpr std::uint32_t switched_off = 8;
+  static constexpr std::uint32_t two_sided = 16;
+  static constexpr std::uint32_t shadows_due = 32;  // this frame
+
+  std::uint32_t flags;
+  vector position;
+  room* in_room;
+  vector view_position;
+  float radius;
+  vector color;
+  void* static_effect;
+
+  // Flags 0, radius 0, no static effect; the rest is the loader's.
+  void init();
+  void set_color(const vector* rgb, float intensity);
+  // The colour divided by its largest channel and that channel (1.0 and the
+  // colour itself when no channel is above 0).
+  void get_color(vector* rgb, float* intensity) const;
+  // Keeps bits 1 to 4.
+  void end_frame() { flags &= 0x1E; }
+  // Whether the light can matter for this frame: its sphere seen through the
+  // windows by which the room being drawn was reached.
+  std::int32_t reaches_view();
+};
+
+// The light passes (a light walk, shadows and received lights per face).
+void project_static_light(scene_light* light);
+void project_dynamic_light(scene_light* light);
+void light_set_static_light_effect(scene_light* light);
+void light_clear_static_light_effect(scene_light* light);
+// A room's static lights: the list of the precalculation made an array, and
+// cleared (light count 0).
+void room_make_static_light_list(room* r);
+void room_clear_static_light_list(room* r);
+// The shadow pass's defaults (0.5, 0.1, 0.1).
+void shadow_control_set_defaults(float a, float b, float c);

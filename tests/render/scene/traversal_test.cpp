@@ -1,0 +1,186 @@
+// The visible-room traversal on generated box levels against a brute-force
+// ray walk: every room that a ray from the camera reaches through open
+// windows is visited, no room cut off by closed windows is, and the rooms
+// are drawn once each, in the order of first visit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <queue>
+#include <set>
+
+#include "core/messages.h"
+#include "scene_control_support.h"
+
+namespace {
+
+using namespace scene_control_testing;
+
+constexpr std::int32_t width = 640, height = 480;
+constexpr float focus = 320.0f;
+
+// The rooms reachable from `start` over open windows.
+std::set<int> reachable(const level& lv, int start) {
+  std::set<int> seen{start};
+  std::queue<int> todo;
+  todo.push(start);
+  while (!todo.empty()) {
+    const int r = todo.front();
+    todo.pop();
+    for (const level_window& w : lv.windows) {
+      if (!w.open) continue;
+      const int other = w.a == r ? w.b : (w.b == r ? w.a : -1);
+      if (other >= 0 && seen.insert(other).second) todo.push(other);
+    }
+  }
+  return seen;
+}
+
+// The rooms a ray from the eye passes: through the walls of its box only
+// where an open window of that wall holds the crossing point by a margin
+// (the traversal's planes have a tolerance of 0.5 at the eye).
+void walk_ray(const level& lv, int start, vector eye, vector d, std::set<int>* reached) {
+  int current = start;
+  float t = 0.0f;
+  reached->insert(current);
+  for (int steps = 0; steps < 64; ++steps) {
+    const vector lo = lv.room_low(current);
+    const float hi[3] = {lo.x + room_size, room_height, lo.z + room_size};
+    const float low[3] = {lo.x, 0.0f, lo.z};
+    const float o[3] = {eye.x, eye.y, eye.z}, dir[3] = {d.x, d.y, d.z};
+    float exit = 1e30f;
+    int axis = -1, sign = 0;
+    for (int k = 0; k < 3; ++k) {
+      if (dir[k] == 0.0f) continue;
+      const float wall = dir[k] > 0.0f ? hi[k] : low[k];
+      const float tk = (wall - o[k]) / dir[k];
+      if (tk > t && tk < exit) exit = tk, axis = k, sign = dir[k] > 0.0f ? 1 : -1;
+    }
+    if (axis != 0 && axis != 2) return;  // floor or ceiling
+    const vector at{eye.x + exit * d.x, eye.y + exit * d.y, eye.z + exit * d.z};
+    const int nx = lv.cells[current][0] + (axis == 0 ? sign : 0);
+    const int nz = lv.cells[current][1] + (axis == 2 ? sign : 0);
+    const int next = lv.room_at(nx, nz);
+    if (next < 0) return;
+    const float distance = exit * std::sqrt(vector::dot(&d, &d));
+    const float margin = 1.0f + 0.04f * distance;
+    bool passed = false;
+    for (const level_window& w : lv.windows) {
+      if (!((w.a == current && w.b == next) || (w.a == next && w.b == current))) continue;
+      float u0 = 1e30f, u1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+      for (const vector& c : w.corners) {
+        const float u = axis == 0 ? c.z : c.x;
+        u0 = std::min(u0, u), u1 = std::max(u1, u), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+      }
+      const float u = axis == 0 ? at.z : at.x;
+      if (u > u0 + margin && u < u1 - margin && at.y > y0 + margin && at.y < y1 - margin) passed = w.open;
+    }
+    if (!passed) return;
+    current = next;
+    t = exit;
+    reached->insert(current);
+  }
+}
+
+// A point on a room's connector that notes the room and the rooms through
+// whose windows it was entered, when the room is drawn.
+struct probe {
+  connect_point point;
+  int index;
+  static inline std::vector<int> drawn;
+  static inline std::map<int, std::set<const room*>> entered_from;
+  static std::int32_t handler(connect_point* p, command* cmd) {
+    if (command_int(cmd, 0) != msg_room_visible) return 0;
+    probe* self = reinterpret_cast<probe*>(p);
+    drawn.push_back(self->index);
+    room* r = scene_frame.current_room;
+    for (room_window_record* w = r->view_windows; w; w = w->view_link)
+      if (room* from = w->other_room(r)) entered_from[self->index].insert(from);
+    return 0;
+  }
+};
+
+class Traversal : public scene_control_test {
+ protected:
+  test_engine eng;
+  scene_record dummy{};
+  void SetUp() override {
+    scene_control_test::SetUp();
+    eng.start(width, height);
+    scene_control.set_scene(&dummy);
+  }
+  void TearDown() override {
+    scene_control.clear_scene();
+    scene_control_test::TearDown();
+  }
+};
+
+TEST_F(Traversal, VisitsWhatRaysReachThroughOpenWindowsAndNothingBehindClosedOnes) {
+  std::mt19937 rng(20261226);
+  int levels = 0, frames_with_far_rooms = 0;
+  for (int count = 2; count <= 30; ++count) {
+    for (int variant = 0; variant < 3; ++variant, ++levels) {
+      level lv = make_level(count, rng);
+      build_level(lv);
+      std::vector<probe> probes(lv.cells.size());
+      for (std::size_t i = 0; i < probes.size(); ++i) {
+        probes[i].point.init(&probe::handler);
+        probes[i].index = int(i);
+        lv.rooms[i].connector.connect(0, &probes[i].point);
+      }
+      for (int shot = 0; shot < 8; ++shot) {
+        SCOPED_TRACE(testing::Message() << "rooms " << count << " variant " << variant << " shot " << shot);
+        const int start = int(rng() % lv.cells.size());
+        std::uniform_real_distribution<float> inside(20.0f, 80.0f), up(20.0f, 40.0f), angle(0.0f, 6.2831853f),
+            pitch(-0.2f, 0.2f);
+        const vector low = lv.room_low(start);
+        const vector eye{low.x + inside(rng), up(rng), low.z + inside(rng)};
+        const float yaw = angle(rng);
+        const vector ahead{std::cos(yaw), pitch(rng), std::sin(yaw)};
+        camera cam;
+        place_camera(&cam, eye, ahead, &lv.rooms[start], width, height, focus);
+        probe::drawn.clear();
+        probe::entered_from.clear();
+        const manager_totals before = totals();
+        cam.render();
+
+        placement pose;
+        placement::invert(&pose, &cam.view);
+        std::set<int> by_rays;
+        for (int py = 0; py < height; py += 4)
+          for (int px = 0; px < width; px += 4) {
+            const vector local{(float(px) + 0.5f - width / 2) / focus, (height / 2 - (float(py) + 0.5f)) / focus, 1.0f};
+            vector d;
+            placement::rotate(&d, &local, &pose);
+            walk_ray(lv, start, eye, d, &by_rays);
+          }
+        const std::set<int> drawn(probe::drawn.begin(), probe::drawn.end());
+        EXPECT_EQ(drawn.size(), probe::drawn.size()) << "every room is drawn once";
+        for (int r : by_rays) EXPECT_TRUE(drawn.count(r)) << "room " << r << " is seen by a ray but not drawn";
+        const std::set<int> open = reachable(lv, start);
+        for (int r : drawn) EXPECT_TRUE(open.count(r)) << "room " << r << " lies behind closed windows";
+        ASSERT_FALSE(probe::drawn.empty());
+        EXPECT_EQ(probe::drawn.front(), start) << "the camera's room comes first";
+        // Order of first visit: every later room was entered from a room drawn before it.
+        for (std::size_t k = 1; k < probe::drawn.size(); ++k) {
+          bool from_earlier = false;
+          for (std::size_t j = 0; j < k; ++j)
+            from_earlier |= probe::entered_from[probe::drawn[k]].count(&lv.rooms[probe::drawn[j]]) != 0;
+          EXPECT_TRUE(from_earlier) << "room " << probe::drawn[k];
+        }
+        frames_with_far_rooms += by_rays.size() > 2;
+        EXPECT_EQ(totals(), before) << "the frame gives back everything";
+        for (std::size_t i = 0; i < lv.cells.size(); ++i) {
+          EXPECT_EQ(lv.rooms[i].visit, 0u);
+          EXPECT_EQ(lv.rooms[i].view_windows, nullptr);
+        }
+      }
+      for (probe& p : probes) p.point.disconnect_all();
+      destroy_level(lv);
+    }
+  }
+  EXPECT_GT(frames_with_far_rooms, levels / 2) << "the levels exercise walks beyond the next room";
+}
+
+}  // namespace
