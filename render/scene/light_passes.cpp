@@ -3,8 +3,6 @@
 #include "render/scene/room.h"
 #include "render/scene/scene_light.h"
 
-void project_static_light(scene_light*) {}
-void project_dynamic_light(scene_light*) {}
 void light_set_static_light_effect(scene_light*) {}
 void light_clear_static_light_effect(scene_light* light) { light->static_effect = nullptr; }
 void room_make_static_light_list(room*) {}

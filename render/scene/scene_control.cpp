@@ -292,6 +292,7 @@ void room::end_frame() {
   }
   visit = 0;
   guard = 0;
+  drawn = 0;
   view_windows = nullptr;
   light_windows = nullptr;
 }
