@@ -46,10 +46,22 @@ void append(std::uintptr_t* chain, const void* p) {
   *scene_control.chains.append(chain) = reinterpret_cast<std::uintptr_t>(p);
 }
 
-// The texture calls of the software engine.
-void texture_draw_size(texture* t, std::int32_t* x, std::int32_t* y) { t->get_draw_size(x, y); }
-const std::uint16_t* texture_draw_pixels(texture* t) { return t->get_draw_pixels(); }
-void texture_coordinates(float* u, float* v, texture* t) { t->transform_coordinates(u, v); }
+// The texture calls of the software engine. A face that names a texture
+// index but holds no texture (a piece made by a unit, not loaded) is drawn
+// with one grey texel, as the engine draws without textures.
+constexpr std::uint16_t grey_texel = 0x318C;
+void texture_draw_size(texture* t, std::int32_t* x, std::int32_t* y) {
+  if (t) {
+    t->get_draw_size(x, y);
+  } else {
+    *x = 1;
+    *y = 1;
+  }
+}
+const std::uint16_t* texture_draw_pixels(texture* t) { return t ? t->get_draw_pixels() : &grey_texel; }
+void texture_coordinates(float* u, float* v, texture* t) {
+  if (t) t->transform_coordinates(u, v);
+}
 
 void frame_by_scene_control(camera* c) { scene_control.project_by_camera(c); }
 

@@ -25,6 +25,7 @@ struct scene_record {
   room_window_record* windows;
   std::uint32_t piece_count;
   piece* pieces;
+  std::uint32_t piece_slots;  // the array's length (skipped objects leave slots)
   std::uint32_t light_count;
   scene_light* lights;
 };

@@ -35,8 +35,9 @@ void link_below(chunk* scene_record_chunk, chunk* listed) {
   chunk::handle(listed, cmd);
 }
 
-// Binds the listed chunk of `key` to the slot, builds and links it; the
-// listed chunk afterwards.
+// Binds the listed chunk of `key` to the slot, links it and builds it; the
+// listed chunk afterwards. Linked before it is built, so that a chunk whose
+// read fails is torn down with the scene, while its slot still exists.
 chunk* bind_build_link(chunk* record, const char* key, std::int32_t type, void* slot) {
   project_file* pf = record->owning_file;
   std::int32_t id = 0;
@@ -44,8 +45,8 @@ chunk* bind_build_link(chunk* record, const char* key, std::int32_t type, void* 
   chunk* listed = checked_chunk(pf, id, type, key);
   check_unused(listed, key);
   send_to_loader(listed, msg_chunk_bind, slot);
-  pf->build_chunk(id);
   link_below(record, listed);
+  pf->build_chunk(id);
   return listed;
 }
 
@@ -72,22 +73,23 @@ void load_scene(chunk* record) {
   const std::uint32_t rooms = read_count(pf, "roomnumber", most);
   s->rooms = slots<room>(rooms);
   for (std::uint32_t i = 0; i < rooms; ++i) {
-    bind_build_link(record, "roomchunkidlist", scene_chunk_type::room, &s->rooms[i]);
     s->room_count = i + 1;
+    bind_build_link(record, "roomchunkidlist", scene_chunk_type::room, &s->rooms[i]);
   }
 
   const std::uint32_t windows = read_count(pf, "roomwindownumber", most);
   s->windows = slots<room_window_record>(windows);
   for (std::uint32_t i = 0; i < windows; ++i) {
     room_window_record* w = &s->windows[i];
-    bind_build_link(record, "roomwindowchunkidlist", scene_chunk_type::roomwindow, w);
     s->window_count = i + 1;
+    bind_build_link(record, "roomwindowchunkidlist", scene_chunk_type::roomwindow, w);
     w->room_a->add_window(w);
     w->room_b->add_window(w);
   }
 
   const std::uint32_t objects = read_count(pf, "objectnumber", most);
   s->pieces = slots<piece>(objects);
+  s->piece_slots = objects;
   for (std::uint32_t i = 0; i < objects; ++i) {
     chunk* listed = bind_build_link(record, "objectchunkidlist", scene_chunk_type::object2, &s->pieces[s->piece_count]);
     // A skipped object leaves its slot to the next one.
@@ -96,13 +98,14 @@ void load_scene(chunk* record) {
   if (s->piece_count == 0 && s->pieces) {
     scene_pool_release(s->pieces);
     s->pieces = nullptr;
+    s->piece_slots = 0;
   }
 
   const std::uint32_t lights = read_count(pf, "lightnumber", most);
   s->lights = slots<scene_light>(lights);
   for (std::uint32_t i = 0; i < lights; ++i) {
-    bind_build_link(record, "lightchunkidlist", scene_chunk_type::light2, &s->lights[i]);
     s->light_count = i + 1;
+    bind_build_link(record, "lightchunkidlist", scene_chunk_type::light2, &s->lights[i]);
   }
 
   for (std::uint32_t i = 0; i < s->room_count; ++i) s->rooms[i].windows_to_array();
@@ -120,9 +123,31 @@ void load_scene(chunk* record) {
   }
 }
 
+template <typename T>
+bool inside(const void* object, const T* array, std::uint32_t count) {
+  const auto* p = static_cast<const char*>(object);
+  const auto* begin = reinterpret_cast<const char*>(array);
+  return array && p >= begin && p < begin + std::size_t(count) * sizeof(T);
+}
+
+// A listed chunk that another holder keeps still has its object in the
+// scene's arrays: it is torn down with them.
+void tear_down_slots(project_file* pf, const scene_record* s) {
+  for (chunk_block* block = pf->chunk_blocks; block; block = block->next)
+    for (std::uintptr_t i = 0; i < block->count; ++i) {
+      chunk* c = &block->records()[i];
+      if (c->state != chunk_state_bound && c->state != chunk_state_built) continue;
+      const void* object = loader_object_of(c);
+      if (inside(object, s->rooms, s->room_count) || inside(object, s->windows, s->window_count) ||
+          inside(object, s->pieces, s->piece_slots) || inside(object, s->lights, s->light_count))
+        call_point_handler(&c->loader_point, msg_chunk_teardown);
+    }
+}
+
 void tear_down_scene(chunk* record) {
   auto* s = static_cast<scene_record*>(loader_object_of(record));
   unlink_children(record);
+  tear_down_slots(record->owning_file, s);
   if (s->rooms) scene_pool_release(s->rooms);
   if (s->windows) scene_pool_release(s->windows);
   if (s->pieces) scene_pool_release(s->pieces);

@@ -15,6 +15,7 @@
 #include "core/messages.h"
 #include "core/project_file_control.h"
 #include "render/scene/load/chunk_checks.h"
+#include "render/scene/scene_light.h"
 #include "scene_control_support.h"
 
 namespace {
@@ -210,6 +211,27 @@ TEST_F(SceneFile, LoadingAndUnloadingAgainGivesEveryManagerBack) {
   EXPECT_EQ(after_first.chain_slots, 0);
 }
 
+TEST_F(SceneFile, ListedChunksKeptByAnotherHolderGoWithTheScene) {
+  scene_record* s = load(fixture());
+  ASSERT_NE(s, nullptr);
+  // A unit that holds box_a and the light of nothing: box_a's piece is a slot
+  // of the scene's piece array.
+  connect_point unit;
+  unit.init(&empty_connect_handler);
+  file->connect_chunk(5, &unit);
+  EXPECT_EQ(file->get_chunk_object(5), &s->pieces[0]);
+  unload();
+  EXPECT_EQ(get_chunk(file, 5)->state, std::uint32_t(chunk_state_none)) << "torn down with the scene's arrays";
+  EXPECT_EQ(file->get_chunk_object(5), nullptr);
+  command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(&unit)};
+  get_chunk(file, 5)->parent_point.call(cmd);
+  unit.disconnect_all();
+  // Loaded again, the scene binds box_a afresh.
+  s = load(fixture());
+  ASSERT_EQ(s->piece_count, 3u);
+  unload();
+}
+
 TEST_F(SceneFile, ObjectsWithIndexesBeyondTheirCountsAreSkipped) {
   struct skip_case {
     const char* what;
@@ -237,6 +259,66 @@ TEST_F(SceneFile, ObjectsWithIndexesBeyondTheirCountsAreSkipped) {
     unload();
     project_file_control.remove_project_file(file);
   }
+}
+
+TEST_F(SceneFile, ObjectFlagsAndTransparencyBecomePieceFlags) {
+  struct flag_case {
+    std::int32_t flags;
+    float transparency;
+    std::uint32_t set, clear;
+    float piece_transparency, face_transparency;
+  };
+  using namespace piece_flag;
+  const flag_case cases[] = {
+      {1 | 4, 0.5f, static_room_piece, blended, 0.0f, 0.5f},
+      {1, 0.5f, static_room_piece | blended | casts_shadows, receives_shadows, 0.5f, 0.0f},
+      {1, 0.0f, casts_shadows | receives_shadows, blended | casts_no_shadow, 0.0f, 0.0f},
+      {1 | 32, 0.5f, additive | casts_shadows, blended | receives_shadows, 0.5f, 0.0f},
+      {1 | 16, 0.0f, flat_light_pass, receives_shadows, 0.0f, 0.0f},
+      {1 | 0x400 | 0x800, 0.0f, casts_no_shadow, casts_shadows | receives_shadows, 0.0f, 0.0f},
+      {1 | 2 | 8 | 64 | 0x100, 0.0f, casts_no_shadow | lit_both_sides | no_static_collision | hardware_only, 0,
+       0.0f, 0.0f},
+      {1 | 0x200, 0.0f, hidden, 0, 0.0f, 0.0f},
+  };
+  for (const flag_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " transparency " << c.transparency);
+    char tail[80];
+    std::snprintf(tail, sizeof tail, "transparency=%f\r\nflags=%d", double(c.transparency), c.flags);
+    scene_record* s = load(changed("transparency=0.000000\r\nflags=1", tail));
+    ASSERT_NE(s, nullptr);
+    const piece& p = s->pieces[0];
+    EXPECT_EQ(p.flags & c.set, c.set);
+    EXPECT_EQ(p.flags & c.clear, 0u);
+    EXPECT_EQ(p.transparency, c.piece_transparency);
+    EXPECT_EQ(p.faces[0].transparency, c.face_transparency);
+    unload();
+    project_file_control.remove_project_file(file);
+  }
+}
+
+TEST_F(SceneFile, LightsAreReadAndWrittenBack) {
+  std::string text = changed("lightnumber=0", "lightnumber=1\r\nlightchunkidlist=10");
+  text += "\r\n[chunk]\r\nid=10\r\ntype=light2\r\nname=lamp\r\nroomchunkid=3\r\nposition=100,50,300\r\n"
+          "radius=150\r\nintensity=2\r\nr=255\r\ng=0\r\nb=0\r\ntype=0\r\nflags=7\r\n";
+  scene_record* s = load(text);
+  ASSERT_EQ(s->light_count, 1u);
+  const scene_light& l = s->lights[0];
+  EXPECT_EQ(l.in_room, &s->rooms[1]);
+  EXPECT_FLOAT_EQ(l.color.x, 2.0f);
+  EXPECT_EQ(l.color.y, 0.0f);
+  EXPECT_EQ(l.color.z, 0.0f);
+  EXPECT_EQ(l.radius, 150.0f);
+  EXPECT_EQ(l.flags, scene_light::static_light | scene_light::no_shadows | scene_light::two_sided);
+
+  file->set_name_for_write("lamp.txt", "");
+  file->open_file_for_write();
+  send_to_loader(get_chunk(file, 10), msg_chunk_save, nullptr);
+  file->file.close();
+  const std::string written = get_file("lamp.txt");
+  EXPECT_EQ(written,
+            "roomchunkid=3\r\nposition=100.000000,50.000000,300.000000\r\nradius=150.000000\r\n"
+            "intensity=2.000000\r\nr=255.000000\r\ng=0.000000\r\nb=0.000000\r\ntype=0\r\nflags=7\r\n");
+  unload();
 }
 
 struct bad_input {
@@ -273,6 +355,11 @@ const std::vector<bad_input>& bad_inputs() {
        R"(A file megsérült ! \(key: vertexnumber\))"},
       {"a group count past the file", changed("piecenumber=1", "piecenumber=357913942"),
        R"(A file megsérült ! \(key: piecenumber\))"},
+      {"a window into a room that the scene does not list",
+       changed("roomnumber=2\r\nroomchunkidlist=2\r\nroomchunkidlist=3", "roomnumber=1\r\nroomchunkidlist=2"),
+       report("scene_chunk: A chunk nincs felepitve !", R"(\(name: Vesk_scene/room_b id: 3 key: roomtochunkid\))")},
+      {"an object in a texture", changed("roomchunkid=3", "roomchunkid=1"),
+       report("scene_chunk: A chunk tipusa nem megfelelo !", R"(\(name: Vesk_scene/stone_b id: 1 key: roomchunkid\))")},
       {"a window of no vertex", changed("vertexnumber=4", "vertexnumber=0"),
        "load_room_window_chunk: Nulla a szoba ablak vertex szam !"},
       {"a window of 40 vertices", changed("vertexnumber=4", "vertexnumber=40"),
@@ -281,12 +368,15 @@ const std::vector<bad_input>& bad_inputs() {
   return cases;
 }
 
+constexpr int bad_input_count = 16;
+
 TEST_P(SceneFileBadInput, EndsInItsReport) {
+  ASSERT_EQ(bad_inputs().size(), std::size_t(bad_input_count)) << "every case is instantiated";
   const bad_input& c = bad_inputs()[std::size_t(GetParam())];
   SCOPED_TRACE(c.what);
   EXPECT_EXIT(load(c.text), testing::ExitedWithCode(1), c.message);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, SceneFileBadInput, testing::Range(0, 14));
+INSTANTIATE_TEST_SUITE_P(Cases, SceneFileBadInput, testing::Range(0, bad_input_count));
 
 // Project files holding one kind of chunk beside a room.
 std::string small_file(const std::string& type, const std::string& data) {

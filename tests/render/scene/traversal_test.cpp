@@ -183,4 +183,94 @@ TEST_F(Traversal, VisitsWhatRaysReachThroughOpenWindowsAndNothingBehindClosedOne
   EXPECT_GT(frames_with_far_rooms, levels / 2) << "the levels exercise walks beyond the next room";
 }
 
+// Rooms joined by hand-placed windows (the normal from the first three
+// corners points into room a).
+struct hand_level {
+  room rooms[3];
+  std::vector<room_window_record*> windows;
+  probe probes[3];
+  void start() {
+    for (int i = 0; i < 3; ++i) {
+      rooms[i].init();
+      probes[i].point.init(&probe::handler);
+      probes[i].index = i;
+      rooms[i].connector.connect(0, &probes[i].point);
+    }
+  }
+  void add(int a, int b, std::array<vector, 4> corners) {
+    auto* w = static_cast<room_window_record*>(scene_pool_allocate(1, sizeof(room_window_record)));
+    *w = room_window_record{};
+    w->room_a = &rooms[a];
+    w->room_b = &rooms[b];
+    w->vertex_count = 4;
+    w->geometry = static_cast<vector*>(scene_pool_allocate(6, sizeof(vector)));
+    w->edge_planes = static_cast<vector*>(scene_pool_allocate(4, sizeof(vector)));
+    for (int k = 0; k < 4; ++k) w->geometry[2 + k] = corners[k];
+    w->init();
+    windows.push_back(w);
+    w->room_a->add_window(w);
+    w->room_b->add_window(w);
+  }
+  void finish() {
+    for (room& r : rooms) r.windows_to_array();
+  }
+  void stop() {
+    for (probe& p : probes) p.point.disconnect_all();
+    for (room& r : rooms) r.release();
+    for (room_window_record* w : windows) {
+      scene_pool_release(w->geometry);
+      scene_pool_release(w->edge_planes);
+      scene_pool_release(w);
+    }
+  }
+};
+
+// Window in the plane z = z0 over x in [x0, x1], y in [-10, 10]; normal +z.
+std::array<vector, 4> z_square(float z0, float x0 = -10.0f, float x1 = 10.0f) {
+  return {vector{x0, -10, z0}, vector{x1, -10, z0}, vector{x1, 10, z0}, vector{x0, 10, z0}};
+}
+
+TEST_F(Traversal, WindowsNearTheEyeBehindItAndTwiceIntoOneRoom) {
+  struct view_case {
+    const char* what;
+    vector eye, ahead;
+    std::vector<int> drawn;
+    std::size_t windows_into_far_room;
+  };
+  // Room 0 on +z of two windows in the plane z = 0 that both lead into room
+  // 1; room 2 behind a third window of room 1 at z = -50.
+  const view_case cases[] = {
+      {"in front of both windows", {0, 0, 40}, {0, 0, -1}, {0, 1, 2}, 2},
+      {"the windows behind the camera", {0, 0, 40}, {0, 0, 1}, {0}, 0},
+      {"in a window's plane, inside its outline", {-15, 0, 0.3f}, {0, 0, -1}, {0, 1, 2}, 1},
+      {"in the plane, beside both outlines", {0, 0, 0.3f}, {0, 0, -1}, {0}, 0},
+      {"behind the plane by more than 0.5", {-15, 0, -0.7f}, {0, 0, -1}, {0}, 0},
+  };
+  for (const view_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hand_level lv;
+    lv.start();
+    lv.add(0, 1, z_square(0.0f, -25.0f, -5.0f));
+    lv.add(0, 1, z_square(0.0f, 5.0f, 25.0f));
+    lv.add(1, 2, z_square(-50.0f, -30.0f, 30.0f));
+    lv.finish();
+    camera cam;
+    place_camera(&cam, c.eye, c.ahead, &lv.rooms[0], width, height, focus);
+    probe::drawn.clear();
+    probe::entered_from.clear();
+    std::size_t into_far = 0;
+    static std::size_t* counter;
+    counter = &into_far;
+    lv.probes[1].point.set_handler([](connect_point* p, command* cmd) -> std::int32_t {
+      if (command_int(cmd, 0) == msg_room_visible)
+        for (room_window_record* w = scene_frame.current_room->view_windows; w; w = w->view_link) ++*counter;
+      return probe::handler(p, cmd);
+    });
+    cam.render();
+    EXPECT_EQ(probe::drawn, c.drawn);
+    EXPECT_EQ(into_far, c.windows_into_far_room);
+    lv.stop();
+  }
+}
+
 }  // namespace
