@@ -57,14 +57,11 @@ inline __attribute__((always_inline)) void evaluate(draw_edge& e, std::int32_t y
 // The pixels of one lit span, light segment by light segment.
 void draw_lit_span(span_kernel_args& args, span_lanes* lanes, span_light_state* light, const engine_span* s,
                    std::uint8_t* row_pixels, std::int32_t bytes, span_kernel kernel) {
-  constexpr std::int32_t chunk = 256;
-  float light_t[chunk];
   float base[3];
   float slope[3];
   std::int32_t x = s->left_x;
   const std::int32_t end = s->right_x + 1;
   args.sloped = 1;
-  args.light_t = light_t;
   while (x < end) {
     std::int32_t next_break = end;
     span_light__segment(light, x, base, slope, &next_break);
@@ -74,15 +71,12 @@ void draw_lit_span(span_kernel_args& args, span_lanes* lanes, span_light_state* 
       args.light_slope[c] = slope[c];
     }
     draw__set_lane_light(lanes, base, slope);
-    while (x < next_break) {
-      const std::int32_t to = next_break - x > chunk ? x + chunk : next_break;
-      span_light__parameters(light, x, to, light_t);
-      args.destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
-      args.x = x;
-      args.count = to - x;
-      kernel(args);
-      x = to;
-    }
+    args.light_t = span_light__parameters(light, x, next_break);
+    args.destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
+    args.x = x;
+    args.count = next_break - x;
+    kernel(args);
+    x = next_break;
   }
   args.light_t = nullptr;
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "render/engine.h"
 #include "render/face.h"
 #include "render/light/ambient_light.h"
@@ -214,27 +216,6 @@ inline void min_to(std::int32_t* a, std::int32_t b) {
   if (b < *a) *a = b;
 }
 
-// The columns of the light interpolation row written since it was last
-// cleared (it is shared by all polygons); a new row is cleared whole.
-const std::int32_t* known_row = nullptr;
-std::int32_t known_width = 0;
-std::int32_t written_left = 0;
-std::int32_t written_right = 0;
-
-void clear_written() {
-  std::int32_t from = written_left;
-  std::int32_t to = written_right;
-  if (known_row != engine.light_interpolation_row || known_width != engine.screen.width) {
-    known_row = engine.light_interpolation_row;
-    known_width = engine.screen.width;
-    from = 0;
-    to = known_width;
-  }
-  for (std::int32_t x = from; x < to; ++x) engine.light_interpolation_row[x] = 0;
-  written_left = known_width;
-  written_right = 0;
-}
-
 }  // namespace
 
 void span_light__polygon_setup(span_light_state* s, const polygon_record* polygon, const float base[3],
@@ -323,7 +304,6 @@ void span_light__row_setup(span_light_state* s, std::int32_t y, const float left
   if (s->lights == nullptr) return;
   s->light_row = (s->forced != 0 || s->row_counter == 0) ? 1 : 0;
   if (s->light_row != 0) {
-    clear_written();
     for (int i = 0; i < 4; ++i) s->q[i] = p[i];
     s->forced = 0;
   }
@@ -391,36 +371,37 @@ void span_light__segment(span_light_state* s, std::int32_t x, float base[3], flo
   *next_break = nb;
 }
 
-void span_light__parameters(span_light_state* s, std::int32_t x, std::int32_t end, float* out) {
-  std::int32_t* row = engine.light_interpolation_row;
+const float* span_light__parameters(span_light_state* s, std::int32_t x, std::int32_t end) {
+  // tl = dx x Q0 / (dx x Q1 + Q2) with dx = x + Q3: on a light row the
+  // pixel's own t (Q = P there), which the span loop computes itself; on the
+  // rows after it the same terms, computed here four columns at a time (the
+  // lanes give the values of the scalar operations) into the light
+  // interpolation row, with 1.0 where the denominator is zero.
+  if (s->light_row != 0) return nullptr;
+  float* row = reinterpret_cast<float*>(engine.light_interpolation_row);
   const float q0 = s->q[0];
   const float q1 = s->q[1];
   const float q2 = s->q[2];
   const float q3 = s->q[3];
-  if (x < written_left) written_left = x;
-  if (end > written_right) written_right = end;
-  if (s->light_row != 0) {
-    // The pixel's own perspective parameter, computed as the span loop does.
-    for (std::int32_t c = x; c < end; ++c) {
-      const float dx = static_cast<float>(c) + q3;
-      const float t = dx * q0 / (dx * q1 + q2);
-      std::memcpy(&row[c], &t, 4);
-      out[c - x] = t;
-    }
-    return;
+  const __m128 p0 = _mm_set1_ps(q0);
+  const __m128 p1 = _mm_set1_ps(q1);
+  const __m128 p2 = _mm_set1_ps(q2);
+  const __m128 p3 = _mm_set1_ps(q3);
+  const __m128 one = _mm_set1_ps(1.0f);
+  std::int32_t c = x;
+  for (; c + 4 <= end; c += 4) {
+    const __m128 dx = _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(c), _mm_setr_epi32(0, 1, 2, 3))), p3);
+    const __m128 denominator = _mm_add_ps(_mm_mul_ps(dx, p1), p2);
+    const __m128 t = _mm_div_ps(_mm_mul_ps(dx, p0), denominator);
+    const __m128 zero = _mm_cmpeq_ps(denominator, _mm_setzero_ps());
+    _mm_storeu_ps(row + c, _mm_or_ps(_mm_and_ps(zero, one), _mm_andnot_ps(zero, t)));
   }
-  for (std::int32_t c = x; c < end; ++c) {
-    float t;
-    if (row[c] != 0) {
-      std::memcpy(&t, &row[c], 4);
-    } else {
-      const float dx = static_cast<float>(c) + q3;
-      const float denominator = dx * q1 + q2;
-      t = denominator == 0.0f ? 1.0f : dx * q0 / denominator;
-      std::memcpy(&row[c], &t, 4);
-    }
-    out[c - x] = t;
+  for (; c < end; ++c) {
+    const float dx = static_cast<float>(c) + q3;
+    const float denominator = dx * q1 + q2;
+    row[c] = denominator == 0.0f ? 1.0f : dx * q0 / denominator;
   }
+  return row + x;
 }
 
 std::int32_t engine__polygon_light(float out[3], const polygon_record* polygon) {

@@ -81,8 +81,11 @@ void span_light__row_setup(span_light_state* s, std::int32_t y, const float left
 // The light factors from column x on (base, slope per channel, against the
 // light row parameter) and the column of the next break.
 void span_light__segment(span_light_state* s, std::int32_t x, float base[3], float slope[3], std::int32_t* next_break);
-// The light row parameters of columns [x, end) into out[0 .. end - x).
-void span_light__parameters(span_light_state* s, std::int32_t x, std::int32_t end, float* out);
+// The light row parameters of columns [x, end): null on a light row (they
+// are the pixels' own t, which the span loop computes), else the entries of
+// the light interpolation row from column x, computed from the last light
+// row's perspective terms.
+const float* span_light__parameters(span_light_state* s, std::int32_t x, std::int32_t end);
 // The shadowed intervals of a light's current row (for the tests).
 inline const shadow_interval* span_light__intervals(const light_record* r) { return r->intervals; }
 

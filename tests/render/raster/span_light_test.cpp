@@ -99,7 +99,12 @@ class SpanLightTest : public RasterTest {
       std::int32_t next_break = 0;
       span_light__segment(s, x, base, slope, &next_break);
       EXPECT_GT(next_break, x);
-      span_light__parameters(s, x, x + 1, &t);
+      if (const float* stored = span_light__parameters(s, x, x + 1)) {
+        t = *stored;
+      } else {
+        const float dx = static_cast<float>(x) + r.p[3];
+        t = dx * r.p[0] / (dx * r.p[1] + r.p[2]);
+      }
       out[static_cast<std::size_t>(x)] = base[c] + slope[c] * t;
     }
     return out;
