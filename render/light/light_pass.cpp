@@ -121,9 +121,12 @@ std::int32_t light_overlaps(const room_window_record* a, const light_window* la,
   return 0;
 }
 
-// Whether the walk standing in room r passes window w.
-std::int32_t pass_window(room_window_record* w, room* r, room_window_record* entry, const scene_light* light,
-                         std::uintptr_t walk) {
+}  // namespace
+
+// Whether the walk standing in room r passes window w. In the world form
+// (the static precalculation) windows use their world geometry.
+std::int32_t light_pass_window(room_window_record* w, room* r, room_window_record* entry, const scene_light* light,
+                               std::uintptr_t walk, std::int32_t world) {
   if (w->flags & room_window_record::closed) return 0;
   const vector* lv = &light->view_position;
   const float t = scene_frame.window_tolerance;
@@ -140,7 +143,11 @@ std::int32_t pass_window(room_window_record* w, room* r, room_window_record* ent
       d = w->plane_distance(1, lv);
     }
   } else {
-    prepare_for_frame(w);
+    if (world) {
+      if (!w->view_geometry) w->view_geometry = w->geometry;
+    } else {
+      prepare_for_frame(w);
+    }
     lw = static_cast<light_window*>(scene_frame_allocate(scene_frame.frame_memory, 1, sizeof(light_window)));
     lw->walk = walk;
     lw->flags = 0;
@@ -181,6 +188,10 @@ std::int32_t pass_window(room_window_record* w, room* r, room_window_record* ent
   return 1;
 }
 
+void light_walk_begin() { walk_records = nullptr; }
+
+namespace {
+
 inline bool spheres_meet(const vector* a, float ra, const vector* b, float rb) {
   const vector d{a->x - b->x, a->y - b->y, a->z - b->z};
   const float r = ra + rb;
@@ -189,6 +200,8 @@ inline bool spheres_meet(const vector* a, float ra, const vector* b, float rb) {
 
 // The faces of a projected piece that the current light lights and that have
 // an engine polygon: a received_light each, without shadows.
+}  // namespace
+
 void piece_add_lit_faces(piece* p) {
   if (!p->face_flags || !p->view_points) return;
   scene_light* light = scene_control.current_light;
@@ -224,10 +237,12 @@ void piece_add_lit_faces(piece* p) {
   }
 }
 
-void clear_marks(piece* p) {
+void piece_clear_light_marks(piece* p) {
   if (!p->group_flags) return;
   for (std::uint32_t g = 0; g < p->group_count; ++g) p->group_flags[g] &= std::uint8_t(~group_lit);
 }
+
+namespace {
 
 template <typename F>
 void each_room_piece(room* r, F f) {
@@ -243,7 +258,7 @@ void each_room_piece(room* r, F f) {
 void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, std::uintptr_t stamp) {
   room* start = light->in_room;
   if (!start) return;
-  walk_records = nullptr;
+  light_walk_begin();
   if (start->visit == 0) append(&scene_control.touched_rooms, start);
   start->light_windows = nullptr;
   start->visit = stamp;
@@ -269,7 +284,7 @@ void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, st
     --left;
     room* next = w->other_room(current);
     if (!next) continue;
-    if (!pass_window(w, current, entry, light, stamp)) continue;
+    if (!light_pass_window(w, current, entry, light, stamp, 0)) continue;
     if (next->visit != stamp) {
       if (next->visit == 0) append(&scene_control.touched_rooms, next);
       next->light_windows = nullptr;
@@ -289,17 +304,20 @@ void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, st
 }
 
 void room_add_lit_pieces(room* r) {
-  each_room_piece(r, [](piece* p) {
-    if (!(p->flags & piece_flag::hidden)) piece_add_lit_faces(p);
-  });
+  for (std::uint32_t i = 0; i < r->piece_count; ++i)
+    if (!(r->pieces[i]->flags & piece_flag::hidden)) piece_add_lit_faces(r->pieces[i]);
+  room_add_lit_dynamic_pieces(r);
+}
+
+void room_add_lit_dynamic_pieces(room* r) {
   if (!r->drawn) {
     scene_frame.current_room = r;
     r->connector.send_code(0, msg_room_reached);
     r->drawn = 1;
-    chain_pool& chains = scene_control.chains;
-    for (std::uintptr_t* slot = chains.first_slot(r->dynamic_pieces); slot; slot = chains.next_slot(r->dynamic_pieces, slot))
-      piece_add_lit_faces(reinterpret_cast<piece*>(*slot));
   }
+  chain_pool& chains = scene_control.chains;
+  for (std::uintptr_t* slot = chains.first_slot(r->dynamic_pieces); slot; slot = chains.next_slot(r->dynamic_pieces, slot))
+    piece_add_lit_faces(reinterpret_cast<piece*>(*slot));
 }
 
 void project_dynamic_light(scene_light* light) {
@@ -317,15 +335,11 @@ void project_dynamic_light(scene_light* light) {
   if (light->in_room) room_add_lit_pieces(light->in_room);
   for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
     room_add_lit_pieces(reinterpret_cast<room*>(*slot));
-  if (light->in_room) each_room_piece(light->in_room, clear_marks);
+  if (light->in_room) each_room_piece(light->in_room, piece_clear_light_marks);
   for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
-    each_room_piece(reinterpret_cast<room*>(*slot), clear_marks);
+    each_room_piece(reinterpret_cast<room*>(*slot), piece_clear_light_marks);
   scene_frame.scratch_memory->free_to_mark(mark);
   if (rooms != empty_chain) chains.clear(&rooms);
   scene_control.current_light = nullptr;
 }
 
-void project_static_light(scene_light* light) {
-  // Without a precalculated effect the light is walked like a moving one.
-  project_dynamic_light(light);
-}

@@ -11,6 +11,7 @@
 
 #include "../scene/scene_control_support.h"
 #include "render/light/light_pass.h"
+#include "render/light/static_light.h"
 #include "render/scene/scene_light.h"
 
 namespace {
@@ -235,6 +236,105 @@ TEST_F(LightWalk, ClosingAWindowCutsTheLightOff) {
     light.radius = c.radius;
     EXPECT_EQ(walk(lv, &light, &cam), c.rooms) << c.name;
   }
+  destroy_level(lv);
+}
+
+}  // namespace
+
+namespace {
+
+// The static precalculation over hand-placed rooms: room 0 | room 1 | room 2
+// in a row and room 3 beside room 1 (window 1-3 in room 1's far wall), plus a
+// second window between rooms 0 and 1. Each reached room lists the light
+// once, in the order of the lights; the effect graph joins the rooms by the
+// windows the light passed; a closed window stops the frame's graph walk.
+class StaticLights : public LightWalk {
+ protected:
+  static level_window wall_window(int a, int b, float x, float z0, float z1) {
+    level_window w;
+    w.a = a;
+    w.b = b;
+    w.open = true;
+    w.corners[0] = {x, 10, z0};
+    w.corners[1] = {x, 50, z0};
+    w.corners[2] = {x, 50, z1};
+    w.corners[3] = {x, 10, z1};
+    vector n;
+    vector::triangle_normal(&n, &w.corners[0], &w.corners[1], &w.corners[2]);
+    if (n.x > 0.0f) std::swap(w.corners[1], w.corners[3]);
+    return w;
+  }
+};
+
+TEST_F(StaticLights, PrecalculationListsLightsAndJoinsTheReachedRooms) {
+  level lv;
+  lv.cells = {{0, 0}, {1, 0}, {2, 0}, {1, 1}};
+  lv.windows.push_back(wall_window(0, 1, 100, 30, 50));
+  lv.windows.push_back(wall_window(0, 1, 100, 55, 75));
+  lv.windows.push_back(wall_window(1, 2, 200, 30, 70));
+  {
+    level_window w;
+    w.a = 1;
+    w.b = 3;
+    w.open = true;
+    w.corners[0] = {130, 10, 100};
+    w.corners[1] = {130, 50, 100};
+    w.corners[2] = {170, 50, 100};
+    w.corners[3] = {170, 10, 100};
+    vector n;
+    vector::triangle_normal(&n, &w.corners[0], &w.corners[1], &w.corners[2]);
+    if (n.z > 0.0f) std::swap(w.corners[1], w.corners[3]);
+    lv.windows.push_back(w);
+  }
+  build_level(lv);
+  scene_light lights[3]{};
+  for (scene_light& l : lights) l.init();
+  lights[0].position = {50, 30, 50};  // room 0: through both windows into room 1, on to rooms 2 and 3
+  lights[0].radius = 400;
+  lights[0].in_room = &lv.rooms[0];
+  lights[1].position = {150, 30, 40};  // room 1, short: rooms 0 and 2 but not 3
+  lights[1].radius = 52;
+  lights[1].in_room = &lv.rooms[1];
+  lights[2].position = {150, 30, 150};  // room 3 without open windows of its own reach
+  lights[2].radius = 20;
+  lights[2].in_room = &lv.rooms[3];
+  for (scene_light& l : lights) l.flags = scene_light::static_light;
+  scene_record scene{};
+  scene.room_count = 4;
+  scene.rooms = lv.rooms;
+  scene.window_count = std::uint32_t(lv.windows.size());
+  scene.windows = lv.records;
+  scene.light_count = 3;
+  scene.lights = lights;
+  scene_control.set_scene(&scene);
+  scene_control.precalculate_static_light_effect();
+
+  const std::vector<std::vector<scene_light*>> expected = {
+      {&lights[0], &lights[1]}, {&lights[0], &lights[1]}, {&lights[0], &lights[1]}, {&lights[0], &lights[2]}};
+  for (int r = 0; r < 4; ++r) {
+    std::vector<scene_light*> got(lv.rooms[r].lights, lv.rooms[r].lights + lv.rooms[r].light_count);
+    EXPECT_EQ(got, expected[std::size_t(r)]) << "room " << r;
+    EXPECT_EQ(lv.rooms[r].visit, 0u) << "the precalculation ends with the frame's reset";
+  }
+  auto* e0 = static_cast<room_static_light_effect*>(lights[0].static_effect);
+  ASSERT_NE(e0, nullptr);
+  EXPECT_EQ(e0->in_room, &lv.rooms[0]);
+  ASSERT_EQ(e0->window_count, 2u) << "both windows into room 1";
+  EXPECT_EQ(e0->pairs[0].effect, e0->pairs[1].effect) << "one effect of room 1";
+  const room_static_light_effect* e1 = e0->pairs[0].effect;
+  EXPECT_EQ(e1->in_room, &lv.rooms[1]);
+  std::set<const room*> beyond;
+  for (std::uint32_t i = 0; i < e1->window_count; ++i) beyond.insert(e1->pairs[i].effect->in_room);
+  EXPECT_EQ(beyond, (std::set<const room*>{&lv.rooms[2], &lv.rooms[3]}));
+  auto* e2 = static_cast<room_static_light_effect*>(lights[2].static_effect);
+  ASSERT_NE(e2, nullptr);
+  EXPECT_EQ(e2->window_count, 0u);
+
+  scene_control.delete_static_light_effect();
+  for (const scene_light& l : lights) EXPECT_EQ(l.static_effect, nullptr);
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(lv.rooms[r].light_count, 0u);
+  scene_control.clear_scene();
+  scene_control.set_scene(&dummy);
   destroy_level(lv);
 }
 

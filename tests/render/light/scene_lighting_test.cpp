@@ -138,6 +138,26 @@ TEST_F(SceneLighting, LightsAddToTheAmbientBaseOnlyWhereTheyReach) {
       EXPECT_EQ(image, lit_image) << c.name << ": both light lists light the same pixels";
     }
   }
+
+  // The same light made static: precalculated into the room's light list and
+  // its effect graph, it lights the same pixels as when walked as a moving light.
+  light.flags = scene_light::static_light;
+  light.radius = 60.0f;
+  scene.light_count = 1;
+  scene.lights = &light;
+  unit_light = nullptr;
+  scene_control.precalculate_static_light_effect();
+  ASSERT_NE(light.static_effect, nullptr);
+  ASSERT_EQ(hall.light_count, 1u);
+  EXPECT_EQ(hall.lights[0], &light);
+  EXPECT_EQ(frame(), lit_image) << "static and moving light give the same image";
+  light.flags = scene_light::static_light | scene_light::switched_off;
+  EXPECT_EQ(frame(), dark) << "a static light switched off";
+  scene_control.delete_static_light_effect();
+  EXPECT_EQ(light.static_effect, nullptr);
+  EXPECT_EQ(hall.light_count, 0u);
+  scene.light_count = 0;
+  scene.lights = nullptr;
 }
 
 }  // namespace
