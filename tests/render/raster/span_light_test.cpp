@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/report_capture.h"
 #include "raster_random.h"
 #include "raster_scene.h"
 #include "render/light/received_light.h"
@@ -443,6 +444,69 @@ TEST_F(LitFrameTest, LitQuadSaturatesAtTheMaskAndShadowKeepsTheBase) {
       EXPECT_EQ(pixel(40, 64), 0xFFFFFFu) << c.name << ": beside the shadow box";
     }
     write_png(std::string("lit_quad_") + (c.shadow ? "shadow" : c.intensity > 0 ? "light" : "dark"));
+  }
+}
+
+}  // namespace
+}  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+class LitFrameMemoryTest : public SpanLightTest {};
+
+// Light records, their outline scanners (and the shadowed intervals) are
+// checked against the frame memory's end before each is written: a polygon
+// with more lights or shadow outlines than the memory above the frame top
+// holds ends with the engine's report (the work memory ends where its heap
+// block ends, so AddressSanitizer sees any byte written beyond it).
+TEST_F(LitFrameMemoryTest, LightsBeyondTheFrameMemoryEndWithTheReport) {
+  struct memory_case {
+    const char* name;
+    std::int32_t lights;
+    std::int32_t shadows;
+    bool fatal;
+  };
+  const memory_case cases[] = {
+      {"a few lights with shadows", 4, 3, false},
+      {"more light records than fit", 400, 0, true},
+      {"more outline scanners than fit", 1, 700, true},
+  };
+  for (const memory_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&] {
+      // Static tables of 64 x 64 at 4 bytes plus a little over the 10000
+      // bytes kept free above the frame top for one polygon.
+      define(64, 64, 4, 64.0f, 1, 64 * 4 + 64 * sizeof(void*) + 64 * 4 + 64 * 64 * 4 + 64 + 40000);
+      test_texture white = solid_texture(0x7FFF);
+      const std::vector<std::array<float, 2>> uv = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+      polygon_record* p = add(world.add_face({{-10, 10, 10}, {10, 10, 10}, {10, -10, 10}, {-10, -10, 10}}, uv, &white));
+      ASSERT_NE(p, nullptr);
+      std::vector<scene_light> lights(static_cast<std::size_t>(c.lights), make_light({0, 0, 8}, 20, {1, 1, 1}));
+      std::vector<std::unique_ptr<entry_builder>> entries;
+      received_light* list = nullptr;
+      for (scene_light& l : lights) {
+        entries.push_back(std::make_unique<entry_builder>(&l, list));
+        // Thin separate boxes: one interval each on every row.
+        for (std::int32_t k = 0; k < c.shadows; ++k) {
+          if (entries.back()->write + 64 > entries.back()->bytes + sizeof entries.back()->bytes) {
+            entries.push_back(std::make_unique<entry_builder>(&l, entries.back()->entry));
+          }
+          const float x = static_cast<float>(k % 30) * 2.0f;
+          entries.back()->add_box(x, 0.0f, x + 1.0f, 64.0f);
+        }
+        list = entries.back()->entry;
+      }
+      p->light_list = list;
+      engine__clear_screen(0);
+      engine__draw();
+    };
+    if (c.fatal) {
+      EXPECT_FATAL_END("fatalerror", "memory__need_new_work_memory_pointer: polygon work memory is full", nullptr, run());
+    } else {
+      run();
+      EXPECT_EQ(engine.polygons_drawn, 1u);
+    }
   }
 }
 
