@@ -128,6 +128,7 @@ inline float screen_x(const float p[3]) {
 // The light on a light row: the chord of its sphere on the row's line, its
 // columns and its tent. 0 when it misses the row.
 std::int32_t light_on_row(span_light_state* s, light_record* r, const float el[3], const float er[3]) {
+  if (!(r->radius > 0.0f)) return 0;
   const float d[3] = {er[0] - el[0], er[1] - el[1], er[2] - el[2]};
   const std::int32_t k = std::fabs(d[2]) >= std::fabs(d[0]) ? 2 : 0;
   if (d[k] == 0.0f) return 0;

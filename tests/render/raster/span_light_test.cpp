@@ -152,6 +152,7 @@ TEST_F(SpanLightTest, SegmentsFollowTheTentOfEveryLight) {
       {"two overlapping lights", -10, 10, 10, {{-2, 1, 10, 4}, {3, 0, 11, 6}}, 0.5f},
       {"slanted row", -10, 10, 20, {{0, 2, 14, 5}}, 1.0f},
       {"missing light", -10, 10, 10, {{0, 6, 10, 5}}, 1.0f},
+      {"radius 0 on the row's line", -10, 10, 10, {{0, 0, 10, 0}}, 1.0f},
   };
   for (const light_case& c : cases) {
     std::vector<scene_light> lights;
@@ -196,7 +197,7 @@ TEST_F(SpanLightTest, SegmentsFollowTheTentOfEveryLight) {
         EXPECT_NEAR(f[static_cast<std::size_t>(x)], expected, tolerance) << c.name << " column " << x;
         lit += f[static_cast<std::size_t>(x)] > base[channel] + 0.01f * engine.channel_multiplier[channel];
       }
-      if (std::string(c.name) == "missing light") {
+      if (std::string(c.name) == "missing light" || std::string(c.name).rfind("radius 0", 0) == 0) {
         EXPECT_EQ(lit, 0) << c.name;
       } else {
         EXPECT_GT(lit, 5) << c.name;
