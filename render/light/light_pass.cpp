@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/placement.h"
 #include "render/engine.h"
+#include "render/light/face_shadows.h"
 #include "render/light/received_light.h"
 #include "render/scene/camera.h"
 #include "render/scene/piece.h"
@@ -226,12 +227,7 @@ void piece_add_lit_faces(piece* p) {
       if (!(std::fabs(plane) < radius)) continue;
       const float front = plane + plane_offset;
       if (!(front < -light_plane_offset) && !two_sided) continue;
-      auto* r = static_cast<received_light*>(scene_frame_allocate(scene_frame.frame_memory, 1, sizeof(received_light)));
-      polygon_record* polygon = p->face_ids[i];
-      r->light = light;
-      r->next = polygon->light_list;
-      r->last_shadow = nullptr;
-      polygon->light_list = r;
+      face_shadows_receive(light, p, i, p->face_ids[i]);
       light->flags |= scene_light::shadows_due;
     }
   }
@@ -332,6 +328,10 @@ void project_dynamic_light(scene_light* light) {
   scene_frame.current_light_room = light->in_room;
   light->flags &= ~scene_light::shadows_due;
   chain_pool& chains = scene_control.chains;
+  face_shadows_begin();
+  if (light->in_room) each_room_piece(light->in_room, face_shadows_add_caster);
+  for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
+    each_room_piece(reinterpret_cast<room*>(*slot), face_shadows_add_caster);
   if (light->in_room) room_add_lit_pieces(light->in_room);
   for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
     room_add_lit_pieces(reinterpret_cast<room*>(*slot));

@@ -6,6 +6,7 @@
 #include "core/memory_simple.h"
 #include "core/report.h"
 #include "core/vector.h"
+#include "render/light/face_shadows.h"
 #include "render/light/light_pass.h"
 #include "render/scene/piece.h"
 #include "render/scene/room.h"
@@ -262,6 +263,13 @@ void project_static_light(scene_light* light) {
     for (std::uintptr_t* slot = chains.first_slot(reached); slot; slot = chains.next_slot(reached, slot))
       f(reinterpret_cast<room_static_light_effect*>(*slot));
   };
+  face_shadows_begin();
+  each_effect([&](room_static_light_effect* e) {
+    for (std::uint32_t i = 0; i < e->piece_count; ++i) face_shadows_add_caster(e->pieces[i]);
+    for (std::uintptr_t* slot = chains.first_slot(e->in_room->dynamic_pieces); slot;
+         slot = chains.next_slot(e->in_room->dynamic_pieces, slot))
+      face_shadows_add_caster(reinterpret_cast<piece*>(*slot));
+  });
   each_effect([](room_static_light_effect* e) {
     for (std::uint32_t i = 0; i < e->piece_count; ++i) piece_add_lit_faces(e->pieces[i]);
   });
