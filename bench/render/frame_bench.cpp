@@ -4,9 +4,13 @@
 // alone with the scalar reference span loop and with the engine's SIMD loop,
 // so that one run gives their ratio. bench/render_callgrind.sh counts the
 // instructions per screen pixel of vesk_bench_render_frame under callgrind.
+// The lit variant gives every polygon two dynamic lights, each with shadow
+// polygons on it (vesk_bench_render_frame_lit; `render_callgrind.sh build lit`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -14,6 +18,8 @@
 
 #include "render/engine.h"
 #include "render/face.h"
+#include "render/light/received_light.h"
+#include "render/scene/scene_light.h"
 #include "render/raster/draw_polygon.h"
 #include "render/raster/engine_hooks.h"
 #include "render/raster/span_buffer.h"
@@ -151,7 +157,65 @@ double depth_complexity() {
   return static_cast<double>(covered) / (width * height);
 }
 
+// Two lights over the set, each with two shadow polygons on every face.
+struct bench_lights {
+  scene_light light[2];
+  struct entry {
+    received_light head;
+    std::uint8_t shadows[256];
+  };
+  entry entries[2];
+
+  void shadow(entry& e, std::uint8_t*& write, const std::vector<std::array<float, 2>>& points) {
+    std::uint8_t* start = write;
+    std::uint8_t* p = start + sizeof(std::uint8_t*);
+    for (const auto& xy : points) {
+      std::memcpy(p, xy.data(), 8);
+      p += 8;
+    }
+    shadow_polygon_set_end(start, p);
+    e.head.last_shadow = start;
+    write = p;
+  }
+
+  bench_lights() {
+    const float where[2][4] = {{-120.0f, 60.0f, 220.0f, 320.0f}, {160.0f, -70.0f, 300.0f, 280.0f}};
+    for (int i = 0; i < 2; ++i) {
+      light[i] = scene_light{};
+      light[i].init();
+      light[i].view_position = vector{where[i][0], where[i][1], where[i][2]};
+      light[i].radius = where[i][3];
+      light[i].color = vector{1.2f, 1.0f, 0.8f};
+      entry& e = entries[i];
+      e.head.light = &light[i];
+      e.head.next = i == 0 ? &entries[1].head : nullptr;
+      std::uint8_t* write = received_light_first_shadow(&e.head);
+      const float x = i == 0 ? 180.0f : 400.0f, y = i == 0 ? 140.0f : 260.0f;
+      shadow(e, write, {{{x, y}, {x + 90, y}, {x + 90, y + 70}, {x, y + 70}}});
+      shadow(e, write, {{{x + 40, y - 60}, {x + 140, y + 20}, {x + 10, y + 40}}});
+    }
+  }
+};
+
+bench_lights& lights() {
+  static bench_lights l;
+  return l;
+}
+
+void light_all() {
+  bench_lights& l = lights();
+  for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next) p->light_list = &l.entries[0].head;
+}
+
 }  // namespace
+
+// One whole lit frame.
+extern "C" __attribute__((noinline)) void vesk_bench_render_frame_lit() {
+  add_all();
+  light_all();
+  engine__clear_screen(0);
+  engine__draw();
+}
 
 // One whole frame; callgrind counts the instructions inside it.
 extern "C" __attribute__((noinline)) void vesk_bench_render_frame() {
@@ -186,6 +250,24 @@ void BM_Frame640x480_Fixed(benchmark::State& state) {
   for (auto _ : state) vesk_bench_render_frame();
 }
 BENCHMARK(BM_Frame640x480_Fixed)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_Frame640x480Lit(benchmark::State& state) {
+  scene();
+  lights();
+  for (auto _ : state) {
+    vesk_bench_render_frame_lit();
+    benchmark::DoNotOptimize(engine.screen.pixels[0]);
+  }
+  state.counters["screen_pixels"] = width * height;
+}
+BENCHMARK(BM_Frame640x480Lit)->Unit(benchmark::kMillisecond);
+
+void BM_Frame640x480Lit_Fixed(benchmark::State& state) {
+  scene();
+  lights();
+  for (auto _ : state) vesk_bench_render_frame_lit();
+}
+BENCHMARK(BM_Frame640x480Lit_Fixed)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // Drawing alone (spans ready) with one span loop.
 void draw_with(benchmark::State& state, span_kernel kernel) {

@@ -7,6 +7,8 @@
 #include "render/raster/clip.h"
 #include "render/raster/engine_hooks.h"
 #include "render/raster/span_buffer.h"
+#include "render/raster/span_kernel.h"
+#include "render/raster/span_light.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ struct draw_edge {
   float a, b, c;
   // At the current row.
   float x;
-  float camera_z;
+  float camera_x, camera_y, camera_z;
   float u, v;
 };
 
@@ -46,8 +48,37 @@ inline __attribute__((always_inline)) void evaluate(draw_edge& e, std::int32_t y
   const float t = s * e.a / (s * e.b + e.c);
   e.x = p.screen_x + e.x_slope * s;
   e.camera_z = p.camera_z + (q.camera_z - p.camera_z) * t;
+  e.camera_x = p.camera_x + (q.camera_x - p.camera_x) * t;
+  e.camera_y = p.camera_y + (q.camera_y - p.camera_y) * t;
   e.u = p.u + (q.u - p.u) * t;
   e.v = p.v + (q.v - p.v) * t;
+}
+
+// The pixels of one lit span, light segment by light segment.
+void draw_lit_span(span_kernel_args& args, span_lanes* lanes, span_light_state* light, const engine_span* s,
+                   std::uint8_t* row_pixels, std::int32_t bytes, span_kernel kernel) {
+  float base[3];
+  float slope[3];
+  std::int32_t x = s->left_x;
+  const std::int32_t end = s->right_x + 1;
+  args.sloped = 1;
+  while (x < end) {
+    std::int32_t next_break = end;
+    span_light__segment(light, x, base, slope, &next_break);
+    if (next_break <= x || next_break > end) next_break = end;
+    for (std::int32_t c = 0; c < 3; ++c) {
+      args.light_base[c] = base[c];
+      args.light_slope[c] = slope[c];
+    }
+    draw__set_lane_light(lanes, base, slope);
+    args.light_t = span_light__parameters(light, x, next_break);
+    args.destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
+    args.x = x;
+    args.count = next_break - x;
+    kernel(args);
+    x = next_break;
+  }
+  args.light_t = nullptr;
 }
 
 }  // namespace
@@ -100,6 +131,10 @@ void draw__polygon(const polygon_record* polygon, span_kernel kernel) {
   span_lanes lanes;
   draw__prepare_lanes(args, &lanes);
   args.lanes = &lanes;
+  span_light_state light;
+  span_light__polygon_setup(&light, polygon, args.light_base,
+                            polygon->span_chain != nullptr ? polygon->span_chain->row : 0);
+  const bool lit = light.lights != nullptr;
 
   const std::int32_t bytes = engine.screen.bytes_per_pixel;
   const float inverse = engine.inverse_perspective;
@@ -114,6 +149,7 @@ void draw__polygon(const polygon_record* polygon, span_kernel kernel) {
   std::int32_t row = 0;
   for (const engine_span* s = polygon->span_chain; s != nullptr; s = s->polygon_link) {
     if (first || s->row != row) {
+      if (lit && !first) span_light__row_step(&light, s->row - row);
       first = false;
       row = s->row;
       // A walker passes at most every edge once in a frame.
@@ -137,6 +173,18 @@ void draw__polygon(const polygon_record* polygon, span_kernel kernel) {
       args.p1 = left.camera_z * inverse - right.camera_z * inverse;
       args.p2 = (right.x - left.x) * (right.camera_z * inverse);
       args.p3 = 0.5f - left.x;
+      if (lit) {
+        const float el[3] = {left.camera_x, left.camera_y, left.camera_z};
+        const float er[3] = {right.camera_x, right.camera_y, right.camera_z};
+        const float p[4] = {args.p0, args.p1, args.p2, args.p3};
+        span_light__row_setup(&light, row, el, er, p, static_cast<std::int32_t>(clip__round(right.x)));
+      }
+    }
+    if (lit) {
+      draw_lit_span(args, &lanes, &light, s,
+                    engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row, bytes,
+                    kernel);
+      continue;
     }
     args.destination = engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row +
                        static_cast<std::intptr_t>(s->left_x) * bytes;

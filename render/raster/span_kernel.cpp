@@ -23,9 +23,10 @@ inline void reference_pixel(const span_kernel_args& a, std::int32_t x, std::uint
   float lg = a.light_base[1];
   float lb = a.light_base[2];
   if (a.sloped != 0) {
-    lr = a.light_base[0] + a.light_slope[0] * t;
-    lg = a.light_base[1] + a.light_slope[1] * t;
-    lb = a.light_base[2] + a.light_slope[2] * t;
+    const float tl = a.light_t != nullptr ? a.light_t[x - a.x] : t;
+    lr = a.light_base[0] + a.light_slope[0] * tl;
+    lg = a.light_base[1] + a.light_slope[1] * tl;
+    lb = a.light_base[2] + a.light_slope[2] * tl;
   }
   const std::uint32_t texel = a.texels[(u & a.u_mask) | (v & a.v_mask)];
   const std::uint32_t r5 = texel >> 10 & 31u;
@@ -101,9 +102,10 @@ void sse2_span(const span_kernel_args& a) {
     __m128 lg = base_g;
     __m128 lb = base_b;
     if (sloped) {
-      lr = _mm_add_ps(base_r, _mm_mul_ps(slope_r, t));
-      lg = _mm_add_ps(base_g, _mm_mul_ps(slope_g, t));
-      lb = _mm_add_ps(base_b, _mm_mul_ps(slope_b, t));
+      const __m128 tl = a.light_t != nullptr ? _mm_loadu_ps(a.light_t + i) : t;
+      lr = _mm_add_ps(base_r, _mm_mul_ps(slope_r, tl));
+      lg = _mm_add_ps(base_g, _mm_mul_ps(slope_g, tl));
+      lb = _mm_add_ps(base_b, _mm_mul_ps(slope_b, tl));
     }
     const __m128 r5 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texel, 10), five));
     const __m128 g5 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texel, 5), five));
@@ -141,9 +143,10 @@ __attribute__((target("avx2"))) inline __m256i lane_i(const std::int32_t* p) {
 // limited: the channel values may leave [0, mask] and are limited; a polygon
 // whose constant factors keep 31 x factor within [0, mask] skips the limits,
 // which then change nothing.
-template <bool sloped, bool limited>
+template <bool sloped, bool limited, bool table = false>
 __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, const span_lanes* l,
-                                                           const std::uint16_t* texels, __m256i xs) {
+                                                           const std::uint16_t* texels, __m256i xs,
+                                                           const float* light_t = nullptr) {
   const __m256 dx = _mm256_add_ps(_mm256_cvtepi32_ps(xs), r.p3);
   const __m256 t = _mm256_div_ps(_mm256_mul_ps(dx, r.p0), _mm256_add_ps(_mm256_mul_ps(dx, r.p1), r.p2));
   const __m256i u = _mm256_cvtps_epi32(_mm256_add_ps(r.u_left, _mm256_mul_ps(r.du, t)));
@@ -158,9 +161,11 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, co
   __m256 lg = _mm256_load_ps(l->base[1]);
   __m256 lb = _mm256_load_ps(l->base[2]);
   if constexpr (sloped) {
-    lr = _mm256_add_ps(lr, _mm256_mul_ps(_mm256_load_ps(l->slope[0]), t));
-    lg = _mm256_add_ps(lg, _mm256_mul_ps(_mm256_load_ps(l->slope[1]), t));
-    lb = _mm256_add_ps(lb, _mm256_mul_ps(_mm256_load_ps(l->slope[2]), t));
+    __m256 tl = t;
+    if constexpr (table) tl = _mm256_loadu_ps(light_t);
+    lr = _mm256_add_ps(lr, _mm256_mul_ps(_mm256_load_ps(l->slope[0]), tl));
+    lg = _mm256_add_ps(lg, _mm256_mul_ps(_mm256_load_ps(l->slope[1]), tl));
+    lb = _mm256_add_ps(lb, _mm256_mul_ps(_mm256_load_ps(l->slope[2]), tl));
   }
   const __m256i five = _mm256_set1_epi32(31);
   const __m256 zero = _mm256_setzero_ps();
@@ -188,7 +193,7 @@ __attribute__((target("avx2"))) inline __m128i avx2_pack16(__m256i pixel) {
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
 }
 
-template <int bytes, bool sloped, bool limited>
+template <int bytes, bool sloped, bool limited, bool table = false>
 __attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a, const span_lanes* l) {
   avx2_row r;
   r.p0 = _mm256_set1_ps(a.p0);
@@ -206,7 +211,9 @@ __attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a, co
   const std::int32_t count = a.count;
   std::int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m256i pixel = avx2_pixels<sloped, limited>(r, l, texels, xs);
+    const float* light_t = nullptr;
+    if constexpr (table) light_t = a.light_t + i;
+    const __m256i pixel = avx2_pixels<sloped, limited, table>(r, l, texels, xs, light_t);
     if constexpr (bytes == 2) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), avx2_pack16(pixel));
     } else {
@@ -218,7 +225,11 @@ __attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a, co
   const std::int32_t left = count - i;
   if (left > 0) {
     // The last pixels: all eight lanes computed, only the span's stored.
-    const __m256i pixel = avx2_pixels<sloped, limited>(r, l, texels, xs);
+    alignas(32) float tail_t[8] = {};
+    if constexpr (table) {
+      for (std::int32_t k = 0; k < left; ++k) tail_t[k] = a.light_t[i + k];
+    }
+    const __m256i pixel = avx2_pixels<sloped, limited, table>(r, l, texels, xs, tail_t);
     if constexpr (bytes == 2) {
       // Pairs of pixels by a masked store of 32-bit words, an odd last one
       // by itself.
@@ -257,7 +268,9 @@ __attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a) {
     avx2_span_own_lanes<bytes>(a);
     return;
   }
-  if (a.sloped != 0) {
+  if (a.sloped != 0 && a.light_t != nullptr) {
+    avx2_span_lit<bytes, true, true, true>(a, l);
+  } else if (a.sloped != 0) {
     avx2_span_lit<bytes, true, true>(a, l);
   } else if (l->within_limits != 0) {
     avx2_span_lit<bytes, false, false>(a, l);
@@ -304,6 +317,13 @@ void draw__prepare_lanes(const span_kernel_args& a, span_lanes* l) {
     fill_lanes(l->base[c], a.light_base[c]);
     fill_lanes(l->slope[c], a.light_slope[c]);
     fill_lanes(l->limit[c], static_cast<float>(a.mask[c]));
+  }
+}
+
+void draw__set_lane_light(span_lanes* l, const float base[3], const float slope[3]) {
+  for (int c = 0; c < 3; ++c) {
+    fill_lanes(l->base[c], base[c]);
+    fill_lanes(l->slope[c], slope[c]);
   }
 }
 

@@ -20,6 +20,9 @@ struct span_kernel_args {
   float light_base[3];
   float light_slope[3];
   std::int32_t sloped;
+  // When sloped and set: the light row parameters of the span's pixels, in
+  // place of their own t.
+  const float* light_t;
   std::uint32_t mask[3];
   // The polygon's terms in lanes, laid out once per polygon; null makes the
   // SIMD loops lay them out per span.
@@ -43,6 +46,8 @@ struct span_lanes {
 
 // Lays out the texture, light and colour mask terms of the arguments.
 void draw__prepare_lanes(const span_kernel_args& a, span_lanes* lanes);
+// Lays out new light factors (a light segment of the span lighting).
+void draw__set_lane_light(span_lanes* lanes, const float base[3], const float slope[3]);
 
 using span_kernel = void (*)(const span_kernel_args& a);
 

@@ -3,11 +3,7 @@
 #include "render/scene/room.h"
 #include "render/scene/scene_light.h"
 
-void project_static_light(scene_light*) {}
-void project_dynamic_light(scene_light*) {}
-void light_set_static_light_effect(scene_light*) {}
 void light_clear_static_light_effect(scene_light* light) { light->static_effect = nullptr; }
-void room_make_static_light_list(room*) {}
 void room_clear_static_light_list(room* r) {
   r->light_count = 0;
   r->lights = nullptr;

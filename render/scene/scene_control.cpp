@@ -10,6 +10,7 @@
 #include "render/scene/piece.h"
 #include "render/scene/scene_frame.h"
 #include "render/scene/scene_light.h"
+#include "render/light/ambient_light.h"
 #include "render/texture/texture.h"
 
 scene_control_class scene_control;
@@ -100,6 +101,19 @@ void draw_transparent_pieces() {
   clear_chain(&scene_frame.transparent_chain);
 }
 
+void light_base_for_engine(float out[3], std::uint32_t packed) {
+  const vector* base = get_face_base_light(packed);
+  out[0] = base->x;
+  out[1] = base->y;
+  out[2] = base->z;
+}
+
+float ambient_offset_for_pieces(float value) {
+  float out;
+  apply_ambient_offset(&out, value);
+  return out;
+}
+
 }  // namespace
 
 // ---- Life ------------------------------------------------------------------
@@ -136,11 +150,13 @@ void scene_control_class::init() {
   scene_frame.chains = &chains;
   scene_frame.window_tolerance = 0.5f;
   scene_frame.hooks.project_by_camera = frame_by_scene_control;
+  scene_frame.hooks.apply_ambient_offset = ambient_offset_for_pieces;
   engine_hooks engine_calls{};
   engine_calls.project_point = engine_projection_by_active_camera;
   engine_calls.get_draw_size = texture_draw_size;
   engine_calls.get_draw_pixels = texture_draw_pixels;
   engine_calls.transform_coordinates = texture_coordinates;
+  engine_calls.get_face_base_light = light_base_for_engine;
   engine__set_hooks(&engine_calls);
 }
 
@@ -288,6 +304,7 @@ void room::end_frame() {
   }
   visit = 0;
   guard = 0;
+  drawn = 0;
   view_windows = nullptr;
   light_windows = nullptr;
 }

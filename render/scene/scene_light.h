@@ -38,6 +38,14 @@ struct scene_light {
   // Whether the light can matter for this frame: its sphere seen through the
   // windows by which the room being drawn was reached.
   std::int32_t reaches_view();
+
+  // A copy of the template from the general scene pool, and its release.
+  static scene_light* create(const scene_light* templ);
+  static void destroy(scene_light* light);
+  // What the software engine reads when it lights a polygon.
+  static void get_raw_color(vector* out, const scene_light* light) { *out = light->color; }
+  static void get_view_position(vector* out, const scene_light* light) { *out = light->view_position; }
+  static float get_radius(const scene_light* light) { return light->radius; }
 };
 
 // The light passes (a light walk, shadows and received lights per face).

@@ -1,0 +1,345 @@
+#include "render/light/light_pass.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/chain_pool.h"
+#include "core/memory_simple.h"
+#include "core/messages.h"
+#include "core/placement.h"
+#include "render/engine.h"
+#include "render/light/face_shadows.h"
+#include "render/light/received_light.h"
+#include "render/scene/camera.h"
+#include "render/scene/piece.h"
+#include "render/scene/room.h"
+#include "render/scene/scene_control.h"
+#include "render/scene/scene_frame.h"
+#include "render/scene/scene_light.h"
+
+namespace {
+
+constexpr std::uint32_t in_front_bit = 0x80000000u;
+// Window flags of one light walk.
+constexpr std::uint32_t side_a = 1;
+constexpr std::uint32_t side_b = 2;
+constexpr std::uint32_t reached = 4;
+constexpr std::uint32_t accepted = 8;
+// Group flag: already lit by the current light.
+constexpr std::uint8_t group_lit = 2;
+constexpr float plane_offset = 0.1f;
+constexpr float light_plane_offset = 0.1f;
+
+// One window as one light walk sees it. The camera's side planes and stamps
+// stay as the traversal left them (the frame's later visibility tests use them).
+struct light_window {
+  light_window* next;
+  const room_window_record* window;
+  std::uintptr_t walk;
+  std::uint32_t flags;
+  vector* planes;  // through the light apex, camera space
+};
+
+struct light_node {
+  light_node* previous;
+  room* current;
+  std::uint32_t position;
+  std::uint32_t left;
+  room_window_record* entry;
+};
+
+void append(std::uintptr_t* chain, const void* p) {
+  *scene_control.chains.append(chain) = reinterpret_cast<std::uintptr_t>(p);
+}
+
+// The window's camera-space geometry when the frame has not made it yet.
+void prepare_for_frame(room_window_record* w) {
+  if (w->view_geometry) return;
+  const placement* view = &scene_frame.active_camera->view;
+  w->view_geometry =
+      static_cast<vector*>(scene_frame_allocate(scene_frame.frame_memory, std::int64_t(w->vertex_count) + 2, sizeof(vector)));
+  placement::rotate(&w->view_geometry[0], &w->geometry[0], view);
+  placement::array_to_world(w->view_geometry + 1, w->geometry + 1, std::int32_t(w->vertex_count + 1), view);
+}
+
+// This walk's window records (a light reaches few windows).
+light_window* walk_records = nullptr;
+
+light_window* walk_record(const room_window_record* w, std::uintptr_t walk) {
+  for (light_window* lw = walk_records; lw; lw = lw->next)
+    if (lw->window == w && lw->walk == walk) return lw;
+  return nullptr;
+}
+
+// The sign code of a point against the window seen from the light.
+std::uint32_t light_code(const room_window_record* w, const light_window* lw, const vector* light, const vector* p) {
+  const float s = (lw->flags & side_a) ? 1.0f : -1.0f;
+  const vector q{s * (p->x - light->x), s * (p->y - light->y), s * (p->z - light->z)};
+  std::uint32_t code = 0;
+  if (vector::dot(&q, &w->view_geometry[0]) < scene_frame.window_tolerance) code |= in_front_bit;
+  for (std::uint32_t i = 0; i < w->vertex_count; ++i)
+    if (vector::dot(&q, &lw->planes[i]) < 0.0f) code |= 1u << i;
+  return code;
+}
+
+std::uint32_t full_code(const room_window_record* w) {
+  return in_front_bit | (w->vertex_count >= 31 ? 0x7FFFFFFFu : (1u << w->vertex_count) - 1u);
+}
+
+// Whether window b is seen from the light through window a (both prepared).
+std::int32_t light_overlaps(const room_window_record* a, const light_window* la, const room_window_record* b,
+                            const light_window* lb, const vector* light) {
+  std::uint32_t codes_b[room_window_maximum_vertices];
+  std::uint32_t codes_a[room_window_maximum_vertices];
+  const std::uint32_t full_a = full_code(a);
+  const std::uint32_t full_b = full_code(b);
+  std::uint32_t any = 0;
+  for (std::uint32_t j = 0; j < b->vertex_count; ++j) {
+    codes_b[j] = light_code(a, la, light, &b->view_geometry[2 + j]);
+    if (codes_b[j] == full_a) return 1;
+    any |= codes_b[j];
+  }
+  if (any != full_a) return 0;
+  any = 0;
+  for (std::uint32_t k = 0; k < a->vertex_count; ++k) {
+    codes_a[k] = light_code(b, lb, light, &a->view_geometry[2 + k]);
+    if (codes_a[k] == full_b) return 1;
+    any |= codes_a[k];
+  }
+  if (any != full_b) return 0;
+  for (std::uint32_t j = b->vertex_count; j-- > 0;) {
+    const std::uint32_t c0 = codes_b[j];
+    const std::uint32_t c1 = codes_b[j + 1 == b->vertex_count ? 0 : j + 1];
+    if (!((c0 | c1) & in_front_bit)) continue;
+    const std::uint32_t differ = c0 ^ c1;
+    for (std::uint32_t k = 0; k < a->vertex_count; ++k) {
+      if (!(differ & (1u << k))) continue;
+      const std::uint32_t d0 = codes_a[k];
+      const std::uint32_t d1 = codes_a[k + 1 == a->vertex_count ? 0 : k + 1];
+      if ((d0 ^ d1) & (1u << j)) return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Whether the walk standing in room r passes window w. In the world form
+// (the static precalculation) windows use their world geometry.
+std::int32_t light_pass_window(room_window_record* w, room* r, room_window_record* entry, const scene_light* light,
+                               std::uintptr_t walk, std::int32_t world) {
+  if (w->flags & room_window_record::closed) return 0;
+  const vector* lv = &light->view_position;
+  const float t = scene_frame.window_tolerance;
+  const std::uint32_t own_side = r == w->room_a ? side_a : side_b;
+  light_window* lw = walk_record(w, walk);
+  bool side_known = false;
+  float d = 0.0f;
+  if (lw) {
+    if (!(lw->flags & (reached | side_a | side_b)) || (lw->flags & accepted)) return 0;
+    if (lw->flags & (side_a | side_b)) {
+      if (!(lw->flags & own_side)) return 0;
+      side_known = true;
+    } else {
+      d = w->plane_distance(1, lv);
+    }
+  } else {
+    if (world) {
+      if (!w->view_geometry) w->view_geometry = w->geometry;
+    } else {
+      prepare_for_frame(w);
+    }
+    lw = static_cast<light_window*>(scene_frame_allocate(scene_frame.frame_memory, 1, sizeof(light_window)));
+    lw->walk = walk;
+    lw->flags = 0;
+    lw->planes = static_cast<vector*>(scene_frame_allocate(scene_frame.frame_memory, w->vertex_count, sizeof(vector)));
+    lw->window = w;
+    lw->next = walk_records;
+    walk_records = lw;
+    d = w->plane_distance(1, lv);
+    if (!(light->radius * light->radius >= d * d)) return 0;
+    const vector to_centre{lv->x - w->view_geometry[1].x, lv->y - w->view_geometry[1].y, lv->z - w->view_geometry[1].z};
+    if (!(w->radius * w->radius + light->radius * light->radius >= vector::dot(&to_centre, &to_centre))) return 0;
+    lw->flags |= reached;
+  }
+  if (!side_known) {
+    if (r == w->room_a) d = -d;
+    if (d >= t) return 0;
+    const vector* n = &w->view_geometry[0];
+    if (d >= -t) {
+      if (!w->contains_point(&light->position)) return 0;
+      for (std::uint32_t i = 0; i < w->vertex_count; ++i) lw->planes[i] = *n;
+    } else {
+      const vector apex{lv->x - t * n->x, lv->y - t * n->y, lv->z - t * n->z};
+      const vector* v = w->view_geometry + 2;
+      for (std::uint32_t i = 0; i < w->vertex_count; ++i) {
+        const vector a{v[i].x - apex.x, v[i].y - apex.y, v[i].z - apex.z};
+        const vector& nv = v[i + 1 == w->vertex_count ? 0 : i + 1];
+        const vector b{nv.x - apex.x, nv.y - apex.y, nv.z - apex.z};
+        vector::cross(&lw->planes[i], &a, &b);
+      }
+    }
+    lw->flags = own_side;
+  }
+  if (entry) {
+    const light_window* le = walk_record(entry, walk);
+    if (!le || !light_overlaps(entry, le, w, lw, lv)) return 0;
+  }
+  lw->flags |= accepted;
+  return 1;
+}
+
+void light_walk_begin() { walk_records = nullptr; }
+
+namespace {
+
+inline bool spheres_meet(const vector* a, float ra, const vector* b, float rb) {
+  const vector d{a->x - b->x, a->y - b->y, a->z - b->z};
+  const float r = ra + rb;
+  return vector::dot(&d, &d) < r * r;
+}
+
+// The faces of a projected piece that the current light lights and that have
+// an engine polygon: a received_light each, without shadows.
+}  // namespace
+
+void piece_add_lit_faces(piece* p) {
+  if (!p->face_flags || !p->view_points) return;
+  scene_light* light = scene_control.current_light;
+  const vector* lv = &light->view_position;
+  const float radius = light->radius;
+  if (!(radius > 0.0f)) return;
+  if (!spheres_meet(&p->view_placement.position, p->radius, lv, radius)) return;
+  const bool two_sided = (p->flags & piece_flag::lit_both_sides) || (light->flags & scene_light::two_sided);
+  for (std::uint32_t g = 0; g < p->group_count; ++g) {
+    if (!(p->group_flags[g] & face_handled) || (p->group_flags[g] & group_lit)) continue;
+    const face_group& grp = p->groups[g];
+    const vector* centre = p->view_points + grp.centre / piece_point_stride;
+    if (!spheres_meet(centre, grp.radius, lv, radius)) continue;
+    p->group_flags[g] |= group_lit;
+    for (std::uint32_t i = grp.first_face; i < grp.first_face + grp.face_count; ++i) {
+      if (!(p->face_flags[i] & face_submitted) || !p->face_ids[i]) continue;
+      const face& f = p->faces[i];
+      const vector* n = p->view_points + f.normal_offset / piece_point_stride;
+      const vector* p0 = p->view_points + f.vertices[0] / piece_point_stride;
+      const vector e{p0->x - lv->x, p0->y - lv->y, p0->z - lv->z};
+      const float plane = vector::dot(&e, n);
+      if (!(std::fabs(plane) < radius)) continue;
+      const float front = plane + plane_offset;
+      if (!(front < -light_plane_offset) && !two_sided) continue;
+      face_shadows_receive(light, p, i, p->face_ids[i]);
+      light->flags |= scene_light::shadows_due;
+    }
+  }
+}
+
+void piece_clear_light_marks(piece* p) {
+  if (!p->group_flags) return;
+  for (std::uint32_t g = 0; g < p->group_count; ++g) p->group_flags[g] &= std::uint8_t(~group_lit);
+}
+
+namespace {
+
+template <typename F>
+void each_room_piece(room* r, F f) {
+  for (std::uint32_t i = 0; i < r->piece_count; ++i)
+    if (!(r->pieces[i]->flags & piece_flag::hidden)) f(r->pieces[i]);
+  chain_pool& chains = scene_control.chains;
+  for (std::uintptr_t* slot = chains.first_slot(r->dynamic_pieces); slot; slot = chains.next_slot(r->dynamic_pieces, slot))
+    f(reinterpret_cast<piece*>(*slot));
+}
+
+}  // namespace
+
+void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, std::uintptr_t stamp) {
+  room* start = light->in_room;
+  if (!start) return;
+  light_walk_begin();
+  if (start->visit == 0) append(&scene_control.touched_rooms, start);
+  start->light_windows = nullptr;
+  start->visit = stamp;
+  memory_simple* scratch = scene_frame.scratch_memory;
+  room* current = start;
+  room_window_record* entry = nullptr;
+  std::uint32_t position = 0;
+  std::uint32_t left = current->window_count;
+  light_node* top = nullptr;
+  for (;;) {
+    if (left == 0) {
+      if (!top) break;
+      light_node* node = top;
+      current = node->current;
+      position = node->position;
+      left = node->left;
+      entry = node->entry;
+      top = node->previous;
+      scratch->free_to_mark(reinterpret_cast<char*>(node));
+      continue;
+    }
+    room_window_record* w = current->windows[position++];
+    --left;
+    room* next = w->other_room(current);
+    if (!next) continue;
+    if (!light_pass_window(w, current, entry, light, stamp, 0)) continue;
+    if (next->visit != stamp) {
+      if (next->visit == 0) append(&scene_control.touched_rooms, next);
+      next->light_windows = nullptr;
+      next->visit = stamp;
+      append(room_chain, next);
+    }
+    w->light_link = next->light_windows;
+    next->light_windows = w;
+    auto* node = static_cast<light_node*>(scratch->create(sizeof(light_node)));
+    *node = light_node{top, current, position, left, entry};
+    top = node;
+    current = next;
+    entry = w;
+    position = 0;
+    left = next->window_count;
+  }
+}
+
+void room_add_lit_pieces(room* r) {
+  for (std::uint32_t i = 0; i < r->piece_count; ++i)
+    if (!(r->pieces[i]->flags & piece_flag::hidden)) piece_add_lit_faces(r->pieces[i]);
+  room_add_lit_dynamic_pieces(r);
+}
+
+void room_add_lit_dynamic_pieces(room* r) {
+  if (!r->drawn) {
+    scene_frame.current_room = r;
+    r->connector.send_code(0, msg_room_reached);
+    r->drawn = 1;
+  }
+  chain_pool& chains = scene_control.chains;
+  for (std::uintptr_t* slot = chains.first_slot(r->dynamic_pieces); slot; slot = chains.next_slot(r->dynamic_pieces, slot))
+    piece_add_lit_faces(reinterpret_cast<piece*>(*slot));
+}
+
+void project_dynamic_light(scene_light* light) {
+  std::uintptr_t rooms = empty_chain;
+  const auto stamp = reinterpret_cast<std::uintptr_t>(&rooms);
+  char* mark;
+  scene_frame.scratch_memory->get_mark(&mark);
+  traverse_rooms_for_light(light, &rooms, stamp);
+  scene_control.current_light = light;
+  scene_control.light_position = &light->view_position;
+  scene_control.light_radius = light->radius;
+  scene_frame.current_light_room = light->in_room;
+  light->flags &= ~scene_light::shadows_due;
+  chain_pool& chains = scene_control.chains;
+  face_shadows_begin();
+  if (light->in_room) each_room_piece(light->in_room, face_shadows_add_caster);
+  for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
+    each_room_piece(reinterpret_cast<room*>(*slot), face_shadows_add_caster);
+  if (light->in_room) room_add_lit_pieces(light->in_room);
+  for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
+    room_add_lit_pieces(reinterpret_cast<room*>(*slot));
+  if (light->in_room) each_room_piece(light->in_room, piece_clear_light_marks);
+  for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
+    each_room_piece(reinterpret_cast<room*>(*slot), piece_clear_light_marks);
+  scene_frame.scratch_memory->free_to_mark(mark);
+  if (rooms != empty_chain) chains.clear(&rooms);
+  scene_control.current_light = nullptr;
+}
+

@@ -1,0 +1,35 @@
+// The light step of a frame: each light entered for the frame is walked
+// through the room windows that it reaches (its own visit stamp, side planes
+// from the light), the pieces of those rooms are searched for lit faces with
+// an engine polygon, and each gets a received_light at the head of its
+// polygon's light list. Shadow casters are not matched here.
+#pragma once
+
+#include <cstdint>
+
+struct piece;
+struct room;
+struct room_window_record;
+struct scene_light;
+
+// The room walk of a moving light from its room (camera-space geometry):
+// the rooms reached are appended to *room_chain (not the light's own room)
+// and their light window lists filled; `stamp` marks this walk's rooms.
+void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, std::uintptr_t stamp);
+// The room's own pieces (not hidden), then its dynamic pieces; a room not
+// drawn this frame first gets msg_room_reached through point 0 of its
+// connector, once a frame.
+void room_add_lit_pieces(room* r);
+void room_add_lit_dynamic_pieces(room* r);
+// The faces of a projected piece that the current light reaches and that have
+// an engine polygon get a received_light; each face group once per light
+// until its mark is cleared.
+void piece_add_lit_faces(piece* p);
+void piece_clear_light_marks(piece* p);
+
+// The window test of the light walks: whether the walk (stamp `walk`)
+// standing in room r, entered through `entry`, passes window w; `world` for
+// the static precalculation (world geometry). light_walk_begin starts a walk.
+void light_walk_begin();
+std::int32_t light_pass_window(room_window_record* w, room* r, room_window_record* entry, const scene_light* light,
+                               std::uintptr_t walk, std::int32_t world);

@@ -1,0 +1,286 @@
+#include "render/light/static_light.h"
+
+#include <cstring>
+
+#include "core/chain_pool.h"
+#include "core/memory_simple.h"
+#include "core/report.h"
+#include "core/vector.h"
+#include "render/light/face_shadows.h"
+#include "render/light/light_pass.h"
+#include "render/scene/piece.h"
+#include "render/scene/room.h"
+#include "render/scene/scene_control.h"
+#include "render/scene/scene_frame.h"
+#include "render/scene/scene_light.h"
+
+namespace {
+
+struct static_node {
+  static_node* previous;
+  room* current;
+  std::uint32_t position;
+  std::uint32_t left;
+  room_window_record* entry;
+};
+
+void append(std::uintptr_t* chain, const void* p) {
+  *scene_control.chains.append(chain) = reinterpret_cast<std::uintptr_t>(p);
+}
+
+void clear(std::uintptr_t* chain) {
+  if (*chain != empty_chain) scene_control.chains.clear(chain);
+}
+
+static_light_generation* generation_of(room* r) { return reinterpret_cast<static_light_generation*>(r->lights); }
+
+void* static_allocate(std::int64_t count, std::int64_t size) {
+  return scene_frame_allocate(scene_control.static_light_memory, count, size);
+}
+
+// A room met by the walk of `light`: a new generation record on its first
+// meeting in the precalculation, else the record of an earlier light with its
+// windows emptied; the light enters its light chain.
+void meet_room(room* r, scene_light* light) {
+  static_light_generation* g;
+  if (r->visit == 0) {
+    append(&scene_control.touched_rooms, r);
+    g = static_cast<static_light_generation*>(scene_frame_allocate(&scene_control.frame_memory, 1, sizeof *g));
+    *g = static_light_generation{empty_chain, 0, 0, empty_chain, nullptr};
+    r->lights = reinterpret_cast<scene_light**>(g);
+  } else {
+    g = generation_of(r);
+    clear(&g->window_chain);
+    g->window_count = 0;
+  }
+  g->effect = nullptr;
+  append(&g->light_chain, light);
+  ++g->light_count;
+  r->light_windows = nullptr;
+  r->visit = reinterpret_cast<std::uintptr_t>(light);
+}
+
+std::int32_t piece_reaches_static_light(piece* p, const scene_light* light) {
+  if (p->flags & (piece_flag::blended | piece_flag::additive)) return 0;
+  const vector d{p->place.position.x - light->position.x, p->place.position.y - light->position.y,
+                 p->place.position.z - light->position.z};
+  float light_radius = light->radius;
+  float piece_radius = p->radius;
+  return sphere_overlap(&light_radius, &d, &piece_radius);
+}
+
+struct effect_node {
+  effect_node* previous;
+  room_static_light_effect* effect;
+  std::uint32_t position;
+  std::uint32_t left;
+};
+
+}  // namespace
+
+void traverse_rooms_for_static_light(scene_light* light, std::uintptr_t* room_chain) {
+  const auto stamp = reinterpret_cast<std::uintptr_t>(light);
+  room* start = light->in_room;
+  light_walk_begin();
+  meet_room(start, light);
+  memory_simple* scratch = scene_frame.scratch_memory;
+  room* current = start;
+  room_window_record* entry = nullptr;
+  std::uint32_t position = 0;
+  std::uint32_t left = current->window_count;
+  static_node* top = nullptr;
+  for (;;) {
+    if (left == 0) {
+      if (!top) break;
+      static_node* node = top;
+      current = node->current;
+      position = node->position;
+      left = node->left;
+      entry = node->entry;
+      top = node->previous;
+      scratch->free_to_mark(reinterpret_cast<char*>(node));
+      continue;
+    }
+    room_window_record* w = current->windows[position++];
+    --left;
+    room* next = w->other_room(current);
+    if (!next) continue;
+    if (!light_pass_window(w, current, entry, light, stamp, 1)) continue;
+    static_light_generation* here = generation_of(current);
+    append(&here->window_chain, w);
+    ++here->window_count;
+    if (next->visit != stamp) {
+      meet_room(next, light);
+      append(room_chain, next);
+    }
+    w->light_link = next->light_windows;
+    next->light_windows = w;
+    auto* node = static_cast<static_node*>(scratch->create(sizeof(static_node)));
+    *node = static_node{top, current, position, left, entry};
+    top = node;
+    current = next;
+    entry = w;
+    position = 0;
+    left = next->window_count;
+  }
+}
+
+void room_build_static_light_structure(room* r, scene_light* light) {
+  static_light_generation* g = generation_of(r);
+  auto* e = static_cast<room_static_light_effect*>(static_allocate(1, sizeof(room_static_light_effect)));
+  *e = room_static_light_effect{r, 0, nullptr, 0, nullptr, 0, nullptr};
+  if (g->window_count)
+    e->pairs = static_cast<static_window_pair*>(static_allocate(g->window_count, sizeof(static_window_pair)));
+  g->effect = e;
+  std::uint32_t touched = 0;
+  for (std::uint32_t i = 0; i < r->piece_count; ++i)
+    if (!(r->pieces[i]->flags & piece_flag::hidden) && piece_reaches_static_light(r->pieces[i], light)) ++touched;
+  if (touched == 0) return;
+  e->pieces = static_cast<piece**>(static_allocate(touched, sizeof(piece*)));
+  for (std::uint32_t i = 0; i < r->piece_count; ++i)
+    if (!(r->pieces[i]->flags & piece_flag::hidden) && piece_reaches_static_light(r->pieces[i], light))
+      e->pieces[e->piece_count++] = r->pieces[i];
+}
+
+void room_set_static_light_effect(room* r) {
+  static_light_generation* g = generation_of(r);
+  room_static_light_effect* e = g->effect;
+  e->window_count = 0;
+  chain_pool& chains = scene_control.chains;
+  for (std::uintptr_t* slot = chains.first_slot(g->window_chain); slot; slot = chains.next_slot(g->window_chain, slot)) {
+    auto* w = reinterpret_cast<room_window_record*>(*slot);
+    room* beyond = w->other_room(r);
+    static_light_generation* other = beyond && beyond->visit != 0 ? generation_of(beyond) : nullptr;
+    if (!other || !other->effect)
+      fatal_report("system", "connect", "E3150",
+                   "room_set_static_light_effect: A tuloldali szoba statikus fenyhatas generalas struktura pointere "
+                   "nulla !");
+    e->pairs[e->window_count++] = static_window_pair{w, other->effect};
+  }
+  clear(&g->window_chain);
+}
+
+void light_set_static_light_effect(scene_light* light) {
+  if (!light->in_room) return;
+  light->view_position = light->position;
+  std::uintptr_t rooms = empty_chain;
+  char* mark;
+  scene_frame.scratch_memory->get_mark(&mark);
+  traverse_rooms_for_static_light(light, &rooms);
+  scene_control.current_light = light;
+  scene_control.light_position = &light->view_position;
+  scene_control.light_radius = light->radius;
+  chain_pool& chains = scene_control.chains;
+  room_build_static_light_structure(light->in_room, light);
+  for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
+    room_build_static_light_structure(reinterpret_cast<room*>(*slot), light);
+  room_set_static_light_effect(light->in_room);
+  for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
+    room_set_static_light_effect(reinterpret_cast<room*>(*slot));
+  light->static_effect = generation_of(light->in_room)->effect;
+  scene_frame.scratch_memory->free_to_mark(mark);
+  clear(&rooms);
+  scene_control.current_light = nullptr;
+}
+
+void room_make_static_light_list(room* r) {
+  static_light_generation* g = generation_of(r);
+  r->light_count = g->light_count;
+  r->lights = nullptr;
+  if (g->light_count == 0) {
+    clear(&g->light_chain);
+    return;
+  }
+  auto** lights = static_cast<scene_light**>(static_allocate(g->light_count, sizeof(scene_light*)));
+  std::uint32_t n = 0;
+  chain_pool& chains = scene_control.chains;
+  for (std::uintptr_t* slot = chains.first_slot(g->light_chain); slot; slot = chains.next_slot(g->light_chain, slot))
+    lights[n++] = reinterpret_cast<scene_light*>(*slot);
+  clear(&g->light_chain);
+  r->lights = lights;
+}
+
+void project_static_light(scene_light* light) {
+  auto* own = static_cast<room_static_light_effect*>(light->static_effect);
+  if (!own) {
+    project_dynamic_light(light);
+    return;
+  }
+  // The precalculated graph, depth first; a window closed since stops it.
+  const auto stamp = reinterpret_cast<std::uintptr_t>(light);
+  std::uintptr_t reached = empty_chain;
+  memory_simple* scratch = scene_frame.scratch_memory;
+  char* mark;
+  scratch->get_mark(&mark);
+  room* start = own->in_room;
+  if (start->visit == 0) append(&scene_control.touched_rooms, start);
+  start->visit = stamp;
+  room_static_light_effect* current = own;
+  std::uint32_t position = 0;
+  std::uint32_t left = current->window_count;
+  effect_node* top = nullptr;
+  for (;;) {
+    if (left == 0) {
+      if (!top) break;
+      effect_node* node = top;
+      current = node->effect;
+      position = node->position;
+      left = node->left;
+      top = node->previous;
+      scratch->free_to_mark(reinterpret_cast<char*>(node));
+      continue;
+    }
+    const static_window_pair& pair = current->pairs[position++];
+    --left;
+    room_window_record* w = pair.window;
+    if (w->flags & room_window_record::closed) continue;
+    room* beyond = pair.effect->in_room;
+    if (beyond->visit == stamp) {
+      w->light_link = beyond->light_windows;
+      beyond->light_windows = w;
+      continue;
+    }
+    w->light_link = nullptr;
+    beyond->light_windows = w;
+    append(&reached, pair.effect);
+    auto* node = static_cast<effect_node*>(scratch->create(sizeof(effect_node)));
+    *node = effect_node{top, current, position, left};
+    top = node;
+    if (beyond->visit == 0) append(&scene_control.touched_rooms, beyond);
+    beyond->visit = stamp;
+    current = pair.effect;
+    position = 0;
+    left = current->window_count;
+  }
+  scene_control.current_light = light;
+  scene_control.light_position = &light->view_position;
+  scene_control.light_radius = light->radius;
+  scene_frame.current_light_room = light->in_room;
+  light->flags &= ~scene_light::shadows_due;
+  chain_pool& chains = scene_control.chains;
+  auto each_effect = [&](auto f) {
+    f(own);
+    for (std::uintptr_t* slot = chains.first_slot(reached); slot; slot = chains.next_slot(reached, slot))
+      f(reinterpret_cast<room_static_light_effect*>(*slot));
+  };
+  face_shadows_begin();
+  each_effect([&](room_static_light_effect* e) {
+    for (std::uint32_t i = 0; i < e->piece_count; ++i) face_shadows_add_caster(e->pieces[i]);
+    for (std::uintptr_t* slot = chains.first_slot(e->in_room->dynamic_pieces); slot;
+         slot = chains.next_slot(e->in_room->dynamic_pieces, slot))
+      face_shadows_add_caster(reinterpret_cast<piece*>(*slot));
+  });
+  each_effect([](room_static_light_effect* e) {
+    for (std::uint32_t i = 0; i < e->piece_count; ++i) piece_add_lit_faces(e->pieces[i]);
+  });
+  each_effect([](room_static_light_effect* e) { room_add_lit_dynamic_pieces(e->in_room); });
+  each_effect([&](room_static_light_effect* e) {
+    for (std::uint32_t i = 0; i < e->piece_count; ++i) piece_clear_light_marks(e->pieces[i]);
+    for (std::uintptr_t* slot = chains.first_slot(e->in_room->dynamic_pieces); slot;
+         slot = chains.next_slot(e->in_room->dynamic_pieces, slot))
+      piece_clear_light_marks(reinterpret_cast<piece*>(*slot));
+  });
+  scratch->free_to_mark(mark);
+  clear(&reached);
+  scene_control.current_light = nullptr;
+}

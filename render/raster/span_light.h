@@ -1,0 +1,93 @@
+// The dynamic lighting of spans: a polygon's base colour and its light
+// records, the light rows with the tent of each light along a row, the
+// shadowed intervals that the shadow outlines cut out of a row, and the light
+// segments between break columns. Also the flat polygon light of the
+// hardware engines. It draws nothing itself: the span drawing calls it.
+#pragma once
+
+#include <cstdint>
+
+struct polygon_record;
+struct engine_light_entry;
+
+struct shadow_walker {
+  std::int32_t current;
+  std::int32_t next;
+  std::int32_t next_row;  // the rounded y of the next point
+  float px, py;           // the current point
+  float slope;            // x per row of the edge current -> next
+};
+
+// One shadow outline of a light on the polygon, walked row by row.
+struct shadow_scanner {
+  const std::uint8_t* points;  // (x, y) f32 pairs
+  std::int32_t count;
+  shadow_walker left;   // steps backwards through the points
+  shadow_walker right;  // steps forwards
+  std::int32_t top_row;
+  std::int32_t bottom_row;
+  shadow_scanner* next;
+};
+
+// A shadowed interval of the current row [start, end), from the scratch stack.
+struct shadow_interval {
+  std::int32_t start;
+  std::int32_t end;
+  shadow_interval* next;
+};
+
+struct light_record {
+  std::int32_t active;
+  std::int32_t active_on_light_row;
+  float radius;
+  float inverse_radius;
+  float position[3];
+  float colour[3];
+  std::int32_t first_column;
+  float first_x;
+  std::int32_t middle_column;
+  float middle_x;
+  std::int32_t last_column;
+  float last_x;
+  float rising_base[3], rising_slope[3];
+  float falling_base[3], falling_slope[3];
+  shadow_scanner* outlines;
+  shadow_interval* intervals;
+  light_record* next;
+};
+
+struct span_light_state {
+  float base[3];  // the base colour, channel multipliers included
+  float brightness_resistance;
+  light_record* lights;  // null: the polygon is lit by its base colour alone
+  std::int32_t row_counter;
+  std::int32_t forced;
+  std::int32_t light_row;
+  float q[4];  // the perspective terms of the last light row
+  std::int32_t right_x;  // the right edge's rounded x at this row
+};
+
+// Base colour, row counter and forced flag; the light records of the
+// polygon's light list (checked against the frame end before each is
+// written) and the scratch stack behind them.
+void span_light__polygon_setup(span_light_state* s, const polygon_record* polygon, const float base[3],
+                               std::int32_t first_row);
+// The drawing moves on by d rows.
+void span_light__row_step(span_light_state* s, std::int32_t d);
+// Row y with the camera points of the left and right edges, the row terms
+// P0..P3 and the right edge's rounded x.
+void span_light__row_setup(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
+                           const float p[4], std::int32_t right_x);
+// The light factors from column x on (base, slope per channel, against the
+// light row parameter) and the column of the next break.
+void span_light__segment(span_light_state* s, std::int32_t x, float base[3], float slope[3], std::int32_t* next_break);
+// The light row parameters of columns [x, end): null on a light row (they
+// are the pixels' own t, which the span loop computes), else the entries of
+// the light interpolation row from column x, computed from the last light
+// row's perspective terms.
+const float* span_light__parameters(span_light_state* s, std::int32_t x, std::int32_t end);
+// The shadowed intervals of a light's current row (for the tests).
+inline const shadow_interval* span_light__intervals(const light_record* r) { return r->intervals; }
+
+// The flat light of a polygon for the hardware engines; 1.
+std::int32_t engine__polygon_light(float out[3], const polygon_record* polygon);

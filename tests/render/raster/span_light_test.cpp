@@ -1,0 +1,515 @@
+// The span lighting: light rows, the tent of a light along a row, shadowed
+// intervals cut by shadow outlines, light segments, whole lit polygons drawn
+// by every span loop, and the flat polygon light.
+#include <cmath>
+#include <cstring>
+
+#include "core/report_capture.h"
+#include "raster_random.h"
+#include "raster_scene.h"
+#include "render/light/received_light.h"
+#include "render/raster/draw_polygon.h"
+#include "render/raster/span_kernel.h"
+#include "render/raster/span_light.h"
+#include "render/scene/scene_light.h"
+
+namespace raster_test {
+namespace {
+
+// A light list entry with screen shadow polygons, built in a test buffer.
+struct entry_builder {
+  alignas(16) std::uint8_t bytes[4096];
+  received_light* entry = reinterpret_cast<received_light*>(bytes);
+  std::uint8_t* write = received_light_first_shadow(entry);
+
+  entry_builder(scene_light* light, received_light* next) {
+    entry->light = light;
+    entry->next = next;
+    entry->last_shadow = nullptr;
+  }
+  // A polygon of screen points, wound clockwise on the screen (y down).
+  void add_shadow(const std::vector<std::array<float, 2>>& points) {
+    std::uint8_t* start = write;
+    std::uint8_t* p = start + sizeof(std::uint8_t*);
+    for (const auto& xy : points) {
+      std::memcpy(p, xy.data(), 8);
+      p += 8;
+    }
+    shadow_polygon_set_end(start, p);
+    entry->last_shadow = start;
+    write = p;
+  }
+  void add_box(float left, float top, float right, float bottom) {
+    add_shadow({{left, top}, {right, top}, {right, bottom}, {left, bottom}});
+  }
+};
+
+scene_light make_light(vec3 view, float radius, vec3 colour) {
+  scene_light l{};
+  l.init();
+  l.view_position = vector{view.x, view.y, view.z};
+  l.position = l.view_position;
+  l.radius = radius;
+  l.color = vector{colour.x, colour.y, colour.z};
+  return l;
+}
+
+class SpanLightTest : public RasterTest {
+ protected:
+  // A row at depth z from camera x = x0 to x1 (y = 0), drawn through the
+  // default projection: its screen columns, row terms and edge points.
+  struct row_line {
+    float el[3], er[3];
+    float p[4];
+    float left_x, right_x;
+  };
+  row_line flat_row(float x0, float x1, float z) const {
+    row_line r{};
+    r.el[0] = x0;
+    r.el[2] = z;
+    r.er[0] = x1;
+    r.er[2] = z;
+    r.left_x = engine.perspective / z * x0 + static_cast<float>(engine.screen.width) * 0.5f;
+    r.right_x = engine.perspective / z * x1 + static_cast<float>(engine.screen.width) * 0.5f;
+    const float inverse = engine.inverse_perspective;
+    r.p[0] = z * inverse;
+    r.p[1] = z * inverse - z * inverse;
+    r.p[2] = (r.right_x - r.left_x) * (z * inverse);
+    r.p[3] = 0.5f - r.left_x;
+    return r;
+  }
+
+  // The polygon record that carries the light list (its face only is read).
+  polygon_record polygon_with(received_light* list, float brightness = 1.0f) {
+    lit_face = face{};
+    lit_face.brightness_resistance = brightness;
+    polygon_record p{};
+    p.source_face = &lit_face;
+    p.light_list = list;
+    return p;
+  }
+
+  // The light factor of each column of the row (channel c), by light segments.
+  std::vector<float> factors(span_light_state* s, const row_line& r, std::int32_t y, std::int32_t c) {
+    const std::int32_t from = clip__round(r.left_x);
+    const std::int32_t to = clip__round(r.right_x);
+    span_light__row_setup(s, y, r.el, r.er, r.p, to);
+    std::vector<float> out(static_cast<std::size_t>(engine.screen.width), -1.0f);
+    for (std::int32_t x = from; x < to; ++x) {
+      float base[3], slope[3], t;
+      std::int32_t next_break = 0;
+      span_light__segment(s, x, base, slope, &next_break);
+      EXPECT_GT(next_break, x);
+      if (const float* stored = span_light__parameters(s, x, x + 1)) {
+        t = *stored;
+      } else {
+        const float dx = static_cast<float>(x) + r.p[3];
+        t = dx * r.p[0] / (dx * r.p[1] + r.p[2]);
+      }
+      out[static_cast<std::size_t>(x)] = base[c] + slope[c] * t;
+    }
+    return out;
+  }
+
+  face lit_face{};
+};
+
+// The light of a point light on a row, worked out from the geometry alone:
+// peak x (h - |P - M|) / h within the chord, 0 outside.
+float tent(const scene_light& l, const float el[3], const float er[3], float t, float brightness) {
+  const float p[3] = {el[0] + (er[0] - el[0]) * t, el[1] + (er[1] - el[1]) * t, el[2] + (er[2] - el[2]) * t};
+  const double d[3] = {er[0] - el[0], er[1] - el[1], er[2] - el[2]};
+  const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const double u[3] = {d[0] / len, d[1] / len, d[2] / len};
+  const double c[3] = {l.view_position.x - el[0], l.view_position.y - el[1], l.view_position.z - el[2]};
+  const double along = c[0] * u[0] + c[1] * u[1] + c[2] * u[2];
+  const double m[3] = {el[0] + u[0] * along, el[1] + u[1] * along, el[2] + u[2] * along};
+  const double off = std::sqrt((m[0] - l.view_position.x) * (m[0] - l.view_position.x) +
+                               (m[1] - l.view_position.y) * (m[1] - l.view_position.y) +
+                               (m[2] - l.view_position.z) * (m[2] - l.view_position.z));
+  if (off >= l.radius) return 0.0f;
+  const double h = std::sqrt(double(l.radius) * l.radius - off * off);
+  const double pm = std::sqrt((p[0] - m[0]) * (p[0] - m[0]) + (p[1] - m[1]) * (p[1] - m[1]) + (p[2] - m[2]) * (p[2] - m[2]));
+  if (pm >= h) return 0.0f;
+  return static_cast<float>((l.radius - off) / l.radius * brightness * (h - pm) / h);
+}
+
+// One and two lights on rows where the chord's middle lies inside the row,
+// before its left end and beyond its right end, and a light that misses: the
+// segments give the tent, plus the base colour.
+TEST_F(SpanLightTest, SegmentsFollowTheTentOfEveryLight) {
+  define(320, 200, 4, 128.0f, 1);
+  struct light_case {
+    const char* name;
+    float x0, x1, z;
+    std::vector<std::array<float, 4>> lights;  // x, y, z of the view position, radius
+    float brightness;
+  };
+  const light_case cases[] = {
+      {"middle inside", -10, 10, 10, {{0, 3, 10, 5}}, 1.0f},
+      {"middle before the left end", 2, 10, 10, {{0, 3, 10, 5}}, 1.0f},
+      {"middle beyond the right end", -10, -2, 10, {{0, 3, 10, 5}}, 1.0f},
+      {"two overlapping lights", -10, 10, 10, {{-2, 1, 10, 4}, {3, 0, 11, 6}}, 0.5f},
+      {"slanted row", -10, 10, 20, {{0, 2, 14, 5}}, 1.0f},
+      {"missing light", -10, 10, 10, {{0, 6, 10, 5}}, 1.0f},
+      {"radius 0 on the row's line", -10, 10, 10, {{0, 0, 10, 0}}, 1.0f},
+  };
+  for (const light_case& c : cases) {
+    std::vector<scene_light> lights;
+    for (const auto& l : c.lights) lights.push_back(make_light({l[0], l[1], l[2]}, l[3], {0.5f, 1.0f, 2.0f}));
+    std::vector<std::unique_ptr<entry_builder>> entries;
+    received_light* list = nullptr;
+    for (scene_light& l : lights) {
+      entries.push_back(std::make_unique<entry_builder>(&l, list));
+      list = entries.back()->entry;
+    }
+    polygon_record p = polygon_with(list, c.brightness);
+    const float base[3] = {0.25f, 0.5f, 0.125f};
+    span_light_state s;
+    engine__frame_init();
+    span_light__polygon_setup(&s, &p, base, 0);
+    row_line r = flat_row(c.x0, c.x1, c.z);
+    if (std::string(c.name) == "slanted row") {
+      r.el[2] = 10.0f;
+      r.left_x = engine.perspective / 10.0f * -10.0f + 160.0f;
+      const float inverse = engine.inverse_perspective;
+      r.p[0] = 10.0f * inverse;
+      r.p[1] = 10.0f * inverse - 20.0f * inverse;
+      r.p[2] = (r.right_x - r.left_x) * (20.0f * inverse);
+      r.p[3] = 0.5f - r.left_x;
+    }
+    for (std::int32_t channel = 0; channel < 3; ++channel) {
+      span_light__polygon_setup(&s, &p, base, 0);
+      const std::vector<float> f = factors(&s, r, 0, channel);
+      const std::int32_t from = clip__round(r.left_x), to = clip__round(r.right_x);
+      std::int32_t lit = 0;
+      for (std::int32_t x = from; x < to; ++x) {
+        const float dx = static_cast<float>(x) + r.p[3];
+        const float t = dx * r.p[0] / (dx * r.p[1] + r.p[2]);
+        float expected = base[channel];
+        for (const scene_light& l : lights) {
+          const float k = (&l.color.x)[channel] * engine.channel_multiplier[channel];
+          expected += k * tent(l, r.el, r.er, t, c.brightness);
+        }
+        // At the chord's ends the rounded columns may keep or cut a pixel
+        // whose light is within one pixel's step of 0.
+        const float tolerance = (0.002f + 0.06f * (&lights[0].color.x)[channel]) * engine.channel_multiplier[channel];
+        EXPECT_NEAR(f[static_cast<std::size_t>(x)], expected, tolerance) << c.name << " column " << x;
+        lit += f[static_cast<std::size_t>(x)] > base[channel] + 0.01f * engine.channel_multiplier[channel];
+      }
+      if (std::string(c.name) == "missing light" || std::string(c.name).rfind("radius 0", 0) == 0) {
+        EXPECT_EQ(lit, 0) << c.name;
+      } else {
+        EXPECT_GT(lit, 5) << c.name;
+      }
+    }
+  }
+}
+
+// Shadow outlines cut sorted, merged intervals out of the row: overlapping,
+// touching, nested and separate outlines, in either order; an outline over the
+// light's whole extent switches the light off for the row.
+TEST_F(SpanLightTest, ShadowOutlinesMergeIntoSortedIntervals) {
+  define(320, 200, 4, 128.0f, 1);
+  struct interval_case {
+    std::vector<std::array<float, 2>> boxes;  // screen x from, to
+    std::vector<std::array<std::int32_t, 2>> intervals;
+    bool light_off;
+  };
+  // The light covers columns 109 .. 211 on row 10 (chord of radius 4 at depth 10).
+  const interval_case cases[] = {
+      {{{120, 130}, {125, 140}}, {{120, 140}}, false},
+      {{{125, 140}, {120, 130}}, {{120, 140}}, false},
+      {{{120, 130}, {130, 140}}, {{120, 140}}, false},
+      {{{120, 130}, {150, 160}}, {{120, 130}, {150, 160}}, false},
+      {{{150, 160}, {120, 130}}, {{120, 130}, {150, 160}}, false},
+      {{{120, 170}, {130, 140}}, {{120, 170}}, false},
+      {{{130, 140}, {150, 160}, {120, 170}}, {{120, 170}}, false},
+      {{{130, 140}, {150, 160}, {135, 155}}, {{130, 160}}, false},
+      {{{60, 130}}, {{109, 130}}, false},
+      {{{20, 40}, {250, 300}}, {}, false},
+      {{{100, 230}}, {}, true},
+  };
+  for (const interval_case& c : cases) {
+    scene_light light = make_light({0, 3, 10}, 5, {1, 1, 1});
+    entry_builder e(&light, nullptr);
+    for (const auto& b : c.boxes) e.add_box(b[0], 5.0f, b[1], 20.0f);
+    polygon_record p = polygon_with(e.entry);
+    const float base[3] = {0, 0, 0};
+    span_light_state s;
+    engine__frame_init();
+    span_light__polygon_setup(&s, &p, base, 10);
+    const row_line r = flat_row(-10, 10, 10);
+    span_light__row_setup(&s, 10, r.el, r.er, r.p, clip__round(r.right_x));
+    ASSERT_NE(s.lights, nullptr);
+    EXPECT_EQ(s.lights->first_column, 109);
+    EXPECT_EQ(s.lights->last_column, 211);
+    EXPECT_EQ(s.lights->active, c.light_off ? 0 : 1) << c.boxes.size();
+    if (c.light_off) continue;
+    std::vector<std::array<std::int32_t, 2>> got;
+    for (const shadow_interval* i = span_light__intervals(s.lights); i; i = i->next) got.push_back({i->start, i->end});
+    EXPECT_EQ(got, c.intervals) << "first box " << c.boxes[0][0];
+    // The segments leave the shadowed columns at the base colour and light the others.
+    const std::vector<float> f = factors(&s, r, 10, 0);
+    for (std::int32_t x = 112; x < 208; ++x) {
+      bool shadowed = false;
+      for (const auto& i : c.intervals) shadowed = shadowed || (x >= i[0] && x < i[1]);
+      if (shadowed) {
+        EXPECT_EQ(f[static_cast<std::size_t>(x)], 0.0f) << x;
+      } else {
+        EXPECT_GT(f[static_cast<std::size_t>(x)], 0.0f) << x;
+      }
+    }
+  }
+}
+
+// Light rows: every row with 0, rows with y mod (n + 1) = 0, the polygon's
+// first row and the first row after a jump of more than n rows; the rows in
+// between keep the light row's verdict.
+TEST_F(SpanLightTest, LightRowsFollowTheInterpolationRowNumber) {
+  define(320, 200, 4, 128.0f, 1);
+  struct rows_case {
+    std::int32_t n;
+    std::vector<std::int32_t> rows;
+    std::vector<std::int32_t> light_rows;
+  };
+  const rows_case cases[] = {
+      {0, {3, 4, 5, 7}, {1, 1, 1, 1}},
+      {1, {3, 4, 5, 6, 7, 10, 11}, {1, 1, 0, 1, 0, 1, 0}},
+      {32, {5, 6, 33, 34, 66, 100, 101}, {1, 0, 1, 0, 1, 1, 0}},
+      {3, {1, 2, 3, 4, 9, 10, 12}, {1, 0, 0, 1, 1, 0, 1}},
+  };
+  for (const rows_case& c : cases) {
+    engine__set_light_interpolation_row_number(c.n);
+    scene_light light = make_light({0, 3, 10}, 5, {1, 1, 1});
+    entry_builder e(&light, nullptr);
+    polygon_record p = polygon_with(e.entry);
+    const float base[3] = {0, 0, 0};
+    span_light_state s;
+    engine__frame_init();
+    span_light__polygon_setup(&s, &p, base, c.rows[0]);
+    std::vector<std::int32_t> got;
+    std::int32_t active_on_light_row = 0;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      if (i > 0) span_light__row_step(&s, c.rows[i] - c.rows[i - 1]);
+      // The light moves out of reach after the first row: rows that are not
+      // light rows keep it active.
+      light.view_position.y = i == 0 ? 3.0f : 9.0f;
+      s.lights->position[1] = light.view_position.y;
+      const row_line r = flat_row(-10, 10, 10);
+      span_light__row_setup(&s, c.rows[i], r.el, r.er, r.p, clip__round(r.right_x));
+      got.push_back(s.light_row);
+      if (s.light_row != 0) active_on_light_row = i == 0 ? 1 : 0;
+      EXPECT_EQ(s.lights->active, active_on_light_row) << "n = " << c.n << " row " << c.rows[i];
+    }
+    EXPECT_EQ(got, c.light_rows) << "n = " << c.n;
+  }
+}
+
+// The flat light: ambient plus every light within its radius of the
+// centroid; the facing term only for radii above 30.
+TEST_F(SpanLightTest, FlatPolygonLight) {
+  define(64, 64, 4, 64.0f, 1);
+  polygon_vertex v[4] = {{0, 0, -1, -1, 10, 0, 0}, {0, 0, 1, -1, 10, 0, 0}, {0, 0, 1, 1, 10, 0, 0}, {0, 0, -1, 1, 10, 0, 0}};
+  struct flat_case {
+    const char* name;
+    float x, y, z, radius;
+    float transparency;
+    float red;
+  };
+  const flat_case cases[] = {
+      {"no light in reach", 0, 0, 30, 5, 0.0f, 0.25f},
+      {"radius 0", 0, 0, 10, 0, 0.0f, 0.25f},
+      {"near light", 0, 0, 8, 5, 0.0f, 0.25f + 0.5f * 2.0f},
+      {"big radius facing the normal", 0, 0, 0, 40, 1.0f, 0.25f + 0.5f * 2.0f},
+      {"big radius from the side (facing term below 0)", 10, 0, 10, 40, 0.5f, 0.25f},
+      {"big radius at 45 degrees", 10, 0, 0, 40, 0.125f,
+       0.25f + 0.5f * 2.0f * (1.0f - 0.125f * std::pow(2.0f - std::sqrt(2.0f), 4.0f))},
+  };
+  for (const flat_case& c : cases) {
+    scene_light l = make_light({c.x, c.y, c.z}, c.radius, {2.0f, 0.0f, 0.0f});
+    entry_builder e(&l, nullptr);
+    polygon_record p = polygon_with(e.entry, 0.5f);
+    lit_face.ambient = packed_light(0.25f, 0.0f, 0.0f);
+    lit_face.transparency = c.transparency;
+    p.vertex_begin = v;
+    p.vertex_end = v + 4;
+    p.normal[2] = -1.0f;
+    float out[3];
+    EXPECT_EQ(engine__polygon_light(out, &p), 1);
+    EXPECT_NEAR(out[0], c.red, 1e-5f) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+class LitFrameTest : public SpanLightTest {};
+
+// Frames of random faces, each lit by one or two lights with shadow boxes,
+// drawn with the scalar loop and with the engine's own loop: byte for byte
+// the same, at 2 and 4 bytes a pixel and light interpolation row numbers 0,
+// 1 and 5.
+TEST_F(LitFrameTest, LitFramesOfEverySpanLoopEqualTheReference) {
+  std::mt19937 random(77);
+  for (std::int32_t bytes : {2, 4}) {
+    for (std::int32_t n : {0, 1, 5}) {
+      define(320, 200, bytes, 256.0f, 8);
+      engine__set_light_interpolation_row_number(n);
+      world = scene();
+      test_texture checker{64, 64, std::vector<std::uint16_t>(64 * 64)};
+      for (std::int32_t y = 0; y < 64; ++y)
+        for (std::int32_t x = 0; x < 64; ++x)
+          checker.texels[static_cast<std::size_t>(y) * 64 + x] = ((x / 8 + y / 8) & 1) != 0 ? 0x7FFF : 0x2108 | (x / 2);
+      std::vector<scene_light> lights;
+      lights.reserve(200);
+      std::vector<std::unique_ptr<entry_builder>> entries;
+      const random_face_spec spec{20.0f, 400.0f, 0.3f, 60.0f, 0.8f};
+      for (std::int32_t i = 0; i < 60; ++i) {
+        const planar_face pf = random_planar_face(random, spec);
+        polygon_record* p = add(world.add_face(pf.corners, pf.uv, &checker, packed_light(0.3f, 0.3f, 0.3f)));
+        if (p == nullptr) continue;
+        const polygon_vertex& v = p->vertex_begin[0];
+        for (std::int32_t k = 0; k < 1 + static_cast<std::int32_t>(random() % 2); ++k) {
+          lights.push_back(make_light({v.camera_x + uniform(random, -30.0f, 30.0f), v.camera_y + uniform(random, -30.0f, 30.0f),
+                                       v.camera_z + uniform(random, -30.0f, 10.0f)},
+                                      uniform(random, 20.0f, 120.0f), {uniform(random, 0.2f, 3.0f), 1.0f, 0.5f}));
+          entries.push_back(std::make_unique<entry_builder>(&lights.back(), p->light_list));
+          const float x = uniform(random, 0.0f, 300.0f), y = uniform(random, 0.0f, 180.0f);
+          entries.back()->add_box(x, y, x + uniform(random, 2.0f, 60.0f), y + uniform(random, 2.0f, 40.0f));
+          entries.back()->add_shadow({{x + 10, y}, {x + 40, y + 30}, {x - 5, y + 25}});
+          p->light_list = entries.back()->entry;
+        }
+      }
+      const std::size_t frame_bytes = static_cast<std::size_t>(engine.screen.bytes_per_row) * 200;
+      engine__clear_screen(0);
+      for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next)
+        if (p->span_chain != nullptr) draw__polygon(p, bytes == 2 ? draw__span_reference_2 : draw__span_reference_4);
+      const std::vector<std::uint8_t> reference(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+      engine__clear_screen(0);
+      for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next)
+        if (p->span_chain != nullptr) draw__polygon(p, bytes == 2 ? draw__span_sse2_2 : draw__span_sse2_4);
+      const std::vector<std::uint8_t> sse2(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+      engine__clear_screen(0);
+      engine__draw();
+      const std::vector<std::uint8_t> fast(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+      EXPECT_TRUE(fast == reference) << bytes << " bytes, n = " << n;
+      EXPECT_TRUE(sse2 == reference) << bytes << " bytes, n = " << n;
+      if (n == 1) write_png("lit_random_" + std::to_string(bytes * 8));
+    }
+  }
+}
+
+// A quad lit by a light above its centre: no light gives the ambient base
+// colour everywhere; a full-intensity light saturates the centre at the
+// channel masks and falls off towards the edges; a shadow box keeps its
+// pixels at the base colour.
+TEST_F(LitFrameTest, LitQuadSaturatesAtTheMaskAndShadowKeepsTheBase) {
+  struct quad_case {
+    const char* name;
+    float intensity;
+    bool shadow;
+  };
+  const quad_case cases[] = {{"no light", 0.0f, false}, {"bright light", 8.0f, false}, {"bright light, shadow box", 8.0f, true}};
+  for (const quad_case& c : cases) {
+    define(128, 128, 4, 128.0f, 1);
+    world = scene();
+    test_texture white = solid_texture(0x7FFF);
+    const std::vector<std::array<float, 2>> uv = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    polygon_record* p = add(world.add_face({{-10, 10, 20}, {10, 10, 20}, {10, -10, 20}, {-10, -10, 20}}, uv, &white,
+                                           packed_light(0.25f, 0.25f, 0.25f)));
+    ASSERT_NE(p, nullptr);
+    scene_light light = make_light({0, 0, 17}, 9, {c.intensity, c.intensity, c.intensity});
+    entry_builder e(&light, nullptr);
+    if (c.shadow) e.add_box(40, 40, 60, 60);
+    if (c.intensity > 0.0f) p->light_list = e.entry;
+    engine__clear_screen(0);
+    engine__draw();
+    auto pixel = [](std::int32_t x, std::int32_t y) {
+      std::uint32_t v;
+      std::memcpy(&v, engine.screen.pixels + y * engine.screen.bytes_per_row + x * 4, 4);
+      return v;
+    };
+    const std::uint32_t base = pixel(64 - 60 + 1, 64 - 60 + 1);
+    EXPECT_EQ(base, 0x3E3E3Eu) << c.name << ": 0.25 x 31 x 8 at the corner, out of the light's reach";
+    if (c.intensity == 0.0f) {
+      for (std::int32_t y = 5; y < 123; ++y)
+        for (std::int32_t x = 5; x < 123; ++x) ASSERT_EQ(pixel(x, y), base) << x << "," << y;
+    } else {
+      EXPECT_EQ(pixel(64, 64), 0xFFFFFFu & (engine.screen.red_mask | engine.screen.green_mask | engine.screen.blue_mask))
+          << c.name;
+      EXPECT_EQ(pixel(50, 50), c.shadow ? base : 0xFFFFFFu) << c.name;
+      EXPECT_EQ(pixel(40, 64), 0xFFFFFFu) << c.name << ": beside the shadow box";
+    }
+    write_png(std::string("lit_quad_") + (c.shadow ? "shadow" : c.intensity > 0 ? "light" : "dark"));
+  }
+}
+
+}  // namespace
+}  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+class LitFrameMemoryTest : public SpanLightTest {};
+
+// Light records, their outline scanners (and the shadowed intervals) are
+// checked against the frame memory's end before each is written: a polygon
+// with more lights or shadow outlines than the memory above the frame top
+// holds ends with the engine's report (the work memory ends where its heap
+// block ends, so AddressSanitizer sees any byte written beyond it).
+TEST_F(LitFrameMemoryTest, LightsBeyondTheFrameMemoryEndWithTheReport) {
+  struct memory_case {
+    const char* name;
+    std::int32_t lights;
+    std::int32_t shadows;
+    bool fatal;
+  };
+  const memory_case cases[] = {
+      {"a few lights with shadows", 4, 3, false},
+      {"more light records than fit", 400, 0, true},
+      {"more outline scanners than fit", 1, 700, true},
+  };
+  for (const memory_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&] {
+      // Static tables of 64 x 64 at 4 bytes plus a little over the 10000
+      // bytes kept free above the frame top for one polygon.
+      define(64, 64, 4, 64.0f, 1, 64 * 4 + 64 * sizeof(void*) + 64 * 4 + 64 * 64 * 4 + 64 + 40000);
+      test_texture white = solid_texture(0x7FFF);
+      const std::vector<std::array<float, 2>> uv = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+      polygon_record* p = add(world.add_face({{-10, 10, 10}, {10, 10, 10}, {10, -10, 10}, {-10, -10, 10}}, uv, &white));
+      ASSERT_NE(p, nullptr);
+      std::vector<scene_light> lights(static_cast<std::size_t>(c.lights), make_light({0, 0, 8}, 20, {1, 1, 1}));
+      std::vector<std::unique_ptr<entry_builder>> entries;
+      received_light* list = nullptr;
+      for (scene_light& l : lights) {
+        entries.push_back(std::make_unique<entry_builder>(&l, list));
+        // Thin separate boxes: one interval each on every row.
+        for (std::int32_t k = 0; k < c.shadows; ++k) {
+          if (entries.back()->write + 64 > entries.back()->bytes + sizeof entries.back()->bytes) {
+            entries.push_back(std::make_unique<entry_builder>(&l, entries.back()->entry));
+          }
+          const float x = static_cast<float>(k % 30) * 2.0f;
+          entries.back()->add_box(x, 0.0f, x + 1.0f, 64.0f);
+        }
+        list = entries.back()->entry;
+      }
+      p->light_list = list;
+      engine__clear_screen(0);
+      engine__draw();
+    };
+    if (c.fatal) {
+      EXPECT_FATAL_END("fatalerror", "memory__need_new_work_memory_pointer: polygon work memory is full", nullptr, run());
+    } else {
+      run();
+      EXPECT_EQ(engine.polygons_drawn, 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace raster_test
