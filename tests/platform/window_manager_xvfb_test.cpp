@@ -55,7 +55,14 @@ TEST_F(WindowManager, MaximiseGoesFullscreenAndSwitchToWindowedComesBackWhereItW
   XMoveWindow(display, x, 230, 170);
   XFlush(display);
   x11_geometry placed{};
+  // A window manager still taking the window on may drop the first request:
+  // it is asked again every second.
+  int polls = 0;
   const auto moved = [&] {
+    if (++polls % 100 == 0) {
+      XMoveWindow(display, x, 230, 170);
+      XFlush(display);
+    }
     placed = x11_window_geometry(display, x);
     return placed.x != 0 && std::abs(placed.x - 230) < 40 && std::abs(placed.y - 170) < 40 &&
            main_window.saved_position.x == placed.x && main_window.saved_position.y == placed.y;
