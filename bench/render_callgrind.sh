@@ -1,30 +1,39 @@
 #!/bin/sh
-# Instructions per screen pixel of one software-engine frame (640 x 480,
-# 2 bytes a pixel, depth complexity about 3): runs the render benchmark's
-# fixed-iteration frame under callgrind, collecting only inside
-# vesk_bench_render_frame, and divides by frames x screen pixels.
-# With "lit", the frame in which every polygon has two dynamic lights with
-# shadow polygons (vesk_bench_render_frame_lit).
-# Usage: bench/render_callgrind.sh [build folder] [lit]   (default: build)
+# Instructions per screen pixel of software-engine frames at 640 x 480,
+# 2 bytes a pixel, counted under callgrind inside the frame function only
+# (the load and the set-up are left out) and divided by frames x screen
+# pixels. Three frame benchmarks:
+#   synthetic  the render benchmark's fixed synthetic frame (depth complexity
+#              about 3), BM_Frame640x480_Fixed, 10 frames of
+#              vesk_bench_render_frame;
+#   lit        the same frame with two dynamic lights and shadow polygons on
+#              every polygon, BM_Frame640x480Lit_Fixed, 10 frames of
+#              vesk_bench_render_frame_lit;
+#   level1     the walk through the demo game's first level,
+#              BM_Level1Walk_Fixed, 360 frames of vesk_bench_level1_frame
+#              (camera, projection, clear, draw, copy to the present buffer).
+# Usage: bench/render_callgrind.sh [build folder] [synthetic|lit|level1]
+#        (defaults: build, synthetic)
 set -eu
 build=${1:-build}
-function=vesk_bench_render_frame
-filter=BM_Frame640x480_Fixed
-if [ "${2:-}" = lit ]; then
-  function=vesk_bench_render_frame_lit
-  filter=BM_Frame640x480Lit_Fixed
-fi
+which=${2:-synthetic}
+case "$which" in
+  synthetic) filter='BM_Frame640x480_Fixed' frame=vesk_bench_render_frame frames=10 ;;
+  lit) filter='BM_Frame640x480Lit_Fixed' frame=vesk_bench_render_frame_lit frames=10 ;;
+  level1) filter='BM_Level1Walk_Fixed' frame=vesk_bench_level1_frame frames=360 ;;
+  *) echo "unknown frame benchmark: $which (synthetic, lit or level1)" >&2; exit 2 ;;
+esac
 bench="$build/render/vesk_render_bench"
-frames=10
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-valgrind --tool=callgrind --toggle-collect=$function \
+valgrind --tool=callgrind --toggle-collect="$frame" \
   --callgrind-out-file="$out/callgrind.out" \
   "$bench" --benchmark_filter="$filter" >"$out/log" 2>&1 ||
   { cat "$out/log"; exit 1; }
 total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p; s/^summary: *\([0-9]*\).*/\1/p' "$out/callgrind.out" | head -n 1)
-awk -v total="$total" -v frames="$frames" 'BEGIN {
+awk -v total="$total" -v frames="$frames" -v which="$which" 'BEGIN {
   pixels = 640 * 480
+  printf "%s: %d frames\n", which, frames
   printf "instructions per frame: %.0f\n", total / frames
   printf "instructions per screen pixel: %.2f\n", total / frames / pixels
 }'

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/render/level1_walk.h"
 #include "core/active_type.h"
 #include "core/messages.h"
 #include "render/scene/scene_control_support.h"
@@ -279,6 +280,116 @@ TEST_F(DemoStart, TheStartMenuAndLevelChunksOfTheGameFileBuild) {
   }
   EXPECT_EQ(stand_ins_loaded, 7);
   holder.disconnect_all();
+}
+
+}  // namespace
+
+namespace {
+
+// The first level drawn along the frame benchmark's walk at 640 x 480, 2 bytes
+// a pixel: at ten frames spread over the walk (one in every room it passes
+// and the windows between) nothing is reported and no frame is blank (all its
+// pixels one colour). Two of them are written as PNGs into the build folder.
+class DemoWalk : public scene_control_test {
+ protected:
+  static constexpr std::int32_t walk_width = 640, walk_height = 480;
+  connect_handler saved_types[active_type_count] = {};
+  std::vector<std::uint8_t> work;
+
+  void SetUp() override {
+    scene_control_test::SetUp();
+    for (int i = 0; i < active_type_count; ++i) {
+      saved_types[i] = active_type_chunk_handler[i];
+      active_type_chunk_handler[i] = &stand_in_chunk;
+    }
+    project_file_control.set_search_paths(demo_paths);
+    project_file_control.set_active_describe("active description.vesk");
+    engine__set_defaults();
+    engine__set_error_handler(fatalerror);
+    work.assign(engine_work_memory_size, 0);
+    engine__set_work_memory(work.data(), work.data() + work.size());
+    engine_screen s{};
+    s.width = walk_width;
+    s.height = walk_height;
+    s.bytes_per_pixel = 2;
+    s.bits_per_pixel = 16;
+    s.bytes_per_row = walk_width * 2;
+    s.red_mask = 0xF800;
+    s.green_mask = 0x07E0;
+    s.blue_mask = 0x001F;
+    engine__set_defined_screen_and_alloc_static_members(&s, 1);
+  }
+  void TearDown() override {
+    scene_control_test::TearDown();
+    for (int i = 0; i < active_type_count; ++i) active_type_chunk_handler[i] = saved_types[i];
+    stand_ins.clear();
+  }
+  std::uint16_t pixel(std::int32_t x, std::int32_t y) const {
+    return reinterpret_cast<const std::uint16_t*>(engine.screen.pixels + y * engine.screen.bytes_per_row)[x];
+  }
+  void write_png(const std::string& name) const {
+    const std::string raw = std::string(VESK_BUILD_FOLDER) + "/" + name + ".rgb";
+    std::FILE* f = std::fopen(raw.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    for (std::int32_t y = 0; y < walk_height; ++y)
+      for (std::int32_t x = 0; x < walk_width; ++x) {
+        const std::uint16_t p = pixel(x, y);
+        const std::uint8_t rgb[3] = {std::uint8_t((p >> 11) << 3), std::uint8_t(((p >> 5) & 63) << 2),
+                                     std::uint8_t((p & 31) << 3)};
+        std::fwrite(rgb, 1, 3, f);
+      }
+    std::fclose(f);
+    const std::string command = "/usr/bin/convert -size " + std::to_string(walk_width) + "x" +
+                                std::to_string(walk_height) + " -depth 8 rgb:" + raw + " " +
+                                std::string(VESK_BUILD_FOLDER) + "/" + name + ".png";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::remove(raw.c_str());
+  }
+};
+
+TEST_F(DemoWalk, TheFirstLevelDrawsAlongTheBenchmarkWalk) {
+  connect_point holder;
+  holder.init(&empty_connect_handler);
+  project_file* file = project_file_control.add_project_file();
+  file->set_name("level1.vesk", demo_paths);
+  file->read_directory();
+  std::int32_t scene_id = -1;
+  ASSERT_TRUE(file->find_chunk(&scene_id, "Vesk_scene"));
+  file->connect_chunk(scene_id, &holder);
+  scene_control.precalculate_static_light_effect();
+  // The load tells of the files it opens; the frames add nothing.
+  const std::string after_load = project_file_testing::console_text;
+  EXPECT_EQ(after_load.find("object"), std::string::npos) << after_load;
+
+  constexpr int frames = 360, samples = 10;
+  std::vector<std::string> rooms_seen;
+  for (int k = 0; k < samples; ++k) {
+    const int i = frames * k / samples + frames / (2 * samples);
+    const level1_walk::frame_view v = level1_walk::view(i, frames);
+    ASSERT_NE(v.room, nullptr) << "frame " << i << " is outside the rooms";
+    SCOPED_TRACE(std::string("frame ") + std::to_string(i) + " in " + v.room);
+    std::int32_t id = -1;
+    ASSERT_TRUE(file->find_chunk(&id, v.room));
+    camera cam;
+    place_camera(&cam, v.eye, v.ahead, static_cast<room*>(file->get_chunk_object(id)), walk_width, walk_height,
+                 320.0f);
+    // A frame that draws nothing leaves the fill: start from another colour.
+    std::fill(engine.screen.pixels, engine.screen.pixels + walk_height * engine.screen.bytes_per_row, 0x5A);
+    cam.render();
+    const std::uint16_t first = pixel(0, 0);
+    int other = 0;
+    for (std::int32_t y = 0; y < walk_height; ++y)
+      for (std::int32_t x = 0; x < walk_width; ++x) other += pixel(x, y) != first;
+    EXPECT_GT(other, walk_width * walk_height / 100) << "blank frame";
+    if (k == 0 || k == 5) write_png("demo_walk_level1_" + std::to_string(i));
+    if (rooms_seen.empty() || rooms_seen.back() != v.room) rooms_seen.emplace_back(v.room);
+  }
+  EXPECT_GE(rooms_seen.size(), 5u) << "the walk passes several rooms";
+  EXPECT_EQ(project_file_testing::console_text, after_load);
+
+  scene_control.delete_static_light_effect();
+  command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(&holder)};
+  get_chunk(file, scene_id)->parent_point.call(cmd);
 }
 
 }  // namespace

@@ -1,0 +1,235 @@
+// The demo game's first level drawn by the software engine headless at
+// 640 x 480, 2 bytes a pixel, along the fixed walk of level1_walk.h: each
+// frame places the camera, lets the scene control project the scene through
+// it, clears and draws, and copies the screen into a second buffer as the
+// present does. Reports the median and 90th-percentile ms per frame and the
+// frames per second of the walk, and the load time of the level's scene.
+// bench/render_callgrind.sh level1 counts the instructions per screen pixel
+// of vesk_bench_level1_frame under callgrind.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "bench/render/level1_walk.h"
+#include "core/active_type.h"
+#include "core/configuration.h"
+#include "core/console.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/project_file.h"
+#include "core/project_file_control.h"
+#include "core/report.h"
+#include "platform/screen.h"
+#include "render/engine.h"
+#include "render/scene/camera.h"
+#include "render/scene/load/scene_chunks.h"
+#include "render/scene/scene_control.h"
+#include "render/texture/texture.h"
+
+namespace {
+
+constexpr std::int32_t width = 640, height = 480;
+constexpr int walk_frames = 360;
+constexpr float focus = 320.0f;  // 90 degrees across the screen
+const char* const demo_paths[] = {VESK_DEMO_FOLDER "/", nullptr};
+
+void quiet(const char*) {}
+
+// The level's game elements stand in as units that only hold their chunk
+// point: the frame draws the scene, not the elements.
+struct stand_in_element {
+  connect_point point;
+};
+std::vector<std::unique_ptr<stand_in_element>> stand_ins;
+
+std::int32_t stand_in_chunk(connect_point* point, command* cmd) {
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_create:
+      stand_ins.push_back(std::make_unique<stand_in_element>());
+      stand_ins.back()->point.init(&stand_in_chunk);
+      command_set_ptr(cmd, 1, &stand_ins.back()->point);
+      return 0;
+    case msg_chunk_release:
+    case msg_chunk_destroy:
+      point->disconnect_all();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// The memory system, the registry on the demo folder, the scene control and
+// the software engine on a 16-bit screen, and the present's second buffer.
+struct bench_world {
+  std::vector<std::uint8_t> work;
+  std::vector<std::uint32_t> present_pixels;
+  engine_screen present{};
+
+  bench_world() {
+    console_write_hook = quiet;
+    console_write_line_hook = quiet;
+    configuration.set_defaults();
+    memory_system_init();
+    project_file_control.init();
+    project_file_control.set_search_paths(demo_paths);
+    project_file_control.set_active_describe("active description.vesk");
+    for (connect_handler& h : active_type_chunk_handler) h = &stand_in_chunk;
+    scene_control.init();
+    texture_chunk_register();
+    scene_chunks_register();
+    engine__set_defaults();
+    engine__set_error_handler(fatalerror);
+    work.assign(engine_work_memory_size, 0);
+    engine__set_work_memory(work.data(), work.data() + work.size());
+    engine_screen s{};
+    s.width = width;
+    s.height = height;
+    s.bytes_per_pixel = 2;
+    s.bits_per_pixel = 16;
+    s.bytes_per_row = width * 2;
+    s.red_mask = 0xF800;
+    s.green_mask = 0x07E0;
+    s.blue_mask = 0x001F;
+    engine__set_defined_screen_and_alloc_static_members(&s, 1);
+    present = s;
+    present_pixels.assign(std::size_t(width) * height / 2, 0);
+    present.pixels = reinterpret_cast<std::uint8_t*>(present_pixels.data());
+  }
+  ~bench_world() {
+    project_file_control.destroy();
+    scene_control.release();
+    memory_system_exit();
+  }
+};
+
+bench_world& world() {
+  static bench_world w;
+  return w;
+}
+
+struct loaded_level {
+  project_file* file = nullptr;
+  std::int32_t scene_id = -1;
+  connect_point holder;
+};
+
+// What the game does before its first frame: the scene chunk with all it
+// names built, and the static light effect worked out.
+void load(loaded_level* l) {
+  l->holder.init(&empty_connect_handler);
+  l->file = project_file_control.add_project_file();
+  l->file->set_name("level1.vesk", demo_paths);
+  l->file->read_directory();
+  if (!l->file->find_chunk(&l->scene_id, "Vesk_scene")) std::abort();
+  l->file->connect_chunk(l->scene_id, &l->holder);
+  scene_control.precalculate_static_light_effect();
+}
+
+void unload(loaded_level* l) {
+  scene_control.delete_static_light_effect();
+  command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(&l->holder)};
+  get_chunk(l->file, l->scene_id)->parent_point.call(cmd);
+  project_file_control.remove_project_file(l->file);
+  stand_ins.clear();
+  // The textures of the file go with the device.
+  texture_device::release();
+  texture_device::init(&scene_control.scene_pool, &scene_control.texture_store);
+}
+
+// The walk's frames with their rooms found in the loaded level.
+struct walk_frame {
+  vector eye, ahead;
+  room* in;
+};
+
+std::vector<walk_frame> walk(const loaded_level& l) {
+  std::vector<walk_frame> out;
+  for (int i = 0; i < walk_frames; ++i) {
+    const level1_walk::frame_view v = level1_walk::view(i, walk_frames);
+    std::int32_t id = -1;
+    if (v.room == nullptr || !l.file->find_chunk(&id, v.room)) std::abort();
+    out.push_back({v.eye, v.ahead, static_cast<room*>(l.file->get_chunk_object(id))});
+  }
+  return out;
+}
+
+}  // namespace
+
+// One whole frame; callgrind counts the instructions inside it.
+extern "C" __attribute__((noinline)) void vesk_bench_level1_frame(const walk_frame* f, const engine_screen* present) {
+  camera cam;
+  cam.init();
+  cam.set_focus(focus);
+  cam.set_rectangle_clip(-width / 2, -height / 2, width / 2, height / 2, width / 2, height / 2);
+  placement pose;
+  const vector up{0.0f, 1.0f, 0.0f};
+  placement::set_axes_zy(&pose, &f->ahead, &up);
+  pose.position = f->eye;
+  placement::invert(&cam.view, &pose);
+  const place at{f->eye, f->in};
+  cam.set_position(&at);
+  cam.render();
+  copy_screen_to_screen(present, &engine.screen);
+}
+
+namespace {
+
+void BM_Level1Load(benchmark::State& state) {
+  world();
+  for (auto _ : state) {
+    loaded_level l;
+    load(&l);
+    state.PauseTiming();
+    unload(&l);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Level1Load)->Unit(benchmark::kMillisecond);
+
+// One iteration is the whole walk; every frame is timed on its own.
+void BM_Level1Walk(benchmark::State& state) {
+  bench_world& w = world();
+  loaded_level l;
+  load(&l);
+  const std::vector<walk_frame> frames = walk(l);
+  std::vector<double> ms;
+  ms.reserve(std::size_t(walk_frames) * 16);
+  for (auto _ : state) {
+    for (const walk_frame& f : frames) {
+      const auto start = std::chrono::steady_clock::now();
+      vesk_bench_level1_frame(&f, &w.present);
+      const auto stop = std::chrono::steady_clock::now();
+      ms.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+    }
+    benchmark::DoNotOptimize(w.present_pixels[0]);
+  }
+  double sum = 0.0;
+  for (double m : ms) sum += m;
+  std::sort(ms.begin(), ms.end());
+  auto percentile = [&](double p) { return ms[std::min(ms.size() - 1, std::size_t(p * double(ms.size() - 1) + 0.5))]; };
+  state.counters["frames"] = double(walk_frames);
+  state.counters["median_ms"] = percentile(0.5);
+  state.counters["p90_ms"] = percentile(0.9);
+  state.counters["fps"] = 1000.0 * double(ms.size()) / sum;
+  unload(&l);
+}
+BENCHMARK(BM_Level1Walk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The walk once, for the callgrind script.
+void BM_Level1Walk_Fixed(benchmark::State& state) {
+  bench_world& w = world();
+  loaded_level l;
+  load(&l);
+  const std::vector<walk_frame> frames = walk(l);
+  for (auto _ : state)
+    for (const walk_frame& f : frames) vesk_bench_level1_frame(&f, &w.present);
+  state.counters["frames"] = double(walk_frames);
+  unload(&l);
+}
+BENCHMARK(BM_Level1Walk_Fixed)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
