@@ -35,15 +35,14 @@ int chunk_connect::is_linked() const { return point.is_connected(); }
 
 namespace {
 // Sends {msg_chunk_unlink, point} to every linked chunk; each record removes
-// the point and itself from each other. The peer list, left empty, goes back
-// to the chain pool (disconnect_all alone keeps an empty list).
+// the point and itself from each other; the peer list, left empty, goes back
+// to the chain pool.
 void unlink_all(connect_point* point) {
   if (point->is_connected()) {
     command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(point)};
     point->send(cmd);
   }
   point->disconnect_all();
-  point->reset();
 }
 }  // namespace
 

@@ -104,8 +104,11 @@ void connect_point::remove_peer(connect_point* peer) {
   if (slot != nullptr) connect_chain::release_slot(&link, slot);
 }
 
+// A chain whose peers have all left is given back here too: remove_peer keeps
+// it (a send may still be walking it), and after this the point holds no
+// pool block.
 void connect_point::disconnect_all() {
-  if (!is_connected()) return;
+  if (link == unconnected_link()) return;
   if (is_direct(link)) {
     direct_peer(link)->remove_peer(this);
   } else {
@@ -134,8 +137,10 @@ std::int32_t connect_point::send(command* cmd) {
   }
   // The next peer is looked up from the slot just visited in the link as it
   // is after the call: handlers may unlink themselves or others.
+  // A point reset during its own send (which callers must not do) ends the
+  // walk instead of reading slots of a chain that went back to the pool.
   for (std::uintptr_t* slot = connect_chain::first_peer(link); slot != nullptr;
-       slot = connect_chain::next_peer(link, slot)) {
+       slot = is_direct(link) ? nullptr : connect_chain::next_peer(link, slot)) {
     connect_point* peer = slot_peer(slot);
     peer->handler(peer, cmd);
   }

@@ -49,6 +49,6 @@ std::int32_t connector8::send_code(std::int32_t index, std::int32_t code) {
 }
 
 void connector8::disconnect_all() {
-  for (connect_point& p : points)
-    if (p.is_connected()) p.disconnect_all();
+  // Also the points whose peers have all left: their empty chains go back.
+  for (connect_point& p : points) p.disconnect_all();
 }

@@ -30,12 +30,9 @@ struct game_system_class {
 
 extern game_system_class game_system;
 
-// Unlinks a point from all its peers on both sides and gives back the chain
-// that a point keeps once it had two peers, also when it is empty by now.
-inline void unlink_all(connect_point* point) {
-  point->disconnect_all();
-  point->reset();
-}
+// Unlinks a point from all its peers on both sides (its chain, empty or not,
+// goes back to the pool).
+inline void unlink_all(connect_point* point) { point->disconnect_all(); }
 
 // Gives every block of a fixed-size pool back to its parent (before its
 // destroy), so that a pool that goes away leaves its parent as it found it.

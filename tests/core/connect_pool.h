@@ -16,6 +16,15 @@ class connect_pool_test : public ::testing::Test {
     memory_system_init();
     ASSERT_EQ(connect_chain_pool.slots_per_block, 7u);
   }
+  // The blocks on the connect chain pool's free list: back at its start
+  // value when every chain went back.
+  static std::int64_t free_chain_blocks() {
+    std::int64_t n = 0;
+    for (void* piece = connect_chain_pool.memory.handle.free_list; piece != nullptr;
+         piece = *static_cast<void**>(piece))
+      ++n;
+    return n;
+  }
   void TearDown() override {
     memory_system_exit();
     EXPECT_EQ(global_memory.get_allocated(), 0);

@@ -168,6 +168,7 @@ TEST_F(ConnectTest, ChainsAcrossSeveralBlocksKeepTheirOrder) {
 }
 
 TEST_F(ConnectTest, OnlyPeerRemovedLeavesAnEmptyChain) {
+  const std::int64_t free_at_start = free_chain_blocks();
   peer_unit p("p"), a("a"), b("b"), c("c");
   p.point.connect(&a.point);
   p.point.connect(&b.point);
@@ -178,17 +179,73 @@ TEST_F(ConnectTest, OnlyPeerRemovedLeavesAnEmptyChain) {
   EXPECT_EQ(p.point.is_connected(), 0);
   EXPECT_EQ(delivered(p.point), names{});
 
-  p.point.disconnect_all();  // nothing happens, the chain stays
-  EXPECT_EQ(p.point.link, chain);
-  EXPECT_EQ(a.point.is_connected(), 1);  // a's link back was not touched
-
   p.point.add_peer(&c.point);  // reuses a freed slot: no new slot appended
   EXPECT_EQ(p.point.link, chain);
   EXPECT_EQ(p.point.is_connected(), 1);
   EXPECT_EQ(delivered(p.point), names{"c"});
-  p.point.reset();
+  p.point.remove_peer(&c.point);
+
+  // disconnect_all on the empty chain tells nobody and gives it back.
+  p.point.disconnect_all();
+  EXPECT_EQ(p.point.link, unconnected_link());
+  EXPECT_EQ(free_chain_blocks(), free_at_start);
+  EXPECT_EQ(a.point.is_connected(), 1);  // a's link back was not touched
+  EXPECT_EQ(delivered(a.point), names{"p"});
   a.point.reset();
   b.point.reset();
+}
+
+connect_point* leaving_from = nullptr;
+
+// However the peers leave (all at once, each by itself, each during a send),
+// the chain goes back to the pool once the point is disconnected, and a
+// chain that spans several blocks gives all of them back.
+TEST_F(ConnectTest, DisconnectAllGivesTheChainBackHoweverThePeersLeft) {
+  enum class leaving { all_at_once, one_by_one, during_a_send };
+  for (int count : {3, 10}) {
+    for (leaving way : {leaving::all_at_once, leaving::one_by_one, leaving::during_a_send}) {
+      SCOPED_TRACE(testing::Message() << count << " peers, way " << static_cast<int>(way));
+      const std::int64_t free_at_start = free_chain_blocks();
+      std::vector<peer_unit> peers;
+      peers.reserve(count);
+      peer_unit p("p");
+      for (int i = 0; i < count; ++i) {
+        peers.emplace_back("u" + std::to_string(i));
+        p.point.connect(&peers.back().point);
+      }
+      EXPECT_LT(free_chain_blocks(), free_at_start);
+      if (way == leaving::one_by_one) {
+        for (peer_unit& u : peers) u.point.disconnect_all();
+      } else if (way == leaving::during_a_send) {
+        for (peer_unit& u : peers) u.action = [](peer_unit* self) { self->point.disconnect_all(); };
+        EXPECT_EQ(delivered(p.point).size(), std::size_t(count));
+      }
+      if (way != leaving::all_at_once) {
+        EXPECT_EQ(p.point.is_connected(), 0);
+      }
+      p.point.disconnect_all();
+      EXPECT_EQ(p.point.link, unconnected_link());
+      EXPECT_EQ(free_chain_blocks(), free_at_start);
+      for (peer_unit& u : peers) EXPECT_EQ(u.point.link, unconnected_link());
+    }
+  }
+}
+
+// A unit whose owner goes away while it sends (its point is disconnected by
+// a peer's handler) ends the send there: the chain already went back.
+TEST_F(ConnectTest, PointDisconnectedDuringItsOwnSendEndsTheWalk) {
+  const std::int64_t free_at_start = free_chain_blocks();
+  peer_unit p("p"), a("a"), b("b"), c("c");
+  leaving_from = &p.point;
+  p.point.connect(&a.point);
+  p.point.connect(&b.point);
+  p.point.connect(&c.point);
+  a.action = [](peer_unit* self) { self->point.disconnect_all(); };
+  b.action = [](peer_unit*) { leaving_from->disconnect_all(); };
+  EXPECT_EQ(delivered(p.point), (names{"a", "b"}));
+  EXPECT_EQ(p.point.link, unconnected_link());
+  EXPECT_EQ(c.point.link, unconnected_link());
+  EXPECT_EQ(free_chain_blocks(), free_at_start);
 }
 
 TEST_F(ConnectTest, SamePeerTwiceIsCalledTwiceAndRemovedOnce) {

@@ -114,6 +114,21 @@ TEST_F(Connector8Test, DisconnectAllUnlinksEveryUnitAndKeepsTheirOtherLinks) {
   c.point.disconnect_all();
 }
 
+TEST_F(Connector8Test, DisconnectAllGivesBackTheChainsOfPointsWhoseUnitsLeft) {
+  const std::int64_t free_at_start = free_chain_blocks();
+  room_unit a("a"), b("b"), c("c");
+  room.connect(2, &a.point);
+  room.connect(2, &b.point);
+  room.connect(3, &c.point);
+  a.point.disconnect_all();  // the units of point 2 leave the room first
+  b.point.disconnect_all();
+  EXPECT_EQ(room.points[2].is_connected(), 0);
+  room.disconnect_all();
+  for (const connect_point& p : room.points) EXPECT_EQ(p.link, unconnected_link());
+  EXPECT_EQ(c.point.link, unconnected_link());
+  EXPECT_EQ(free_chain_blocks(), free_at_start);
+}
+
 TEST_F(Connector8Test, EmptyPointsAnswerIdentifyWithTheirLabels) {
   char text[64] = "x <-  ";
   room.points[6].identify_peers(text);  // unconnected: nobody

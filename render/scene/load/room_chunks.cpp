@@ -73,6 +73,8 @@ std::int32_t room_chunk::control(connect_point* point, command* cmd) {
       return 0;
     case msg_chunk_teardown:
       if (record->state != chunk_state_none) {
+        // Stored views that name this room let go of it first.
+        unlink_children(record);
         static_cast<room*>(loader_object_of(record))->release();
         forget_object(record);
       }

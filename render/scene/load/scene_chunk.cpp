@@ -1,6 +1,7 @@
 // The loaders of "scene" chunks (the scene record and every chunk it lists,
 // built in place) and of "camera" chunks (a stored view). Neither writes
 // data: saving a project file that holds one is refused.
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -162,10 +163,29 @@ void tear_down_scene(chunk* record) {
   forget_object(record);
 }
 
+// The room chunk's teardown sends msg_chunk_unlink through its child point:
+// the camera loses its room and leaves the room's chunk.
+std::int32_t camera_room_link(connect_point* point, command* cmd) {
+  if (command_int(cmd, 0) == msg_chunk_unlink) {
+    auto* c = unit_of<camera_chunk_record>(point, offsetof(camera_chunk_record, room_link));
+    c->in_room = nullptr;
+    point->disconnect_all();
+  }
+  return 0;
+}
+
+void tear_down_camera(chunk* record) {
+  auto* c = static_cast<camera_chunk_record*>(loader_object_of(record));
+  c->room_link.disconnect_all();
+  scene_pool_release(c);
+  forget_object(record);
+}
+
 void load_camera(chunk* record) {
   open_chunk(record);
   auto* c = static_cast<camera_chunk_record*>(scene_pool_allocate(1, sizeof(camera_chunk_record)));
   *c = camera_chunk_record{};
+  c->room_link.init(&camera_room_link);
   set_loader_object(record, c);
   record->state = chunk_state_loaded;
   project_file* pf = record->owning_file;
@@ -178,6 +198,8 @@ void load_camera(chunk* record) {
   std::int32_t room_id = 0;
   pf->read_long("actualroomchunkid", &room_id);
   c->in_room = static_cast<room*>(checked_object(pf, room_id, scene_chunk_type::room, "actualroomchunkid"));
+  command link[2] = {command_word(static_cast<std::int32_t>(msg_chunk_link_child)), command_word(&c->room_link)};
+  chunk::handle(get_chunk(pf, room_id), link);
 }
 
 }  // namespace
@@ -214,10 +236,7 @@ std::int32_t camera_chunk::build_at(connect_point* point, command* cmd) {
     case msg_chunk_size:
       fatal_report("system", "connect", "E0017", "camera_chunk::save: Nem kezelt uzenet !");
     case msg_chunk_teardown:
-      if (record->state == chunk_state_loaded) {
-        scene_pool_release(loader_object_of(record));
-        forget_object(record);
-      }
+      if (record->state == chunk_state_loaded) tear_down_camera(record);
       return 0;
     default:
       return answered_here(record, cmd);

@@ -26,15 +26,18 @@ constexpr std::int32_t light2 = 18;
 constexpr std::int32_t active2 = 19;
 }  // namespace scene_chunk_type
 
-// A stored view, for the game shell's camera device.
+// A stored view, for the game shell's camera device. Its room belongs to a
+// scene that may be released first: room_link is linked below the room's
+// chunk, whose teardown sets in_room to null.
 struct camera_chunk_record {
   vector centre;
-  room* in_room;
+  room* in_room;  // null once the room's chunk is torn down
   vector end;
   float zoom;
   float focus;
   float view_size_x;
   float view_size_y;
+  connect_point room_link;
 };
 
 namespace room_chunk {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chunk_connect.h"
 #include "core/messages.h"
 #include "core/project_file_control.h"
 #include "render/scene/load/chunk_checks.h"
@@ -230,6 +231,50 @@ TEST_F(SceneFile, ListedChunksKeptByAnotherHolderGoWithTheScene) {
   s = load(fixture());
   ASSERT_EQ(s->piece_count, 3u);
   unload();
+}
+
+// The stored view and the scene are held by separate connections, as the
+// game shell holds them: the view outlives the scene but not its room.
+TEST_F(SceneFile, AStoredViewLosesItsRoomWhenTheSceneGoes) {
+  file = open_bytes("Vesk_scene", fixture());
+  std::int32_t view_id = -1;
+  ASSERT_TRUE(file->find_chunk(&view_id, "view"));
+  chunk_connect scene_link, view_link;
+  scene_link.init();
+  view_link.init();
+  char scene_name[] = "Vesk_scene/Vesk_scene";
+  char view_name[] = "Vesk_scene/view";
+  ASSERT_EQ(scene_link.load(scene_name), 1);
+  ASSERT_EQ(view_link.load(view_name), 1);
+  auto* s = static_cast<scene_record*>(scene_link.get_object());
+  auto* stored = static_cast<camera_chunk_record*>(view_link.get_object());
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(stored, nullptr);
+  ASSERT_NE(stored->in_room, nullptr);
+  EXPECT_TRUE(stored->in_room >= s->rooms && stored->in_room < s->rooms + s->room_count);
+
+  scene_link.unload();  // the scene, its rooms among them, goes
+  EXPECT_EQ(scene_control.active_scene, nullptr);
+  EXPECT_EQ(view_link.get_object(), stored);  // the view stays, without a room
+  EXPECT_EQ(stored->in_room, nullptr);
+
+  // Loaded again, the scene has new rooms; the view, loaded again after it,
+  // names one of them; released before the scene, it leaves no link behind.
+  ASSERT_EQ(scene_link.load(scene_name), 1);
+  view_link.unload();
+  ASSERT_EQ(view_link.load(view_name), 1);
+  stored = static_cast<camera_chunk_record*>(view_link.get_object());
+  s = static_cast<scene_record*>(scene_link.get_object());
+  EXPECT_TRUE(stored->in_room >= s->rooms && stored->in_room < s->rooms + s->room_count);
+  view_link.destroy();
+  EXPECT_EQ(get_chunk(file, view_id)->state, std::uint32_t(chunk_state_none));
+  for (chunk_block* block = file->chunk_blocks; block; block = block->next)
+    for (std::uintptr_t i = 0; i < block->count; ++i)
+      if (block->records()[i].type == scene_chunk_type::room) {
+        EXPECT_EQ(block->records()[i].child_point.link, unconnected_link()) << "room chunk " << i;
+      }
+  scene_link.destroy();
+  EXPECT_EQ(scene_control.active_scene, nullptr);
 }
 
 TEST_F(SceneFile, ObjectsWithIndexesBeyondTheirCountsAreSkipped) {
