@@ -6,6 +6,7 @@
 #include "platform/system_environment.h"
 #include "release/release_switch.h"
 #include "render/render_services.h"
+#include "shell/loop/game_main_loop.h"
 
 #ifndef VESK_RELEASE_BUILD
 #define VESK_RELEASE_BUILD 0
@@ -15,6 +16,7 @@ extern const int vesk_release_build = VESK_RELEASE_BUILD;
 
 int main() {
   render_register_services();
+  shell_register_services();
   elements_logic_register();
   return vesk_main();
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs vesk on an X server (started by xvfb-run): the window titled "Vesk"
 # must appear, take the focus and end the program with exit code 0 on Escape,
-# while the close request of a window manager leaves it running.
+# while the close request of a window manager leaves it running. Its console
+# shows the memory report lines of the game's start-up and shutdown.
 # Usage: xvfb-run -a bash xvfb_program.sh VESK X11_POKE DEMO_FOLDER
 set -u
 vesk="$1" poke="$2" demo="$3"
@@ -12,9 +13,10 @@ for _ in $(seq 1 50); do
   xwininfo -root >/dev/null 2>&1 && break
   sleep 0.1
 done
-"$vesk" &
+console="$(mktemp)"
+"$vesk" >"$console" &
 pid=$!
-fail() { echo "FAILED: $*"; kill -9 "$pid" 2>/dev/null; exit 1; }
+fail() { echo "FAILED: $*"; kill -9 "$pid" 2>/dev/null; rm -f "$console"; exit 1; }
 # A loaded machine (a sanitizer build beside other tests) may take seconds.
 found=0
 for _ in $(seq 1 300); do
@@ -43,4 +45,8 @@ kill -0 "$pid" 2>/dev/null && fail "vesk did not end on Escape"
 wait "$pid"
 rc=$?
 echo "vesk ended with exit code $rc"
+sed 's/^/  | /' "$console"
+grep -Eq '^allocated memory size: [1-9][0-9]{0,2}(,[0-9]{3})*' "$console" || fail "no start-up memory line"
+grep -q '^system removed, still allocated memory size: 0' "$console" || fail "no shutdown memory line"
+rm -f "$console"
 exit "$rc"

@@ -28,9 +28,13 @@ wait_for 'xwininfo -root -tree | grep -q "\"Vesk\"" && [ "$("$poke" size Vesk 2>
 "$poke" key Vesk Return || fail "cannot send Enter"
 wait_for '[ "$("$poke" size Vesk 2>/dev/null)" = "$screen_size" ]' || fail "the chosen mode is not fullscreen"
 echo "fullscreen at $screen_size"
-"$poke" key Vesk Escape || fail "cannot send Escape"
-for _ in $(seq 1 300); do
+# Keys that arrive while the game thread is still held by the switch are
+# not the game's: Escape again every 2 s, as a player would.
+for i in $(seq 0 299); do
   kill -0 "$pid" 2>/dev/null || break
+  if [ $((i % 20)) -eq 0 ] && ! "$poke" key Vesk Escape; then
+    kill -0 "$pid" 2>/dev/null && fail "cannot send Escape"
+  fi
   sleep 0.1
 done
 kill -0 "$pid" 2>/dev/null && fail "vesk did not end on Escape"

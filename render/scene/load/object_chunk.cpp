@@ -92,8 +92,15 @@ std::int32_t read_object(chunk* record, piece* p, chunk** room_record) {
   read_flag(pf, "hide");
   std::int32_t room_id = 0;
   pf->read_long("roomchunkid", &room_id);
-  p->in_room = static_cast<room*>(checked_object_or_null(pf, room_id, scene_chunk_type::room, "roomchunkid"));
-  *room_record = get_chunk(pf, room_id);
+  // -1: an object of no room, loaded on its own (a character of the text
+  // font, placed when it is drawn).
+  if (room_id == -1) {
+    p->in_room = nullptr;
+    *room_record = nullptr;
+  } else {
+    p->in_room = static_cast<room*>(checked_object_or_null(pf, room_id, scene_chunk_type::room, "roomchunkid"));
+    *room_record = get_chunk(pf, room_id);
+  }
   const float limit = configuration.zero_epsilon();
   vector* axes[4] = {&p->place.position, &p->place.axis_x, &p->place.axis_y, &p->place.axis_z};
   const char* keys[4] = {"basepoint", "axisx", "axisy", "axisz"};
