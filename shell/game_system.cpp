@@ -9,6 +9,7 @@
 #include "render/texture/texture.h"
 #include "shell/event_control.h"
 #include "shell/render_clock.h"
+#include "shell/scene_device.h"
 #include "shell/timed_control.h"
 #include "shell/user_control.h"
 
@@ -70,6 +71,7 @@ void game_system_class::load_active_description() {
   game_mode::set(game_mode::play);
   project_file_control.set_search_paths(game_search_paths);
   project_file_control.set_active_describe(active_description_name);
+  scene::init();
 }
 
 void game_system_class::run_start_chunk() {
@@ -85,6 +87,7 @@ std::int32_t game_system_class::step() {
 
 void game_system_class::stop() {
   game_mode::set(game_mode::play);
+  scene::stop();
   unlink_all(&start_chunk_point);
 }
 
