@@ -5,10 +5,12 @@
 #include "elements/logic/delay_element.h"
 #include "elements/logic/selector_element.h"
 #include "elements/logic/set_element.h"
+#include "elements/logic/sound_element.h"
 
 void elements_logic_register() {
   active_type_set_handler("delay", &delay_chunk);
   active_type_set_handler("set", &set_chunk);
   active_type_set_handler("selector", &selector_chunk);
   active_type_set_handler("calculator", &calculator_chunk);
+  active_type_set_handler("sound", &sound_chunk);
 }

@@ -1,0 +1,37 @@
+// The option menu's key repeat: which of left, right, up and down are held,
+// and when a held arrow steps again: at once, after 250 ms, after 150 ms,
+// then 0.8 times sooner each time down to every 100 ms (up, down) or 20 ms
+// (left, right). Two keys held together do nothing. The menu step itself is
+// the caller's; time comes from the ticks it is given.
+#pragma once
+
+#include <cstdint>
+
+namespace option_key {
+constexpr int left = 0;
+constexpr int right = 1;
+constexpr int up = 2;
+constexpr int down = 3;
+}  // namespace option_key
+
+constexpr float option_repeat_first = 250.0f;   // ms to the second step
+constexpr float option_repeat_second = 150.0f;  // ms to the third step
+constexpr float option_repeat_factor = 0.8f;
+constexpr float option_repeat_floor_across = 20.0f;  // left and right
+constexpr float option_repeat_floor_along = 100.0f;  // up and down
+
+struct option_key_repeat {
+  std::uint32_t held[4];    // left, right, up, down
+  std::uint32_t before[4];  // their values at the previous tick
+  std::uint32_t state;      // 0 idle, 1 first step done, 2 repeating
+  float interval;           // ms
+  float timer;              // ms to the next step
+
+  // Nothing held, idle.
+  void reset();
+  void stop() { state = 0; }
+  void set_held(int key, std::uint32_t down) { held[key] = down; }
+  // One tick of `tick_ms`; 1 when the menu steps now. A repeated step waits
+  // for a frame drawn since the last tick.
+  int tick(float tick_ms, std::uint32_t drawn_since_tick);
+};
