@@ -60,8 +60,7 @@ std::int32_t process_off(void* unit, command_line*) {
 
 std::int32_t process_set_target(void* unit, command_line* line) {
   delay_element* self = static_cast<delay_element*>(unit);
-  self->target_point.disconnect_all();
-  self->target_point.reset();
+  element_unlink_point(&self->target_point);
   const char* word = line->next_word();
   if (word == nullptr) return 0;
   if (!element_link_targets(&self->target_point, word, &self->head.chunk_point))
@@ -196,8 +195,7 @@ std::int32_t class_handler(connect_point* point, command* cmd) {
     case msg_type_destruct: {
       delay_element* self = reinterpret_cast<delay_element*>(point + 1);
       self->pass_on.release();
-      self->target_point.disconnect_all();
-      self->target_point.reset();
+      element_unlink_point(&self->target_point);
       element_destruct(&self->head);
       self->timer_user.destroy();
       return 0;
