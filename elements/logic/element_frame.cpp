@@ -12,6 +12,7 @@
 #include "core/project_file_control.h"
 #include "core/report.h"
 #include "elements/logic/element_lists.h"
+#include "elements/logic/switcher.h"
 
 // ---- labels and reports ------------------------------------------------------
 
@@ -255,6 +256,12 @@ void element_load_target_line(game_element* element, const element_type* type, c
                               const char* names, const char* key, const char* code) {
   if (element_link_targets(point, names, nullptr) || !element_holds_a_name(names)) return;
   element_fatal_format(element, type, code, "chunk(load): Nem jo [%s] van megadva: %s !", key, names);
+}
+
+void element_load_switch_line(game_element* element, const element_type* type, switcher* pass_on,
+                              const char* names, const char* code) {
+  if (pass_on->load(names) || !element_holds_a_name(names)) return;
+  element_fatal_format(element, type, code, "chunk(load): Nem jo [tovabbkapcsolas] van megadva: %s !", names);
 }
 
 void element_add_targets(game_element* element, const element_type* type, connect_point* point,

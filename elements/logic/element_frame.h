@@ -12,6 +12,7 @@
 #include "core/connect.h"
 
 struct project_file;
+struct switcher;
 
 // Texts of parameter lines and of the element's own words: at most 259
 // characters and the terminator.
@@ -164,6 +165,12 @@ void element_add_targets(game_element* element, const element_type* type, connec
                          command_line* line, const char* code);
 // Copies the rest of the line into text, or empties it when there is none.
 void element_take_rest(command_line* line, char text[element_text_size]);
+
+// The pass-on line ("tovabbkapcsolas") of chunk(load): loads the switcher or
+// reports "chunk(load): Nem jo [tovabbkapcsolas] van megadva: %s !" with
+// `code` when a non-empty list does not load.
+void element_load_switch_line(game_element* element, const element_type* type, switcher* pass_on,
+                              const char* names, const char* code);
 
 // ---- saving -------------------------------------------------------------------
 

@@ -281,9 +281,7 @@ void load(set_element* self, const active_chunk_context* context) {
         break;
       case 3:
         element_read_text(file, "tovabbkapcsolas", text);
-        if (!self->pass_on.load(text) && element_holds_a_name(text))
-          element_fatal_format(&self->head, &set_type, "E4194",
-                               "chunk(load): Nem jo [tovabbkapcsolas] van megadva: %s !", text);
+        element_load_switch_line(&self->head, &set_type, &self->pass_on, text, "E4194");
         break;
       default:
         element_too_many_lines(&self->head, &set_type);
