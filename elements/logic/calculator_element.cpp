@@ -224,17 +224,12 @@ std::int32_t process_condition(void* unit, command_line* line) {
   return 0;
 }
 
-std::int32_t process_terminate(void* unit, command_line*) {
-  element_release_unit(static_cast<game_element*>(unit), &calculator_type);
-  return 0;
-}
-
 const command_entry calculator_commands[] = {
     {"on", &process_on},
     {"off", &process_off},
     {"calculate", &process_calculate},
     {"condition", &process_condition},
-    {"terminate", &process_terminate},
+    {"terminate", &element_process_terminate<&calculator_type>},
     {nullptr, nullptr},
 };
 

@@ -117,15 +117,11 @@ std::int32_t process_unlock(void* unit, command_line*) {
   return 0;
 }
 
-std::int32_t process_terminate(void* unit, command_line*) {
-  element_release_unit(static_cast<game_element*>(unit), &delay_type);
-  return 0;
-}
-
 const command_entry delay_commands[] = {
     {"on", &process_on},         {"off", &process_off},         {"set_target", &process_set_target},
     {"clear", &process_clear},   {"set_on", &process_set_on},   {"set_off", &process_set_off},
-    {"lock", &process_lock},     {"unlock", &process_unlock},   {"terminate", &process_terminate},
+    {"lock", &process_lock},     {"unlock", &process_unlock},
+    {"terminate", &element_process_terminate<&delay_type>},
     {nullptr, nullptr},
 };
 

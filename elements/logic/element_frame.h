@@ -119,6 +119,12 @@ void element_process(game_element* element, const element_type* type, const comm
 // "terminate": unlinks the default point, then ends the element through its
 // chunk (or at once when no chunk holds it).
 void element_release_unit(game_element* element, const element_type* type);
+// The "terminate" text command of a type's command table.
+template <const element_type* type>
+std::int32_t element_process_terminate(void* unit, command_line*) {
+  element_release_unit(static_cast<game_element*>(unit), type);
+  return 0;
+}
 // msg_disconnect and msg_disconnect_release.
 void element_end(game_element* element, const element_type* type);
 // Destroys the element (active control).

@@ -27,16 +27,11 @@ std::int32_t process_set_target(void* unit, command_line* line) {
   return process_add_target(unit, line);
 }
 
-std::int32_t process_terminate(void* unit, command_line*) {
-  element_release_unit(static_cast<game_element*>(unit), &selector_type);
-  return 0;
-}
-
 const command_entry selector_commands[] = {
     {"set_selector", &process_set_selector},
     {"set_selector_target", &process_set_target},
     {"add_selector_target", &process_add_target},
-    {"terminate", &process_terminate},
+    {"terminate", &element_process_terminate<&selector_type>},
     {nullptr, nullptr},
 };
 

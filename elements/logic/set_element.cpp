@@ -59,11 +59,6 @@ std::int32_t process_get(void* unit, command_line* line) {
   return 0;
 }
 
-std::int32_t process_terminate(void* unit, command_line*) {
-  element_release_unit(static_cast<game_element*>(unit), &set_type);
-  return 0;
-}
-
 const command_entry set_commands[] = {
     {"on", &process_on},
     {"off", &process_off},
@@ -72,7 +67,7 @@ const command_entry set_commands[] = {
     {"set_target", &process_set_target},
     {"add_target", &process_add_target},
     {"get", &process_get},
-    {"terminate", &process_terminate},
+    {"terminate", &element_process_terminate<&set_type>},
     {nullptr, nullptr},
 };
 
