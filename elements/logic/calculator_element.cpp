@@ -12,11 +12,6 @@ namespace {
 
 calculator_element* calculator_of(game_element* element) { return reinterpret_cast<calculator_element*>(element); }
 
-void unlink_point(connect_point* point) {
-  point->disconnect_all();
-  point->reset();
-}
-
 // One evaluation: "[calculate]" or "[on]" with their codes.
 struct evaluation {
   calculator_element* self;
@@ -225,17 +220,7 @@ std::int32_t process_calculate(void* unit, command_line* line) {
 }
 
 std::int32_t process_condition(void* unit, command_line* line) {
-  calculator_element* self = static_cast<calculator_element*>(unit);
-  char* rest = nullptr;
-  if (line->get_rest(&rest))
-    element_copy_text(self->condition, rest);
-  else
-    self->condition[0] = '\0';
-  return 0;
-}
-
-std::int32_t process_terminate(void* unit, command_line*) {
-  element_release_unit(static_cast<game_element*>(unit), &calculator_type);
+  element_take_rest(line, static_cast<calculator_element*>(unit)->condition);
   return 0;
 }
 
@@ -244,7 +229,7 @@ const command_entry calculator_commands[] = {
     {"off", &process_off},
     {"calculate", &process_calculate},
     {"condition", &process_condition},
-    {"terminate", &process_terminate},
+    {"terminate", &element_process_terminate<&calculator_type>},
     {nullptr, nullptr},
 };
 
@@ -286,8 +271,8 @@ std::int32_t class_handler(connect_point* point, command* cmd) {
       return 0;
     case msg_type_destruct:
       self->pass_on.release();
-      unlink_point(&self->true_point);
-      unlink_point(&self->false_point);
+      element_unlink_point(&self->true_point);
+      element_unlink_point(&self->false_point);
       element_destruct(&self->head);
       return 0;
     default:
@@ -296,9 +281,8 @@ std::int32_t class_handler(connect_point* point, command* cmd) {
 }
 
 void load(calculator_element* self, const active_chunk_context* context) {
-  for (int i = 0; i < 3; ++i) self->position[i] = context->position[i];
-  self->room = context->room;
-  project_file* file = element_begin_load(&self->head, &calculator_type, context);
+  project_file* file =
+      element_begin_placed_load(&self->head, &calculator_type, context, self->position, &self->room);
   char text[element_text_size];
   // The target lines are not reported: targets that do not load are missing.
   for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
@@ -333,14 +317,9 @@ const element_type calculator_type = {
 
 std::int32_t calculator_chunk(connect_point* point, command* cmd) {
   calculator_element* self = calculator_of(element_of_chunk_point(point));
-  switch (command_int(cmd, 0)) {
-    case msg_chunk_load:
-      load(self, command_ptr<active_chunk_context>(cmd, 1));
-      return 0;
-    case msg_chunk_position:
-      element_answer_position(cmd, self->position, self->room);
-      return 0;
-    default:
-      return element_chunk_common(point, cmd, &calculator_type);
+  if (command_int(cmd, 0) == msg_chunk_load) {
+    load(self, command_ptr<active_chunk_context>(cmd, 1));
+    return 0;
   }
+  return element_chunk_placed(point, cmd, &calculator_type, self->position, self->room);
 }

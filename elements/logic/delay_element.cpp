@@ -20,48 +20,40 @@ void queue_event(delay_element* self, float delay, std::int32_t number) {
 
 // ---- text commands ---------------------------------------------------------------
 
+// Starts the delay of "on" or "off" (`pending`, `delay`, `event`) unless it
+// is pending already or never reaches the targets; a pending opposite one
+// (`other_pending`) is dropped. While paused the delay is only held.
+void start_delay(delay_element* self, std::int32_t* pending, float delay, std::int32_t* other_pending,
+                 std::int32_t event) {
+  if (*pending != 0 || delay < 0.0f) return;
+  if (*other_pending == 1) {
+    self->timer_user.flush();
+    *other_pending = 0;
+  }
+  if (self->paused)
+    self->remaining = delay;
+  else
+    queue_event(self, delay, event);
+  *pending = 1;
+}
+
 std::int32_t process_on(void* unit, command_line*) {
   delay_element* self = static_cast<delay_element*>(unit);
-  if (self->on_pending == 0 && self->on_delay >= 0.0f) {
-    if (self->off_pending == 1) {
-      self->timer_user.flush();
-      self->off_pending = 0;
-    }
-    if (self->paused) {
-      self->remaining = self->on_delay;
-      self->on_pending = 1;
-    } else {
-      queue_event(self, self->on_delay, msg_delay_on_event);
-      self->on_pending = 1;
-    }
-  }
+  start_delay(self, &self->on_pending, self->on_delay, &self->off_pending, msg_delay_on_event);
   self->pass_on.on();
   return 0;
 }
 
 std::int32_t process_off(void* unit, command_line*) {
   delay_element* self = static_cast<delay_element*>(unit);
-  if (self->off_pending == 0 && self->off_delay >= 0.0f) {
-    if (self->on_pending == 1) {
-      self->timer_user.flush();
-      self->on_pending = 0;
-    }
-    if (self->paused) {
-      self->remaining = self->off_delay;
-      self->off_pending = 1;
-    } else {
-      queue_event(self, self->off_delay, msg_delay_off_event);
-      self->off_pending = 1;
-    }
-  }
+  start_delay(self, &self->off_pending, self->off_delay, &self->on_pending, msg_delay_off_event);
   self->pass_on.off();
   return 0;
 }
 
 std::int32_t process_set_target(void* unit, command_line* line) {
   delay_element* self = static_cast<delay_element*>(unit);
-  self->target_point.disconnect_all();
-  self->target_point.reset();
+  element_unlink_point(&self->target_point);
   const char* word = line->next_word();
   if (word == nullptr) return 0;
   if (!element_link_targets(&self->target_point, word, &self->head.chunk_point))
@@ -79,29 +71,29 @@ std::int32_t process_clear(void* unit, command_line*) {
   return 0;
 }
 
+// Reads the seconds of "set_on" or "set_off" into `delay` (ms); a negative
+// delay drops its pending event (`pending`). Without seconds: the report.
+void set_delay(delay_element* self, command_line* line, float* delay, std::int32_t* pending, const char* code,
+               const char* message) {
+  float seconds = 0.0f;
+  if (!line->next_float(&seconds)) element_fatal(&self->head, &delay_type, code, message);
+  *delay = seconds * configuration.milliseconds_per_second();
+  if (*delay < 0.0f && *pending == 1) {
+    self->timer_user.flush();
+    *pending = 0;
+  }
+}
+
 std::int32_t process_set_on(void* unit, command_line* line) {
   delay_element* self = static_cast<delay_element*>(unit);
-  float seconds = 0.0f;
-  if (!line->next_float(&seconds))
-    element_fatal(&self->head, &delay_type, "E1009", "process_set_on: Nincs megadva az idotartam !");
-  self->on_delay = seconds * configuration.milliseconds_per_second();
-  if (self->on_delay < 0.0f && self->on_pending == 1) {
-    self->timer_user.flush();
-    self->on_pending = 0;
-  }
+  set_delay(self, line, &self->on_delay, &self->on_pending, "E1009", "process_set_on: Nincs megadva az idotartam !");
   return 0;
 }
 
 std::int32_t process_set_off(void* unit, command_line* line) {
   delay_element* self = static_cast<delay_element*>(unit);
-  float seconds = 0.0f;
-  if (!line->next_float(&seconds))
-    element_fatal(&self->head, &delay_type, "E1010", "process_set_off: Nincs megadva az idotartam !");
-  self->off_delay = seconds * configuration.milliseconds_per_second();
-  if (self->off_delay < 0.0f && self->off_pending == 1) {
-    self->timer_user.flush();
-    self->off_pending = 0;
-  }
+  set_delay(self, line, &self->off_delay, &self->off_pending, "E1010",
+            "process_set_off: Nincs megadva az idotartam !");
   return 0;
 }
 
@@ -125,15 +117,11 @@ std::int32_t process_unlock(void* unit, command_line*) {
   return 0;
 }
 
-std::int32_t process_terminate(void* unit, command_line*) {
-  element_release_unit(static_cast<game_element*>(unit), &delay_type);
-  return 0;
-}
-
 const command_entry delay_commands[] = {
     {"on", &process_on},         {"off", &process_off},         {"set_target", &process_set_target},
     {"clear", &process_clear},   {"set_on", &process_set_on},   {"set_off", &process_set_off},
-    {"lock", &process_lock},     {"unlock", &process_unlock},   {"terminate", &process_terminate},
+    {"lock", &process_lock},     {"unlock", &process_unlock},
+    {"terminate", &element_process_terminate<&delay_type>},
     {nullptr, nullptr},
 };
 
@@ -196,8 +184,7 @@ std::int32_t class_handler(connect_point* point, command* cmd) {
     case msg_type_destruct: {
       delay_element* self = reinterpret_cast<delay_element*>(point + 1);
       self->pass_on.release();
-      self->target_point.disconnect_all();
-      self->target_point.reset();
+      element_unlink_point(&self->target_point);
       element_destruct(&self->head);
       self->timer_user.destroy();
       return 0;
@@ -225,9 +212,7 @@ void load(delay_element* self, const active_chunk_context* context) {
         break;
       case 3:
         element_read_text(file, "tovabbkapcsolas", text);
-        if (!self->pass_on.load(text) && element_holds_a_name(text))
-          element_fatal_format(&self->head, &delay_type, "E4053",
-                               "chunk(load): Nem jo [tovabbkapcsolas] van megadva: %s !", text);
+        element_load_switch_line(&self->head, &delay_type, &self->pass_on, text, "E4053");
         break;
       default:
         element_too_many_lines(&self->head, &delay_type);

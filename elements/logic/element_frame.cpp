@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "core/active_control.h"
+#include "core/active_type.h"
 #include "core/chunk_connect.h"
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/project_file_control.h"
 #include "core/report.h"
 #include "elements/logic/element_lists.h"
+#include "elements/logic/switcher.h"
 
 // ---- labels and reports ------------------------------------------------------
 
@@ -61,18 +63,14 @@ void element_construct(game_element* element, const element_type* type, connect_
   element->default_point.init(default_handler);
 }
 
-namespace {
-// Unlinks a point from every peer and gives back the chain that a point keeps
-// once it had two peers.
-void unlink_point(connect_point* point) {
+void element_unlink_point(connect_point* point) {
   point->disconnect_all();
   point->reset();
 }
-}  // namespace
 
 void element_destruct(game_element* element) {
-  unlink_point(&element->default_point);
-  unlink_point(&element->chunk_point);
+  element_unlink_point(&element->default_point);
+  element_unlink_point(&element->chunk_point);
 }
 
 void element_destroy(game_element* element) { global_active_control.destroy_element(element); }
@@ -114,6 +112,47 @@ void element_answer_position(command* cmd, const float position[3], void* room) 
   command_set_ptr(cmd, 4, room);
 }
 
+std::int32_t element_chunk_placed(connect_point* point, command* cmd, const element_type* type,
+                                  const float position[3], void* room) {
+  if (command_int(cmd, 0) != msg_chunk_position) return element_chunk_common(point, cmd, type);
+  element_answer_position(cmd, position, room);
+  return 0;
+}
+
+std::int32_t element_chunk_saving(connect_point* point, command* cmd, const element_type* type,
+                                  const float position[3], void* room, std::uint32_t saved_lines,
+                                  element_save_lines save) {
+  game_element* element = element_of_chunk_point(point);
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_save_1540: {
+      auto* record = command_ptr<active_chunk_context>(cmd, 1);
+      for (int i = 0; i < 3; ++i) record->position[i] = position[i];
+      record->room = room;
+      record->parameter_lines = saved_lines;
+      return 0;
+    }
+    case msg_chunk_save_1541:
+      cmd[1] = reinterpret_cast<command>(active_type_table[active_type_find(type->unit)].chunk_entry);
+      return 0;
+    case msg_chunk_save_data: {
+      project_file* file = element_saving_file(element, type, "save");
+      save(element, command_ptr<active_chunk_context>(cmd, 1), file, nullptr, "save");
+      return 0;
+    }
+    case msg_chunk_binary_size: {
+      project_file* file = element_saving_file(element, type, "get_binary_size");
+      std::int32_t size = command_int(cmd, 2);
+      save(element, command_ptr<active_chunk_context>(cmd, 1), file, &size, "get_binary_size");
+      command_set_int(cmd, 2, size);
+      return 0;
+    }
+    case msg_chunk_path:
+      return element->chunk_point.send(cmd);
+    default:
+      return element_chunk_placed(point, cmd, type, position, room);
+  }
+}
+
 std::int32_t element_default_common(connect_point* point, command* cmd, const element_type* type,
                                     void (*process)(game_element* element, command_line* line)) {
   game_element* element = element_of_default_point(point);
@@ -141,7 +180,7 @@ void element_process(game_element* element, const element_type* type, const comm
 }
 
 void element_release_unit(game_element* element, const element_type*) {
-  unlink_point(&element->default_point);
+  element_unlink_point(&element->default_point);
   if (!element->chunk_point.is_connected()) {
     element_destroy(element);
     return;
@@ -162,6 +201,13 @@ project_file* element_begin_load(game_element* element, const element_type* type
   project_file* file = project_file_control.current;
   if (file == nullptr) element_fatal(element, type, type->codes.load_no_project_file, "chunk(load): Nincs project file !");
   return file;
+}
+
+project_file* element_begin_placed_load(game_element* element, const element_type* type,
+                                        const active_chunk_context* context, float position[3], void** room) {
+  for (int i = 0; i < 3; ++i) position[i] = context->position[i];
+  *room = context->room;
+  return element_begin_load(element, type, context);
 }
 
 void element_too_many_lines(game_element* element, const element_type* type) {
@@ -210,6 +256,28 @@ void element_load_target_line(game_element* element, const element_type* type, c
                               const char* names, const char* key, const char* code) {
   if (element_link_targets(point, names, nullptr) || !element_holds_a_name(names)) return;
   element_fatal_format(element, type, code, "chunk(load): Nem jo [%s] van megadva: %s !", key, names);
+}
+
+void element_load_switch_line(game_element* element, const element_type* type, switcher* pass_on,
+                              const char* names, const char* code) {
+  if (pass_on->load(names) || !element_holds_a_name(names)) return;
+  element_fatal_format(element, type, code, "chunk(load): Nem jo [tovabbkapcsolas] van megadva: %s !", names);
+}
+
+void element_add_targets(game_element* element, const element_type* type, connect_point* point,
+                         command_line* line, const char* code) {
+  char* rest = nullptr;
+  if (!line->get_rest(&rest)) return;
+  if (!element_link_targets(point, rest, &element->chunk_point) && element_holds_a_name(rest))
+    element_fatal_format(element, type, code, "process_add_target: Nem jo cel van megadva: %s !", rest);
+}
+
+void element_take_rest(command_line* line, char text[element_text_size]) {
+  char* rest = nullptr;
+  if (line->get_rest(&rest))
+    element_copy_text(text, rest);
+  else
+    text[0] = '\0';
 }
 
 // ---- saving -------------------------------------------------------------------
@@ -283,6 +351,25 @@ std::int32_t element_binary_text_size(const char* text) {
   std::int32_t length = static_cast<std::int32_t>(strnlen(text, limit)) + 1;
   if (length > limit) length = limit;
   return 4 + length;
+}
+
+void element_save_text(project_file* file, std::int32_t* size, const char* key, const char* text) {
+  if (size)
+    *size += element_binary_text_size(text);
+  else
+    element_write_text(file, key, text);
+}
+
+void element_save_long(project_file* file, std::int32_t* size, const char* key, std::int32_t value) {
+  if (size)
+    *size += 4;
+  else
+    element_write_long(file, key, value);
+}
+
+void element_save_too_many_lines(game_element* element, const element_type* type, const char* what) {
+  element_fatal_format(element, type, type->codes.save_too_many_lines, "chunk(%s): Tul sok parameter sor van !",
+                       what);
 }
 
 // ---- sending -------------------------------------------------------------------

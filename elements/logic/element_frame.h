@@ -12,6 +12,7 @@
 #include "core/connect.h"
 
 struct project_file;
+struct switcher;
 
 // Texts of parameter lines and of the element's own words: at most 259
 // characters and the terminator.
@@ -79,6 +80,9 @@ inline game_element* element_of_default_point(connect_point* point) {
 void element_construct(game_element* element, const element_type* type, connect_handler default_handler);
 // Disconnects both points from every peer.
 void element_destruct(game_element* element);
+// Unlinks a point from every peer and gives back the chain that a point keeps
+// once it had two peers.
+void element_unlink_point(connect_point* point);
 
 // The chunk cases every type shares: identify, create, link, deliver,
 // release, destroy; anything else is the type's unknown-chunk report. A type
@@ -86,6 +90,21 @@ void element_destruct(game_element* element);
 std::int32_t element_chunk_common(connect_point* point, command* cmd, const element_type* type);
 // The stored-place answer of msg_chunk_position: words 1-4.
 void element_answer_position(command* cmd, const float position[3], void* room);
+// The chunk cases of a type that keeps its place: msg_chunk_position from
+// the stored place, then the common cases.
+std::int32_t element_chunk_placed(connect_point* point, command* cmd, const element_type* type,
+                                  const float position[3], void* room);
+// Writes the type's parameter lines (file given, size null) or adds their
+// binary sizes to *size; `what` is "save" or "get_binary_size".
+using element_save_lines = void (*)(game_element* element, const active_chunk_context* context,
+                                    project_file* file, std::int32_t* size, const char* what);
+// The chunk cases of a type that keeps its place and saves its chunk: the
+// save record (place and `saved_lines`), the type's chunk entry (found by
+// its unit name), the save and binary-size passes through `save`, and
+// msg_chunk_path through the chunk point; then the placed and common cases.
+std::int32_t element_chunk_saving(connect_point* point, command* cmd, const element_type* type,
+                                  const float position[3], void* room, std::uint32_t saved_lines,
+                                  element_save_lines save);
 // The default cases every type shares: identify, command line (through
 // `process`), disconnect and disconnect-release; anything else is the type's
 // unknown-default report.
@@ -100,6 +119,12 @@ void element_process(game_element* element, const element_type* type, const comm
 // "terminate": unlinks the default point, then ends the element through its
 // chunk (or at once when no chunk holds it).
 void element_release_unit(game_element* element, const element_type* type);
+// The "terminate" text command of a type's command table.
+template <const element_type* type>
+std::int32_t element_process_terminate(void* unit, command_line*) {
+  element_release_unit(static_cast<game_element*>(unit), type);
+  return 0;
+}
 // msg_disconnect and msg_disconnect_release.
 void element_end(game_element* element, const element_type* type);
 // Destroys the element (active control).
@@ -111,6 +136,10 @@ void element_destroy(game_element* element);
 // and check that a project file is being loaded; returns it.
 project_file* element_begin_load(game_element* element, const element_type* type,
                                  const active_chunk_context* context);
+// The same for a type that keeps its place: the load context's position and
+// room are stored first.
+project_file* element_begin_placed_load(game_element* element, const element_type* type,
+                                        const active_chunk_context* context, float position[3], void** room);
 // The type's "too many lines" report when line i is past its last one.
 [[noreturn]] void element_too_many_lines(game_element* element, const element_type* type);
 
@@ -133,6 +162,22 @@ int element_holds_a_name(const char* names);
 void element_load_target_line(game_element* element, const element_type* type, connect_point* point,
                               const char* names, const char* key, const char* code);
 
+// A target line of text commands ("add_target" and the like): links the
+// names of the rest of the line with `point` (bare names in the element's
+// own project file), or reports "process_add_target: Nem jo cel van
+// megadva: %s !" with `code` when a non-empty list does not load. A line
+// without a rest does nothing.
+void element_add_targets(game_element* element, const element_type* type, connect_point* point,
+                         command_line* line, const char* code);
+// Copies the rest of the line into text, or empties it when there is none.
+void element_take_rest(command_line* line, char text[element_text_size]);
+
+// The pass-on line ("tovabbkapcsolas") of chunk(load): loads the switcher or
+// reports "chunk(load): Nem jo [tovabbkapcsolas] van megadva: %s !" with
+// `code` when a non-empty list does not load.
+void element_load_switch_line(game_element* element, const element_type* type, switcher* pass_on,
+                              const char* names, const char* code);
+
 // ---- saving -------------------------------------------------------------------
 
 // The project file being saved, or the type's report (`what` is "save" or
@@ -151,6 +196,12 @@ void element_gather_path(game_element* element, const element_type* type, connec
 void element_write_text(project_file* file, const char* key, const char* text);
 void element_write_long(project_file* file, const char* key, std::int32_t value);
 std::int32_t element_binary_text_size(const char* text);
+// One line of a save pass: written to the file, or (size given) its binary
+// size added to *size.
+void element_save_text(project_file* file, std::int32_t* size, const char* key, const char* text);
+void element_save_long(project_file* file, std::int32_t* size, const char* key, std::int32_t value);
+// The type's "too many lines" report of a save pass.
+[[noreturn]] void element_save_too_many_lines(game_element* element, const element_type* type, const char* what);
 
 // ---- sending -------------------------------------------------------------------
 

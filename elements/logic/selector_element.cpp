@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/active_type.h"
 #include "core/messages.h"
 #include "core/project_file.h"
 
@@ -10,48 +9,29 @@ namespace {
 
 selector_element* selector_of(game_element* element) { return reinterpret_cast<selector_element*>(element); }
 
-void unlink_point(connect_point* point) {
-  point->disconnect_all();
-  point->reset();
-}
-
 // ---- text commands ---------------------------------------------------------------
 
 std::int32_t process_set_selector(void* unit, command_line* line) {
-  selector_element* self = static_cast<selector_element*>(unit);
-  char* rest = nullptr;
-  if (line->get_rest(&rest))
-    element_copy_text(self->selector_word, rest);
-  else
-    self->selector_word[0] = '\0';
+  element_take_rest(line, static_cast<selector_element*>(unit)->selector_word);
   return 0;
 }
 
 std::int32_t process_add_target(void* unit, command_line* line) {
   selector_element* self = static_cast<selector_element*>(unit);
-  char* rest = nullptr;
-  if (!line->get_rest(&rest)) return 0;
-  if (!element_link_targets(&self->target_point, rest, &self->head.chunk_point) && element_holds_a_name(rest))
-    element_fatal_format(&self->head, &selector_type, "E4160", "process_add_target: Nem jo cel van megadva: %s !",
-                         rest);
+  element_add_targets(&self->head, &selector_type, &self->target_point, line, "E4160");
   return 0;
 }
 
 std::int32_t process_set_target(void* unit, command_line* line) {
-  unlink_point(&static_cast<selector_element*>(unit)->target_point);
+  element_unlink_point(&static_cast<selector_element*>(unit)->target_point);
   return process_add_target(unit, line);
-}
-
-std::int32_t process_terminate(void* unit, command_line*) {
-  element_release_unit(static_cast<game_element*>(unit), &selector_type);
-  return 0;
 }
 
 const command_entry selector_commands[] = {
     {"set_selector", &process_set_selector},
     {"set_selector_target", &process_set_target},
     {"add_selector_target", &process_add_target},
-    {"terminate", &process_terminate},
+    {"terminate", &element_process_terminate<&selector_type>},
     {nullptr, nullptr},
 };
 
@@ -108,8 +88,8 @@ std::int32_t class_handler(connect_point* point, command* cmd) {
       self->next_point.init(&empty_connect_handler);
       return 0;
     case msg_type_destruct:
-      unlink_point(&self->next_point);
-      unlink_point(&self->target_point);
+      element_unlink_point(&self->next_point);
+      element_unlink_point(&self->target_point);
       element_destruct(&self->head);
       return 0;
     default:
@@ -118,9 +98,7 @@ std::int32_t class_handler(connect_point* point, command* cmd) {
 }
 
 void load(selector_element* self, const active_chunk_context* context) {
-  for (int i = 0; i < 3; ++i) self->position[i] = context->position[i];
-  self->room = context->room;
-  project_file* file = element_begin_load(&self->head, &selector_type, context);
+  project_file* file = element_begin_placed_load(&self->head, &selector_type, context, self->position, &self->room);
   char text[element_text_size];
   for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
     switch (i) {
@@ -143,8 +121,9 @@ void load(selector_element* self, const active_chunk_context* context) {
 
 constexpr std::uint32_t saved_lines = 3;
 
-void save_lines(selector_element* self, const active_chunk_context* context, project_file* file, std::int32_t* size,
+void save_lines(game_element* element, const active_chunk_context* context, project_file* file, std::int32_t* size,
                 const char* what) {
+  selector_element* self = selector_of(element);
   char text[element_text_size];
   for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
     const char* key = nullptr;
@@ -162,12 +141,9 @@ void save_lines(selector_element* self, const active_chunk_context* context, pro
         element_gather_path(&self->head, &selector_type, &self->next_point, file, text);
         break;
       default:
-        element_fatal_format(&self->head, &selector_type, "E5240", "chunk(%s): Tul sok parameter sor van !", what);
+        element_save_too_many_lines(&self->head, &selector_type, what);
     }
-    if (size)
-      *size += element_binary_text_size(text);
-    else
-      element_write_text(file, key, text);
+    element_save_text(file, size, key, text);
   }
 }
 
@@ -180,38 +156,9 @@ const element_type selector_type = {
 
 std::int32_t selector_chunk(connect_point* point, command* cmd) {
   selector_element* self = selector_of(element_of_chunk_point(point));
-  switch (command_int(cmd, 0)) {
-    case msg_chunk_load:
-      load(self, command_ptr<active_chunk_context>(cmd, 1));
-      return 0;
-    case msg_chunk_position:
-      element_answer_position(cmd, self->position, self->room);
-      return 0;
-    case msg_chunk_save_1540: {
-      auto* record = command_ptr<active_chunk_context>(cmd, 1);
-      for (int i = 0; i < 3; ++i) record->position[i] = self->position[i];
-      record->room = self->room;
-      record->parameter_lines = saved_lines;
-      return 0;
-    }
-    case msg_chunk_save_1541:
-      cmd[1] = reinterpret_cast<command>(active_type_table[active_type_find("selector")].chunk_entry);
-      return 0;
-    case msg_chunk_save_data: {
-      project_file* file = element_saving_file(&self->head, &selector_type, "save");
-      save_lines(self, command_ptr<active_chunk_context>(cmd, 1), file, nullptr, "save");
-      return 0;
-    }
-    case msg_chunk_binary_size: {
-      project_file* file = element_saving_file(&self->head, &selector_type, "get_binary_size");
-      std::int32_t size = command_int(cmd, 2);
-      save_lines(self, command_ptr<active_chunk_context>(cmd, 1), file, &size, "get_binary_size");
-      command_set_int(cmd, 2, size);
-      return 0;
-    }
-    case msg_chunk_path:
-      return self->head.chunk_point.send(cmd);
-    default:
-      return element_chunk_common(point, cmd, &selector_type);
+  if (command_int(cmd, 0) == msg_chunk_load) {
+    load(self, command_ptr<active_chunk_context>(cmd, 1));
+    return 0;
   }
+  return element_chunk_saving(point, cmd, &selector_type, self->position, self->room, saved_lines, &save_lines);
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/active_type.h"
 #include "core/chunk_connect.h"
 #include "core/messages.h"
 #include "core/project_file.h"
@@ -38,28 +37,18 @@ std::int32_t process_clear(void* unit, command_line*) {
 }
 
 std::int32_t process_set(void* unit, command_line* line) {
-  set_element* self = static_cast<set_element*>(unit);
-  char* rest = nullptr;
-  if (line->get_rest(&rest))
-    element_copy_text(self->message, rest);
-  else
-    self->message[0] = '\0';
+  element_take_rest(line, static_cast<set_element*>(unit)->message);
   return 0;
 }
 
 std::int32_t process_add_target(void* unit, command_line* line) {
   set_element* self = static_cast<set_element*>(unit);
-  char* rest = nullptr;
-  if (!line->get_rest(&rest)) return 0;
-  if (!element_link_targets(&self->target_point, rest, &self->head.chunk_point) && element_holds_a_name(rest))
-    element_fatal_format(&self->head, &set_type, "E4196", "process_add_target: Nem jo cel van megadva: %s !", rest);
+  element_add_targets(&self->head, &set_type, &self->target_point, line, "E4196");
   return 0;
 }
 
 std::int32_t process_set_target(void* unit, command_line* line) {
-  set_element* self = static_cast<set_element*>(unit);
-  self->target_point.disconnect_all();
-  self->target_point.reset();
+  element_unlink_point(&static_cast<set_element*>(unit)->target_point);
   return process_add_target(unit, line);
 }
 
@@ -67,11 +56,6 @@ std::int32_t process_get(void* unit, command_line* line) {
   // The asker reads the message from its own line after the call.
   line->clear();
   line->add(static_cast<set_element*>(unit)->message);
-  return 0;
-}
-
-std::int32_t process_terminate(void* unit, command_line*) {
-  element_release_unit(static_cast<game_element*>(unit), &set_type);
   return 0;
 }
 
@@ -83,7 +67,7 @@ const command_entry set_commands[] = {
     {"set_target", &process_set_target},
     {"add_target", &process_add_target},
     {"get", &process_get},
-    {"terminate", &process_terminate},
+    {"terminate", &element_process_terminate<&set_type>},
     {nullptr, nullptr},
 };
 
@@ -266,8 +250,7 @@ std::int32_t class_handler(connect_point* point, command* cmd) {
       return 0;
     case msg_type_destruct:
       self->pass_on.release();
-      self->target_point.disconnect_all();
-      self->target_point.reset();
+      element_unlink_point(&self->target_point);
       element_destruct(&self->head);
       return 0;
     default:
@@ -276,9 +259,7 @@ std::int32_t class_handler(connect_point* point, command* cmd) {
 }
 
 void load(set_element* self, const active_chunk_context* context) {
-  for (int i = 0; i < 3; ++i) self->position[i] = context->position[i];
-  self->room = context->room;
-  project_file* file = element_begin_load(&self->head, &set_type, context);
+  project_file* file = element_begin_placed_load(&self->head, &set_type, context, self->position, &self->room);
   char text[element_text_size];
   for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
     switch (i) {
@@ -295,9 +276,7 @@ void load(set_element* self, const active_chunk_context* context) {
         break;
       case 3:
         element_read_text(file, "tovabbkapcsolas", text);
-        if (!self->pass_on.load(text) && element_holds_a_name(text))
-          element_fatal_format(&self->head, &set_type, "E4194",
-                               "chunk(load): Nem jo [tovabbkapcsolas] van megadva: %s !", text);
+        element_load_switch_line(&self->head, &set_type, &self->pass_on, text, "E4194");
         break;
       default:
         element_too_many_lines(&self->head, &set_type);
@@ -308,31 +287,28 @@ void load(set_element* self, const active_chunk_context* context) {
 constexpr std::uint32_t saved_lines = 4;
 
 // Writes the lines (file given) or adds their binary sizes to *size.
-void save_lines(set_element* self, const active_chunk_context* context, project_file* file, std::int32_t* size,
+void save_lines(game_element* element, const active_chunk_context* context, project_file* file, std::int32_t* size,
                 const char* what) {
+  set_element* self = set_of(element);
   char text[element_text_size];
   for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
     switch (i) {
       case 0:
         element_gather_path(&self->head, &set_type, &self->target_point, file, text);
-        if (size) *size += element_binary_text_size(text);
-        else element_write_text(file, "cel", text);
+        element_save_text(file, size, "cel", text);
         break;
       case 1:
-        if (size) *size += element_binary_text_size(self->message);
-        else element_write_text(file, "uzenet", self->message);
+        element_save_text(file, size, "uzenet", self->message);
         break;
       case 2:
-        if (size) *size += 4;
-        else element_write_long(file, "mikor_kuldje", self->send_mode);
+        element_save_long(file, size, "mikor_kuldje", self->send_mode);
         break;
       case 3:
         element_gather_path(&self->head, &set_type, &self->pass_on.output, file, text);
-        if (size) *size += element_binary_text_size(text);
-        else element_write_text(file, "tovabbkapcsolas", text);
+        element_save_text(file, size, "tovabbkapcsolas", text);
         break;
       default:
-        element_fatal_format(&self->head, &set_type, "E5239", "chunk(%s): Tul sok parameter sor van !", what);
+        element_save_too_many_lines(&self->head, &set_type, what);
     }
   }
 }
@@ -346,38 +322,9 @@ const element_type set_type = {
 
 std::int32_t set_chunk(connect_point* point, command* cmd) {
   set_element* self = set_of(element_of_chunk_point(point));
-  switch (command_int(cmd, 0)) {
-    case msg_chunk_load:
-      load(self, command_ptr<active_chunk_context>(cmd, 1));
-      return 0;
-    case msg_chunk_position:
-      element_answer_position(cmd, self->position, self->room);
-      return 0;
-    case msg_chunk_save_1540: {
-      auto* record = command_ptr<active_chunk_context>(cmd, 1);
-      for (int i = 0; i < 3; ++i) record->position[i] = self->position[i];
-      record->room = self->room;
-      record->parameter_lines = saved_lines;
-      return 0;
-    }
-    case msg_chunk_save_1541:
-      cmd[1] = reinterpret_cast<command>(active_type_table[active_type_find("set")].chunk_entry);
-      return 0;
-    case msg_chunk_save_data: {
-      project_file* file = element_saving_file(&self->head, &set_type, "save");
-      save_lines(self, command_ptr<active_chunk_context>(cmd, 1), file, nullptr, "save");
-      return 0;
-    }
-    case msg_chunk_binary_size: {
-      project_file* file = element_saving_file(&self->head, &set_type, "get_binary_size");
-      std::int32_t size = command_int(cmd, 2);
-      save_lines(self, command_ptr<active_chunk_context>(cmd, 1), file, &size, "get_binary_size");
-      command_set_int(cmd, 2, size);
-      return 0;
-    }
-    case msg_chunk_path:
-      return self->head.chunk_point.send(cmd);
-    default:
-      return element_chunk_common(point, cmd, &set_type);
+  if (command_int(cmd, 0) == msg_chunk_load) {
+    load(self, command_ptr<active_chunk_context>(cmd, 1));
+    return 0;
   }
+  return element_chunk_saving(point, cmd, &set_type, self->position, self->room, saved_lines, &save_lines);
 }
