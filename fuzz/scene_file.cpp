@@ -15,32 +15,16 @@
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"
 #include "render/texture/texture.h"
+#include "tests/render/headless_engine.h"
 
 namespace {
 
 constexpr const char* file_name = "vesk_fuzz_scene.vesk";
 constexpr std::int32_t width = 160, height = 120;
 
-std::vector<std::uint8_t>& work_memory() {
-  static std::vector<std::uint8_t> work(engine_work_memory_size, 0);
-  return work;
-}
-
 void start_engine() {
-  engine__set_defaults();
-  engine__set_error_handler(fatalerror);
-  std::vector<std::uint8_t>& work = work_memory();
-  engine__set_work_memory(work.data(), work.data() + work.size());
-  engine_screen s{};
-  s.width = width;
-  s.height = height;
-  s.bytes_per_pixel = 4;
-  s.bits_per_pixel = 32;
-  s.bytes_per_row = width * 4;
-  s.red_mask = 0xFF0000;
-  s.green_mask = 0xFF00;
-  s.blue_mask = 0xFF;
-  engine__set_defined_screen_and_alloc_static_members(&s, 1);
+  static std::vector<std::uint8_t> work;
+  start_headless_engine(work, width, height, 4, fatalerror);
 }
 
 bool used(const memory_free& m) {

@@ -24,6 +24,7 @@
 #include "render/raster/engine_hooks.h"
 #include "render/raster/span_buffer.h"
 #include "render/raster/span_kernel.h"
+#include "tests/render/headless_engine.h"
 
 namespace {
 
@@ -61,19 +62,7 @@ struct bench_scene {
   }
 
   bench_scene() {
-    engine__set_defaults();
-    memory.assign(engine_work_memory_size, 0);
-    engine__set_work_memory(memory.data(), memory.data() + memory.size());
-    engine_screen s{};
-    s.width = width;
-    s.height = height;
-    s.bytes_per_pixel = 2;
-    s.bits_per_pixel = 16;
-    s.bytes_per_row = width * 2;
-    s.red_mask = 0xF800;
-    s.green_mask = 0x07E0;
-    s.blue_mask = 0x001F;
-    engine__set_defined_screen_and_alloc_static_members(&s, 1);
+    start_headless_engine(memory, width, height, 2, nullptr);
     engine__set_perspective(320.0f);
     const clip_description clip{8, 0, width, 0, height};
     engine__set_clip_description(&clip);

@@ -29,6 +29,7 @@
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"
 #include "render/texture/texture.h"
+#include "tests/render/headless_engine.h"
 
 namespace {
 
@@ -81,20 +82,7 @@ struct bench_world {
     scene_control.init();
     texture_chunk_register();
     scene_chunks_register();
-    engine__set_defaults();
-    engine__set_error_handler(fatalerror);
-    work.assign(engine_work_memory_size, 0);
-    engine__set_work_memory(work.data(), work.data() + work.size());
-    engine_screen s{};
-    s.width = width;
-    s.height = height;
-    s.bytes_per_pixel = 2;
-    s.bits_per_pixel = 16;
-    s.bytes_per_row = width * 2;
-    s.red_mask = 0xF800;
-    s.green_mask = 0x07E0;
-    s.blue_mask = 0x001F;
-    engine__set_defined_screen_and_alloc_static_members(&s, 1);
+    const engine_screen s = start_headless_engine(work, width, height, 2, fatalerror);
     present = s;
     present_pixels.assign(std::size_t(width) * height / 2, 0);
     present.pixels = reinterpret_cast<std::uint8_t*>(present_pixels.data());

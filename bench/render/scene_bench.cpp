@@ -24,6 +24,7 @@
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"
 #include "render/texture/texture.h"
+#include "tests/render/headless_engine.h"
 
 namespace {
 
@@ -58,20 +59,7 @@ struct bench_world {
     scene_control.init();
     texture_chunk_register();
     scene_chunks_register();
-    engine__set_defaults();
-    engine__set_error_handler(fatalerror);
-    work.assign(engine_work_memory_size, 0);
-    engine__set_work_memory(work.data(), work.data() + work.size());
-    engine_screen s{};
-    s.width = width;
-    s.height = height;
-    s.bytes_per_pixel = 4;
-    s.bits_per_pixel = 32;
-    s.bytes_per_row = width * 4;
-    s.red_mask = 0xFF0000;
-    s.green_mask = 0xFF00;
-    s.blue_mask = 0xFF;
-    engine__set_defined_screen_and_alloc_static_members(&s, 1);
+    start_headless_engine(work, width, height, 4, fatalerror);
   }
   ~bench_world() {
     project_file_control.destroy();

@@ -16,10 +16,11 @@
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_frame.h"
 #include "render/scene/scene_light.h"
+#include "render/scene/window_walk.h"
 
 namespace {
 
-constexpr std::uint32_t in_front_bit = 0x80000000u;
+constexpr std::uint32_t in_front_bit = window_code_in_front;
 // Window flags of one light walk.
 constexpr std::uint32_t side_a = 1;
 constexpr std::uint32_t side_b = 2;
@@ -38,14 +39,6 @@ struct light_window {
   std::uintptr_t walk;
   std::uint32_t flags;
   vector* planes;  // through the light apex, camera space
-};
-
-struct light_node {
-  light_node* previous;
-  room* current;
-  std::uint32_t position;
-  std::uint32_t left;
-  room_window_record* entry;
 };
 
 void append(std::uintptr_t* chain, const void* p) {
@@ -82,44 +75,12 @@ std::uint32_t light_code(const room_window_record* w, const light_window* lw, co
   return code;
 }
 
-std::uint32_t full_code(const room_window_record* w) {
-  return in_front_bit | (w->vertex_count >= 31 ? 0x7FFFFFFFu : (1u << w->vertex_count) - 1u);
-}
-
 // Whether window b is seen from the light through window a (both prepared).
 std::int32_t light_overlaps(const room_window_record* a, const light_window* la, const room_window_record* b,
                             const light_window* lb, const vector* light) {
-  std::uint32_t codes_b[room_window_maximum_vertices];
-  std::uint32_t codes_a[room_window_maximum_vertices];
-  const std::uint32_t full_a = full_code(a);
-  const std::uint32_t full_b = full_code(b);
-  std::uint32_t any = 0;
-  for (std::uint32_t j = 0; j < b->vertex_count; ++j) {
-    codes_b[j] = light_code(a, la, light, &b->view_geometry[2 + j]);
-    if (codes_b[j] == full_a) return 1;
-    any |= codes_b[j];
-  }
-  if (any != full_a) return 0;
-  any = 0;
-  for (std::uint32_t k = 0; k < a->vertex_count; ++k) {
-    codes_a[k] = light_code(b, lb, light, &a->view_geometry[2 + k]);
-    if (codes_a[k] == full_b) return 1;
-    any |= codes_a[k];
-  }
-  if (any != full_b) return 0;
-  for (std::uint32_t j = b->vertex_count; j-- > 0;) {
-    const std::uint32_t c0 = codes_b[j];
-    const std::uint32_t c1 = codes_b[j + 1 == b->vertex_count ? 0 : j + 1];
-    if (!((c0 | c1) & in_front_bit)) continue;
-    const std::uint32_t differ = c0 ^ c1;
-    for (std::uint32_t k = 0; k < a->vertex_count; ++k) {
-      if (!(differ & (1u << k))) continue;
-      const std::uint32_t d0 = codes_a[k];
-      const std::uint32_t d1 = codes_a[k + 1 == a->vertex_count ? 0 : k + 1];
-      if ((d0 ^ d1) & (1u << j)) return 1;
-    }
-  }
-  return 0;
+  return window_codes_overlap(
+      a, b, [&](const vector* p) { return light_code(a, la, light, p); },
+      [&](const vector* p) { return light_code(b, lb, light, p); });
 }
 
 }  // namespace
@@ -258,45 +219,19 @@ void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, st
   if (start->visit == 0) append(&scene_control.touched_rooms, start);
   start->light_windows = nullptr;
   start->visit = stamp;
-  memory_simple* scratch = scene_frame.scratch_memory;
-  room* current = start;
-  room_window_record* entry = nullptr;
-  std::uint32_t position = 0;
-  std::uint32_t left = current->window_count;
-  light_node* top = nullptr;
-  for (;;) {
-    if (left == 0) {
-      if (!top) break;
-      light_node* node = top;
-      current = node->current;
-      position = node->position;
-      left = node->left;
-      entry = node->entry;
-      top = node->previous;
-      scratch->free_to_mark(reinterpret_cast<char*>(node));
-      continue;
-    }
-    room_window_record* w = current->windows[position++];
-    --left;
-    room* next = w->other_room(current);
-    if (!next) continue;
-    if (!light_pass_window(w, current, entry, light, stamp, 0)) continue;
-    if (next->visit != stamp) {
-      if (next->visit == 0) append(&scene_control.touched_rooms, next);
-      next->light_windows = nullptr;
-      next->visit = stamp;
-      append(room_chain, next);
-    }
-    w->light_link = next->light_windows;
-    next->light_windows = w;
-    auto* node = static_cast<light_node*>(scratch->create(sizeof(light_node)));
-    *node = light_node{top, current, position, left, entry};
-    top = node;
-    current = next;
-    entry = w;
-    position = 0;
-    left = next->window_count;
-  }
+  walk_room_windows(start, scene_frame.scratch_memory,
+                    [&](room_window_record* w, room* current, room_window_record* entry, room* next) {
+                      if (!light_pass_window(w, current, entry, light, stamp, 0)) return false;
+                      if (next->visit != stamp) {
+                        if (next->visit == 0) append(&scene_control.touched_rooms, next);
+                        next->light_windows = nullptr;
+                        next->visit = stamp;
+                        append(room_chain, next);
+                      }
+                      w->light_link = next->light_windows;
+                      next->light_windows = w;
+                      return true;
+                    });
 }
 
 void room_add_lit_pieces(room* r) {

@@ -13,16 +13,9 @@
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_frame.h"
 #include "render/scene/scene_light.h"
+#include "render/scene/window_walk.h"
 
 namespace {
-
-struct static_node {
-  static_node* previous;
-  room* current;
-  std::uint32_t position;
-  std::uint32_t left;
-  room_window_record* entry;
-};
 
 void append(std::uintptr_t* chain, const void* p) {
   *scene_control.chains.append(chain) = reinterpret_cast<std::uintptr_t>(p);
@@ -83,46 +76,20 @@ void traverse_rooms_for_static_light(scene_light* light, std::uintptr_t* room_ch
   room* start = light->in_room;
   light_walk_begin();
   meet_room(start, light);
-  memory_simple* scratch = scene_frame.scratch_memory;
-  room* current = start;
-  room_window_record* entry = nullptr;
-  std::uint32_t position = 0;
-  std::uint32_t left = current->window_count;
-  static_node* top = nullptr;
-  for (;;) {
-    if (left == 0) {
-      if (!top) break;
-      static_node* node = top;
-      current = node->current;
-      position = node->position;
-      left = node->left;
-      entry = node->entry;
-      top = node->previous;
-      scratch->free_to_mark(reinterpret_cast<char*>(node));
-      continue;
-    }
-    room_window_record* w = current->windows[position++];
-    --left;
-    room* next = w->other_room(current);
-    if (!next) continue;
-    if (!light_pass_window(w, current, entry, light, stamp, 1)) continue;
-    static_light_generation* here = generation_of(current);
-    append(&here->window_chain, w);
-    ++here->window_count;
-    if (next->visit != stamp) {
-      meet_room(next, light);
-      append(room_chain, next);
-    }
-    w->light_link = next->light_windows;
-    next->light_windows = w;
-    auto* node = static_cast<static_node*>(scratch->create(sizeof(static_node)));
-    *node = static_node{top, current, position, left, entry};
-    top = node;
-    current = next;
-    entry = w;
-    position = 0;
-    left = next->window_count;
-  }
+  walk_room_windows(start, scene_frame.scratch_memory,
+                    [&](room_window_record* w, room* current, room_window_record* entry, room* next) {
+                      if (!light_pass_window(w, current, entry, light, stamp, 1)) return false;
+                      static_light_generation* here = generation_of(current);
+                      append(&here->window_chain, w);
+                      ++here->window_count;
+                      if (next->visit != stamp) {
+                        meet_room(next, light);
+                        append(room_chain, next);
+                      }
+                      w->light_link = next->light_windows;
+                      next->light_windows = w;
+                      return true;
+                    });
 }
 
 void room_build_static_light_structure(room* r, scene_light* light) {

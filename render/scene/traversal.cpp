@@ -9,10 +9,11 @@
 #include "render/scene/camera.h"
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_frame.h"
+#include "render/scene/window_walk.h"
 
 namespace {
 
-constexpr std::uint32_t in_front_bit = 0x80000000u;
+constexpr std::uint32_t in_front_bit = window_code_in_front;
 
 struct walk_node {
   walk_node* previous;
@@ -103,38 +104,8 @@ std::uint32_t room_window_record::full_code() const {
 
 std::int32_t room_window_record::overlaps(const room_window_record* b) const {
   const room_window_record* a = this;
-  // A window holds at most room_window_maximum_vertices vertices.
-  std::uint32_t codes_b[room_window_maximum_vertices];
-  std::uint32_t codes_a[room_window_maximum_vertices];
-  const std::uint32_t full_a = a->full_code();
-  const std::uint32_t full_b = b->full_code();
-  std::uint32_t any = 0;
-  for (std::uint32_t j = 0; j < b->vertex_count; ++j) {
-    codes_b[j] = a->point_code(&b->view_geometry[2 + j]);
-    if (codes_b[j] == full_a) return 1;
-    any |= codes_b[j];
-  }
-  if (any != full_a) return 0;
-  any = 0;
-  for (std::uint32_t k = 0; k < a->vertex_count; ++k) {
-    codes_a[k] = b->point_code(&a->view_geometry[2 + k]);
-    if (codes_a[k] == full_b) return 1;
-    any |= codes_a[k];
-  }
-  if (any != full_b) return 0;
-  for (std::uint32_t j = b->vertex_count; j-- > 0;) {
-    const std::uint32_t c0 = codes_b[j];
-    const std::uint32_t c1 = codes_b[j + 1 == b->vertex_count ? 0 : j + 1];
-    if (!((c0 | c1) & in_front_bit)) continue;
-    const std::uint32_t differ = c0 ^ c1;
-    for (std::uint32_t k = 0; k < a->vertex_count; ++k) {
-      if (!(differ & (1u << k))) continue;
-      const std::uint32_t d0 = codes_a[k];
-      const std::uint32_t d1 = codes_a[k + 1 == a->vertex_count ? 0 : k + 1];
-      if ((d0 ^ d1) & (1u << j)) return 1;
-    }
-  }
-  return 0;
+  return window_codes_overlap(
+      a, b, [a](const vector* p) { return a->point_code(p); }, [b](const vector* p) { return b->point_code(p); });
 }
 
 void scene_control_class::find_visible_rooms() {

@@ -17,6 +17,7 @@
 #include "core/active_type.h"
 #include "core/messages.h"
 #include "render/scene/scene_control_support.h"
+#include "tests/render/headless_engine.h"
 
 namespace {
 
@@ -304,20 +305,7 @@ class DemoWalk : public scene_control_test {
     }
     project_file_control.set_search_paths(demo_paths);
     project_file_control.set_active_describe("active description.vesk");
-    engine__set_defaults();
-    engine__set_error_handler(fatalerror);
-    work.assign(engine_work_memory_size, 0);
-    engine__set_work_memory(work.data(), work.data() + work.size());
-    engine_screen s{};
-    s.width = walk_width;
-    s.height = walk_height;
-    s.bytes_per_pixel = 2;
-    s.bits_per_pixel = 16;
-    s.bytes_per_row = walk_width * 2;
-    s.red_mask = 0xF800;
-    s.green_mask = 0x07E0;
-    s.blue_mask = 0x001F;
-    engine__set_defined_screen_and_alloc_static_members(&s, 1);
+    start_headless_engine(work, walk_width, walk_height, 2, fatalerror);
   }
   void TearDown() override {
     scene_control_test::TearDown();

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/report.h"
+#include "render/scene/scene_frame.h"
 
 namespace {
 [[noreturn]] void chunk_fatal(const chunk* record, const char* code, const char* message, const char* key) {
@@ -71,6 +72,38 @@ void forget_object(chunk* record) {
   record->child_point.disconnect_all();
   record->loader_point.link = 0;
   record->state = chunk_state_none;
+}
+
+void* bind_loader_object(chunk* record, command* cmd) {
+  if (record->state != chunk_state_none) return nullptr;
+  void* object = command_ptr<void>(cmd, 1);
+  set_loader_object(record, object);
+  record->state = chunk_state_bound;
+  return object;
+}
+
+void tear_down_loaded_object(chunk* record, void (*free_parts)(void* object)) {
+  const std::uint32_t state = record->state;
+  if (state == chunk_state_built || state == chunk_state_loaded) {
+    unlink_children(record);
+    void* object = loader_object_of(record);
+    free_parts(object);
+    if (state == chunk_state_loaded) scene_pool_release(object);
+  }
+  if (state != chunk_state_none) forget_object(record);
+}
+
+std::int32_t answer_in_loader(chunk* record, command* cmd) {
+  switch (command_int(cmd, 0)) {
+    // The record passes these to the loader: answered here, never handed back.
+    case msg_chunk_position:
+    case msg_chunk_link:
+    case msg_chunk_1536:
+    case msg_chunk_deliver:
+      return 0;
+    default:
+      return chunk::handle(record, cmd);
+  }
 }
 
 std::int32_t send_to_loader(chunk* record, std::int32_t message, void* word) {

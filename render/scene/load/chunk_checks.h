@@ -38,5 +38,22 @@ void forget_object(chunk* record);
 std::int32_t send_to_loader(chunk* record, std::int32_t message, void* word);
 // Sends msg_chunk_unlink with the record's child point through that point.
 void unlink_children(chunk* record);
+// msg_chunk_bind: an unbound record keeps the object its parent gives (word
+// 1) and is bound; that object is returned for the loader to set up. A record
+// already bound or built stays as it is (null).
+void* bind_loader_object(chunk* record, command* cmd);
+// msg_chunk_build of a loader that reads its object: not yet read (unbound, or
+// bound by a parent).
+inline bool awaits_load(const chunk* record) {
+  return record->state == chunk_state_none || record->state == chunk_state_bound;
+}
+// msg_chunk_teardown of an object or window loader: a built or loaded object
+// has its children unlinked and `free_parts` run on it, and is released to
+// the scene pool when the loader allocated it (loaded); the record then forgets it.
+void tear_down_loaded_object(chunk* record, void (*free_parts)(void* object));
+// The messages a record passes to its loader that the loader answers itself
+// (position, link, 1536, deliver: 0, never handed back); the rest go to
+// chunk::handle.
+std::int32_t answer_in_loader(chunk* record, command* cmd);
 // The largest number of faces, vertices and groups of one object.
 constexpr std::int64_t object_item_maximum = 1 << 20;

@@ -103,16 +103,13 @@ std::int32_t light_chunk::build_at(connect_point* point, command* cmd) {
   chunk* record = chunk::of_loader_point(point);
   switch (command_int(cmd, 0)) {
     case msg_chunk_bind:
-      if (record->state == chunk_state_none) {
-        auto* light = command_ptr<scene_light>(cmd, 1);
+      if (auto* light = static_cast<scene_light*>(bind_loader_object(record, cmd))) {
         *light = scene_light{};
         light->init();
-        set_loader_object(record, light);
-        record->state = chunk_state_bound;
       }
       return 0;
     case msg_chunk_build:
-      if (record->state == chunk_state_none || record->state == chunk_state_bound) load_light(record);
+      if (awaits_load(record)) load_light(record);
       return 0;
     case msg_chunk_save:
       save_light(record);
@@ -133,11 +130,8 @@ std::int32_t light_chunk::build_at(connect_point* point, command* cmd) {
       command_set_ptr(cmd, 4, light->in_room);
       return 0;
     }
-    case msg_chunk_link:
-    case msg_chunk_1536:
-    case msg_chunk_deliver:
-      return 0;
     default:
-      return chunk::handle(record, cmd);
+      // Link, 1536 and deliver are answered here too.
+      return answer_in_loader(record, cmd);
   }
 }

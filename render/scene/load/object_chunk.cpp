@@ -234,31 +234,20 @@ std::int32_t object_chunk::save(connect_point* point, command* cmd) {
   chunk* record = chunk::of_loader_point(point);
   switch (command_int(cmd, 0)) {
     case msg_chunk_bind:
-      if (record->state == chunk_state_none) {
-        auto* p = command_ptr<piece>(cmd, 1);
+      if (auto* p = static_cast<piece*>(bind_loader_object(record, cmd))) {
         *p = piece{};
         p->init();
-        set_loader_object(record, p);
-        record->state = chunk_state_bound;
       }
       return 0;
     case msg_chunk_build:
-      if (record->state == chunk_state_none || record->state == chunk_state_bound) load_object(record);
+      if (awaits_load(record)) load_object(record);
       return 0;
     case msg_chunk_save:
     case msg_chunk_size:
       fatal_report("system", "connect", "E0016", "object_chunk::save: Nem kezelt uzenet !");
-    case msg_chunk_teardown: {
-      const std::uint32_t state = record->state;
-      if (state == chunk_state_built || state == chunk_state_loaded) {
-        unlink_children(record);
-        auto* p = static_cast<piece*>(loader_object_of(record));
-        free_parts(p);
-        if (state == chunk_state_loaded) scene_pool_release(p);
-      }
-      if (state != chunk_state_none) forget_object(record);
+    case msg_chunk_teardown:
+      tear_down_loaded_object(record, [](void* object) { free_parts(static_cast<piece*>(object)); });
       return 0;
-    }
     case msg_chunk_position: {
       auto* p = static_cast<piece*>(loader_object_of(record));
       if (!p || record->state == chunk_state_bound) return 0;
@@ -268,11 +257,8 @@ std::int32_t object_chunk::save(connect_point* point, command* cmd) {
       command_set_ptr(cmd, 4, p->in_room);
       return 0;
     }
-    case msg_chunk_link:
-    case msg_chunk_1536:
-    case msg_chunk_deliver:
-      return 0;
     default:
-      return chunk::handle(record, cmd);
+      // Link, 1536 and deliver are answered here too.
+      return answer_in_loader(record, cmd);
   }
 }

@@ -10,19 +10,6 @@
 
 namespace {
 
-std::int32_t unhandled_here(chunk* record, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    // The record passes these to the loader: answered here, never handed back.
-    case msg_chunk_position:
-    case msg_chunk_link:
-    case msg_chunk_1536:
-    case msg_chunk_deliver:
-      return 0;
-    default:
-      return chunk::handle(record, cmd);
-  }
-}
-
 void load_window(chunk* record) {
   const bool bound = record->state == chunk_state_bound;
   auto* w = bound ? static_cast<room_window_record*>(loader_object_of(record))
@@ -55,12 +42,7 @@ std::int32_t room_chunk::control(connect_point* point, command* cmd) {
   chunk* record = chunk::of_loader_point(point);
   switch (command_int(cmd, 0)) {
     case msg_chunk_bind:
-      if (record->state == chunk_state_none) {
-        auto* r = command_ptr<room>(cmd, 1);
-        set_loader_object(record, r);
-        r->init();
-        record->state = chunk_state_bound;
-      }
+      if (auto* r = static_cast<room*>(bind_loader_object(record, cmd))) r->init();
       return 0;
     case msg_chunk_build:
       // A room is only built inside a scene.
@@ -80,7 +62,7 @@ std::int32_t room_chunk::control(connect_point* point, command* cmd) {
       }
       return 0;
     default:
-      return unhandled_here(record, cmd);
+      return answer_in_loader(record, cmd);
   }
 }
 
@@ -88,30 +70,22 @@ std::int32_t room_window_chunk::save(connect_point* point, command* cmd) {
   chunk* record = chunk::of_loader_point(point);
   switch (command_int(cmd, 0)) {
     case msg_chunk_bind:
-      if (record->state == chunk_state_none) {
-        set_loader_object(record, command_ptr<void>(cmd, 1));
-        record->state = chunk_state_bound;
-      }
+      bind_loader_object(record, cmd);
       return 0;
     case msg_chunk_build:
-      if (record->state == chunk_state_none || record->state == chunk_state_bound) load_window(record);
+      if (awaits_load(record)) load_window(record);
       return 0;
     case msg_chunk_save:
     case msg_chunk_size:
       fatal_report("system", "connect", "E0018", "room_window_chunk::save: Nem kezelt uzenet !");
-    case msg_chunk_teardown: {
-      const std::uint32_t state = record->state;
-      if (state == chunk_state_built || state == chunk_state_loaded) {
-        unlink_children(record);
-        auto* w = static_cast<room_window_record*>(loader_object_of(record));
+    case msg_chunk_teardown:
+      tear_down_loaded_object(record, [](void* object) {
+        auto* w = static_cast<room_window_record*>(object);
         if (w->geometry) scene_pool_release(w->geometry);
         if (w->edge_planes) scene_pool_release(w->edge_planes);
-        if (state == chunk_state_loaded) scene_pool_release(w);
-      }
-      if (state != chunk_state_none) forget_object(record);
+      });
       return 0;
-    }
     default:
-      return unhandled_here(record, cmd);
+      return answer_in_loader(record, cmd);
   }
 }

@@ -18,18 +18,6 @@
 
 namespace {
 
-std::int32_t answered_here(chunk* record, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_chunk_position:
-    case msg_chunk_link:
-    case msg_chunk_1536:
-    case msg_chunk_deliver:
-      return 0;
-    default:
-      return chunk::handle(record, cmd);
-  }
-}
-
 void link_below(chunk* scene_record_chunk, chunk* listed) {
   command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_link_parent)),
                     command_word(&scene_record_chunk->child_point)};
@@ -220,7 +208,7 @@ std::int32_t scene_chunk::build_at(connect_point* point, command* cmd) {
       if (record->state == chunk_state_loaded) tear_down_scene(record);
       return 0;
     default:
-      return answered_here(record, cmd);
+      return answer_in_loader(record, cmd);
   }
 }
 
@@ -239,7 +227,7 @@ std::int32_t camera_chunk::build_at(connect_point* point, command* cmd) {
       if (record->state == chunk_state_loaded) tear_down_camera(record);
       return 0;
     default:
-      return answered_here(record, cmd);
+      return answer_in_loader(record, cmd);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_frame.h"
 #include "render/texture/texture.h"
+#include "tests/render/headless_engine.h"
 
 namespace scene_control_testing {
 
@@ -237,20 +238,7 @@ inline void place_camera(camera* cam, vector eye, vector ahead, room* in, std::i
 struct test_engine {
   std::vector<std::uint8_t> work;
   void start(std::int32_t width, std::int32_t height) {
-    engine__set_defaults();
-    engine__set_error_handler(fatalerror);
-    work.assign(engine_work_memory_size, 0);
-    engine__set_work_memory(work.data(), work.data() + work.size());
-    engine_screen s{};
-    s.width = width;
-    s.height = height;
-    s.bytes_per_pixel = 4;
-    s.bits_per_pixel = 32;
-    s.bytes_per_row = width * 4;
-    s.red_mask = 0xFF0000;
-    s.green_mask = 0xFF00;
-    s.blue_mask = 0xFF;
-    engine__set_defined_screen_and_alloc_static_members(&s, 1);
+    start_headless_engine(work, width, height, 4, fatalerror);
   }
   std::uint32_t pixel(std::int32_t x, std::int32_t y) const {
     return reinterpret_cast<const std::uint32_t*>(engine.screen.pixels + y * engine.screen.bytes_per_row)[x];
