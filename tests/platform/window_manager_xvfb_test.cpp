@@ -18,6 +18,10 @@ namespace {
 
 // Serves the window's messages until the condition holds; false after the
 // time-out (generous: a loaded machine may be slow to answer).
+// X errors of windows that went meanwhile (the window manager's frames, a
+// window made again) are left to the next poll.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 bool pump_until(const std::function<bool()>& condition, int seconds = 30) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < until) {
@@ -34,21 +38,24 @@ class WindowManager : public DisplayTest {
     DisplayTest::SetUp();
     display = XOpenDisplay(nullptr);
     if (display == nullptr || !x11_window_manager_runs(display)) GTEST_SKIP() << "needs a window manager";
+    previous_handler = XSetErrorHandler(ignore_x_error);
   }
   void TearDown() override {
+    if (previous_handler != nullptr) XSetErrorHandler(previous_handler);
     if (display != nullptr) XCloseDisplay(display);
     DisplayTest::TearDown();
   }
   Display* display = nullptr;
+  XErrorHandler previous_handler = nullptr;
 };
 
 TEST_F(WindowManager, MaximiseGoesFullscreenAndSwitchToWindowedComesBackWhereItWas) {
   display_host__force_fixed_modes(1);
   screen.init();
   ASSERT_EQ(screen.mode_set(640, 480, 32, 1), 1);
-  const Window x = x11_window_of(window);
+  Window x = x11_window_of(window);
   ASSERT_NE(x, 0u);
-  ASSERT_TRUE(pump_until([&] { return x11_viewable(display, x); })) << "the window is not shown";
+  ASSERT_TRUE(pump_until([&] { return (x = x11_window_of(window)) != 0 && x11_viewable(display, x); })) << "the window is not shown";
 
   // The player moves the window somewhere (a request to the window manager,
   // as a drag is): that place is saved.
@@ -59,6 +66,7 @@ TEST_F(WindowManager, MaximiseGoesFullscreenAndSwitchToWindowedComesBackWhereItW
   // it is asked again every second.
   int polls = 0;
   const auto moved = [&] {
+    x = x11_window_of(window);
     if (++polls % 100 == 0) {
       XMoveWindow(display, x, 230, 170);
       XFlush(display);
@@ -78,6 +86,7 @@ TEST_F(WindowManager, MaximiseGoesFullscreenAndSwitchToWindowedComesBackWhereItW
   const int screen_width = DisplayWidth(display, DefaultScreen(display));
   const int screen_height = DisplayHeight(display, DefaultScreen(display));
   const auto fullscreen = [&] {
+    x = x11_window_of(window);
     const x11_geometry g = x11_window_geometry(display, x);
     return screen.current_request.windowed == 0 &&
            x11_property_has_atom(display, x, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN") &&
@@ -91,6 +100,7 @@ TEST_F(WindowManager, MaximiseGoesFullscreenAndSwitchToWindowedComesBackWhereItW
 
   main_window.send_switchtowindowed();
   const auto back = [&] {
+    x = x11_window_of(window);
     const x11_geometry g = x11_window_geometry(display, x);
     return screen.current_request.windowed == 1 && x11_viewable(display, x) &&
            !x11_property_has_atom(display, x, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN") && g.x == placed.x &&
