@@ -5,6 +5,7 @@
 #include "platform/software_engine_services.h"
 #include "render/engine.h"
 #include "render/hardware/hardengine_control.h"
+#include "render/scene/camera.h"
 #include "render/scene/load/scene_chunks.h"
 #include "render/texture/texture.h"
 
@@ -27,4 +28,6 @@ void render_register_services() {
 void render_register_hardware_engines() {
   hardware_engines = hardware_link_services;
   fatal_hardengine_release_hook = [] { hardengine_control.shutdown(); };
+  texture_register_hardware();
+  camera_register_hardware();
 }

@@ -10,5 +10,6 @@ void render_register_services();
 // The renderer's hardware engines: installs the platform's Glide and OpenGL
 // link (platform/hardware_link.h) into its hardware table and the engine's
 // release into the fatal stop. Called once at start by the programs, before
-// the system environment's start-up.
+// the system environment's start-up. Also fills the engines' seams with the
+// textures and the camera (texture_register_hardware, camera_register_hardware).
 void render_register_hardware_engines();

@@ -68,4 +68,8 @@ void project_points_by_active_camera(float* out, const vector* points, std::int3
 // The software engine's projection hook (engine_hooks::project_point): the
 // active camera's projection of one camera-space point.
 void engine_projection_by_active_camera(float out[2], const float point[3]);
+// Fills the hardware engines' seams of the camera at start: the camera
+// record around each render, the active camera's view (near distance and
+// focus) and the frame's hooks of the chosen engine (camera_hardware.cpp).
+void camera_register_hardware();
 inline std::int32_t point_nearer_than(const vector* p, float z) { return p->z < z ? 1 : 0; }

@@ -20,6 +20,8 @@ float clamp_transparency(float value) {
   return value;
 }
 
+scene_frame_hooks registered_hardware = {};
+
 // The whole request in bytes, or -1 when it does not fit a 32-bit request.
 std::int64_t request_size(std::int64_t count, std::int64_t size) {
   if (count < 0 || size < 0) return -1;
@@ -45,6 +47,19 @@ void scene_frame_state::init() {
   projected_points = nullptr;
   hooks = scene_frame_hooks{no_hardware_engine, no_opaque_draw, no_transparent_draw, no_projection,
                             no_projection,      no_frame,       no_material,         clamp_transparency};
+  const scene_frame_hooks& r = registered_hardware;
+  if (r.hardware_engine_on) hooks.hardware_engine_on = r.hardware_engine_on;
+  if (r.set_texture_draw_opaque) hooks.set_texture_draw_opaque = r.set_texture_draw_opaque;
+  if (r.set_texture_draw) hooks.set_texture_draw = r.set_texture_draw;
+  if (r.save_projection) hooks.save_projection = r.save_projection;
+  if (r.restore_projection) hooks.restore_projection = r.restore_projection;
+}
+
+void scene_frame_register_hardware(const scene_frame_hooks* hooks) {
+  registered_hardware = hooks != nullptr ? *hooks : scene_frame_hooks{};
+  registered_hardware.project_by_camera = nullptr;
+  registered_hardware.texture_material = nullptr;
+  registered_hardware.apply_ambient_offset = nullptr;
 }
 
 void* scene_frame_allocate(memory_simple* memory, std::int64_t count, std::int64_t size) {

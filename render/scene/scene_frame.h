@@ -54,9 +54,15 @@ struct scene_frame_state {
   float* projected_points;                // 2D points of the piece being projected
   scene_frame_hooks hooks;
 
-  // Managers none, chains empty, tolerance 0.5, the default hooks.
+  // Managers none, chains empty, tolerance 0.5, the default hooks with the
+  // registered hardware entries over them.
   void init();
 };
+
+// The hardware engines' entries of the hooks (hardware_engine_on, both face
+// draws, save and restore of the projection), registered at start; init keeps
+// them. Null entries, or a null table, leave the headless defaults.
+void scene_frame_register_hardware(const scene_frame_hooks* hooks);
 
 extern scene_frame_state scene_frame;
 

@@ -157,6 +157,10 @@ struct texture_hardware_hooks {
   std::int32_t (*hardware_draws)();
 };
 extern texture_hardware_hooks texture_hardware;
+// Fills both ways between the textures and the hardware engines at start:
+// the engines' texture hooks (hardware__set_texture_hooks), texture_hardware
+// and the engines' drop of every hardware copy (texture_hardware.cpp).
+void texture_register_hardware();
 
 // The material lookup of the physics library (material_get_id); null until
 // it registers, and then the "material" command is fatal (E3450).
