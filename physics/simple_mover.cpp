@@ -4,8 +4,8 @@
 
 #include "core/configuration.h"
 #include "core/messages.h"
+#include "physics/operator_link.h"
 #include "physics/physics_report.h"
-#include "render/scene/scene_control.h"
 
 namespace {
 
@@ -21,15 +21,7 @@ float now() { return event_control.event_time; }
 
 bool is_zero(const vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
-void send_code(connect_point* point, std::int32_t code) {
-  command cmd[1] = {command_word(code)};
-  point->send(cmd);
-}
-
-void queue(simple_mover* m, float time, std::int32_t code) {
-  const command message[1] = {command_word(code)};
-  event_control.schedule_message(&m->socket, time, message, 1);
-}
+void queue(simple_mover* m, float time, std::int32_t code) { queue_code(&m->socket, time, code); }
 
 bool within_lock(const vector& wanted, const vector& current) {
   return std::fabs(wanted.x - current.x) <= simple_mover_lock_tolerance &&
@@ -238,14 +230,7 @@ void simple_mover::predict_room_change() {
   if (is_zero(speed)) return;
   vector end;
   position_at(&end, next_tick_time);
-  room* next = nullptr;
-  float time = 0.0f;
-  scene_control.moving_out_from_room(&next, &time, &at, position_time, &end, next_tick_time);
-  if (next == nullptr) return;
-  const command message[2] = {command_word(std::int32_t{msg_room_change}), command_word(next)};
-  event_control.schedule_message(&socket, time, message, 2);
-  room_change_time = time;
-  room_change_pending = 1;
+  queue_room_change(&socket, &at, position_time, &end, next_tick_time, &room_change_pending, &room_change_time);
 }
 
 void simple_mover::tick() {
@@ -477,12 +462,7 @@ std::int32_t simple_mover::event_connect(timer_user_record* user, command* cmd) 
       if (m->room_change_pending == 1) m->room_change_time += delta;
       return 0;
     }
-    case msg_event_refused:
-      physics_fatal(unit_label, "E1035", "event_connect: Tul sok egyideju esemeny erkezett !", &m->owner);
-    case msg_identify:
-      physics_identify(cmd, unit_label, &m->owner);
-      return 0;
     default:
-      physics_fatal(unit_label, "E5132", "event_connect: Nem kiertekelheto command !", &m->owner);
+      return physics_socket_common(cmd, unit_label, "E1035", "E5132", &m->owner);
   }
 }

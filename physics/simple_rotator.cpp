@@ -5,9 +5,8 @@
 
 #include "core/configuration.h"
 #include "core/messages.h"
-#include "physics/force_record.h"
+#include "physics/operator_link.h"
 #include "physics/physics_report.h"
-#include "physics/simple_mover.h"
 
 namespace {
 
@@ -22,14 +21,21 @@ simple_rotator* of_socket(timer_user_record* u) {
   return reinterpret_cast<simple_rotator*>(reinterpret_cast<char*>(u) - offsetof(simple_rotator, socket));
 }
 
-void send_code(connect_point* point, std::int32_t code) {
-  command cmd[1] = {command_word(code)};
-  point->send(cmd);
+void queue(simple_rotator* r, float time, std::int32_t code) { queue_code(&r->socket, time, code); }
+
+// A tick's notices to the followers, then the turn that is due.
+void sync_followers(simple_rotator* r) {
+  send_code(&r->follower_point, msg_synced_moving);
+  send_code(&r->follower_point, msg_synced_transform);
+  r->transform_step();
 }
 
-void queue(simple_rotator* r, float time, std::int32_t code) {
-  const command message[1] = {command_word(code)};
-  event_control.schedule_message(&r->socket, time, message, 1);
+// Under a place of its own, the rotator rests there until its next tick.
+void report_override_rest(simple_rotator* r) {
+  if (r->place_override != 1) return;
+  command rest[3] = {command_word(std::int32_t{msg_at_rest}), command_word(&r->override_place),
+                     command_word(r->next_tick_time)};
+  r->follower_point.send(rest);
 }
 
 float* axis(vector* v, int i) { return i == 0 ? &v->x : (i == 1 ? &v->y : &v->z); }
@@ -47,51 +53,22 @@ void rotator_position(simple_rotator* r, vector* out) {
 std::int32_t temporary_point(connect_point*, command*) { return 0; }
 
 void answer_override(simple_rotator* r, command* cmd) {
-  const float clock = now();
+  if (answer_at_place(&r->override_place, cmd)) return;
   switch (command_int(cmd, 0)) {
     case msg_operator_notify:
       if (r->place_notify_pending != 1) {
-        queue(r, clock, rotator_place_notify);
+        queue(r, now(), rotator_place_notify);
         r->place_notify_pending = 1;
       }
       return;
-    case msg_get_mass:
-      *command_ptr<mass_record>(cmd, 1) = mass_record{mass_immovable, 1.0f, 0.0f, 0};
-      return;
-    case msg_set_mass:
-    case msg_set_speed:
-      return;
     case msg_set_position:
       r->override_place = *command_ptr<place>(cmd, 1);
-      return;
-    case msg_get_place:
-      *command_ptr<place>(cmd, 1) = r->override_place;
-      return;
-    case msg_get_position:
-      *command_ptr<vector>(cmd, 1) = r->override_place.position;
-      return;
-    case msg_get_next_position:
-    case msg_get_next_place:
-      *command_ptr<vector>(cmd, 1) = r->override_place.position;
-      *command_ptr<float>(cmd, 2) = clock;
-      vector::zero(command_ptr<vector>(cmd, 3));
-      return;
-    case msg_get_speed:
-    case msg_get_speed_vector:
-    case msg_get_force_sum:
-      vector::zero(command_ptr<vector>(cmd, 1));
-      return;
-    case msg_get_speed_and_tick:
-      vector::zero(command_ptr<vector>(cmd, 1));
-      *command_ptr<float>(cmd, 2) = clock;
       return;
     case msg_set_refresh_time:
       r->refresh_time = command_float(cmd, 1);
       return;
     case msg_sync:
-      send_code(&r->follower_point, msg_synced_moving);
-      send_code(&r->follower_point, msg_synced_transform);
-      r->transform_step();
+      sync_followers(r);
       return;
     case msg_transform:
       if (r->trial_in_progress != 1) command_ptr<transform_request>(cmd, 1)->go = 0;
@@ -271,11 +248,9 @@ void simple_rotator::transform_step() {
     }
     transform_request record{carry, &carried, {}, &pivot, 0};
     record.point.init(&temporary_point);
-    command trial[5] = {command_word(std::int32_t{msg_transform_proposal}), command_word(std::int32_t{1}),
-                        command_word(static_cast<std::int32_t>(mode)), command_word(&t1), command_word(&record)};
     if (carrying) trial_in_progress = 1;
-    follower_point.send(trial);
-    const bool go = command_int(trial, 1) == 1;
+    const command answer = propose_transform(&follower_point, mode, &t1, &record);
+    const bool go = command_int(&answer, 0) == 1;
     if (carrying) {
       trial_in_progress = 0;
       send_code(&record.point, go ? msg_input_move : msg_input_down);  // 365 apply, 363 cancel
@@ -291,23 +266,15 @@ void simple_rotator::transform_step() {
       return;
     }
   }
-  command placed[3] = {command_word(std::int32_t{msg_transform_placed}), command_word(static_cast<std::int32_t>(mode)),
-                       command_word(&t1)};
-  follower_point.send(placed);
+  send_transform_placed(&follower_point, mode, &t1);
 }
 
 void simple_rotator::tick() {
   next_tick_time = now() + refresh_time;
   queue(this, next_tick_time, rotator_tick);
   if (active == 0) return;
-  send_code(&follower_point, msg_synced_moving);
-  send_code(&follower_point, msg_synced_transform);
-  transform_step();
-  if (place_override == 1) {
-    command rest[3] = {command_word(std::int32_t{msg_at_rest}), command_word(&override_place),
-                       command_word(next_tick_time)};
-    follower_point.send(rest);
-  }
+  sync_followers(this);
+  report_override_rest(this);
   command done[1] = {command_word(std::int32_t{msg_at_rest})};  // 368 to the owner: a tick ran
   owner.send(done);
 }
@@ -335,10 +302,7 @@ void simple_rotator::operator_trial(command* cmd) {
   std::uint32_t mode;
   placement actual;
   get_actual_transform(&mode, &actual);
-  command trial[5] = {command_word(std::int32_t{msg_transform_proposal}), command_word(std::int32_t{1}),
-                      command_word(static_cast<std::int32_t>(mode)), command_word(&actual), command_word(record)};
-  follower_point.send(trial);
-  cmd[1] = trial[1];
+  cmd[1] = propose_transform(&follower_point, mode, &actual, record);
   if (record) {
     record->transform = saved_turn;
     record->source = saved_count;
@@ -424,9 +388,7 @@ std::int32_t simple_rotator::operator_mover(connect_point* point, command* cmd) 
       std::uint32_t mode = r->operator_mode;
       placement actual = r->operator_transform;
       if (r->active == 1) r->get_actual_transform(&mode, &actual);
-      command placed[3] = {command_word(std::int32_t{msg_transform_placed}),
-                           command_word(static_cast<std::int32_t>(mode)), command_word(&actual)};
-      r->follower_point.send(placed);
+      send_transform_placed(&r->follower_point, mode, &actual);
       return 0;
     }
     case msg_transform_proposal:
@@ -464,11 +426,7 @@ std::int32_t simple_rotator::event_connect(timer_user_record* user, command* cmd
       return 0;
     case rotator_place_notify:
       if (r->place_notify_pending == 1) r->place_notify_pending = 0;
-      if (r->place_override == 1) {
-        command rest[3] = {command_word(std::int32_t{msg_at_rest}), command_word(&r->override_place),
-                           command_word(r->next_tick_time)};
-        r->follower_point.send(rest);
-      }
+      report_override_rest(r);
       return 0;
     case msg_event_returned:
       if (command_int(command_ptr<timed_event>(cmd, 1)->message, 0) == rotator_place_notify)
@@ -480,12 +438,7 @@ std::int32_t simple_rotator::event_connect(timer_user_record* user, command* cmd
       r->next_tick_time += delta;
       return 0;
     }
-    case msg_event_refused:
-      physics_fatal(unit_label, "E1036", "event_connect: Tul sok egyideju esemeny erkezett !", &r->owner);
-    case msg_identify:
-      physics_identify(cmd, unit_label, &r->owner);
-      return 0;
     default:
-      physics_fatal(unit_label, "E5135", "event_connect: Nem kiertekelheto command !", &r->owner);
+      return physics_socket_common(cmd, unit_label, "E1036", "E5135", &r->owner);
   }
 }
