@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "physics/operator_link.h"
 #include "physics/physics_report.h"
+#include "physics/tick_plan.h"
 
 namespace {
 
@@ -303,38 +304,18 @@ void simple_mover::plan_path(vector* acceleration, std::int32_t* accelerate_tick
     vector::zero(brake_acceleration);
     return;
   }
-  if (a < 1) a = 1;
-  if (b < 0) b = 0;
-  if (n < a + b) n = a + b;
-  const std::int32_t c = n - a - b;
-  *accelerate_ticks = a;
-  *cruise_ticks = c;
-  *brake_ticks = b;
-  const float fa = static_cast<float>(a), fb = static_cast<float>(b), fc = static_cast<float>(c);
-  const float m = fa + fc + fb / 2.0f;
-  const float q = fa * ((fa + 1.0f + fb) / 2.0f + fc);
-  const float r2 = r * r;
+  const tick_split split = split_ticks(n, a, b, accelerate_ticks, cruise_ticks, brake_ticks);
   const float dv[3] = {d.x, d.y, d.z};
   const float sv[3] = {speed.x * r, speed.y * r, speed.z * r};
   float acc[3], brake[3];
-  for (int i = 0; i < 3; ++i) {
-    const float p = (dv[i] - m * sv[i]) / q;
-    acc[i] = p / r2;
-    const float u = (fa * p + sv[i]) / (fb + 1.0f);
-    brake[i] = -u / r2;
-  }
+  for (int i = 0; i < 3; ++i) split.plan_axis(dv[i], sv[i], r, &acc[i], &brake[i]);
   *acceleration = vector{acc[0], acc[1], acc[2]};
   *brake_acceleration = vector{brake[0], brake[1], brake[2]};
 }
 
 void simple_mover::acceleration_to_speed(vector* acceleration, std::int32_t* ticks, float time,
                                          const vector* wanted) const {
-  const float r = refresh_time;
-  std::int32_t n = ticks_in(time, r);
-  if (n < 1) n = 1;
-  *ticks = n;
-  const float k = 1.0f / (static_cast<float>(n) * r);
-  *acceleration = vector{(wanted->x - speed.x) * k, (wanted->y - speed.y) * k, (wanted->z - speed.z) * k};
+  speed_change_in_ticks(acceleration, ticks, time, refresh_time, wanted, &speed);
 }
 
 // ---- Handlers ------------------------------------------------------------------

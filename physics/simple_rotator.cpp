@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "physics/operator_link.h"
 #include "physics/physics_report.h"
+#include "physics/tick_plan.h"
 
 namespace {
 
@@ -317,19 +318,10 @@ void simple_rotator::plan_turn(vector* acceleration, std::int32_t* accelerate_ti
                                vector* brake_acceleration, std::int32_t* brake_ticks, float total_time,
                                float accelerate_time, float brake_time, const vector* target) const {
   const float r = refresh_time;
-  std::int32_t n = ticks_in(total_time, r);
-  std::int32_t a = ticks_in(accelerate_time, r);
-  std::int32_t b = ticks_in(brake_time, r);
-  if (a < 1) a = 1;
-  if (b < 0) b = 0;
-  if (n < a + b) n = a + b;
-  const std::int32_t c = n - a - b;
-  *accelerate_ticks = a;
-  *cruise_ticks = c;
-  *brake_ticks = b;
-  const float fa = static_cast<float>(a), fb = static_cast<float>(b), fc = static_cast<float>(c);
-  const float m = fa + fc + fb / 2.0f;
-  const float q = fa * ((fa + 1.0f + fb) / 2.0f + fc);
+  const std::int32_t n = ticks_in(total_time, r);
+  const std::int32_t a = ticks_in(accelerate_time, r);
+  const std::int32_t b = ticks_in(brake_time, r);
+  const tick_split split = split_ticks(n, a, b, accelerate_ticks, cruise_ticks, brake_ticks);
   const float snap = configuration.axis_snap_epsilon();
   for (int i = 0; i < 3; ++i) {
     const float angle = axis_of(&angles, i);
@@ -339,23 +331,13 @@ void simple_rotator::plan_turn(vector* acceleration, std::int32_t* accelerate_ti
     if (std::fabs(d) < snap) d = 0.0f;
     if (d < -180.0f) d += 360.0f;
     if (d > 180.0f) d -= 360.0f;
-    const float step = s * r;
-    const float p = (d - m * step) / q;
-    *axis(acceleration, i) = p / (r * r);
-    const float u = (fa * p + step) / (fb + 1.0f);
-    *axis(brake_acceleration, i) = -u / (r * r);
+    split.plan_axis(d, s * r, r, axis(acceleration, i), axis(brake_acceleration, i));
   }
 }
 
 void simple_rotator::acceleration_to_turn_speed(vector* acceleration, std::int32_t* ticks, float time,
                                                 const vector* wanted) const {
-  const float r = refresh_time;
-  std::int32_t n = ticks_in(time, r);
-  if (n < 1) n = 1;
-  *ticks = n;
-  const float k = 1.0f / (static_cast<float>(n) * r);
-  *acceleration = vector{(wanted->x - turn_speeds.x) * k, (wanted->y - turn_speeds.y) * k,
-                         (wanted->z - turn_speeds.z) * k};
+  speed_change_in_ticks(acceleration, ticks, time, refresh_time, wanted, &turn_speeds);
 }
 
 // ---- Handlers ------------------------------------------------------------------
