@@ -4,7 +4,7 @@
 
 #include "core/chain_pool.h"
 #include "core/messages.h"
-#include "physics/force_record.h"
+#include "physics/operator_link.h"
 #include "physics/physics_report.h"
 #include "physics/simple_mover.h"
 #include "render/scene/scene_control.h"
@@ -16,12 +16,15 @@ constexpr const char* unit_label = "contain mover";
 
 bool joins_rooms(std::int32_t group) { return group >= 0 && group < connector8::point_count; }
 
-void send_code(connect_point* point, std::int32_t code) {
-  command cmd[1] = {command_word(code)};
-  point->send(cmd);
-}
-
 void pass(contain_mover* c, command* cmd) { c->owner.send(cmd); }
+
+// Out of every room list (the own room's and the others reached).
+void unlink_rooms(contain_mover* c) {
+  c->room_point.disconnect_all();
+  c->room_point.reset();
+  c->near_rooms_point.disconnect_all();
+  c->near_rooms_point.reset();
+}
 
 // Sends the command into every room connector point the list point is
 // linked to: each of those points passes it to all of its peers. (Every
@@ -101,7 +104,7 @@ void follow_transform(contain_mover* c, command* cmd) {
 
 // The answers of a body that does not move, at the static place.
 void answer_static(contain_mover* c, command* cmd) {
-  const float clock = event_control.event_time;
+  if (answer_fixed_body(&c->static_place, cmd)) return;
   switch (command_int(cmd, 0)) {
     case msg_operator_notify:
       if (c->parent_is_moving == 1) {
@@ -109,43 +112,8 @@ void answer_static(contain_mover* c, command* cmd) {
         pass(c, placed);
       }
       return;
-    case msg_get_mass:
-      *command_ptr<mass_record>(cmd, 1) = mass_record{mass_immovable, 1.0f, 0.0f, 0};
-      return;
-    case msg_set_mass:
-    case msg_set_speed:
-    case msg_stop:
-    case msg_force_attach:
-    case msg_force_detach:
-    case msg_set_refresh_time:
-    case msg_sync:
-      return;
     case msg_set_position:
       c->set_static_place(command_ptr<place>(cmd, 1));
-      return;
-    case msg_get_place:
-      *command_ptr<place>(cmd, 1) = c->static_place;
-      return;
-    case msg_get_position:
-      *command_ptr<vector>(cmd, 1) = c->static_place.position;
-      return;
-    case msg_get_next_position:
-    case msg_get_next_place:
-      *command_ptr<vector>(cmd, 1) = c->static_place.position;
-      *command_ptr<float>(cmd, 2) = clock;
-      vector::zero(command_ptr<vector>(cmd, 3));
-      return;
-    case msg_get_speed:
-    case msg_get_speed_vector:
-    case msg_get_force_sum:
-      vector::zero(command_ptr<vector>(cmd, 1));
-      return;
-    case msg_get_speed_and_tick:
-      vector::zero(command_ptr<vector>(cmd, 1));
-      *command_ptr<float>(cmd, 2) = clock;
-      return;
-    case msg_transform:
-      command_ptr<transform_request>(cmd, 1)->go = 0;
       return;
     default:
       physics_fatal(unit_label, "E5036", "send_to_operator: Nem kiertekelheto command !", &c->owner);
@@ -166,10 +134,7 @@ void contain_mover::init() {
 }
 
 void contain_mover::leave_rooms() {
-  room_point.disconnect_all();
-  room_point.reset();
-  near_rooms_point.disconnect_all();
-  near_rooms_point.reset();
+  unlink_rooms(this);
   position_known = 0;
 }
 
@@ -199,10 +164,7 @@ void contain_mover::select_parent_is_transforming(std::uint32_t on) {
 }
 
 void contain_mover::set_group(std::int32_t g) {
-  room_point.disconnect_all();
-  room_point.reset();
-  near_rooms_point.disconnect_all();
-  near_rooms_point.reset();
+  unlink_rooms(this);
   group = g;
   refresh();
 }
@@ -230,10 +192,7 @@ void contain_mover::refresh() {
 
 void contain_mover::register_at(const place* where) {
   position_known = 1;
-  room_point.disconnect_all();
-  room_point.reset();
-  near_rooms_point.disconnect_all();
-  near_rooms_point.reset();
+  unlink_rooms(this);
   if (!joins_rooms(group) || where->in_room == nullptr) return;
   where->in_room->connector.connect(group, &room_point);
   connect_to_rooms_in_sphere(group, &near_rooms_point, where, radius);
@@ -305,10 +264,7 @@ std::int32_t contain_mover::operator_mover(connect_point* point, command* cmd) {
       const vector* v = command_ptr<vector>(cmd, 2);
       const float dt = command_float(cmd, 3) - event_control.event_time;
       c->position_known = 1;
-      c->room_point.disconnect_all();
-      c->room_point.reset();
-      c->near_rooms_point.disconnect_all();
-      c->near_rooms_point.reset();
+      unlink_rooms(c);
       if (joins_rooms(c->group) && from->in_room != nullptr) {
         from->in_room->connector.connect(c->group, &c->room_point);
         const vector end{from->position.x + v->x * dt, from->position.y + v->y * dt, from->position.z + v->z * dt};
@@ -332,13 +288,7 @@ std::int32_t contain_mover::operator_mover(connect_point* point, command* cmd) {
       follow_transform(c, cmd);
       return 0;
     case msg_transform_proposal:
-      if (c->parent_is_transforming == 1 && command_int(cmd, 1) != 0) {
-        place where{};
-        read_operator_place(c, &where);
-        c->register_at(&where);
-        pass(c, cmd);
-        c->refresh();
-      }
+      if (command_int(cmd, 1) != 0) follow_transform(c, cmd);
       return 0;
     case msg_operator_377:
       if (command_ptr<transform_request>(cmd, 1)->go != 0) follow_transform(c, cmd);

@@ -5,10 +5,8 @@
 
 #include "core/chain_pool.h"
 #include "core/messages.h"
-#include "physics/force_record.h"
+#include "physics/operator_link.h"
 #include "physics/physics_report.h"
-#include "physics/simple_mover.h"
-#include "render/scene/scene_control.h"
 
 namespace {
 
@@ -23,11 +21,6 @@ point_mover* of_socket(timer_user_record* u) {
   return reinterpret_cast<point_mover*>(reinterpret_cast<char*>(u) - offsetof(point_mover, socket));
 }
 
-void send_code(connect_point* point, std::int32_t code) {
-  command cmd[1] = {command_word(code)};
-  point->send(cmd);
-}
-
 // To the followers, and to the owner when it asked for movement reports.
 void report(point_mover* p, command* cmd) {
   p->follower_point.send(cmd);
@@ -35,50 +28,15 @@ void report(point_mover* p, command* cmd) {
 }
 
 void answer_alone(point_mover* p, command* cmd) {
-  const float clock = now();
+  if (answer_fixed_body(&p->at, cmd)) return;
   switch (command_int(cmd, 0)) {
     case msg_operator_notify: {
       command placed[2] = {command_word(std::int32_t{msg_set_static_place}), command_word(&p->at)};
       report(p, placed);
       return;
     }
-    case msg_get_mass:
-      *command_ptr<mass_record>(cmd, 1) = mass_record{mass_immovable, 1.0f, 0.0f, 0};
-      return;
-    case msg_set_mass:
-    case msg_set_speed:
-    case msg_stop:
-    case msg_force_attach:
-    case msg_force_detach:
-    case msg_set_refresh_time:
-    case msg_sync:
-      return;
     case msg_set_position:
       p->at = *command_ptr<place>(cmd, 1);
-      return;
-    case msg_get_place:
-      *command_ptr<place>(cmd, 1) = p->at;
-      return;
-    case msg_get_position:
-      *command_ptr<vector>(cmd, 1) = p->at.position;
-      return;
-    case msg_get_next_position:
-    case msg_get_next_place:
-      *command_ptr<vector>(cmd, 1) = p->at.position;
-      *command_ptr<float>(cmd, 2) = clock;
-      vector::zero(command_ptr<vector>(cmd, 3));
-      return;
-    case msg_get_speed:
-    case msg_get_speed_vector:
-    case msg_get_force_sum:
-      vector::zero(command_ptr<vector>(cmd, 1));
-      return;
-    case msg_get_speed_and_tick:
-      vector::zero(command_ptr<vector>(cmd, 1));
-      *command_ptr<float>(cmd, 2) = clock;
-      return;
-    case msg_transform:
-      command_ptr<transform_request>(cmd, 1)->go = 0;
       return;
     default:
       physics_fatal(unit_label, "E5037", "send_to_operator: Nem kiertekelheto command !", &p->owner);
@@ -136,6 +94,13 @@ void point_mover::compute_transformed_offset() {
 void point_mover::body_position(vector* out) {
   command ask[2] = {command_word(std::int32_t{msg_get_position}), command_word(out)};
   operator_point.send(ask);
+}
+
+void point_mover::ride_on_body() {
+  compute_transformed_offset();
+  vector body;
+  body_position(&body);
+  at.position = plus(body, transformed_offset);
 }
 
 void point_mover::set_to_actual() {
@@ -198,8 +163,7 @@ void point_mover::start_movement() {
     owner.send(reached);
     return;
   }
-  const command message[1] = {command_word(std::int32_t{msg_point_mover_event})};
-  event_control.schedule_message(&socket, arrival_time, message, 1);
+  queue_code(&socket, arrival_time, msg_point_mover_event);
   move_pending = 1;
   command notify[1] = {command_word(std::int32_t{msg_operator_notify})};
   send_to_operator(notify);
@@ -264,10 +228,7 @@ void point_mover::follow_placed(const place* body, std::uint32_t placed) {
   if (state == following) {
     set_to_actual();
     cut_short();
-    compute_transformed_offset();
-    vector b;
-    body_position(&b);
-    at.position = plus(b, transformed_offset);
+    ride_on_body();
   } else {
     if (state == no_place) {
       at = *body;
@@ -310,14 +271,7 @@ void point_mover::predict_room_change() {
   if (is_zero(speed)) return;
   vector end;
   vector_add_scaled(&end, &at.position, &speed, until_time - place_time);
-  room* next = nullptr;
-  float time = 0.0f;
-  scene_control.moving_out_from_room(&next, &time, &at, place_time, &end, until_time);
-  if (next == nullptr) return;
-  const command message[2] = {command_word(std::int32_t{msg_room_change}), command_word(next)};
-  event_control.schedule_message(&socket, time, message, 2);
-  room_change_time = time;
-  room_change_pending = 1;
+  queue_room_change(&socket, &at, place_time, &end, until_time, &room_change_pending, &room_change_time);
 }
 
 void point_mover::notify_followers() {
@@ -349,15 +303,8 @@ void point_mover::check_transform(command* cmd) {
   if (trial) trial->pivot = &here;
   transform_mode = static_cast<std::uint32_t>(command_int(cmd, 2));
   transform = *command_ptr<placement>(cmd, 3);
-  compute_transformed_offset();
-  vector body;
-  body_position(&body);
-  at.position = plus(body, transformed_offset);
-  command proposal[5] = {command_word(std::int32_t{msg_transform_proposal}), command_word(std::int32_t{1}),
-                         command_word(static_cast<std::int32_t>(transform_mode)), command_word(&transform),
-                         command_word(trial)};
-  follower_point.send(proposal);
-  cmd[1] = proposal[1];
+  ride_on_body();
+  cmd[1] = propose_transform(&follower_point, transform_mode, &transform, trial);
   if (trial) trial->pivot = saved_pivot;
   transform_mode = saved_mode;
   transform = saved_transform;
@@ -403,14 +350,9 @@ std::int32_t point_mover::operator_mover(connect_point* point, command* cmd) {
       p->transform = *command_ptr<placement>(cmd, 2);
       if (p->state != no_place) {
         p->set_to_actual();
-        p->compute_transformed_offset();
-        vector body;
-        p->body_position(&body);
-        p->at.position = plus(body, p->transformed_offset);
+        p->ride_on_body();
       }
-      command placed[3] = {command_word(std::int32_t{msg_transform_placed}),
-                           command_word(static_cast<std::int32_t>(p->transform_mode)), command_word(&p->transform)};
-      p->follower_point.send(placed);
+      send_transform_placed(&p->follower_point, p->transform_mode, &p->transform);
       return 0;
     }
     case msg_transform_proposal:
@@ -428,15 +370,11 @@ std::int32_t point_mover::operator_mover(connect_point* point, command* cmd) {
       p->at = saved;
       return 0;
     }
-    case msg_transform_applied: {
-      p->compute_transformed_offset();
-      vector body;
-      p->body_position(&body);
-      p->at.position = plus(body, p->transformed_offset);
+    case msg_transform_applied:
+      p->ride_on_body();
       p->follower_point.send(cmd);
       if (p->parent_is_transforming == 1) p->owner.send(cmd);
       return 0;
-    }
     case msg_operator_release:
       if (p->parent_is_moving == 1) p->owner.send(cmd);
       send_code(&p->follower_point, msg_operator_release);
@@ -524,12 +462,7 @@ std::int32_t point_mover::event_connect(timer_user_record* user, command* cmd) {
       if (p->move_pending == 1) p->arrival_time += delta;
       return 0;
     }
-    case msg_event_refused:
-      physics_fatal(unit_label, "E1033", "event_connect: Tul sok egyideju esemeny erkezett !", &p->owner);
-    case msg_identify:
-      physics_identify(cmd, unit_label, &p->owner);
-      return 0;
     default:
-      physics_fatal(unit_label, "E5130", "event_connect: Nem kiertekelheto command !", &p->owner);
+      return physics_socket_common(cmd, unit_label, "E1033", "E5130", &p->owner);
   }
 }

@@ -65,6 +65,8 @@ struct point_mover {
   void cut_short();
   void start_movement();
   void body_position(vector* out);
+  // At the body's position plus the offset turned by the transform.
+  void ride_on_body();
   void check_transform(command* cmd);
 
   static std::int32_t operator_mover(connect_point* point, command* cmd);

@@ -4,8 +4,9 @@
 
 #include "core/configuration.h"
 #include "core/messages.h"
+#include "physics/operator_link.h"
 #include "physics/physics_report.h"
-#include "render/scene/scene_control.h"
+#include "physics/tick_plan.h"
 
 namespace {
 
@@ -21,15 +22,7 @@ float now() { return event_control.event_time; }
 
 bool is_zero(const vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
-void send_code(connect_point* point, std::int32_t code) {
-  command cmd[1] = {command_word(code)};
-  point->send(cmd);
-}
-
-void queue(simple_mover* m, float time, std::int32_t code) {
-  const command message[1] = {command_word(code)};
-  event_control.schedule_message(&m->socket, time, message, 1);
-}
+void queue(simple_mover* m, float time, std::int32_t code) { queue_code(&m->socket, time, code); }
 
 bool within_lock(const vector& wanted, const vector& current) {
   return std::fabs(wanted.x - current.x) <= simple_mover_lock_tolerance &&
@@ -238,14 +231,7 @@ void simple_mover::predict_room_change() {
   if (is_zero(speed)) return;
   vector end;
   position_at(&end, next_tick_time);
-  room* next = nullptr;
-  float time = 0.0f;
-  scene_control.moving_out_from_room(&next, &time, &at, position_time, &end, next_tick_time);
-  if (next == nullptr) return;
-  const command message[2] = {command_word(std::int32_t{msg_room_change}), command_word(next)};
-  event_control.schedule_message(&socket, time, message, 2);
-  room_change_time = time;
-  room_change_pending = 1;
+  queue_room_change(&socket, &at, position_time, &end, next_tick_time, &room_change_pending, &room_change_time);
 }
 
 void simple_mover::tick() {
@@ -318,38 +304,18 @@ void simple_mover::plan_path(vector* acceleration, std::int32_t* accelerate_tick
     vector::zero(brake_acceleration);
     return;
   }
-  if (a < 1) a = 1;
-  if (b < 0) b = 0;
-  if (n < a + b) n = a + b;
-  const std::int32_t c = n - a - b;
-  *accelerate_ticks = a;
-  *cruise_ticks = c;
-  *brake_ticks = b;
-  const float fa = static_cast<float>(a), fb = static_cast<float>(b), fc = static_cast<float>(c);
-  const float m = fa + fc + fb / 2.0f;
-  const float q = fa * ((fa + 1.0f + fb) / 2.0f + fc);
-  const float r2 = r * r;
+  const tick_split split = split_ticks(n, a, b, accelerate_ticks, cruise_ticks, brake_ticks);
   const float dv[3] = {d.x, d.y, d.z};
   const float sv[3] = {speed.x * r, speed.y * r, speed.z * r};
   float acc[3], brake[3];
-  for (int i = 0; i < 3; ++i) {
-    const float p = (dv[i] - m * sv[i]) / q;
-    acc[i] = p / r2;
-    const float u = (fa * p + sv[i]) / (fb + 1.0f);
-    brake[i] = -u / r2;
-  }
+  for (int i = 0; i < 3; ++i) split.plan_axis(dv[i], sv[i], r, &acc[i], &brake[i]);
   *acceleration = vector{acc[0], acc[1], acc[2]};
   *brake_acceleration = vector{brake[0], brake[1], brake[2]};
 }
 
 void simple_mover::acceleration_to_speed(vector* acceleration, std::int32_t* ticks, float time,
                                          const vector* wanted) const {
-  const float r = refresh_time;
-  std::int32_t n = ticks_in(time, r);
-  if (n < 1) n = 1;
-  *ticks = n;
-  const float k = 1.0f / (static_cast<float>(n) * r);
-  *acceleration = vector{(wanted->x - speed.x) * k, (wanted->y - speed.y) * k, (wanted->z - speed.z) * k};
+  speed_change_in_ticks(acceleration, ticks, time, refresh_time, wanted, &speed);
 }
 
 // ---- Handlers ------------------------------------------------------------------
@@ -477,12 +443,7 @@ std::int32_t simple_mover::event_connect(timer_user_record* user, command* cmd) 
       if (m->room_change_pending == 1) m->room_change_time += delta;
       return 0;
     }
-    case msg_event_refused:
-      physics_fatal(unit_label, "E1035", "event_connect: Tul sok egyideju esemeny erkezett !", &m->owner);
-    case msg_identify:
-      physics_identify(cmd, unit_label, &m->owner);
-      return 0;
     default:
-      physics_fatal(unit_label, "E5132", "event_connect: Nem kiertekelheto command !", &m->owner);
+      return physics_socket_common(cmd, unit_label, "E1035", "E5132", &m->owner);
   }
 }

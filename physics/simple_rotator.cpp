@@ -5,9 +5,9 @@
 
 #include "core/configuration.h"
 #include "core/messages.h"
-#include "physics/force_record.h"
+#include "physics/operator_link.h"
 #include "physics/physics_report.h"
-#include "physics/simple_mover.h"
+#include "physics/tick_plan.h"
 
 namespace {
 
@@ -22,14 +22,21 @@ simple_rotator* of_socket(timer_user_record* u) {
   return reinterpret_cast<simple_rotator*>(reinterpret_cast<char*>(u) - offsetof(simple_rotator, socket));
 }
 
-void send_code(connect_point* point, std::int32_t code) {
-  command cmd[1] = {command_word(code)};
-  point->send(cmd);
+void queue(simple_rotator* r, float time, std::int32_t code) { queue_code(&r->socket, time, code); }
+
+// A tick's notices to the followers, then the turn that is due.
+void sync_followers(simple_rotator* r) {
+  send_code(&r->follower_point, msg_synced_moving);
+  send_code(&r->follower_point, msg_synced_transform);
+  r->transform_step();
 }
 
-void queue(simple_rotator* r, float time, std::int32_t code) {
-  const command message[1] = {command_word(code)};
-  event_control.schedule_message(&r->socket, time, message, 1);
+// Under a place of its own, the rotator rests there until its next tick.
+void report_override_rest(simple_rotator* r) {
+  if (r->place_override != 1) return;
+  command rest[3] = {command_word(std::int32_t{msg_at_rest}), command_word(&r->override_place),
+                     command_word(r->next_tick_time)};
+  r->follower_point.send(rest);
 }
 
 float* axis(vector* v, int i) { return i == 0 ? &v->x : (i == 1 ? &v->y : &v->z); }
@@ -47,51 +54,22 @@ void rotator_position(simple_rotator* r, vector* out) {
 std::int32_t temporary_point(connect_point*, command*) { return 0; }
 
 void answer_override(simple_rotator* r, command* cmd) {
-  const float clock = now();
+  if (answer_at_place(&r->override_place, cmd)) return;
   switch (command_int(cmd, 0)) {
     case msg_operator_notify:
       if (r->place_notify_pending != 1) {
-        queue(r, clock, rotator_place_notify);
+        queue(r, now(), rotator_place_notify);
         r->place_notify_pending = 1;
       }
       return;
-    case msg_get_mass:
-      *command_ptr<mass_record>(cmd, 1) = mass_record{mass_immovable, 1.0f, 0.0f, 0};
-      return;
-    case msg_set_mass:
-    case msg_set_speed:
-      return;
     case msg_set_position:
       r->override_place = *command_ptr<place>(cmd, 1);
-      return;
-    case msg_get_place:
-      *command_ptr<place>(cmd, 1) = r->override_place;
-      return;
-    case msg_get_position:
-      *command_ptr<vector>(cmd, 1) = r->override_place.position;
-      return;
-    case msg_get_next_position:
-    case msg_get_next_place:
-      *command_ptr<vector>(cmd, 1) = r->override_place.position;
-      *command_ptr<float>(cmd, 2) = clock;
-      vector::zero(command_ptr<vector>(cmd, 3));
-      return;
-    case msg_get_speed:
-    case msg_get_speed_vector:
-    case msg_get_force_sum:
-      vector::zero(command_ptr<vector>(cmd, 1));
-      return;
-    case msg_get_speed_and_tick:
-      vector::zero(command_ptr<vector>(cmd, 1));
-      *command_ptr<float>(cmd, 2) = clock;
       return;
     case msg_set_refresh_time:
       r->refresh_time = command_float(cmd, 1);
       return;
     case msg_sync:
-      send_code(&r->follower_point, msg_synced_moving);
-      send_code(&r->follower_point, msg_synced_transform);
-      r->transform_step();
+      sync_followers(r);
       return;
     case msg_transform:
       if (r->trial_in_progress != 1) command_ptr<transform_request>(cmd, 1)->go = 0;
@@ -271,11 +249,9 @@ void simple_rotator::transform_step() {
     }
     transform_request record{carry, &carried, {}, &pivot, 0};
     record.point.init(&temporary_point);
-    command trial[5] = {command_word(std::int32_t{msg_transform_proposal}), command_word(std::int32_t{1}),
-                        command_word(static_cast<std::int32_t>(mode)), command_word(&t1), command_word(&record)};
     if (carrying) trial_in_progress = 1;
-    follower_point.send(trial);
-    const bool go = command_int(trial, 1) == 1;
+    const command answer = propose_transform(&follower_point, mode, &t1, &record);
+    const bool go = command_int(&answer, 0) == 1;
     if (carrying) {
       trial_in_progress = 0;
       send_code(&record.point, go ? msg_input_move : msg_input_down);  // 365 apply, 363 cancel
@@ -291,23 +267,15 @@ void simple_rotator::transform_step() {
       return;
     }
   }
-  command placed[3] = {command_word(std::int32_t{msg_transform_placed}), command_word(static_cast<std::int32_t>(mode)),
-                       command_word(&t1)};
-  follower_point.send(placed);
+  send_transform_placed(&follower_point, mode, &t1);
 }
 
 void simple_rotator::tick() {
   next_tick_time = now() + refresh_time;
   queue(this, next_tick_time, rotator_tick);
   if (active == 0) return;
-  send_code(&follower_point, msg_synced_moving);
-  send_code(&follower_point, msg_synced_transform);
-  transform_step();
-  if (place_override == 1) {
-    command rest[3] = {command_word(std::int32_t{msg_at_rest}), command_word(&override_place),
-                       command_word(next_tick_time)};
-    follower_point.send(rest);
-  }
+  sync_followers(this);
+  report_override_rest(this);
   command done[1] = {command_word(std::int32_t{msg_at_rest})};  // 368 to the owner: a tick ran
   owner.send(done);
 }
@@ -335,10 +303,7 @@ void simple_rotator::operator_trial(command* cmd) {
   std::uint32_t mode;
   placement actual;
   get_actual_transform(&mode, &actual);
-  command trial[5] = {command_word(std::int32_t{msg_transform_proposal}), command_word(std::int32_t{1}),
-                      command_word(static_cast<std::int32_t>(mode)), command_word(&actual), command_word(record)};
-  follower_point.send(trial);
-  cmd[1] = trial[1];
+  cmd[1] = propose_transform(&follower_point, mode, &actual, record);
   if (record) {
     record->transform = saved_turn;
     record->source = saved_count;
@@ -353,19 +318,10 @@ void simple_rotator::plan_turn(vector* acceleration, std::int32_t* accelerate_ti
                                vector* brake_acceleration, std::int32_t* brake_ticks, float total_time,
                                float accelerate_time, float brake_time, const vector* target) const {
   const float r = refresh_time;
-  std::int32_t n = ticks_in(total_time, r);
-  std::int32_t a = ticks_in(accelerate_time, r);
-  std::int32_t b = ticks_in(brake_time, r);
-  if (a < 1) a = 1;
-  if (b < 0) b = 0;
-  if (n < a + b) n = a + b;
-  const std::int32_t c = n - a - b;
-  *accelerate_ticks = a;
-  *cruise_ticks = c;
-  *brake_ticks = b;
-  const float fa = static_cast<float>(a), fb = static_cast<float>(b), fc = static_cast<float>(c);
-  const float m = fa + fc + fb / 2.0f;
-  const float q = fa * ((fa + 1.0f + fb) / 2.0f + fc);
+  const std::int32_t n = ticks_in(total_time, r);
+  const std::int32_t a = ticks_in(accelerate_time, r);
+  const std::int32_t b = ticks_in(brake_time, r);
+  const tick_split split = split_ticks(n, a, b, accelerate_ticks, cruise_ticks, brake_ticks);
   const float snap = configuration.axis_snap_epsilon();
   for (int i = 0; i < 3; ++i) {
     const float angle = axis_of(&angles, i);
@@ -375,23 +331,13 @@ void simple_rotator::plan_turn(vector* acceleration, std::int32_t* accelerate_ti
     if (std::fabs(d) < snap) d = 0.0f;
     if (d < -180.0f) d += 360.0f;
     if (d > 180.0f) d -= 360.0f;
-    const float step = s * r;
-    const float p = (d - m * step) / q;
-    *axis(acceleration, i) = p / (r * r);
-    const float u = (fa * p + step) / (fb + 1.0f);
-    *axis(brake_acceleration, i) = -u / (r * r);
+    split.plan_axis(d, s * r, r, axis(acceleration, i), axis(brake_acceleration, i));
   }
 }
 
 void simple_rotator::acceleration_to_turn_speed(vector* acceleration, std::int32_t* ticks, float time,
                                                 const vector* wanted) const {
-  const float r = refresh_time;
-  std::int32_t n = ticks_in(time, r);
-  if (n < 1) n = 1;
-  *ticks = n;
-  const float k = 1.0f / (static_cast<float>(n) * r);
-  *acceleration = vector{(wanted->x - turn_speeds.x) * k, (wanted->y - turn_speeds.y) * k,
-                         (wanted->z - turn_speeds.z) * k};
+  speed_change_in_ticks(acceleration, ticks, time, refresh_time, wanted, &turn_speeds);
 }
 
 // ---- Handlers ------------------------------------------------------------------
@@ -424,9 +370,7 @@ std::int32_t simple_rotator::operator_mover(connect_point* point, command* cmd) 
       std::uint32_t mode = r->operator_mode;
       placement actual = r->operator_transform;
       if (r->active == 1) r->get_actual_transform(&mode, &actual);
-      command placed[3] = {command_word(std::int32_t{msg_transform_placed}),
-                           command_word(static_cast<std::int32_t>(mode)), command_word(&actual)};
-      r->follower_point.send(placed);
+      send_transform_placed(&r->follower_point, mode, &actual);
       return 0;
     }
     case msg_transform_proposal:
@@ -464,11 +408,7 @@ std::int32_t simple_rotator::event_connect(timer_user_record* user, command* cmd
       return 0;
     case rotator_place_notify:
       if (r->place_notify_pending == 1) r->place_notify_pending = 0;
-      if (r->place_override == 1) {
-        command rest[3] = {command_word(std::int32_t{msg_at_rest}), command_word(&r->override_place),
-                           command_word(r->next_tick_time)};
-        r->follower_point.send(rest);
-      }
+      report_override_rest(r);
       return 0;
     case msg_event_returned:
       if (command_int(command_ptr<timed_event>(cmd, 1)->message, 0) == rotator_place_notify)
@@ -480,12 +420,7 @@ std::int32_t simple_rotator::event_connect(timer_user_record* user, command* cmd
       r->next_tick_time += delta;
       return 0;
     }
-    case msg_event_refused:
-      physics_fatal(unit_label, "E1036", "event_connect: Tul sok egyideju esemeny erkezett !", &r->owner);
-    case msg_identify:
-      physics_identify(cmd, unit_label, &r->owner);
-      return 0;
     default:
-      physics_fatal(unit_label, "E5135", "event_connect: Nem kiertekelheto command !", &r->owner);
+      return physics_socket_common(cmd, unit_label, "E1036", "E5135", &r->owner);
   }
 }
