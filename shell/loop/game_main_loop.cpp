@@ -104,6 +104,7 @@ std::int32_t game_main_loop() {
 void game_main_loop_procedure_body() { game_main_loop(); }
 
 void shell_register_services() {
+  option::register_type();
   game_frame = game_frame_defaults();
   game_main_loop_hook = game_main_loop_procedure_body;
 }

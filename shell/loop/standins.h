@@ -11,4 +11,7 @@ namespace option {
 void init();
 // Game mode option menu, then the unit goes.
 void release();
+// The "option" element type: every option chunk is the one stand-in unit,
+// which takes the start chain's commands and ignores them.
+void register_type();
 }  // namespace option

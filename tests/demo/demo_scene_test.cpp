@@ -220,7 +220,7 @@ TEST_F(DemoFont, EveryCharacterBuildsWithTheSameAdvance) {
   for (const std::string& c : characters) {
     SCOPED_TRACE(c);
     std::int32_t id = -1;
-    ASSERT_TRUE(file->find_chunk(&id, ("font_" + c).c_str()));
+    ASSERT_TRUE(file->find_chunk(&id, c.c_str()));
     file->build_chunk(id);
     auto* p = static_cast<piece*>(file->get_chunk_object(id));
     ASSERT_NE(p, nullptr);

@@ -228,7 +228,7 @@ OPTION = {
 
 # The menu font: the design height and baseline of the glyphs, and the
 # height at which the option unit draws them.
-FONT = {"file": "menu.vesk", "prefix": "font_", "cell": 11.0, "height": 88.0, "baseline": 66.0, "advance": 66.0,
+FONT = {"file": "menu.vesk", "prefix": "", "cell": 11.0, "height": 88.0, "baseline": 66.0, "advance": 66.0,
         "projected": 8.0}
 
 # The sounds, made with sox: (id, file, loop, hearing radius, second number, sox synth arguments)
