@@ -362,7 +362,7 @@ void option::end_title() {
   if (u.next_chunk_set) {
     chunk_connect temporary;
     temporary.init();
-    temporary.request_project_file(&u.default_point);
+    temporary.request_project_file(&u.chunk_point);
     char names[option_text_size];
     copy_text(names, sizeof names, u.next_chunk);
     if (temporary.load(names)) {
