@@ -68,7 +68,11 @@ void watch_show_frame() {
     title_ended = 1;
     if (after_title_line != nullptr) {
       if (end_again) option::end_title();
-      deliver(after_title_line);
+      // Lines separated by ';'.
+      char lines[command_line::text_size];
+      std::snprintf(lines, sizeof lines, "%s", after_title_line);
+      char* rest = lines;
+      for (char* one = strsep(&rest, ";"); one != nullptr; one = strsep(&rest, ";")) deliver(one);
     }
     game_system.set_quit();
   }
@@ -124,6 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The ended scene takes "scene set" and "camera set" with it.
         refused_case{1, "start", "option:: start: Nincs defini.+lva a scene !"},
         refused_case{1, "start_title 2", "option:: start: Nincs defini.+lva a scene !"},
+        // A new scene wants its camera before the menu or the title starts.
+        refused_case{1, "scene option.vesk;start", "option:: start: Nincs defini.+lva a kamera !"},
+        refused_case{1, "scene option.vesk;start_title", "option:: start: Nincs defini.+lva a kamera !"},
         refused_case{1, "camera cam_menu", "option:: process_set_camera: Nincs defini.+lva a scene !"},
         refused_case{0, "font menu.vesk/ 88 six 8", "option:: process_set_font: .+ vonal helye: font menu.vesk/ 88 six 8 !"},
         refused_case{0, "font menu.vesk/ 88 66 8x", "option:: process_set_font: .+ Y m.+rete: font menu.vesk/ 88 66 8x !"},
