@@ -12,7 +12,7 @@
 #include "render/hardware/hardengine_control.h"
 #include "render/scene/scene_control.h"
 #include "shell/game_system.h"
-#include "shell/loop/standins.h"
+#include "shell/option.h"
 #include "shell/statistics.h"
 
 namespace {

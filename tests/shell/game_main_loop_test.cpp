@@ -18,7 +18,7 @@
 #include "shell/game_system.h"
 #include "shell/loop/game_main_loop.h"
 #include "render/hardware/hardengine_control.h"
-#include "shell/loop/standins.h"
+#include "shell/option.h"
 #include "shell/statistics.h"
 
 namespace {
