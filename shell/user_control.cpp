@@ -234,28 +234,29 @@ void user_control_class::read_input() {
   }
 }
 
+// A press and a release are mirror images: the state a binding enters, the
+// time report of the state it leaves, and its own report.
+struct key_change {
+  std::int32_t state;           // binding_state entered
+  std::int32_t left_state;      // binding_state left
+  std::int32_t left_time_flag;  // the left state's time report wanted
+  std::int32_t left_time_message;
+  std::int32_t time_flag;  // the entered state's time is kept
+  std::int32_t flag;       // the entered state is reported
+  std::int32_t message;
+};
+
 void user_control_class::key_down(std::int32_t control) {
-  const float now = event_control.event_time;
-  std::int32_t used_at = 0;
-  for (user_control_unit* b = live(controls[control]); b != nullptr; b = live(b->next)) {
-    if (b->priority < used_at) {
-      hide(b);
-      continue;
-    }
-    const std::int32_t old = b->state;
-    b->state = binding_state::down;
-    if ((b->flags & binding_flag::time_up) && old == binding_state::up) {
-      if (report(b, msg_moved, now - b->time)) used_at = b->priority;
-      if (gone(b)) continue;
-    }
-    if (b->flags & binding_flag::time_down) b->time = now;
-    if (b->flags & binding_flag::down) {
-      if (report(b, msg_input_down)) used_at = b->priority;
-    }
-  }
+  change_key(control, key_change{binding_state::down, binding_state::up, binding_flag::time_up, msg_moved,
+                                 binding_flag::time_down, binding_flag::down, msg_input_down});
 }
 
 void user_control_class::key_up(std::int32_t control) {
+  change_key(control, key_change{binding_state::up, binding_state::down, binding_flag::time_down, msg_input_move,
+                                 binding_flag::time_up, binding_flag::up, msg_transform});
+}
+
+void user_control_class::change_key(std::int32_t control, const key_change& change) {
   const float now = event_control.event_time;
   std::int32_t used_at = 0;
   for (user_control_unit* b = live(controls[control]); b != nullptr; b = live(b->next)) {
@@ -264,14 +265,14 @@ void user_control_class::key_up(std::int32_t control) {
       continue;
     }
     const std::int32_t old = b->state;
-    b->state = binding_state::up;
-    if ((b->flags & binding_flag::time_down) && old == binding_state::down) {
-      if (report(b, msg_input_move, now - b->time)) used_at = b->priority;
+    b->state = change.state;
+    if ((b->flags & change.left_time_flag) && old == change.left_state) {
+      if (report(b, change.left_time_message, now - b->time)) used_at = b->priority;
       if (gone(b)) continue;
     }
-    if (b->flags & binding_flag::time_up) b->time = now;
-    if (b->flags & binding_flag::up) {
-      if (report(b, msg_transform)) used_at = b->priority;
+    if (b->flags & change.time_flag) b->time = now;
+    if (b->flags & change.flag) {
+      if (report(b, change.message)) used_at = b->priority;
     }
   }
 }

@@ -59,6 +59,8 @@ struct user_control_unit {
   static std::int32_t user(connect_point* point, command* cmd);
 };
 
+struct key_change;  // shell/user_control.cpp
+
 struct user_control_class {
   user_control_unit** controls;  // user_control_count list heads (global memory)
   memory_fix pool;
@@ -97,6 +99,7 @@ struct user_control_class {
   void refresh();
   void key_down(std::int32_t control);
   void key_up(std::int32_t control);
+  void change_key(std::int32_t control, const key_change& change);
   void axis_move(std::int32_t control, float value);
   void report_held();
   void remove(user_control_unit* binding);

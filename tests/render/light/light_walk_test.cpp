@@ -18,22 +18,6 @@ namespace {
 
 using namespace scene_control_testing;
 
-std::set<int> reachable(const level& lv, int start) {
-  std::set<int> seen{start};
-  std::queue<int> todo;
-  todo.push(start);
-  while (!todo.empty()) {
-    const int r = todo.front();
-    todo.pop();
-    for (const level_window& w : lv.windows) {
-      if (!w.open) continue;
-      const int other = w.a == r ? w.b : (w.b == r ? w.a : -1);
-      if (other >= 0 && seen.insert(other).second) todo.push(other);
-    }
-  }
-  return seen;
-}
-
 // The rooms that a ray from the light passes within `reach`, through the
 // walls of its box only where an open window holds the crossing point by a
 // margin and the window's sphere meets the light's by the walk's reach test

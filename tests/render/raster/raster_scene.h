@@ -23,6 +23,7 @@
 #include "render/raster/clip.h"
 #include "render/raster/engine_hooks.h"
 #include "render/raster/span_buffer.h"
+#include "tests/render/headless_engine.h"
 
 namespace raster_test {
 
@@ -236,22 +237,7 @@ inline void write_png(const std::string& name) {
 }
 
 inline engine_screen screen_of(std::int32_t width, std::int32_t height, std::int32_t bytes) {
-  engine_screen s{};
-  s.width = width;
-  s.height = height;
-  s.bytes_per_pixel = bytes;
-  s.bits_per_pixel = bytes * 8;
-  s.bytes_per_row = width * bytes;
-  if (bytes == 4) {
-    s.red_mask = 0xFF0000;
-    s.green_mask = 0xFF00;
-    s.blue_mask = 0xFF;
-  } else {
-    s.red_mask = 0xF800;
-    s.green_mask = 0x07E0;
-    s.blue_mask = 0x001F;
-  }
-  return s;
+  return headless_screen(width, height, bytes);
 }
 
 // An engine with its work memory, a screen laid out inside it and the clip

@@ -10,7 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <ostream>
+#include <queue>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "core/memory.h"
@@ -124,6 +126,23 @@ struct level {
   }
   vector room_low(int i) const { return vector{cells[i][0] * room_size, 0.0f, cells[i][1] * room_size}; }
 };
+
+// The rooms reachable from `start` over open windows.
+inline std::set<int> reachable(const level& lv, int start) {
+  std::set<int> seen{start};
+  std::queue<int> todo;
+  todo.push(start);
+  while (!todo.empty()) {
+    const int r = todo.front();
+    todo.pop();
+    for (const level_window& w : lv.windows) {
+      if (!w.open) continue;
+      const int other = w.a == r ? w.b : (w.b == r ? w.a : -1);
+      if (other >= 0 && seen.insert(other).second) todo.push(other);
+    }
+  }
+  return seen;
+}
 
 // A connected set of `count` grid cells; a window in the shared wall of some
 // neighbouring pairs (every pair of the spanning tree, some others), a part

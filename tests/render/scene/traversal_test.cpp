@@ -20,23 +20,6 @@ using namespace scene_control_testing;
 constexpr std::int32_t width = 640, height = 480;
 constexpr float focus = 320.0f;
 
-// The rooms reachable from `start` over open windows.
-std::set<int> reachable(const level& lv, int start) {
-  std::set<int> seen{start};
-  std::queue<int> todo;
-  todo.push(start);
-  while (!todo.empty()) {
-    const int r = todo.front();
-    todo.pop();
-    for (const level_window& w : lv.windows) {
-      if (!w.open) continue;
-      const int other = w.a == r ? w.b : (w.b == r ? w.a : -1);
-      if (other >= 0 && seen.insert(other).second) todo.push(other);
-    }
-  }
-  return seen;
-}
-
 // The rooms a ray from the eye passes: through the walls of its box only
 // where an open window of that wall holds the crossing point by a margin
 // (the traversal's planes have a tolerance of 0.5 at the eye).
