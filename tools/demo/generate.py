@@ -125,6 +125,12 @@ class Scene:
                                                        spec["texture"], (cell * 4, cell * 4), self.ambient))
             self.object("%s_%d" % (spec["text"], i), spec["room"], piece)
 
+    def markers(self, markers):
+        """Camera places: lights of no radius outside the scene's list; only
+        their positions and rooms are read."""
+        for name, room, pos in markers:
+            self.p.light(name, room, pos, 0.0, (0, 0, 0), 0.0, static=False, shadows=False)
+
     def finish(self):
         self.p.scene(self.rooms, self.windows, self.objects, self.lights, self.actives)
         return self.p
@@ -172,10 +178,7 @@ def option_scene():
     s.text_pieces(o["title_text"], 24)
     s.text_pieces(o["subtitle_text"], 10)
     s.build_lights(o["lights"])
-    # Camera places: lights of no radius outside the scene's list; only their
-    # positions and rooms are read.
-    for name, room, pos in o["markers"]:
-        s.p.light(name, room, pos, 0.0, (0, 0, 0), 0.0, static=False, shadows=False)
+    s.markers(o["markers"])
     return s.finish()
 
 
@@ -191,6 +194,7 @@ def level_one():
     s.build_rooms(lv["rooms"], lv["windows"], levels.WALLS_HALL)
     s.build_pieces(lv["pieces"])
     s.build_lights(lv["lights"])
+    s.markers(lv["markers"])
     p = s.p
     for name, room, pos, radius, colour, intensity, shadows in lv["dynamic_lights"]:
         p.light(name, room, pos, radius, colour, intensity, static=False, shadows=shadows)

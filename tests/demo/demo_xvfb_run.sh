@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Plays the demo in vesk's real window on an X server, with xdotool as the
+# player: a picture of the window (xwd, as PNG in IMAGE_FOLDER) after each
+# step of STEPS, then the quit keys. The program must end with exit code 0,
+# every step's picture must show something other than the step before, and
+# the console must hold each
+# step's text and the memory lines of start-up and shutdown.
+# Usage: xvfb-run -a bash xvfb_with_wm.sh bash demo_xvfb_run.sh VESK DEMO_FOLDER IMAGE_FOLDER
+set -u
+vesk="$1" demo="$2" images="$3"
+
+# One row per step: name | keys pressed (xdotool key names) | milliseconds
+# waited after them | text that the console holds by then (may be empty).
+STEPS=(
+  "title||1000|open a project file: option.vesk"
+  # The title counts down 4 s; the menu chain then shows the menu scene.
+  "menu||4500|"
+  # With the menus and the level's element types:
+  # "level1|Return|3000|load new scene (level1.vesk)"
+)
+# The keys that end the program from the last step (Escape while there are
+# no menus; then the menu's quit line).
+QUIT_KEYS="Escape"
+
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+for tool in xdotool xwd convert compare; do
+  command -v "$tool" >/dev/null || { echo "FAILED: $tool is not installed"; exit 1; }
+done
+cd "$demo" || exit 1
+mkdir -p "$images"
+console="$(mktemp)"
+"$vesk" >"$console" 2>&1 &
+pid=$!
+fail() {
+  echo "FAILED: $*"
+  sed 's/^/  | /' "$console"
+  kill -9 "$pid" 2>/dev/null
+  rm -f "$console"
+  exit 1
+}
+
+# A loaded machine (a sanitizer build beside other tests) may take seconds.
+window=""
+for _ in $(seq 1 300); do
+  window="$(xdotool search --onlyvisible --name '^Vesk$' 2>/dev/null | head -1)"
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "vesk ended before its window was shown"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled Vesk is shown"
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window" \
+  || fail "cannot give the window the focus"
+
+previous=""
+for row in "${STEPS[@]}"; do
+  IFS='|' read -r name keys wait_ms expected <<<"$row"
+  if [ -n "$keys" ]; then
+    # shellcheck disable=SC2086
+    xdotool key --delay 100 $keys || fail "$name: cannot press $keys"
+  fi
+  sleep "$(awk "BEGIN { print $wait_ms / 1000 }")"
+  kill -0 "$pid" 2>/dev/null || fail "$name: vesk ended"
+  picture="$images/demo_xvfb_$name.png"
+  xwd -silent -id "$window" | convert xwd:- "$picture" || fail "$name: no picture of the window"
+  mean="$(convert "$picture" -colorspace Gray -format '%[fx:mean]' info:)"
+  echo "$name: $picture, mean brightness $mean"
+  awk "BEGIN { exit !($mean > 0.02) }" || fail "$name: the window is black"
+  if [ -n "$previous" ]; then
+    changed="$(compare -metric AE "$previous" "$picture" null: 2>&1)"
+    [ "${changed%% *}" != 0 ] || fail "$name: the picture is the one of the step before"
+  fi
+  previous="$picture"
+  if [ -n "$expected" ]; then
+    grep -qF -- "$expected" "$console" || fail "$name: the console lacks \"$expected\""
+  fi
+done
+
+# shellcheck disable=SC2086
+xdotool key --delay 100 $QUIT_KEYS || fail "cannot press $QUIT_KEYS"
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "vesk did not end on $QUIT_KEYS"
+wait "$pid"
+rc=$?
+echo "vesk ended with exit code $rc"
+sed 's/^/  | /' "$console"
+[ "$rc" -eq 0 ] || fail "exit code $rc"
+grep -Eq '^allocated memory size: [1-9]' "$console" || fail "no start-up memory line"
+grep -Eq 'system removed, still allocated memory size: 0([^0-9,]|$)' "$console" || fail "memory still allocated at the end"
+rm -f "$console"
+exit 0
