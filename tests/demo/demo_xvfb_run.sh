@@ -9,14 +9,17 @@
 set -u
 vesk="$1" demo="$2" images="$3"
 
-# One row per step: name | keys pressed (xdotool key names) | milliseconds
-# waited after them | text that the console holds by then (may be empty).
+# One row per step: name | keys pressed (xdotool key names) | the longest
+# wait in milliseconds | text that the console holds by then (may be empty).
+# The step is reached once the window's picture shows something other than
+# the step before and the console holds the text.
 STEPS=(
-  "title||1000|open a project file: option.vesk"
-  # The title counts down 4 s; the menu chain then shows the menu scene.
-  "menu||4500|"
+  "title||30000|open a project file: option.vesk"
+  # The title counts down 4 s of game time; the menu chain then shows the
+  # menu scene.
+  "menu||30000|"
   # With the menus and the level's element types:
-  # "level1|Return|3000|load new scene (level1.vesk)"
+  # "level1|Return|30000|load new scene (level1.vesk)"
 )
 # The keys that end the program from the last step (Escape while there are
 # no menus; then the menu's quit line).
@@ -51,6 +54,21 @@ done
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window" \
   || fail "cannot give the window the focus"
 
+# The step's state as a sentence, empty once it is reached.
+step_missing() {
+  local picture="$1" previous="$2" expected="$3" mean changed
+  xwd -silent -id "$window" | convert xwd:- "$picture" || { echo "no picture of the window"; return; }
+  mean="$(convert "$picture" -colorspace Gray -format '%[fx:mean]' info:)"
+  awk "BEGIN { exit !($mean > 0.02) }" || { echo "the window is black"; return; }
+  if [ -n "$previous" ]; then
+    changed="$(compare -metric AE "$previous" "$picture" null: 2>&1)"
+    [ "${changed%% *}" != 0 ] || { echo "the picture is the one of the step before"; return; }
+  fi
+  if [ -n "$expected" ] && ! grep -qF -- "$expected" "$console"; then
+    echo "the console lacks \"$expected\""
+  fi
+}
+
 previous=""
 for row in "${STEPS[@]}"; do
   IFS='|' read -r name keys wait_ms expected <<<"$row"
@@ -58,21 +76,17 @@ for row in "${STEPS[@]}"; do
     # shellcheck disable=SC2086
     xdotool key --delay 100 $keys || fail "$name: cannot press $keys"
   fi
-  sleep "$(awk "BEGIN { print $wait_ms / 1000 }")"
-  kill -0 "$pid" 2>/dev/null || fail "$name: vesk ended"
   picture="$images/demo_xvfb_$name.png"
-  xwd -silent -id "$window" | convert xwd:- "$picture" || fail "$name: no picture of the window"
-  mean="$(convert "$picture" -colorspace Gray -format '%[fx:mean]' info:)"
-  echo "$name: $picture, mean brightness $mean"
-  awk "BEGIN { exit !($mean > 0.02) }" || fail "$name: the window is black"
-  if [ -n "$previous" ]; then
-    changed="$(compare -metric AE "$previous" "$picture" null: 2>&1)"
-    [ "${changed%% *}" != 0 ] || fail "$name: the picture is the one of the step before"
-  fi
+  deadline=$((SECONDS + (wait_ms + 999) / 1000))
+  while :; do
+    kill -0 "$pid" 2>/dev/null || fail "$name: vesk ended"
+    missing="$(step_missing "$picture" "$previous" "$expected")"
+    [ -z "$missing" ] && break
+    [ "$SECONDS" -lt "$deadline" ] || fail "$name: $missing"
+    sleep 0.25
+  done
+  echo "$name: $picture"
   previous="$picture"
-  if [ -n "$expected" ]; then
-    grep -qF -- "$expected" "$console" || fail "$name: the console lacks \"$expected\""
-  fi
 done
 
 # shellcheck disable=SC2086
