@@ -21,9 +21,8 @@ STEPS=(
   # With the menus and the level's element types:
   # "level1|Return|30000|load new scene (level1.vesk)"
 )
-# The keys that end the program from the last step (Escape while there are
-# no menus; then the menu's quit line).
-QUIT_KEYS="Escape"
+# The keys that end the program from the last step.
+QUIT_KEYS="$(grep -v '^#' "$(dirname "$0")/../../tools/demo/quit_keys")"
 
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 for tool in xdotool xwd convert compare; do

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The soak run: vesk (as vesk_scripted) plays the demo headless while random
 # keys, mouse movements and buttons go in through the window's event path,
-# then Escape ends it. It must end by itself with exit code 0, without a
-# sanitizer report, with its memory back to 0 ("system removed, still
-# allocated memory size: 0").
+# then the demo's quit keys (tools/demo/quit_keys) end it. It must end by
+# itself with exit code 0, without a sanitizer report, with its memory back
+# to 0 ("system removed, still allocated memory size: 0").
 # Usage: soak_run.sh VESK_SCRIPTED DEMO_FOLDER [SECONDS]
 #   SECONDS: the random input's length; without it VESK_SOAK_SECONDS, else 60.
 #   VESK_SOAK_SEED: the random input's seed (a new one each run otherwise;
 #   the run prints it).
 set -u
 scripted="$1" demo="$2"
+quit_keys="$(grep -v '^#' "$(dirname "$0")/../../tools/demo/quit_keys")"
 seconds="${3:-${VESK_SOAK_SECONDS:-60}}"
 seed="${VESK_SOAK_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -21,7 +22,7 @@ log="$(mktemp)"
 timeout -s KILL "$((seconds + 180))" "$scripted" - >"$log" 2>&1 <<EOF
 title
 random $seconds $seed
-key Escape
+key $quit_keys
 EOF
 rc=$?
 fail() {

@@ -9,12 +9,13 @@
 # Each shot is one row of SHOTS: a name, the game folder it runs in ("demo",
 # or "view SCENE CAMERA LOOK" for a folder whose start shows that scene from
 # that camera place, see view.py), and the script's steps before the
-# screenshot, separated by ";". Escape ends each run.
+# screenshot, separated by ";". The demo's quit keys (quit_keys) end each run.
 set -eu
 VESK_ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-build}"
 case "$build" in /*) ;; *) build="$VESK_ROOT/$build" ;; esac
 out="$VESK_ROOT/docs/screenshots"
+quit_keys="$(grep -v '^#' "$VESK_ROOT/tools/demo/quit_keys")"
 
 SHOTS=(
   # The title is drawn from its first frame on.
@@ -51,7 +52,7 @@ for row in "${SHOTS[@]}"; do
     done
     python3 "$VESK_ROOT/tools/demo/view.py" "$game" "$scene" "$camera" "$look"
   fi
-  { tr ';' '\n' <<<"$steps"; echo "shot $work/$name"; echo "key Escape"; } >"$work/$name.script"
+  { tr ';' '\n' <<<"$steps"; echo "shot $work/$name"; echo "key $quit_keys"; } >"$work/$name.script"
   if (cd "$game" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         "$build/vesk_scripted" "$work/$name.script") >"$work/$name.log" 2>&1; then
     width="$(sed -n 's/^width //p' "$work/$name.bif")"
