@@ -55,8 +55,9 @@ for row in "${SHOTS[@]}"; do
   { tr ';' '\n' <<<"$steps"; echo "shot $work/$name"; echo "key $quit_keys"; } >"$work/$name.script"
   if (cd "$game" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         "$build/vesk_scripted" "$work/$name.script") >"$work/$name.log" 2>&1; then
-    width="$(sed -n 's/^width //p' "$work/$name.bif")"
-    height="$(sed -n 's/^height //p' "$work/$name.bif")"
+    # The header's lines end with CR LF.
+    width="$(tr -d '\r' <"$work/$name.bif" | sed -n 's/^width //p')"
+    height="$(tr -d '\r' <"$work/$name.bif" | sed -n 's/^height //p')"
     # -strip: no dates in the file, so that the same picture gives the same bytes.
     convert -size "${width}x${height}" -depth 8 "rgb:$work/$name.raw" -strip \
       -define png:compression-level=9 "$out/$name.png"

@@ -41,6 +41,7 @@
 
 #include "platform/game_main_loop.h"
 #include "platform/host/window.h"
+#include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/software_engine_services.h"
 #include "platform/system_environment.h"
@@ -330,9 +331,24 @@ void run_step(const step& s) {
   }
 }
 
+// Window thread: the window takes input and the game thread reads it.
+void read_input_open(void* raw) {
+  *static_cast<int*>(raw) = input.window_active && input.game_thread_running ? 1 : 0;
+}
+
+bool input_open() {
+  std::lock_guard<std::mutex> lock(push_lock);
+  if (game_ended) return false;
+  int open = 0;
+  host_call_on_window_thread(&read_input_open, &open);
+  return open != 0;
+}
+
 void run_script() {
-  // The window exists and the game thread draws once the first frame is out.
+  // The window exists once the first frame is out; keys count once it is
+  // active (its focus event has been served).
   wait_for([] { return frames_presented.load() > 0; }, "no frame presented");
+  wait_for([] { return input_open(); }, "the window does not take input");
   // A step that has begun completes (its pushes are left out once the game
   // has ended); the program may end in the last one.
   for (const step& s : script) {
