@@ -14,10 +14,11 @@ vesk="$1" demo="$2" images="$3"
 # The step is reached once the window's picture shows something other than
 # the step before and the console holds the text.
 STEPS=(
-  "title||30000|open a project file: option.vesk"
-  # The title counts down 4 s of game time; the menu chain then shows the
-  # menu scene.
-  "menu||30000|"
+  "title||60000|open a project file: option.vesk"
+  # The title counts down 4 s of game time (a slow frame adds at most its
+  # clock step: under ThreadSanitizer on a busy machine a minute); the menu
+  # chain then shows the menu scene.
+  "menu||120000|"
   # With the menus and the level's element types:
   # "level1|Return|30000|load new scene (level1.vesk)"
 )
