@@ -207,7 +207,8 @@ void random_input(double seconds, std::uint32_t seed) {
   const std::uint8_t button_codes[3] = {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT};
   std::int32_t x = 320, y = 240;
   std::int64_t events = 0;
-  const auto end = clock_type::now() + std::chrono::duration<double>(seconds);
+  const auto begin = clock_type::now();
+  const auto end = begin + std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(seconds));
   std::int64_t frames_before = frames_presented.load();
   auto frames_checked = clock_type::now();
   while (clock_type::now() < end && !game_has_ended()) {
@@ -239,8 +240,11 @@ void random_input(double seconds, std::uint32_t seed) {
     if (held[k]) push_key(random_keys[k], false);
   for (int b = 0; b < 3; ++b)
     if (buttons[b]) push_button(button_codes[b], false, x, y);
-  std::fprintf(stderr, "scripted: %lld random events in %.0f s, %lld frames presented\n",
-               static_cast<long long>(events), seconds, static_cast<long long>(frames_presented.load()));
+  const double spent = std::chrono::duration<double>(clock_type::now() - begin).count();
+  std::fprintf(stderr, "scripted: %lld random events in %.1f s, %lld frames presented\n",
+               static_cast<long long>(events), spent, static_cast<long long>(frames_presented.load()));
+  // The game's own ways out (a menu's quit line) may be among the keys.
+  if (game_has_ended()) std::fprintf(stderr, "scripted: the program ended during the random input\n");
 }
 
 // ---- the script ---------------------------------------------------------------------
