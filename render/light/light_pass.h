@@ -1,8 +1,9 @@
 // The light step of a frame: each light entered for the frame is walked
 // through the room windows that it reaches (its own visit stamp, side planes
-// from the light), the pieces of those rooms are searched for lit faces with
-// an engine polygon, and each gets a received_light at the head of its
-// polygon's light list. Shadow casters are not matched here.
+// from the light), the face groups of the pieces in those rooms get their
+// shadow records (render/light/shadow_control.h), and the lit faces with an
+// engine polygon their received_light with the casters' shadows
+// (render/light/shadow_projection.h).
 #pragma once
 
 #include <cstdint>
@@ -16,16 +17,12 @@ struct scene_light;
 // the rooms reached are appended to *room_chain (not the light's own room)
 // and their light window lists filled; `stamp` marks this walk's rooms.
 void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, std::uintptr_t stamp);
-// The room's own pieces (not hidden), then its dynamic pieces; a room not
-// drawn this frame first gets msg_room_reached through point 0 of its
-// connector, once a frame.
+// The shadow records of the room's own pieces (not hidden), then of its
+// dynamic pieces; a room not drawn this frame first gets msg_room_reached
+// through point 0 of its connector, once a frame.
 void room_add_lit_pieces(room* r);
+void room_add_lit_own_pieces(room* r);
 void room_add_lit_dynamic_pieces(room* r);
-// The faces of a projected piece that the current light reaches and that have
-// an engine polygon get a received_light; each face group once per light
-// until its mark is cleared.
-void piece_add_lit_faces(piece* p);
-void piece_clear_light_marks(piece* p);
 
 // The window test of the light walks: whether the walk (stamp `walk`)
 // standing in room r, entered through `entry`, passes window w; `world` for
