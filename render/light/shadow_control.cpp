@@ -408,11 +408,10 @@ void match_shadow_casters(piece_shadow_info* r, piece_shadow_info* first, std::i
     } else if (!sphere_overlap(&r->cone_centre, &r->cone_radius, &c->cone_centre, &c->cone_radius)) {
       // Apart as seen from the light.
     } else {
-      if (c_shadows_r && !r_nearer) {
-        c_on_r();
-        continue;
-      }
-      if (r_shadows_c && !c_nearer) r_on_c();
+      // Apart, one seen behind the other: the farther is shadowed; at equal
+      // distances either may shadow the other.
+      if (c_shadows_r && !r_nearer) c_on_r();
+      if (r_shadows_c && !c_nearer && !(c_shadows_r && c_nearer)) r_on_c();
     }
   }
 }
