@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,7 @@ piece* comb(std::uint32_t teeth, float w, float y_tip, float y_base, float y_top
 }
 
 class Shadows : public scene_control_test {
- protected:
+ public:
   test_engine eng;
   scene_record scene{};
   room hall;
@@ -435,6 +436,76 @@ TEST_F(Shadows, ShadowsOutgrowingTheirReservationEndInTheReport) {
       }
     }) << c.code;
   }
+}
+
+// Every face reserves room for the shadows of all the light's casters: with
+// sixteen thousand small quads between the light and the floor one face's
+// reservation is more than the frame memory gives in one piece, and the
+// frame ends in the memory's report instead of writing past it.
+TEST_F(Shadows, MoreCastersThanTheFrameMemoryCanReserveEndInTheReport) {
+  for (std::uint32_t n = 0; n < 16; ++n) {
+    std::vector<vector> v;
+    std::vector<face_spec> faces;
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+      const float x = -80.0f + float(i % 40) * 4.0f, z = -60.0f + float(n * 25 + i / 40) * 0.4f;
+      const std::uint32_t b = std::uint32_t(v.size());
+      for (const vector& c : {vector{x, -30, z}, vector{x + 1, -30, z}, vector{x + 1, -30, z + 0.3f}, vector{x, -30, z + 0.3f}})
+        v.push_back(c);
+      faces.push_back(face_spec{{b, b + 1, b + 2, b + 3}, 0});
+    }
+    piece* tiles = add_extra(make_piece(v, faces, {{0, 1000}}));
+    tiles->flags &= ~piece_flag::receives_shadows;
+    EXPECT_EQ(tiles->group_count, 1000u);
+    room_pieces.push_back(tiles);
+  }
+  set_room_pieces(room_pieces);
+  static scene_light light = make_light(vector{0, -60, 20});
+  light.in_room = &hall;
+  EXPECT_REPORT(scene_report("memory_simple::create: A masodik darabnal nagyobbat akart foglalni !").c_str(),
+                scene_code("E3397").c_str(), {
+                  unit_light = &light;
+                  frame();
+                });
+}
+
+// Shadow data that contradicts itself ends the program: a lit face whose
+// neighbour does not name it back stops the outline walk (E0027), and a
+// group marked as having a static record that none of the lists holds stops
+// the precalculation (E3093).
+TEST_F(Shadows, ContradictoryShadowDataEndsInTheReport) {
+  static scene_light light = make_light(vector{5, -40, 90});
+  light.in_room = &hall;
+  // The box's back (face 1) and top (face 3) are lit.
+  ASSERT_GT(box->normal_of(1)->z, 0.5f);
+  ASSERT_GT(box->normal_of(3)->y, 0.5f);
+  static std::uint8_t marks[16];
+  struct broken_case {
+    const char* code;
+    const char* message;
+    void (*statement)(Shadows* t);
+  };
+  const broken_case cases[] = {
+      {"E0027", "piece_shadow_info::create_outline(local): A szomszedos face-ben nincs hivatkozas az elozo face-re !",
+       [](Shadows* t) {
+         face& top = t->box->faces[3];
+         for (std::uint32_t& n : top.neighbours)
+           if (n == 1) n = 2;
+         unit_light = &light;
+         t->frame();
+       }},
+      {"E3093",
+       "shadow_control::add_static_shadowing_piece_by_searching: Vegere ertunk a listanak, de nem talaltuk meg a "
+       "piece-t !",
+       [](Shadows* t) {
+         std::memset(marks, 0, sizeof marks);
+         t->box->face_flags = marks;
+         t->box->group_flags = marks + t->box->face_count;
+         t->box->group_flags[0] = group_has_shadow_info;
+         t->static_frame(&light);
+       }},
+  };
+  for (const broken_case& c : cases)
+    EXPECT_REPORT(scene_report(c.message).c_str(), scene_code(c.code).c_str(), c.statement(this)) << c.code;
 }
 
 // The matching of a receiver R with a caster C: which enters the other's
