@@ -361,6 +361,35 @@ TEST_F(Shadows, AMovingBoxShadowsThePixelsThatTheStaticBoxShadows) {
   }
 }
 
+// A box behind the camera is never drawn, yet it shadows the floor in view:
+// the light pass places and classifies every piece of the rooms it reaches.
+TEST_F(Shadows, ABoxOutOfViewShadowsTheFloorInView) {
+  box_low = vector{-10, -100, -90};
+  box_high = vector{10, -75, -70};
+  std::vector<vector> corners = cube_vertices(1.0f);
+  for (vector& v : corners)
+    v = vector{box_low.x + v.x * (box_high.x - box_low.x), box_low.y + v.y * (box_high.y - box_low.y),
+               box_low.z + v.z * (box_high.z - box_low.z)};
+  piece* behind = add_extra(make_piece(corners, cube_faces(), {{0, 6}}));
+  set_room_pieces({walls, behind});
+  scene_light light = make_light(vector{0, -70, -98});
+  light.in_room = &hall;
+  unit_light = nullptr;
+  const std::vector<std::uint32_t> none = frame();
+  unit_light = &light;
+  behind->flags &= ~piece_flag::casts_shadows;
+  const std::vector<std::uint32_t> off = frame();
+  behind->flags |= piece_flag::casts_shadows;
+  const std::vector<std::uint32_t> on = frame();
+  raster_test::write_png("shadow_out_of_view");
+  const std::vector<int> status = floor_status(light.position);
+  const auto [shadowed, clear] = check_shadow(status, none, off, on, "moving light");
+  EXPECT_GT(shadowed, 200);
+  EXPECT_GT(clear, 500);
+  const auto from_static = check_shadow(status, none, off, static_frame(&light), "static light");
+  EXPECT_EQ(from_static.first, shadowed);
+}
+
 // An outline walk stops at 1024 points: a cylinder lit on its top cap only
 // has as many outline points as sides; with more than 1024 it casts nothing,
 // under a moving and a static light, and nothing is written past the room.
