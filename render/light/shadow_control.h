@@ -116,7 +116,8 @@ void outlines_to_camera();
 void refresh_static(piece_shadow_info* r);
 // Match modes: 0 R shadows C, 1 C shadows R, 2 both.
 void match_shadow_casters(piece_shadow_info* r, piece_shadow_info* first, std::int32_t mode);
-// Points in an outline walk for the tests: the walk of one group's lit faces
-// (face byte bit face_lit) into out (outline_capacity points); the count, or
-// 0 when the group has no outline edge or its outline would exceed the room.
+// The outline walk over one group's lit faces (face byte bit face_lit): the
+// vertex offsets of its points into `offsets` (room for outline_capacity) and
+// their count; 0 when the group has no outline edge, when the outline would
+// exceed outline_capacity points, or when the walk loops without closing.
 std::uint32_t walk_outline(const piece* p, std::uint32_t group_index, std::uint32_t* offsets);
