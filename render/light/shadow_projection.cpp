@@ -238,7 +238,10 @@ void empty_casters(piece_shadow_info* r) {
 
 // Per frame: every lit face of R with a polygon.
 void project_calculate(piece_shadow_info* r) {
-  if (!(r->flags & (shadow_flag::receiver | shadow_flag::lit_not_receiver))) return;
+  if (!(r->flags & (shadow_flag::receiver | shadow_flag::lit_not_receiver))) {
+    empty_casters(r);
+    return;
+  }
   piece* p = r->owner;
   const face_group& grp = *r->group;
   for (std::uint32_t i = grp.first_face; i < grp.first_face + grp.face_count; ++i) {
@@ -256,7 +259,10 @@ void project_calculate(piece_shadow_info* r) {
 // Per frame for a static light: the stored polygons of each face info, then
 // the casters of this frame.
 void project_calculate_static(piece_shadow_info* r) {
-  if (!(r->flags & (shadow_flag::receiver | shadow_flag::lit_not_receiver))) return;
+  if (!(r->flags & (shadow_flag::receiver | shadow_flag::lit_not_receiver))) {
+    empty_casters(r);
+    return;
+  }
   piece* p = r->owner;
   const face_group& grp = *r->group;
   const camera* cam = scene_frame.active_camera;
@@ -295,7 +301,10 @@ void project_calculate_static(piece_shadow_info* r) {
 
 // The precalculation: stored polygons of the static casters on each lit face.
 void project_precalculate(piece_shadow_info* r) {
-  if (!(r->flags & (shadow_flag::receiver | shadow_flag::lit_not_receiver))) return;
+  if (!(r->flags & (shadow_flag::receiver | shadow_flag::lit_not_receiver))) {
+    empty_casters(r);
+    return;
+  }
   piece* p = r->owner;
   const face_group& grp = *r->group;
   memory_simple* memory = scene_control.static_light_memory;
