@@ -390,6 +390,37 @@ TEST_F(Shadows, ABoxOutOfViewShadowsTheFloorInView) {
   EXPECT_EQ(from_static.first, shadowed);
 }
 
+// A static tile under the moving box, out of view in one frame and in view
+// in the next, gets the box's shadow in the first frame it is seen: its static
+// record is listed by its role of that frame.
+TEST_F(Shadows, AStaticReceiverComingIntoViewGetsTheMovingShadowAtOnce) {
+  piece* tile = add_extra(make_piece({{-30, -99.5f, 30}, {30, -99.5f, 30}, {30, -99.5f, 90}, {-30, -99.5f, 90}},
+                                     {face_spec{{0, 3, 2, 1}, 0}}, {{0, 1}}));
+  ASSERT_GT(tile->normal_of(0)->y, 0.5f);
+  set_room_pieces({walls, tile});
+  moving = {box};
+  scene_light light = make_light(vector{5, -40, 90});
+  light.in_room = &hall;
+  light.flags = scene_light::static_light;
+  scene.light_count = 1;
+  scene.lights = &light;
+  scene_control.precalculate_static_light_effect();
+  const std::vector<std::uint32_t> seen = frame();
+  const std::vector<std::uint32_t> again = frame();
+  EXPECT_EQ(again, seen);
+  box->flags &= ~piece_flag::casts_shadows;
+  const std::vector<std::uint32_t> off = frame();
+  box->flags |= piece_flag::casts_shadows;
+  EXPECT_NE(seen, off) << "the box shadows the tile";
+  place_camera(&cam, vector{0, 0, -60}, vector{0, 1, 0.2f}, &hall, width, height, focus);
+  frame();
+  place_camera(&cam, vector{0, 0, -60}, vector{0, -0.9f, 1}, &hall, width, height, focus);
+  EXPECT_EQ(frame(), seen) << "the first frame with the tile in view";
+  scene_control.delete_static_light_effect();
+  scene.light_count = 0;
+  scene.lights = nullptr;
+}
+
 // An outline walk stops at 1024 points: a cylinder lit on its top cap only
 // has as many outline points as sides; with more than 1024 it casts nothing,
 // under a moving and a static light, and nothing is written past the room.
