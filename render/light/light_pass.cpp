@@ -36,7 +36,13 @@ struct light_window {
   std::uintptr_t walk;
   std::uint32_t flags;
   vector* planes;  // through the light apex, camera space
+  vector cone_centre;  // the window's view cone from the light
+  float cone_radius;
 };
+
+// The walk whose window records the lit-through-windows test reads; 0 when
+// the light's rooms come from a precalculated graph (no records).
+std::uintptr_t tested_walk = 0;
 
 void append(std::uintptr_t* chain, const void* p) {
   *scene_control.chains.append(chain) = reinterpret_cast<std::uintptr_t>(p);
@@ -138,6 +144,9 @@ std::int32_t light_pass_window(room_window_record* w, room* r, room_window_recor
       }
     }
     lw->flags = own_side;
+    const vector to_centre{w->view_geometry[1].x - lv->x, w->view_geometry[1].y - lv->y, w->view_geometry[1].z - lv->z};
+    float window_radius = w->radius;
+    sphere_to_distance_100(&lw->cone_centre, &lw->cone_radius, &to_centre, &window_radius);
   }
   if (entry) {
     const light_window* le = walk_record(entry, walk);
@@ -148,6 +157,53 @@ std::int32_t light_pass_window(room_window_record* w, room* r, room_window_recor
 }
 
 void light_walk_begin() { walk_records = nullptr; }
+
+void light_walk_set_tested(std::uintptr_t walk) { tested_walk = walk; }
+
+namespace {
+
+// The sphere (centre d relative to the light) seen from the light through
+// window w of the walk: in front of the window's plane as seen from the light
+// and not wholly outside one of its side planes.
+std::int32_t sphere_through(const room_window_record* w, const light_window* lw, const vector* d, float radius) {
+  const float s = (lw->flags & side_a) ? 1.0f : -1.0f;
+  const vector q{s * d->x, s * d->y, s * d->z};
+  if (vector::dot(&q, &w->view_geometry[0]) - scene_frame.window_tolerance >= radius) return 0;
+  const float r2 = radius * radius;
+  for (std::uint32_t i = 0; i < w->vertex_count; ++i) {
+    const vector* plane = &lw->planes[i];
+    const float v = vector::dot(&q, plane);
+    if (v >= 0.0f && vector::dot(plane, plane) * r2 <= v * v) return 0;
+  }
+  return 1;
+}
+
+std::int32_t lit_through(room* r, const vector* d, float radius, const vector* cone, float cone_radius,
+                         const room* target) {
+  if (r->guard) return 0;
+  r->guard = 1;
+  std::int32_t result = 0;
+  for (room_window_record* w = r->light_windows; w && !result; w = w->light_link) {
+    const light_window* lw = walk_record(w, tested_walk);
+    if (lw) {
+      if (!sphere_overlap(&lw->cone_centre, &lw->cone_radius, cone, &cone_radius)) continue;
+      if (!sphere_through(w, lw, d, radius)) continue;
+    }
+    room* next = w->other_room(r);
+    if (next == target || (next && lit_through(next, d, radius, cone, cone_radius, target))) result = 1;
+  }
+  r->guard = 0;
+  return result;
+}
+
+}  // namespace
+
+std::int32_t light_sphere_lit_through_windows(room* r, const vector* d, float radius, const vector* cone,
+                                              float cone_radius) {
+  const room* target = scene_frame.current_light_room;
+  if (!tested_walk || r == target) return 1;
+  return lit_through(r, d, radius, cone, cone_radius, target);
+}
 
 void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, std::uintptr_t stamp) {
   room* start = light->in_room;
@@ -196,6 +252,7 @@ void project_dynamic_light(scene_light* light) {
   std::uintptr_t rooms = empty_chain;
   const auto stamp = reinterpret_cast<std::uintptr_t>(&rooms);
   traverse_rooms_for_light(light, &rooms, stamp);
+  light_walk_set_tested(stamp);
   scene_control.current_light = light;
   scene_control.light_position = &light->view_position;
   scene_control.light_radius = light->radius;
@@ -215,6 +272,7 @@ void project_dynamic_light(scene_light* light) {
   }
   shadow_control.clear_marks();
   shadow_control.end();
+  light_walk_set_tested(0);
   if (rooms != empty_chain) chains.clear(&rooms);
   scene_control.current_light = nullptr;
 }

@@ -6,6 +6,7 @@
 #include "core/memory_simple.h"
 #include "core/placement.h"
 #include "core/report.h"
+#include "render/light/light_pass.h"
 #include "render/light/received_light.h"
 #include "render/light/shadow_projection.h"
 #include "render/scene/camera.h"
@@ -149,6 +150,14 @@ void sphere_fields(piece_shadow_info* r, const vector* d, float radius) {
   if (inside) r->flags |= shadow_flag::light_inside;
 }
 
+// Whether a sphere (centre d relative to the light) in room r is lit through
+// the windows of the light's walk; the view cone from the light into *cone.
+bool lit_in_room(room* r, const vector* d, float radius, vector* cone, float* cone_radius) {
+  float rr = radius;
+  sphere_to_distance_100(cone, cone_radius, d, &rr);
+  return r == scene_frame.current_light_room || light_sphere_lit_through_windows(r, d, radius, cone, *cone_radius);
+}
+
 constexpr std::uint32_t no_shadow_pieces = piece_flag::blended | piece_flag::additive | piece_flag::lit_both_sides |
                                            piece_flag::casts_no_shadow;
 
@@ -167,12 +176,15 @@ void piece_add_shadow_infos(piece* p, room* r) {
   float light_radius = shadow_control.light->radius;
   float piece_radius = p->radius;
   if (!sphere_overlap(&light_radius, &d, &piece_radius)) return;
+  vector cone;
+  float cone_radius;
+  if (!lit_in_room(r, &d, p->radius, &cone, &cone_radius)) return;
   frame_buffers(p);
   scene_frame.current_piece = p;
   for (std::uint32_t g = 0; g < p->group_count; ++g) group_add_shadow_info(p, g, r);
 }
 
-void group_add_shadow_info(piece* p, std::uint32_t g, room*) {
+void group_add_shadow_info(piece* p, std::uint32_t g, room* in_room) {
   std::uint8_t* byte = &p->group_flags[g];
   if (*byte & group_has_shadow_info) return;
   face_group& grp = p->groups[g];
@@ -183,6 +195,9 @@ void group_add_shadow_info(piece* p, std::uint32_t g, room*) {
   float light_radius = light->radius;
   float group_radius = grp.radius;
   if (!sphere_overlap(&light_radius, &d, &group_radius)) return;
+  vector cone;
+  float cone_radius;
+  if (!lit_in_room(in_room, &d, grp.radius, &cone, &cone_radius)) return;
   const std::uint8_t all = classify_faces(p, grp, lv, light->radius, 1);
   if (!(all & face_lit)) return;
   *byte |= group_has_shadow_info;
@@ -202,7 +217,7 @@ void group_add_shadow_info(piece* p, std::uint32_t g, room*) {
   shadow_control.append(r);
 }
 
-void piece_add_static_shadow_infos(piece* p, room*, std::uintptr_t* chain, std::uint32_t* count) {
+void piece_add_static_shadow_infos(piece* p, room* in_room, std::uintptr_t* chain, std::uint32_t* count) {
   if (p->flags & (piece_flag::blended | piece_flag::additive)) return;
   scene_light* light = shadow_control.light;
   const vector* lv = shadow_control.light_position;
@@ -219,6 +234,9 @@ void piece_add_static_shadow_infos(piece* p, room*, std::uintptr_t* chain, std::
     float light_radius = light->radius;
     float group_radius = grp.radius;
     if (!sphere_overlap(&light_radius, &d, &group_radius)) continue;
+    vector cone;
+    float cone_radius;
+    if (!lit_in_room(in_room, &d, grp.radius, &cone, &cone_radius)) continue;
     if (!(classify_faces(p, grp, lv, light->radius, 0) & face_lit)) continue;
     *byte |= group_has_shadow_info;
     piece_shadow_info* r = new_static_shadow_info();

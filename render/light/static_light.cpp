@@ -56,7 +56,7 @@ void meet_room(room* r, scene_light* light) {
 
 // The piece in world space for the light: its frame placement is its own
 // placement, its frame points and face bytes are made once.
-std::int32_t piece_reaches_static_light(piece* p, const scene_light* light) {
+std::int32_t piece_reaches_static_light(piece* p, room* r, const scene_light* light) {
   if (p->flags & (piece_flag::blended | piece_flag::additive)) return 0;
   p->make_world_placement();
   const vector d{p->view_placement.position.x - light->position.x, p->view_placement.position.y - light->position.y,
@@ -64,6 +64,12 @@ std::int32_t piece_reaches_static_light(piece* p, const scene_light* light) {
   float light_radius = light->radius;
   float piece_radius = p->radius;
   if (!sphere_overlap(&light_radius, &d, &piece_radius)) return 0;
+  if (r != light->in_room) {
+    vector cone;
+    float cone_radius;
+    sphere_to_distance_100(&cone, &cone_radius, &d, &piece_radius);
+    if (!light_sphere_lit_through_windows(r, &d, p->radius, &cone, cone_radius)) return 0;
+  }
   p->make_view_points();
   if (!p->face_flags) p->make_face_flags();
   return 1;
@@ -108,11 +114,11 @@ void room_build_static_light_structure(room* r, scene_light* light) {
   g->effect = e;
   std::uint32_t touched = 0;
   for (std::uint32_t i = 0; i < r->piece_count; ++i)
-    if (!(r->pieces[i]->flags & piece_flag::hidden) && piece_reaches_static_light(r->pieces[i], light)) ++touched;
+    if (!(r->pieces[i]->flags & piece_flag::hidden) && piece_reaches_static_light(r->pieces[i], r, light)) ++touched;
   if (touched == 0) return;
   e->pieces = static_cast<piece**>(static_allocate(touched, sizeof(piece*)));
   for (std::uint32_t i = 0; i < r->piece_count; ++i)
-    if (!(r->pieces[i]->flags & piece_flag::hidden) && piece_reaches_static_light(r->pieces[i], light))
+    if (!(r->pieces[i]->flags & piece_flag::hidden) && piece_reaches_static_light(r->pieces[i], r, light))
       e->pieces[e->piece_count++] = r->pieces[i];
   std::uintptr_t infos = empty_chain;
   std::uint32_t count = 0;
@@ -148,6 +154,8 @@ void light_set_static_light_effect(scene_light* light) {
   light->view_position = light->position;
   std::uintptr_t rooms = empty_chain;
   traverse_rooms_for_static_light(light, &rooms);
+  light_walk_set_tested(reinterpret_cast<std::uintptr_t>(light));
+  scene_frame.current_light_room = light->in_room;
   scene_control.current_light = light;
   scene_control.light_position = &light->view_position;
   scene_control.light_radius = light->radius;
@@ -166,6 +174,7 @@ void light_set_static_light_effect(scene_light* light) {
   project_static_shadows();
   shadow_control.clear_static_marks();
   shadow_control.end();
+  light_walk_set_tested(0);
   clear(&rooms);
   scene_control.current_light = nullptr;
 }
