@@ -283,7 +283,7 @@ inline std::uint32_t edge_count(const face& f) { return f.corner_count(); }
 
 inline bool outline_edge(const piece* p, const face_group& grp, std::uint32_t local, std::uint32_t k) {
   const std::uint32_t nb = grp.faces[local].neighbours[k];
-  return nb == local || nb >= grp.face_count || !(p->face_flags[grp.first_face + nb] & face_lit);
+  return nb == local || !(p->face_flags[grp.first_face + nb] & face_lit);
 }
 
 }  // namespace

@@ -571,13 +571,13 @@ TEST_F(Shadows, ContradictoryShadowDataEndsInTheReport) {
 // The matching of a receiver R with a caster C: which enters the other's
 // casters, by where the light and the spheres lie, in each mode.
 TEST_F(Shadows, MatchingModesEnterCastersByWhereTheSpheresLie) {
-  struct record_spec {
+  struct record_place {
     vector at;  // the group's centre relative to the light
     float radius;
   };
   struct match_case {
     const char* name;
-    record_spec r, c;
+    record_place r, c;
     // Per mode 0, 1, 2: C entered in R's casters, R entered in C's.
     bool c_on_r[3], r_on_c[3];
   };
@@ -594,7 +594,7 @@ TEST_F(Shadows, MatchingModesEnterCastersByWhereTheSpheresLie) {
       {"apart, cones overlap, R nearer", {{0, 0, 20}, 5}, {{0, 0, 60}, 8}, {false, false, false}, {true, false, true}},
       {"apart, cones overlap, C nearer", {{0, 0, 60}, 8}, {{0, 0, 20}, 5}, {false, true, true}, {false, false, false}},
   };
-  auto record = [](const record_spec& s) {
+  auto record = [](const record_place& s) {
     piece_shadow_info r{};
     r.to_group = s.at;
     r.group_radius = s.radius;
