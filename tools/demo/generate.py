@@ -96,8 +96,9 @@ class Scene:
             lo, hi = room["box"]
             shell = geometry.room_shell(lo, hi, holes[name], surfaces, ROOM_TILES, self.ambient,
                                         open_top=room.get("open_top", False))
-            # Room shells receive shadows but cast none.
-            self.object("shell_" + name, name, shell, flags=2)
+            # Room shells receive shadows but cast none (object flag 0x400);
+            # flag 2 would take them out of the shadows altogether.
+            self.object("shell_" + name, name, shell, flags=0x400)
 
     def build_pieces(self, pieces):
         for name, room, lo, hi, tex, tile in pieces:
