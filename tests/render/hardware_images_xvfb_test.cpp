@@ -33,7 +33,7 @@ namespace {
 
 using namespace hardware_scene;
 
-constexpr std::int32_t width = 640, height = 480;
+constexpr std::int32_t width = frame_width, height = frame_height;
 
 // Where the PNGs go: the build folder when the test command names it,
 // else this run's temporary root (the same in the child process).
@@ -42,67 +42,6 @@ std::string image_folder() {
   return folder != nullptr ? std::string(folder) : vesk_test::temp_root();
 }
 std::string image_path(const char* name) { return image_folder() + "/" + name + ".png"; }
-
-// Runs `game` as the game thread of the whole program; the child ends with
-// exit code 0 after the program's normal end.
-void run_program(std::uint32_t (*game)(void*)) {
-  configuration.set_defaults();
-  memory_system_init();
-  render_register_services();
-  render_register_hardware_engines();
-  system_environment_install_hooks();
-  system_environment.init();
-  mainthread.create_on(game, nullptr);
-  system_environment_message_loop();
-  main_thread__wait_for_terminating();
-  std::fprintf(stderr, "ended\n");
-  std::exit(0);
-}
-
-// The game loop's start and end around the scene, as far as these runs
-// need them.
-struct game_world {
-  std::string folder;
-  two_rooms scene;
-  camera cam;
-  void start() {
-    scene_control.init();
-    hardengine_control.start_up();
-    project_file_control.init();
-    folder = vesk_test::make_temp_folder("hardware_images");
-    scene.load(folder);
-    scene.view(&cam);
-  }
-  void stop() {
-    scene.unload();
-    project_file_control.destroy();
-    scene_control.release();
-    hardengine_control.shutdown();
-    vesk_test::remove_folder(folder);
-  }
-};
-
-// One frame as the game loop draws it with the engine in force; the image
-// is read back before the frame is shown.
-rgb_image draw_frame(camera* cam) {
-  rgb_image image;
-  if (hardengine_control.is_on() && hardengine_control.engine == 1) {
-    hardengine_control.glide.frame_begin();
-    cam->render();
-    image = read_glide_frame(width, height);
-    hardengine_control.glide.frame_end();
-  } else if (hardengine_control.is_on() && hardengine_control.engine == 2) {
-    hardengine_control.opengl.frame_begin();
-    cam->render();
-    image = read_opengl_frame(width, height);
-    hardengine_control.opengl.frame_end();
-  } else {
-    cam->render();
-    image = read_engine_screen();
-    screen.show_frame();
-  }
-  return image;
-}
 
 std::uint32_t images_game_thread(void*) {
   game_world world;

@@ -3,8 +3,10 @@
 // it with the hardware engines: loading it from a copy in a folder, the
 // camera of its "view" chunk, the frames read back as 8-bit RGB (the
 // software engine's screen, OpenGL's and Glide's back buffers), PNG files
-// and the comparison of two images. Game thread, with the scene control
-// and the project file registry started by the caller.
+// and the comparison of two images; the whole program around a game thread
+// of the test's own, with the game loop's start and end as far as these
+// runs need them. Game thread, except run_program (the test's thread, which
+// becomes the window thread).
 #pragma once
 
 #include <cmath>
@@ -16,15 +18,26 @@
 #include <vector>
 
 #include "core/chunk.h"
+#include "core/configuration.h"
+#include "core/memory.h"
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/project_file_control.h"
 #include "platform/glide_link.h"
+#include "platform/hardware_link.h"
+#include "platform/main_window.h"
+#include "platform/mainthread.h"
+#include "platform/screen.h"
+#include "platform/system_environment.h"
 #include "platform/opengl_link.h"
 #include "render/engine.h"
+#include "render/hardware/hardengine_control.h"
+#include "render/render_services.h"
 #include "render/scene/camera.h"
 #include "render/scene/load/scene_chunks.h"
+#include "render/scene/scene_control.h"
 #include "render/texture/texture.h"
+#include "test_temp.h"
 
 namespace hardware_scene {
 
@@ -205,6 +218,74 @@ inline difference compare(const rgb_image& a, const rgb_image& b, int tolerance)
   for (int c = 0; c < 3; ++c) d.mean[c] = sum[c] / double(pixels);
   d.within = double(close) / double(pixels);
   return d;
+}
+
+// ---- The whole program -------------------------------------------------
+
+// The size of the program's first display mode and of the hardware display.
+constexpr std::int32_t frame_width = 640, frame_height = 480;
+
+// Runs `game` as the game thread of the whole program; the child ends with
+// exit code 0 after the program's normal end.
+// `link`, when given, takes the place of the libraries' linking at start-up.
+[[noreturn]] inline void run_program(std::uint32_t (*game)(void*), void (*link)() = nullptr) {
+  configuration.set_defaults();
+  memory_system_init();
+  render_register_services();
+  render_register_hardware_engines();
+  if (link != nullptr) hardware_engines.link = link;
+  system_environment_install_hooks();
+  system_environment.init();
+  mainthread.create_on(game, nullptr);
+  system_environment_message_loop();
+  main_thread__wait_for_terminating();
+  std::fprintf(stderr, "ended\n");
+  std::exit(0);
+}
+
+// The game loop's start and end around the scene, as far as these runs
+// need them.
+struct game_world {
+  std::string folder;
+  two_rooms scene;
+  camera cam;
+  void start() {
+    scene_control.init();
+    hardengine_control.start_up();
+    project_file_control.init();
+    folder = vesk_test::make_temp_folder("hardware_images");
+    scene.load(folder);
+    scene.view(&cam);
+  }
+  void stop() {
+    scene.unload();
+    project_file_control.destroy();
+    scene_control.release();
+    hardengine_control.shutdown();
+    vesk_test::remove_folder(folder);
+  }
+};
+
+// One frame as the game loop draws it with the engine in force; the image
+// is read back before the frame is shown.
+inline rgb_image draw_frame(camera* cam) {
+  rgb_image image;
+  if (hardengine_control.is_on() && hardengine_control.engine == 1) {
+    hardengine_control.glide.frame_begin();
+    cam->render();
+    image = read_glide_frame(frame_width, frame_height);
+    hardengine_control.glide.frame_end();
+  } else if (hardengine_control.is_on() && hardengine_control.engine == 2) {
+    hardengine_control.opengl.frame_begin();
+    cam->render();
+    image = read_opengl_frame(frame_width, frame_height);
+    hardengine_control.opengl.frame_end();
+  } else {
+    cam->render();
+    image = read_engine_screen();
+    screen.show_frame();
+  }
+  return image;
 }
 
 }  // namespace hardware_scene
