@@ -48,7 +48,7 @@ std::uint32_t images_game_thread(void*) {
   world.start();
   // The first frame sets the active camera that the hardware frames read.
   const rgb_image software = draw_frame(&world.cam);
-  save_png(software, image_path("hardware_software"));
+  std::fprintf(stderr, "software saved %d\n", save_png(software, image_path("hardware_software")));
   const struct {
     std::uint32_t engine;
     const char* name;
@@ -60,7 +60,7 @@ std::uint32_t images_game_thread(void*) {
     // The second frame is the one compared: the first one's frustum came
     // from the software view.
     draw_frame(&world.cam);
-    save_png(draw_frame(&world.cam), image_path(e.name));
+    std::fprintf(stderr, "%s saved %d\n", e.name, save_png(draw_frame(&world.cam), image_path(e.name)));
     hardengine_control.player_choose(e.engine);
   }
   world.stop();
@@ -74,7 +74,8 @@ TEST(HardwareImagesXvfb, TheEnginesDrawTheTwoRoomsAsTheSoftwareEngineDoes) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run_program(images_game_thread), ::testing::ExitedWithCode(0),
-              "hardware_opengl on 1\nhardware_glide on 1\n(.|\n)*ended");
+              "software saved 1\nhardware_opengl on 1\nhardware_opengl saved 1\nhardware_glide on 1\n"
+              "hardware_glide saved 1\n(.|\n)*ended");
   GTEST_FLAG_SET(death_test_style, style);
 
   const rgb_image software = read_png(image_path("hardware_software"));
