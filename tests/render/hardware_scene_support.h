@@ -37,7 +37,7 @@
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"
 #include "render/texture/texture.h"
-#include "test_temp.h"
+#include "tests/test_temp.h"
 
 namespace hardware_scene {
 
