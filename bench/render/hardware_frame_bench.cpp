@@ -75,7 +75,7 @@ void BM_HardwareFrame(benchmark::State& state, std::uint32_t chosen) {
       return;
     }
   }
-  draw_frame(&p->cam);  // the frustum from the light map view
+  draw_frame(&p->cam);  // the textures made for the engine
   for (auto _ : state) {
     if (chosen == 1) {
       hardengine_control.glide.frame_begin();

@@ -12,22 +12,10 @@
 #include <set>
 #include <string>
 
-#include "core/configuration.h"
-#include "core/memory.h"
-#include "core/project_file_control.h"
 #include "hardware_scene_support.h"
-#include "platform/glide_link.h"
 #include "platform/host/window.h"
-#include "platform/main_window.h"
-#include "platform/mainthread.h"
-#include "platform/screen.h"
-#include "platform/system_environment.h"
 #include "render/hardware/glide_texture_memory.h"
-#include "render/hardware/hardengine_control.h"
 #include "render/hardware/hardware_textures.h"
-#include "render/render_services.h"
-#include "render/scene/scene_control.h"
-#include "test_temp.h"
 
 namespace {
 
@@ -57,9 +45,8 @@ std::uint32_t images_game_thread(void*) {
     hardengine_control.player_choose(e.engine);
     std::fprintf(stderr, "%s on %d\n", e.name, hardengine_control.is_on() ? 1 : 0);
     if (!hardengine_control.is_on()) continue;
-    // The second frame is the one compared: the first one's frustum came
-    // from the software view.
-    draw_frame(&world.cam);
+    // The first frame after the switch: OpenGL's frustum then comes from the
+    // camera as the software frame left it.
     std::fprintf(stderr, "%s saved %d\n", e.name, save_png(draw_frame(&world.cam), image_path(e.name)));
     hardengine_control.player_choose(e.engine);
   }
