@@ -1,8 +1,9 @@
 // The whole program where neither the OpenGL nor the Glide library can be
 // found (their names are not on the library path): every way of switching
 // a hardware engine on leaves the software display, whose frames go on
-// being drawn and shown, and the program ends normally; an OpenGL entry
-// called anyway ends the program with the stub's own report. Each program
+// being drawn and shown, and the program ends normally; Glide's entries do
+// nothing, and an OpenGL entry called anyway ends the program with its
+// stub's own report. Each program
 // runs in a child process of its own, without a display.
 #include <gtest/gtest.h>
 
@@ -35,6 +36,22 @@ std::uint32_t switching_game_thread(void*) {
   world.start();
   std::fprintf(stderr, "linked: glide %d, opengl %d\n", glide.module != nullptr ? 1 : 0,
                opengl.module != nullptr ? 1 : 0);
+  // Glide's entries stay on the one stub that does nothing: each returns,
+  // and those with an answer give 0.
+  GrHwConfiguration hardware{};
+  FxU16 pixel = 0;
+  const std::int64_t answers[] = {
+      gr.grSstQueryHardware(&hardware),
+      gr.grSstWinOpen(0, GR_RESOLUTION_640x480, GR_REFRESH_60Hz, GR_COLORFORMAT_ABGR, GR_ORIGIN_UPPER_LEFT, 2, 1),
+      std::int64_t(gr.grTexMaxAddress(GR_TMU0)),
+      std::int64_t(gr.grTexTextureMemRequired(GR_MIPMAPLEVELMASK_BOTH, nullptr)),
+      gr.grLfbReadRegion(GR_BUFFER_FRONTBUFFER, 0, 0, 1, 1, 2, &pixel),
+  };
+  gr.grBufferSwap(1);
+  gr.grGlideShutdown();
+  int nonzero = 0;
+  for (std::int64_t a : answers) nonzero += a != 0 ? 1 : 0;
+  std::fprintf(stderr, "glide entries returned, %d answers not 0\n", nonzero);
   draw_frame(&world.cam);
   hardengine_control.player_choose(2);
   report_display("OpenGL chosen");
@@ -63,6 +80,7 @@ TEST(HardwareMissingLibrary, SwitchingOnLeavesTheSoftwareDisplayAndTheProgramGoe
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run_program(switching_game_thread, link_missing_libraries), ::testing::ExitedWithCode(0),
               "linked: glide 0, opengl 0\n"
+              "glide entries returned, 0 answers not 0\n"
               "OpenGL chosen: on 0, engine 2, screen 640 x 480\n"
               "Glide chosen: on 0, engine 1, screen 640 x 480\n"
               "options for OpenGL: on 0, engine 2, screen 640 x 480\n"
