@@ -7,9 +7,10 @@
 // render and the frame end (for software, the show). The benchmark's
 // thread is the program's window thread and draws too (no game thread), so
 // that the window requests of switching on are direct calls. It needs an X
-// server; without one each case is skipped with a message. Run it as
-//   xvfb-run -a -s "-screen 0 1024x768x24" env SDL_VIDEODRIVER=x11 \
-//     LD_LIBRARY_PATH=build/glide build/render/vesk_render_bench \
+// server; without one each case is skipped with a message. Run it from
+// the source folder, on one line:
+//   xvfb-run -a -s "-screen 0 1024x768x24" env SDL_VIDEODRIVER=x11
+//     LD_LIBRARY_PATH=build/glide build/render/vesk_render_bench
 //     --benchmark_filter=HardwareFrame
 #include <benchmark/benchmark.h>
 
