@@ -375,10 +375,14 @@ def sounds(folder):
 
 def write(folder):
     os.makedirs(folder, exist_ok=True)
-    for project in (active_description(), game_file(), menu_font(), option_scene(), level_one(), level_two(),
-                    user_file()):
+    for project in (active_description(), game_file(), menu_font(), option_scene(), level_one(), level_two()):
         with open(os.path.join(folder, project.file_name), "wb") as f:
             f.write(project.text())
+    # The user files live in game/, where the game saves them.
+    os.makedirs(os.path.join(folder, "game"), exist_ok=True)
+    user = user_file()
+    with open(os.path.join(folder, "game", user.file_name), "wb") as f:
+        f.write(user.text())
     sounds(folder)
     with open(os.path.join(folder, "veskinfo.txt"), "w", newline="\n") as f:
         f.write(INFO)

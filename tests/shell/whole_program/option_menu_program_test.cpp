@@ -231,7 +231,7 @@ void report() {
   dup2(2, 1);
   // A copy: the user file is saved into its "game/" folder.
   const std::string folder = vesk_test::make_temp_folder("option_menu");
-  const std::string copy = "cp -r '" VESK_DEMO_FOLDER "/.' '" + folder + "' && mkdir '" + folder + "/game'";
+  const std::string copy = "cp -r '" VESK_DEMO_FOLDER "/.' '" + folder + "'";
   if (std::system(copy.c_str()) != 0 || chdir(folder.c_str()) != 0) _exit(3);
   render_register_services();
   render_register_hardware_engines();
