@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "../../core/report_capture.h"
 #include "core/messages.h"
 #include "platform/glide_link.h"
 #include "logic_test_support.h"
@@ -404,6 +405,58 @@ TEST_F(OptionMenu, HeldArrowsRepeatAtTheMoversTicks) {
   }
   EXPECT_EQ(stepped, (std::vector<int>{1, 14, 22, 28, 33, 38}));
   release(act_down);
+}
+
+}  // namespace
+
+namespace {
+
+struct refused_case {
+  const char* what;
+  void (*run)();
+  const char* text;
+  const char* code_line;
+};
+
+class OptionMenuRefuses : public OptionMenu, public ::testing::WithParamInterface<refused_case> {};
+
+TEST_P(OptionMenuRefuses, WithTheCodeOfTheHandler) {
+  EXPECT_REPORT(GetParam().text, GetParam().code_line, GetParam().run());
+}
+
+void send_to(option_menu_line* line, std::int32_t message) { option_menu::send(line, message); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, OptionMenuRefuses,
+    ::testing::Values(
+        refused_case{"an action the device never binds",
+                     [] {
+                       command down[3] = {command_word(std::int32_t{msg_control_down}), command_word(std::int32_t{50}),
+                                          0};
+                       option::user_owner(&option_state, down);
+                     },
+                     "game:: option:: user: Nincs kezelve ez a lenyomas/felengedes kontrol ! \n\n <-  ",
+                     "game:: option:: Error code: E5248"},
+        refused_case{"yes to a text line", [] { send_to(&option_menu::options_panel()[0], msg_menu_yes); },
+                     "game:: option menu:: default_text_line: Nem kiertekelheto command ! ",
+                     "game:: option menu:: Error code: E5247"},
+        refused_case{"a key to a menu line",
+                     [] { send_to(&option_menu::options_panel()[2], msg_menu_character); },
+                     "game:: option menu:: default_menu_line: Nem kiertekelheto command ! ",
+                     "game:: option menu:: Error code: E5246"},
+        refused_case{"deselect to an up line", [] { send_to(&option_menu::options_panel()[8], msg_menu_deselect); },
+                     "game:: option menu:: default_up_line: Nem kiertekelheto command ! ",
+                     "game:: option menu:: Error code: E5249"}),
+    [](const ::testing::TestParamInfo<refused_case>& info) { return std::to_string(info.index); });
+
+TEST_F(OptionMenu, TheUserCallbackIgnoresEveryOtherMessage) {
+  show(option_menu::options_panel(), 1);
+  char text[512] = "";
+  command identify[2] = {command_word(std::int32_t{msg_identify}), command_word(text)};
+  option::user_owner(&u, identify);
+  command held[3] = {command_word(std::int32_t{msg_control_held}), command_word(std::int32_t{50}), 0};
+  option::user_owner(&u, held);
+  EXPECT_EQ(u.selected_line, 1);
 }
 
 }  // namespace
