@@ -30,7 +30,7 @@ option_unit& u = option_state;
 
 // The user device's actions.
 constexpr std::int32_t act_down = 104, act_up = 105, act_home = 106, act_end = 107, act_enter = 108,
-                       act_left = 109, act_right = 110, act_clear = 111, act_esc = 112, act_yes = 115, act_no = 116,
+                       act_left = 109, act_right = 110, act_clear = 111, act_esc = 112, act_help = 113, act_page_up = 114, act_yes = 115, act_no = 116,
                        act_captured = 117, act_cancel = 118, act_character = 119, act_text_enter = 120;
 
 const char* const settings[] = {
@@ -266,6 +266,12 @@ TEST_F(OptionMenu, EscGoesOneLevelUpToTheLineItCameFromAndOptionsOnlyAfterALevel
   key(act_esc);
   EXPECT_EQ(u.panel_shown, 1u);
   EXPECT_EQ(u.current_panel, option_menu::options_panel());
+  // F1 shows the keys; page up goes back like esc.
+  key(act_help);
+  EXPECT_EQ(u.current_panel, option_menu::help_panel());
+  key(act_page_up);
+  EXPECT_EQ(u.current_panel, option_menu::options_panel());
+  EXPECT_EQ(u.selected_line, 1);
 }
 
 TEST_F(OptionMenu, OnTheQuitPanelYQuitsFromEitherLineAndNGoesBackToQuit) {
