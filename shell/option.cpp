@@ -29,7 +29,9 @@ constexpr float mover_refresh_time = 20.0f;
 option_unit& u = option_state;
 
 void copy_text(char* destination, std::size_t size, const char* text) {
-  std::snprintf(destination, size, "%s", text);
+  const std::size_t n = strnlen(text, size - 1);
+  std::memmove(destination, text, n);
+  destination[n] = '\0';
 }
 
 [[noreturn]] void fatal(const char* code, const char* message) {
@@ -138,7 +140,6 @@ std::int32_t mover_owner(void*, command* cmd) {
       u.drawn_since_tick = 0;
       return 0;
     }
-      return 0;
     default:
       // The mover's other notices (placement, room changes) need nothing here.
       return 0;

@@ -27,8 +27,11 @@ using line = option_menu_line;
   report_end();
 }
 
+// At most 259 characters and the end of text.
 void copy_text(char* destination, const char* text) {
-  std::snprintf(destination, option_menu_text_size, "%s", text);
+  const std::size_t n = strnlen(text, option_menu_text_size - 1);
+  std::memmove(destination, text, n);
+  destination[n] = '\0';
 }
 
 std::int32_t message_of(command* cmd) { return command_int(cmd, 0); }
