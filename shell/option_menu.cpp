@@ -686,9 +686,6 @@ line help_keys[] = {
 #undef ITEM
 #undef END
 
-line* const panels[] = {options,         select_level,    customize_player, customize_controls, mouse_settings,
-                        moving_controls, weapon_controls, graphics,         quit_sure,          help_keys,
-                        nullptr};
 
 }  // namespace
 
@@ -702,7 +699,6 @@ line* option_menu::weapon_controls_panel() { return weapon_controls; }
 line* option_menu::graphics_panel() { return graphics; }
 line* option_menu::quit_panel() { return quit_sure; }
 line* option_menu::help_panel() { return help_keys; }
-line* const* option_menu::all_panels() { return panels; }
 
 line* option_menu::level_panel() { return u.level_panel; }
 
@@ -746,6 +742,12 @@ std::int32_t option_menu::default_help_line(line* l, command* cmd) { return help
 // ---- the level panel -----------------------------------------------------------
 
 void option::add_level_line(const char* text, const char* chunk_name) {
+  // The old panel goes: when it is shown it is closed first and the new one
+  // opened in its place; one remembered for the next start is the new one.
+  option_menu_line* const old = u.level_panel;
+  const bool shown = old != nullptr && u.panel_shown && u.current_panel == old;
+  const std::int32_t selected = u.selected_line;
+  if (shown) close_panel();
   const std::int32_t count = u.level_count + 1;
   auto* panel = static_cast<line*>(scene_pool_allocate(count + 3, sizeof(line)));
   auto* texts = static_cast<char(*)[option_text_size]>(scene_pool_allocate(count, option_text_size));
@@ -774,6 +776,11 @@ void option::add_level_line(const char* text, const char* chunk_name) {
   u.level_texts = texts;
   u.level_chunks = chunks;
   u.level_count = count;
+  if (old != nullptr && u.panel_to_reopen == old) u.panel_to_reopen = panel;
+  if (shown) {
+    open_panel(panel);
+    select_line(selected);
+  }
 }
 
 void option::clear_levels() {

@@ -65,8 +65,6 @@ option_menu_line* weapon_controls_panel();
 option_menu_line* graphics_panel();
 option_menu_line* quit_panel();
 option_menu_line* help_panel();
-// The panels above, each once, ended by null.
-option_menu_line* const* all_panels();
 
 // The run-time level panel, null while no "level" command came.
 option_menu_line* level_panel();

@@ -2,8 +2,6 @@
 // msg_restart, a line is asked with msg_switch_off whether it can be
 // selected, and the keys reach the selected line as numbered messages. What
 // a line does is its handler's (shell/option_menu.cpp).
-#include <cstdio>
-
 #include "core/configuration.h"
 #include "core/messages.h"
 #include "core/report.h"

@@ -397,6 +397,24 @@ TEST_F(OptionMenu, TheLevelPanelKeepsEveryLevelWithItsRowTextAndChunk) {
   EXPECT_EQ(u.selected_line, 1);
 }
 
+// A "level" command while the level panel is shown or remembered: the
+// panel is rebuilt in a new place, and the menu follows it there.
+TEST_F(OptionMenu, ALevelAddedWhileTheLevelPanelIsShownShowsItInTheNewPanel) {
+  option::add_level_line("the halls", "level1.vesk/start");
+  show(option_menu::level_panel(), 0);
+  ASSERT_EQ(u.selected_line, 2);
+  option::add_level_line("the crypt", "level2.vesk/start");
+  EXPECT_EQ(u.current_panel, option_menu::level_panel());
+  EXPECT_EQ(u.panel_to_reopen, option_menu::level_panel());
+  EXPECT_EQ(u.selected_line, 2);
+  EXPECT_EQ(u.line_count, 4);
+  arrow(act_down);
+  EXPECT_EQ(u.selected_line, 3);
+  EXPECT_STREQ(u.current_panel[3].text, "the crypt");
+  key(act_esc);
+  EXPECT_EQ(u.current_panel, option_menu::options_panel());
+}
+
 TEST_F(OptionMenu, HeldArrowsRepeatAtTheMoversTicks) {
   show(option_menu::graphics_panel(), 0);
   key(act_down);
