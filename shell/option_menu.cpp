@@ -60,6 +60,7 @@ void draw(line* l, float transparency) {
 void ask(line* item, command_line* answer) {
   answer->construct();
   answer->add("get");
+  player_need_user();
   if (!player_user.user_set) {
     answer->clear();
     return;
@@ -72,6 +73,7 @@ void tell(line* item, const char* value) {
   order.construct();
   order.add("set");
   if (value != nullptr) order.add(value);
+  player_need_user();
   player_user.send_to_user(chunk_of(item), &order);
 }
 
@@ -491,6 +493,7 @@ char name_buffer[option_menu_text_size];
 std::int32_t name_line(line* l, command* cmd) {
   switch (message_of(cmd)) {
     case msg_restart:
+      player_need_user();
       copy_text(name_buffer, player_user.user_name);
       return edit_line(l, cmd);
     case msg_switch_on:

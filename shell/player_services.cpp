@@ -8,7 +8,7 @@
 #include "core/project_file_control.h"
 #include "core/report.h"
 
-player_service_hooks player_services = {nullptr, nullptr, nullptr, nullptr};
+player_service_hooks player_services = {nullptr, nullptr, nullptr, nullptr, nullptr};
 player_user_record player_user;
 
 namespace {
@@ -41,6 +41,10 @@ void player_set_playing(std::int32_t on) {
 std::int32_t player_body_active() {
   if (player_services.body_active == nullptr) return 0;
   return player_services.body_active();
+}
+
+void player_need_user() {
+  if (player_services.need_user != nullptr) player_services.need_user();
 }
 
 int user_name_allowed(const char* name) {

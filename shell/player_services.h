@@ -19,6 +19,9 @@ struct player_service_hooks {
   void (*remove_all_controls)();
   // 1 once the player's body has been placed in a level.
   std::int32_t (*body_active)();
+  // The menu is about to read or change the user file: a player without a
+  // user may set one first.
+  void (*need_user)();
 };
 extern player_service_hooks player_services;
 
@@ -27,6 +30,8 @@ std::int32_t player_get_view(placement* out);
 void player_set_playing(std::int32_t on);
 // 0 while no player body is placed (and without a player).
 std::int32_t player_body_active();
+// Before the menu asks or tells the user file; nothing without a player.
+void player_need_user();
 
 // A user name: 1 to 15 characters that the menu's name editor can type
 // (a-z, 0-9 and '-'); it becomes part of the user file's name.

@@ -13,6 +13,7 @@
 #include "render/scene/scene_control.h"
 #include "shell/game_system.h"
 #include "shell/option.h"
+#include "shell/player_stand_in.h"
 #include "shell/statistics.h"
 
 namespace {
@@ -105,6 +106,7 @@ void game_main_loop_procedure_body() { game_main_loop(); }
 
 void shell_register_services() {
   option::register_type();
+  player_stand_in_register();
   game_frame = game_frame_defaults();
   game_main_loop_hook = game_main_loop_procedure_body;
 }
