@@ -3,6 +3,7 @@
 // platform registers its services here, lowest first, before the system
 // environment starts.
 #include "elements/logic/elements_logic.h"
+#include "elements/world/elements_world.h"
 #include "physics/physics_register.h"
 #include "platform/system_environment.h"
 #include "release/release_switch.h"
@@ -21,5 +22,6 @@ int main() {
   shell_register_services();
   physics_register();
   elements_logic_register();
+  elements_world_register();
   return vesk_main();
 }
