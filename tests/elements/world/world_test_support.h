@@ -73,7 +73,7 @@ inline std::string light_chunk(int id, const std::string& name, const std::strin
          "\r\n";
 }
 
-inline std::string active_chunk(int id, const std::string& name, const std::string& type, const lines& parameters,
+inline std::string active_section(int id, const std::string& name, const std::string& type, const lines& parameters,
                                 int room_id = room_a_id, const std::string& position = "10.0,20.0,30.0") {
   std::string out = "\r\n[chunk]\r\nid=" + std::to_string(id) + "\r\ntype=active2\r\nname=" + name +
                     "\r\nroomchunkid=" + std::to_string(room_id) + "\r\nposition=" + position +
@@ -104,14 +104,14 @@ inline std::string level_text(const std::vector<std::string>& more = {}) {
   s += light_chunk(22, "fixed", "50.0,50.0,50.0", 80.0f, "255 255 255", 1);
   s += light_chunk(23, "blue", "150.0,50.0,50.0", 40.0f, "0 0 255", 0);
   s += "\r\n[chunk]\r\nid=40\r\ntype=room\r\nname=nowhere\r\n";
-  s += active_chunk(29, "listed", "simple_light", light_lines("lamp"));
-  s += active_chunk(30, "light", "simple_light", light_lines("lamp"));
-  s += active_chunk(31, "static_light", "simple_light", light_lines("fixed"));
-  s += active_chunk(32, "copy", "simple_light", light_lines("lamp", "", 3));
-  s += active_chunk(33, "mover", "mover", {}, room_a_id, "5.0,6.0,7.0");
-  s += active_chunk(34, "rider", "simple_light", light_lines("blue", "mover"));
-  s += active_chunk(35, "second_rider", "simple_light", light_lines("lamp", "rider"));
-  s += active_chunk(36, "two_lines", "simple_light", {{"light", "lamp"}, {"follow", ""}});
+  s += active_section(29, "listed", "simple_light", light_lines("lamp"));
+  s += active_section(30, "light", "simple_light", light_lines("lamp"));
+  s += active_section(31, "static_light", "simple_light", light_lines("fixed"));
+  s += active_section(32, "copy", "simple_light", light_lines("lamp", "", 3));
+  s += active_section(33, "mover", "mover", {}, room_a_id, "5.0,6.0,7.0");
+  s += active_section(34, "rider", "simple_light", light_lines("blue", "mover"));
+  s += active_section(35, "second_rider", "simple_light", light_lines("lamp", "rider"));
+  s += active_section(36, "two_lines", "simple_light", {{"light", "lamp"}, {"follow", ""}});
   for (const std::string& c : more) s += c;
   return s;
 }
