@@ -6,13 +6,17 @@
 #include "core/random.h"
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_light.h"
+#include "shell/timed_control.h"
 
 namespace {
 
 simple_light_element* light_of(game_element* element) { return reinterpret_cast<simple_light_element*>(element); }
 simple_light_element* light_of(void* unit) { return static_cast<simple_light_element*>(unit); }
 
-float now() { return event_control.event_time; }
+// The game clock: the frame's game time when a room is drawn and a command
+// starts a process; while an event is delivered, its due time.
+float now() { return timed_control.game_time; }
+float event_now() { return event_control.event_time; }
 
 bool is_static(const scene_light* light) { return (light->flags & scene_light::static_light) != 0; }
 
@@ -493,7 +497,7 @@ std::int32_t simple_light_element::event_connect(timer_user_record* user, comman
     case msg_event_refused:
       self->fatal("E1011", "event_connect: Tul sok egyideju esemeny erkezett !");
     case msg_light_event:
-      self->advance_process(now());
+      self->advance_process(event_now());
       self->process_kind = no_process;
       return 0;
     default:
