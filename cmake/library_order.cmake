@@ -6,5 +6,5 @@ set(vesk_library_folders
   creatures player release)
 set(vesk_library_order
   vesk_core vesk_platform vesk_render vesk_shell vesk_physics
-  vesk_elements_logic vesk_world vesk_generators
+  vesk_elements_logic vesk_elements_world vesk_generators
   vesk_creatures vesk_player)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "elements/logic/elements_logic.h"
+#include "elements/world/elements_world.h"
 #include "physics/physics_register.h"
 #include "render/render_services.h"
 #include "shell/loop/game_main_loop.h"
@@ -14,4 +15,5 @@ inline void vesk_register_program_services() {
   shell_register_services();
   physics_register();
   elements_logic_register();
+  elements_world_register();
 }

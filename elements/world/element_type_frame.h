@@ -1,0 +1,112 @@
+// The frame shared by the world element types (lights, objects, movers,
+// rotators, sensors) and, later, the generators and effects: their report
+// codes, the opening of chunk(load) (the room test, the scene device's
+// element list, the project-file test), the parameter-line loop, the answer
+// of msg_chunk_position for a unit carried by a contain mover, and the
+// "follow" line through which a unit rides on another element. It builds on
+// the logic elements' frame (elements/logic/element_frame.h), whose chunk
+// and default cases, text-command dispatch and release steps are the same.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/active_chunk.h"
+#include "core/chunk_connect.h"
+#include "elements/logic/element_frame.h"
+
+struct contain_mover;
+struct place;
+struct project_file;
+
+// The frame's report codes of one type, by its row of the active type table.
+struct world_type_codes {
+  const char* row;              // the type's name in the active type table
+  const char* unit;             // the unit label of its reports
+  const char* unknown_chunk;    // chunk: Nem kiertekelheto command !
+  const char* no_room;          // chunk(load): Ez csak a scene-ben használható ! (null: a room is not needed)
+  const char* no_project_file;  // chunk(load): Nincs project file !
+  const char* too_many_lines;   // chunk(load): Tul sok parameter sor van !
+  const char* unknown_command;  // process: Ismeretlen szoveges parancs: %s (null: the type's device refuses)
+};
+
+inline constexpr world_type_codes world_type_code_table[] = {
+    {"generator", "generator", "E5095", nullptr, "E4057", "E5008", nullptr},
+    {"effect", "effect", "E5092", nullptr, "E4056", "E5007", nullptr},
+    {"rotator", "rotator", "E5112", "E4425", "E4131", "E5021", "E4155"},
+    {"erohatas", "force sensor", "E5119", "E4429", "E4173", "E5031", "E4183"},
+    {"hatas", "effective sensor", "E5116", "E4426", "E4161", "E5029", "E4172"},
+    {"erzekelo", "sensitive sensor", "E5123", "E4430", "E4184", "E5033", "E4191"},
+    {"simple_light", "simple light", "E5098", "E4427", "E4063", "E5009", "E4086"},
+    {"simple_object", "simple object", "E5106", "E4428", "E4108", "E5019", "E4127"},
+    {"mover", "mover", "E5102", "E4423", "E4087", "E5010", "E4101"},
+};
+
+// Not defined: a name outside the table makes world_codes_of fail to compile.
+const world_type_codes& world_type_not_in_table();
+
+// The row of a type name, at compile time.
+consteval const world_type_codes& world_codes_of(std::string_view row) {
+  for (const world_type_codes& codes : world_type_code_table)
+    if (row == codes.row) return codes;
+  return world_type_not_in_table();
+}
+
+// What the frame knows of a world type: the logic frame's description (group
+// "game element", the unit label, the handlers and the common codes) and
+// the code of the room test.
+struct world_type {
+  element_type frame;
+  const char* no_room;
+};
+
+// The description of a type from its row's codes, its handlers and the code
+// of its default_connect's refusal of a message that it does not know.
+consteval world_type make_world_type(std::string_view row, connect_handler class_handler,
+                                     connect_handler chunk_handler, const char* unknown_default) {
+  const world_type_codes& c = world_codes_of(row);
+  return world_type{
+      element_type{"game element", c.unit, class_handler, chunk_handler, nullptr,
+                   element_codes{c.no_project_file, c.too_many_lines, c.unknown_chunk, unknown_default,
+                                 c.unknown_command, nullptr, nullptr, nullptr}},
+      c.no_room};
+}
+
+// ---- chunk(load) ------------------------------------------------------------------
+
+// The room test (fatal without a room for a type that needs one) and the
+// scene registration: the default point joins the scene device's first
+// element list, whose msg_disconnect ends the unit when the scene goes.
+void world_load_open(game_element* element, const world_type* type, const active_chunk_context* context);
+// The project-file test: the file whose chunk is being built, or fatal.
+project_file* world_load_project_file(game_element* element, const world_type* type);
+
+// Reads parameter line `index` of a type; 0 when the type has no such line.
+using world_line_reader = int (*)(game_element* element, project_file* file, std::int32_t index);
+// Lines 0 to count - 1 in order (none for a count of 0 or less); a line past
+// the type's last one is its "too many lines" report, after the lines
+// before it have been applied.
+void world_load_lines(game_element* element, const world_type* type, const active_chunk_context* context,
+                      project_file* file, world_line_reader read_line);
+
+// ---- riding -------------------------------------------------------------------------
+
+// The "follow" line: `connection` (initialised here) loads the named chunk
+// and delivers msg_connect_default with `follow_point`, which the followed
+// element links with its default point. An empty name connects nothing; a
+// name that connects no chunk is fatal "chunk(load): Nem jo [follow] van
+// megadva: %s !" with `code`. The caller destroys the connection once it
+// has delivered its place (world_follow_carry).
+void world_follow_open(game_element* element, const world_type* type, chunk_connect* connection,
+                       connect_point* follow_point, const char* name, const char* code);
+// The followed element makes the body of `operator_point` a follower of its
+// mover (msg_connect_operator to every peer of `follow_point`); then
+// msg_set_position with `at` goes to the followed chunk's element.
+void world_follow_carry(chunk_connect* connection, connect_point* follow_point, connect_point* operator_point,
+                        place* at);
+
+// ---- the chunk handler ---------------------------------------------------------------
+
+// msg_chunk_position of a unit that a contain mover carries: msg_sync to the
+// carrier's operator, then the carrier's place in words 1 to 4.
+void world_answer_carrier_place(command* cmd, contain_mover* carrier);
