@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../../core/report_capture.h"
+#include "core/configuration.h"
 #include "core/messages.h"
 #include "platform/glide_link.h"
 #include "logic_test_support.h"
@@ -21,6 +22,8 @@
 #include "shell/game_system.h"
 #include "shell/option.h"
 #include "shell/player_services.h"
+#include "shell/player_stand_in.h"
+#include "shell/user_control.h"
 
 using namespace logic_test;
 
@@ -32,6 +35,8 @@ option_unit& u = option_state;
 constexpr std::int32_t act_down = 104, act_up = 105, act_home = 106, act_end = 107, act_enter = 108,
                        act_left = 109, act_right = 110, act_clear = 111, act_esc = 112, act_help = 113, act_page_up = 114, act_yes = 115, act_no = 116,
                        act_captured = 117, act_cancel = 118, act_character = 119, act_text_enter = 120;
+// The control of the Escape key.
+constexpr std::int32_t escape_control = 1;
 
 const char* const settings[] = {
     "do_engine", "do_resolution", "do_shadow_detail", "do_light_detail", "do_enemy_detail", "do_person",
@@ -58,7 +63,8 @@ class OptionMenu : public LogicFixture {
 
   // The user file "user_tester.vesk": every setting empty but those given.
   // Its start chunk and links load every setting (a file is saved whole).
-  void write_user_file(const std::vector<std::pair<std::string, std::string>>& values) {
+  void write_user_file(const std::vector<std::pair<std::string, std::string>>& values,
+                       const std::string& file_name = "user_tester.vesk") {
     std::vector<std::string> groups(1);
     for (const char* const* name = settings; *name != nullptr; ++name) {
       if (groups.back().size() + std::strlen(*name) > 200) groups.emplace_back();
@@ -78,7 +84,7 @@ class OptionMenu : public LogicFixture {
         if (key == *name) value = v;
       chunks.push_back(set_chunk(id++, *name, value));
     }
-    write_temp_file("user_tester.vesk", text_level(chunks));
+    write_temp_file(file_name, text_level(chunks));
   }
 
   void SetUp() override {
@@ -413,6 +419,74 @@ TEST_F(OptionMenu, ALevelAddedWhileTheLevelPanelIsShownShowsItInTheNewPanel) {
   EXPECT_STREQ(u.current_panel[3].text, "the crypt");
   key(act_esc);
   EXPECT_EQ(u.current_panel, option_menu::options_panel());
+}
+
+// The player stand-in's hooks, for one test.
+class OptionMenuStandIn : public OptionMenu {
+ protected:
+  player_service_hooks saved_hooks = player_services;
+  void SetUp() override {
+    OptionMenu::SetUp();
+    player_stand_in_register();
+  }
+  void TearDown() override {
+    player_set_playing(0);
+    player_services = saved_hooks;
+    OptionMenu::TearDown();
+  }
+  static std::vector<user_control_unit*> escape_bindings() {
+    std::vector<user_control_unit*> found;
+    for (user_control_unit* b = user_control.controls[escape_control]; b != nullptr; b = b->next) found.push_back(b);
+    return found;
+  }
+};
+
+TEST_F(OptionMenuStandIn, EscapeIsBoundToTheOptionActionOnlyWhilePlayingAndItsPressStartsTheMenu) {
+  struct playing_case {
+    std::int32_t on;
+    std::size_t bindings;
+  };
+  for (const playing_case& c : {playing_case{1, 1}, playing_case{1, 1}, playing_case{0, 0}, playing_case{0, 0},
+                                playing_case{1, 1}}) {
+    player_set_playing(c.on);
+    const std::vector<user_control_unit*> bound = escape_bindings();
+    ASSERT_EQ(bound.size(), c.bindings) << "playing " << c.on;
+    if (bound.empty()) continue;
+    EXPECT_EQ(bound[0]->id, player_stand_in_option_action);
+    EXPECT_EQ(bound[0]->priority, configuration.player_control_priority());
+    EXPECT_EQ(bound[0]->flags, binding_flag::down);
+  }
+  // The press goes to option::start, which wants the option scene first.
+  EXPECT_REPORT("game:: option:: start: Nincs definiálva a scene ! \n\n <-  ", "game:: option:: Error code: E4440",
+                user_control.key_down(escape_control));
+}
+
+TEST_F(OptionMenuStandIn, TheMenuSetsTheDemosFirstUserWhenItsFileIsThereAndANewNameCopiesIt) {
+  // Without the file the menu has no user: the first values are shown.
+  show(option_menu::graphics_panel(), 0);
+  EXPECT_EQ(player_user.user_set, 0u);
+  EXPECT_EQ(shown(4), "640 * 480");
+
+  write_user_file({{"do_resolution", "2"}}, "game/user_player.vesk");
+  show(option_menu::graphics_panel(), 3);
+  EXPECT_STREQ(player_user.user_name, "player");
+  EXPECT_EQ(shown(4), "1024 * 768");
+  arrow(act_right);
+  EXPECT_EQ(deliver("user_player.vesk/do_resolution", "get"), "0");
+
+  // A name typed in "customize player" becomes a new user with a copy.
+  player_user.init();
+  show(option_menu::customize_player_panel(), 0);
+  EXPECT_EQ(shown(2), "player");
+  key(act_enter);
+  const char letter[] = "x";
+  command typed[2] = {command_word(std::int32_t{msg_menu_character}), command_word(letter)};
+  option::send_to_line(typed);
+  key(act_text_enter);
+  EXPECT_STREQ(player_user.user_name, "playerx");
+  EXPECT_EQ(deliver("user_playerx.vesk/do_resolution", "get"), "0");
+  struct stat copy {};
+  EXPECT_EQ(stat("game/user_playerx.vesk", &copy), 0);
 }
 
 TEST_F(OptionMenu, HeldArrowsRepeatAtTheMoversTicks) {
