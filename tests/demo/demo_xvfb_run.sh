@@ -2,25 +2,39 @@
 # Plays the demo in vesk's real window on an X server, with xdotool as the
 # player: a picture of the window (xwd, as PNG in IMAGE_FOLDER) after each
 # step of STEPS, then the quit keys. The program must end with exit code 0,
-# every step's picture must show something other than the step before, and
-# the console must hold each
-# step's text and the memory lines of start-up and shutdown.
-# Usage: xvfb-run -a bash xvfb_with_wm.sh bash demo_xvfb_run.sh VESK DEMO_FOLDER IMAGE_FOLDER
+# every step's picture must show something other than the step before
+# (unless the row says "any"), and the console must hold each step's text
+# and the memory lines of start-up and shutdown. The program plays a copy of
+# the demo (the user file is saved into its "game/"), removed at the end.
+# Usage: xvfb-run -a bash xvfb_with_wm.sh bash demo_xvfb_run.sh VESK DEMO_FOLDER IMAGE_FOLDER [LEVELS]
+#   LEVELS: 1 when the program has every element type that the levels use
+#   (the rows of LEVEL_STEPS run then); without it 1.
 set -u
-vesk="$1" demo="$2" images="$3"
+vesk="$1" demo="$2" images="$(mkdir -p "$3" && cd "$3" && pwd)" levels="${4:-1}"
 
-# One row per step: name | keys pressed (xdotool key names) | the longest
-# wait in milliseconds | text that the console holds by then (may be empty).
-# The step is reached once the window's picture shows something other than
-# the step before and the console holds the text.
+# One row per step: name | xdotool's arguments (may be empty) | the longest
+# wait in milliseconds | text that the console holds by then (may be empty)
+# | "new" or "any" picture. The step is reached once the window's picture
+# shows something other than the step before ("new") and the console holds
+# the text. An arrow steps at the menu's next tick: it is held a moment.
 STEPS=(
-  "title||60000|open a project file: option.vesk"
+  "title||60000|open a project file: option.vesk|new"
   # The title counts down 4 s of game time (a slow frame adds at most its
   # clock step: under ThreadSanitizer on a busy machine a minute); the menu
-  # chain then shows the menu scene.
-  "menu||120000|"
-  # With the menus and the level's element types:
-  # "level1|Return|30000|load new scene (level1.vesk)"
+  # chain then shows "options" on "start level".
+  "menu||120000||new"
+  # "graphics options" is the line above "quit", the last one.
+  "graphics|key --delay 100 End keydown Up sleep 0.15 keyup Up key --delay 100 Return|30000||new"
+  "back|key Escape|30000||new"
+  # Home selects "start level": "select level" shows the demo's levels.
+  "levels|key --delay 100 Home Return|30000||new"
+)
+# The first level, from its line; nothing is drawn in play before the
+# player has a camera, so its picture may be the one of the step before.
+# Escape then opens the menu again.
+LEVEL_STEPS=(
+  "level1|key Return|60000|precalculate scene statics (level1.vesk) ... ready.|any"
+  "menu_again|key Escape|30000||new"
 )
 # The keys that end the program from the last step.
 QUIT_KEYS="$(grep -v '^#' "$(dirname "$0")/../../tools/demo/quit_keys")"
@@ -29,16 +43,17 @@ export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 for tool in xdotool xwd convert compare; do
   command -v "$tool" >/dev/null || { echo "FAILED: $tool is not installed"; exit 1; }
 done
-cd "$demo" || exit 1
 mkdir -p "$images"
-console="$(mktemp)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/game" && cp -r "$demo/." "$work/game/" && cd "$work/game" || exit 1
+console="$work/console"
 "$vesk" >"$console" 2>&1 &
 pid=$!
 fail() {
   echo "FAILED: $*"
   sed 's/^/  | /' "$console"
   kill -9 "$pid" 2>/dev/null
-  rm -f "$console"
   exit 1
 }
 
@@ -56,11 +71,11 @@ xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus -
 
 # The step's state as a sentence, empty once it is reached.
 step_missing() {
-  local picture="$1" previous="$2" expected="$3" mean changed
+  local picture="$1" previous="$2" expected="$3" kind="$4" mean changed
   xwd -silent -id "$window" | convert xwd:- "$picture" || { echo "no picture of the window"; return; }
   mean="$(convert "$picture" -colorspace Gray -format '%[fx:mean]' info:)"
   awk "BEGIN { exit !($mean > 0.02) }" || { echo "the window is black"; return; }
-  if [ -n "$previous" ]; then
+  if [ -n "$previous" ] && [ "$kind" = new ]; then
     changed="$(compare -metric AE "$previous" "$picture" null: 2>&1)"
     [ "${changed%% *}" != 0 ] || { echo "the picture is the one of the step before"; return; }
   fi
@@ -69,18 +84,24 @@ step_missing() {
   fi
 }
 
+rows=("${STEPS[@]}")
+if [ "$levels" = 1 ]; then
+  rows+=("${LEVEL_STEPS[@]}")
+else
+  echo "left out: the steps in the first level (the program lacks element types that the levels use)"
+fi
 previous=""
-for row in "${STEPS[@]}"; do
-  IFS='|' read -r name keys wait_ms expected <<<"$row"
+for row in "${rows[@]}"; do
+  IFS='|' read -r name keys wait_ms expected kind <<<"$row"
   if [ -n "$keys" ]; then
     # shellcheck disable=SC2086
-    xdotool key --delay 100 $keys || fail "$name: cannot press $keys"
+    xdotool $keys || fail "$name: cannot press $keys"
   fi
   picture="$images/demo_xvfb_$name.png"
   deadline=$((SECONDS + (wait_ms + 999) / 1000))
   while :; do
     kill -0 "$pid" 2>/dev/null || fail "$name: vesk ended"
-    missing="$(step_missing "$picture" "$previous" "$expected")"
+    missing="$(step_missing "$picture" "$previous" "$expected" "$kind")"
     [ -z "$missing" ] && break
     [ "$SECONDS" -lt "$deadline" ] || fail "$name: $missing"
     sleep 0.25
@@ -103,5 +124,4 @@ sed 's/^/  | /' "$console"
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 grep -Eq '^allocated memory size: [1-9]' "$console" || fail "no start-up memory line"
 grep -Eq 'system removed, still allocated memory size: 0([^0-9,]|$)' "$console" || fail "memory still allocated at the end"
-rm -f "$console"
 exit 0

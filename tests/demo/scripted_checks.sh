@@ -2,14 +2,16 @@
 # vesk_scripted's own verdicts, on which the soak run and the screenshots
 # rely: a script it cannot run is refused before the program starts, a
 # program that ends before its script's last step is a failure, and a
-# screenshot step writes the frame in the screenshot format.
+# screenshot step writes the frame in the screenshot format. The runs play
+# a copy of the demo, removed at the end.
 # Usage: scripted_checks.sh VESK_SCRIPTED DEMO_FOLDER
 set -u
 scripted="$1" demo="$2"
+quit_keys="$(grep -v '^#' "$(dirname "$0")/../../tools/demo/quit_keys")"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-cd "$demo" || exit 1
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+mkdir "$work/game" && cp -r "$demo/." "$work/game/" && cd "$work/game" || exit 1
 status=0
 
 # One row per case: script (";" between lines) | exit code | text in the output.
@@ -18,8 +20,8 @@ CASES=(
   "title;key NoSuchKey|2|line 2 is no step: key NoSuchKey"
   "frames -1|2|line 1 is no step"
   "random 5|2|line 1 is no step: random 5"
-  "key Escape;wait 10000;key Escape|2|the program ended with 0 before its script"
-  "title;frames 3;key Escape|0|the program ended with 0"
+  "title;key $quit_keys;wait 10000;key Escape|2|the program ended with 0 before its script"
+  "title;frames 3;key $quit_keys|0|the program ended with 0"
 )
 for row in "${CASES[@]}"; do
   IFS='|' read -r steps code text <<<"$row"
@@ -34,7 +36,7 @@ for row in "${CASES[@]}"; do
 done
 
 # A screenshot of the title: the header and the size of the raw file.
-printf 'title\nshot %s/title\nkey Escape\n' "$work" >"$work/script"
+printf 'title\nshot %s/title\nkey %s\n' "$work" "$quit_keys" >"$work/script"
 if timeout -s KILL 120 "$scripted" "$work/script" >"$work/log" 2>&1 \
    && tr -d '\r' <"$work/title.bif" | grep -qx 'width 640' && tr -d '\r' <"$work/title.bif" | grep -qx 'height 480' \
    && [ "$(stat -c %s "$work/title.raw")" -eq $((640 * 480 * 3)) ] \

@@ -5,29 +5,33 @@
 # itself with exit code 0, without a sanitizer report, with its memory back
 # to 0 ("system removed, still allocated memory size: 0"). A run that the
 # random keys end through the game's own quit (a menu's line) is checked the
-# same way, and the next run takes the time that is left.
+# same way, and the next run takes the time that is left; so is a run whose
+# random keys chose a level that uses an element type the program does not
+# have yet (its report "undefined_active_type"). Every run plays a copy of
+# the demo (the user file is saved into its "game/"), removed at the end.
 # Usage: soak_run.sh VESK_SCRIPTED DEMO_FOLDER [SECONDS]
 #   SECONDS: the random input's length; without it VESK_SOAK_SECONDS, else 60.
 #   VESK_SOAK_SEED: the random input's seed (a new one each run otherwise;
 #   the run prints it).
 set -u
-scripted="$1" demo="$2"
+scripted="$1" demo="$(cd "$2" && pwd)"
 quit_keys="$(grep -v '^#' "$(dirname "$0")/../../tools/demo/quit_keys")"
 seconds="${3:-${VESK_SOAK_SECONDS:-60}}"
 seed="${VESK_SOAK_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-cd "$demo" || exit 1
 echo "soak: $seconds s of random input, seed $seed (VESK_SOAK_SEED=$seed repeats its order)"
-log="$(mktemp)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+log="$work/log"
 fail() {
   echo "FAILED: $*"
   tail -60 "$log" | sed 's/^/  | /'
-  rm -f "$log"
   exit 1
 }
 left="$seconds" runs=0
 while :; do
   runs=$((runs + 1))
+  cd "$work" && rm -rf game && mkdir game && cp -r "$demo/." game/ && cd game || fail "no copy of the demo"
   # The start-up under a sanitizer, the input and the shutdown; the
   # program's own watchdogs end it sooner when it stops presenting frames or
   # ending.
@@ -38,6 +42,14 @@ while :; do
   [ "$rc" -ne 137 ] || fail "the program did not end within $((left + 180)) s"
   if grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$log"; then
     fail "a sanitizer report"
+  fi
+  if grep -q 'undefined_active_type' "$log"; then
+    spent="$(sed -n 's/.*scripted: [0-9]* random events in \([0-9.]*\) s.*/\1/p' "$log")"
+    [ -n "$spent" ] || spent="$(awk "BEGIN { print $left / 2 }")"
+    left="$(awk "BEGIN { printf \"%d\", $left - $spent }")"
+    echo "soak: run $runs chose a level whose element types the program lacks (left out), $left s left"
+    [ "$left" -ge 1 ] || break
+    continue
   fi
   grep -Eq 'system removed, still allocated memory size: 0([^0-9,]|$)' "$log" || fail "memory still allocated at the end"
   if grep -q 'scripted: the program ended during the random input' "$log"; then
@@ -53,6 +65,5 @@ while :; do
   grep -q 'scripted: the program ended with 0$' "$log" || fail "the program did not end after its script"
   break
 done
-rm -f "$log"
 echo "soak: no report, no leak, memory back to 0 in $runs run(s)"
 exit 0

@@ -13,9 +13,8 @@
 //   key NAME...        press and release each key (SDL key names: Escape,
 //                      Return, Up, Space, F1, A, ...)
 //   shot NAME          write the next drawn frame as NAME.raw and NAME.bif
-//   random SECONDS SEED  random keys (never Escape), mouse movements and
-//                      buttons for that long; every key and button is let
-//                      go at the end
+//   random SECONDS SEED  random keys, mouse movements and buttons for that
+//                      long; every key and button is let go at the end
 //   exit-now           end the process at once with exit code 0 (timing)
 // After the last step the program must end by itself within 60 s (the
 // script's keys end it). Exit code: the program's, or 2 for a script that
@@ -187,8 +186,8 @@ void push_button(std::uint8_t button, bool down, std::int32_t x, std::int32_t y)
   push(event);
 }
 
-// The keys of the random phase: the game's keys without Escape, which ends
-// the program while there are no menus.
+// The keys of the random phase: the menus' and the game's keys. Escape
+// climbs the menu and opens it again from a level.
 const SDL_Scancode random_keys[] = {
     SDL_SCANCODE_UP,     SDL_SCANCODE_DOWN,   SDL_SCANCODE_LEFT,      SDL_SCANCODE_RIGHT,  SDL_SCANCODE_RETURN,
     SDL_SCANCODE_SPACE,  SDL_SCANCODE_TAB,    SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_LCTRL,
@@ -196,6 +195,7 @@ const SDL_Scancode random_keys[] = {
     SDL_SCANCODE_Q,      SDL_SCANCODE_Z,      SDL_SCANCODE_1,         SDL_SCANCODE_2,      SDL_SCANCODE_0,
     SDL_SCANCODE_F1,     SDL_SCANCODE_F2,     SDL_SCANCODE_F5,        SDL_SCANCODE_F12,    SDL_SCANCODE_PAGEUP,
     SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_8,   SDL_SCANCODE_KP_ENTER,  SDL_SCANCODE_MINUS,  SDL_SCANCODE_COMMA,
+    SDL_SCANCODE_ESCAPE,
 };
 constexpr int random_key_count = sizeof random_keys / sizeof random_keys[0];
 
