@@ -152,6 +152,13 @@ std::int32_t camera_owner(void*, command* cmd) {
       identify(command_ptr<char>(cmd, 1));
       return 0;
     case msg_sensor_event_428: {
+      // The camera shows the option scene only: once the title or the menu
+      // has let it go (a title without a next chunk, a next chunk that
+      // goes elsewhere) it stays off, and its mover's room is not used.
+      if (!u.scene_set || scene_control.get_scene() != u.scene_chunk.get_object()) {
+        u.camera.enabled = 0;
+        return 0;
+      }
       place at{};
       if (u.mover != nullptr && option_camera_hooks.get_place != nullptr)
         option_camera_hooks.get_place(u.mover, &at);

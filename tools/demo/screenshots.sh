@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Makes the demo's screenshots in docs/screenshots/ again: the program itself
 # (vesk_scripted: vesk with a script of keys and screenshots) runs headless
-# in demo/, writes its screenshots (".raw" and ".bif"), and convert turns
-# them into PNG.
+# on a copy of demo/ (the game saves its user file into the copy's "game/"),
+# writes its screenshots (".raw" and ".bif"), and convert turns them into
+# PNG.
 #
 #   tools/demo/screenshots.sh [BUILD_FOLDER]     (default: build)
 #
-# Each shot is one row of SHOTS: a name, the game folder it runs in ("demo",
+# Each run is one row of RUNS: a name, the game folder it runs on ("demo",
 # or "view SCENE CAMERA LOOK" for a folder whose start shows that scene from
-# that camera place, see view.py), and the script's steps before the
-# screenshot, separated by ";". The demo's quit keys (quit_keys) end each run.
+# that camera place, see view.py), the script's steps, separated by ";",
+# and a text that the run's console must hold (may be empty). A step
+# "shot NAME" writes docs/screenshots/NAME.png. The demo's quit keys
+# (quit_keys) end each run, which must end with exit code 0.
 set -eu
 VESK_ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-build}"
@@ -17,17 +20,17 @@ case "$build" in /*) ;; *) build="$VESK_ROOT/$build" ;; esac
 out="$VESK_ROOT/docs/screenshots"
 quit_keys="$(grep -v '^#' "$VESK_ROOT/tools/demo/quit_keys")"
 
-SHOTS=(
-  # The title is drawn from its first frame on.
-  "title|demo|title; frames 10"
-  # The title counts down 4 s, then the menu chain shows the menu scene.
-  # With the menus, the menu's lines are drawn there.
-  "menu|demo|title; wait 4500; frames 10"
-  # The first level from its entry. Until the program has every element
-  # type that the level uses, it cannot load it: the shot is then left out.
-  # Played through the menus (when they and the player exist) this row
-  # becomes "level1|demo|title; key Return; ...".
-  "level1|view level1.vesk view_entry view_entry_look|title; frames 10"
+RUNS=(
+  # The demo played through its menus: the title is drawn from its first
+  # frame on; it counts down 4 s, then the menu chain shows "options".
+  # "graphics options" is the line above "quit" (End, Up); Escape goes back,
+  # Home and Return show "select level", Return loads the first level, and
+  # Escape there opens the menu again.
+  "played|demo|title; frames 10; shot title; wait 4500; frames 10; shot menu; key End Up Return; frames 10; key Escape; key Home Return; frames 10; key Return; frames 30; key Escape; frames 10|precalculate scene statics (level1.vesk) ... ready."
+  # The first level from its entry: nothing is drawn in play before the
+  # player has a camera, so the picture comes from a start that shows the
+  # level as the title shows its scene.
+  "level1|view level1.vesk view_entry view_entry_look|title; frames 10; shot level1|"
 )
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -39,34 +42,38 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 status=0
-for row in "${SHOTS[@]}"; do
-  IFS='|' read -r name folder steps <<<"$row"
-  if [ "$folder" = demo ]; then
-    game="$VESK_ROOT/demo"
-  else
+for row in "${RUNS[@]}"; do
+  IFS='|' read -r name folder steps expected <<<"$row"
+  game="$work/game_$name"
+  mkdir -p "$game"
+  cp -r "$VESK_ROOT/demo/." "$game/"
+  if [ "$folder" != demo ]; then
     read -r _ scene camera look <<<"$folder"
-    game="$work/game_$name"
-    mkdir -p "$game"
-    for f in "$VESK_ROOT"/demo/*; do
-      [ "$(basename "$f")" = game.vesk ] || ln -s "$f" "$game/"
-    done
     python3 "$VESK_ROOT/tools/demo/view.py" "$game" "$scene" "$camera" "$look"
   fi
-  { tr ';' '\n' <<<"$steps"; echo "shot $work/$name"; echo "key $quit_keys"; } >"$work/$name.script"
+  { tr ';' '\n' <<<"$steps" | sed "s|^ *shot |shot $work/shot_|"; echo "key $quit_keys"; } >"$work/$name.script"
   if (cd "$game" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         "$build/vesk_scripted" "$work/$name.script") >"$work/$name.log" 2>&1; then
-    # The header's lines end with CR LF.
-    width="$(tr -d '\r' <"$work/$name.bif" | sed -n 's/^width //p')"
-    height="$(tr -d '\r' <"$work/$name.bif" | sed -n 's/^height //p')"
-    # -strip: no dates in the file, so that the same picture gives the same bytes.
-    convert -size "${width}x${height}" -depth 8 "rgb:$work/$name.raw" -strip \
-      -define png:compression-level=9 "$out/$name.png"
-    echo "$name: docs/screenshots/$name.png (${width} x ${height})"
+    if [ -n "$expected" ] && ! grep -qF -- "$expected" "$work/$name.log"; then
+      echo "$name: FAILED, the console lacks \"$expected\""; sed 's/^/  | /' "$work/$name.log"; status=1
+    fi
   elif grep -q 'undefined_active_type' "$work/$name.log"; then
-    echo "$name: left out, the program does not load the scene yet:"
+    echo "$name: the rest left out, the program does not load the scene yet:"
     grep 'undefined_active_type' "$work/$name.log" | sed 's/^/  /'
   else
     echo "$name: FAILED"; sed 's/^/  | /' "$work/$name.log"; status=1
   fi
+  for bif in "$work"/shot_*.bif; do
+    [ -f "$bif" ] || continue
+    shot="$(basename "$bif" .bif)" && shot="${shot#shot_}"
+    # The header's lines end with CR LF.
+    width="$(tr -d '\r' <"$bif" | sed -n 's/^width //p')"
+    height="$(tr -d '\r' <"$bif" | sed -n 's/^height //p')"
+    # -strip: no dates in the file, so that the same picture gives the same bytes.
+    convert -size "${width}x${height}" -depth 8 "rgb:${bif%.bif}.raw" -strip \
+      -define png:compression-level=9 "$out/$shot.png"
+    rm -f "$bif" "${bif%.bif}.raw"
+    echo "$name: docs/screenshots/$shot.png (${width} x ${height})"
+  done
 done
 exit $status

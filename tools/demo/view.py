@@ -5,8 +5,9 @@ camera places, through the option unit, as the title shows option.vesk:
     python3 tools/demo/view.py FOLDER SCENE_FILE CAMERA LOOK
 
 FOLDER then holds the start project; with the other files of demo/ beside
-it (links will do) the programs start into that view and stay there until
-Escape. The scene's own start chunk does not run (no door moves, no texture
+it the programs start into that view, shown as the title shows its scene
+(no menu lines), and stay there for an hour or until Escape, which ends
+them. The scene's own start chunk does not run (no door moves, no texture
 animates): it is the first picture of the level, not the level in play.
 """
 
@@ -23,7 +24,7 @@ def view_game_file(scene_file, camera, look):
     p = Project("game.vesk")
     p.room("no_room")
     p.active("option", "option", "no_room", [])
-    first = p.chain("view", "no_room", "option", ["scene %s" % scene_file, "camera %s %s" % (camera, look), "start"])
+    first = p.chain("view", "no_room", "option", ["scene %s" % scene_file, "camera %s %s" % (camera, look), "start_title 3600"])
     p.set_element("start", "no_room", first, "on", 2)
     p.set_element("release_start", "no_room", first, "on", 2)
     return p

@@ -2,10 +2,14 @@
 // own: the title scene loads and the unit's camera device draws it, the
 // countdown ends the title (which hands over to the "menu" chain), and the
 // unit's commands refuse what they cannot use once the title's scene went.
+// A title without a next chunk ends the program. The runs play a copy of
+// the demo.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "core/command_line.h"
@@ -19,6 +23,7 @@
 #include "shell/game_system.h"
 #include "shell/loop/game_main_loop.h"
 #include "shell/option.h"
+#include "tests/test_temp.h"
 
 namespace {
 
@@ -26,6 +31,9 @@ namespace {
 // end the menu's scene again and then send the unit a line.
 const char* after_title_line = nullptr;
 int end_again = 0;
+// 1: a few frames into the title, a title without a next chunk takes its
+// place and ends at once.
+int end_without_next = 0;
 
 int frames = 0, title_frames = 0, drawn_title_frames = 0, title_seen = 0, title_ended = 0;
 void (*real_show_frame)();
@@ -64,6 +72,10 @@ void watch_show_frame() {
     title_seen = 1;
     ++title_frames;
     if (option_state.camera.enabled && lit_pixels() > 1000) ++drawn_title_frames;
+    if (end_without_next && title_frames == 5) {
+      deliver("start_title 100");
+      option::end_title();
+    }
   } else if (title_seen && !title_ended) {
     title_ended = 1;
     if (after_title_line != nullptr) {
@@ -82,7 +94,9 @@ void watch_show_frame() {
 
 [[noreturn]] void run_demo() {
   dup2(2, 1);
-  if (chdir("../../../demo") != 0) _exit(3);
+  const std::string folder = vesk_test::make_temp_folder("option_title");
+  const std::string copy = "cp -r ../../../demo/. '" + folder + "'";
+  if (std::system(copy.c_str()) != 0 || chdir(folder.c_str()) != 0) _exit(3);
   render_register_services();
   render_register_hardware_engines();
   shell_register_services();
@@ -101,6 +115,13 @@ void watch_show_frame() {
 TEST(OptionTitle, TheDemoTitleIsDrawnByTheUnitsCameraAndItsCountdownHandsOverToTheMenuChain) {
   EXPECT_EXIT(run_demo(), ::testing::ExitedWithCode(0),
               "\ntitle 1 drawn 1 ended 1 menu scene 0 camera 0\nexit 0");
+}
+
+// The camera's frame event that is already queued when such a title ends
+// finds no option scene: nothing is drawn, the program ends with 0.
+TEST(OptionTitle, ATitleWithoutANextChunkEndsTheProgramWithZero) {
+  end_without_next = 1;
+  EXPECT_EXIT(run_demo(), ::testing::ExitedWithCode(0), "\ntitle 1 drawn 1 ended 0 menu scene 0 camera 0\nexit 0");
 }
 
 struct refused_case {
