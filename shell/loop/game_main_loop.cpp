@@ -13,6 +13,7 @@
 #include "render/scene/scene_control.h"
 #include "shell/game_system.h"
 #include "shell/option.h"
+#include "shell/player_services.h"
 #include "shell/player_stand_in.h"
 #include "shell/statistics.h"
 
@@ -82,6 +83,8 @@ std::int32_t game_main_loop_frame() {
 }
 
 void game_main_loop_shut_down() {
+  // The current user's file is saved when a command changed it.
+  player_user.release();
   statistics.release();
   option::release();
   game_system.stop();

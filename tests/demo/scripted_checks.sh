@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # vesk_scripted's own verdicts, on which the soak run and the screenshots
 # rely: a script it cannot run is refused before the program starts, a
-# program that ends before its script's last step is a failure, and a
-# screenshot step writes the frame in the screenshot format. The runs play
+# program that ends before its script's last step is a failure, the demo's
+# quit keys end it from every place, and a screenshot step writes the frame
+# in the screenshot format. The runs play
 # a copy of the demo, removed at the end.
 # Usage: scripted_checks.sh VESK_SCRIPTED DEMO_FOLDER
 set -u
-scripted="$1" demo="$2"
+scripted="$1" demo="$(cd "$2" && pwd)"
 quit_keys="$(grep -v '^#' "$(dirname "$0")/../../tools/demo/quit_keys")"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 work="$(mktemp -d)"
@@ -32,6 +33,36 @@ for row in "${CASES[@]}"; do
     echo "FAILED: \"$steps\" gave $rc, expected $code and \"$text\":"; sed 's/^/  | /' "$work/log"; status=1
   else
     echo "ok: \"$steps\" -> $rc"
+  fi
+done
+
+# The quit keys end the program from every place of the demo. One row per
+# place: name | the steps that reach it after the title | text that the
+# console holds (may be empty) | a file that the run leaves in the demo's
+# copy (may be empty). A row whose level uses element types that the
+# program lacks is left out.
+PLACES=(
+  "the title|frames 3||"
+  "options|key Return;frames 10||"
+  "the keys panel|key Return;frames 10;key F1;frames 5||"
+  "a key capture in moving controls|key Return;frames 10;key End;hold Up 150;hold Up 150;key Return;frames 5;hold Down 150;key Return;frames 5;key Return;frames 5||"
+  "the name editor|key Return;frames 10;key Home;hold Down 150;key Return;frames 5;key Return;key A B;frames 5||game/user_playerab.vesk"
+  "the first level|key Return;frames 10;key Return;frames 5;key Return;frames 60|precalculate scene statics (level1.vesk) ... ready.|"
+)
+for row in "${PLACES[@]}"; do
+  IFS='|' read -r place steps text file <<<"$row"
+  rm -rf "$work/place" && mkdir "$work/place" && cp -r "$demo/." "$work/place/"
+  { echo title; tr ';' '\n' <<<"$steps"; echo "key $quit_keys"; } >"$work/script"
+  (cd "$work/place" && timeout -s KILL 180 "$scripted" "$work/script") >"$work/log" 2>&1
+  rc=$?
+  if grep -q 'undefined_active_type' "$work/log"; then
+    echo "left out: the quit keys from $place (the program lacks the level's element types)"
+  elif [ "$rc" -ne 0 ] || ! grep -q 'scripted: the program ended with 0$' "$work/log" \
+       || { [ -n "$text" ] && ! grep -qF -- "$text" "$work/log"; } || { [ -n "$file" ] && [ ! -f "$work/place/$file" ]; }; then
+    echo "FAILED: the quit keys from $place gave $rc${text:+, \"$text\"}${file:+, $file}:"; sed 's/^/  | /' "$work/log"
+    status=1
+  else
+    echo "ok: the quit keys from $place"
   fi
 done
 

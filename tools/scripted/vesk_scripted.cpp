@@ -12,6 +12,8 @@
 //   wait MS            sleep MS milliseconds
 //   key NAME...        press and release each key (SDL key names: Escape,
 //                      Return, Up, Space, F1, A, ...)
+//   hold NAME MS       press the key, release it MS milliseconds later (the
+//                      menu's arrows step at its ticks)
 //   shot NAME          write the next drawn frame as NAME.raw and NAME.bif
 //   random SECONDS SEED  random keys, mouse movements and buttons for that
 //                      long; every key and button is let go at the end
@@ -249,7 +251,7 @@ void random_input(double seconds, std::uint32_t seed) {
 
 // ---- the script ---------------------------------------------------------------------
 
-enum class step_kind { title, frames, wait, key, shot, random, exit_now };
+enum class step_kind { title, frames, wait, key, hold, shot, random, exit_now };
 
 struct step {
   step_kind kind;
@@ -286,6 +288,14 @@ bool parse_step(const std::string& line, step* out) {
     out->kind = step_kind::shot;
     return bool(words >> out->name);
   }
+  if (word == "hold") {
+    out->kind = step_kind::hold;
+    if (!(words >> word >> out->number) || out->number < 0) return false;
+    const SDL_Scancode code = SDL_GetScancodeFromName(word.c_str());
+    if (code == SDL_SCANCODE_UNKNOWN) return false;
+    out->keys.push_back(code);
+    return true;
+  }
   if (word == "key") {
     out->kind = step_kind::key;
     while (words >> word) {
@@ -320,6 +330,12 @@ void run_step(const step& s) {
         push_key(code, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
       }
+      break;
+    case step_kind::hold:
+      push_key(s.keys[0], true);
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(s.number));
+      push_key(s.keys[0], false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
       break;
     case step_kind::shot:
       shot_name = s.name;

@@ -2,9 +2,11 @@
 // a process of its own: keys go in as SDL events through the headless main
 // window, and a script on the game thread waits for the menu's state before
 // it presses the next one. The title ends on space; the options' fourth
-// line opens "graphics options", whose video mode changes the user file;
-// esc goes back with the same line selected; a level line leaves the menu
-// for the level; the quit line ends the program with 0. The menu's sounds
+// line opens "graphics options", whose video mode changes the user file of
+// the demo's first user (which the player stand-in sets); esc goes back
+// with the same line selected; a level line leaves the menu for the level,
+// and Escape there opens the menu again; the quit line ends the program
+// with 0; the user file changed in the menu is saved at the end. The menu's sounds
 // are seen in the sound system's console lines after the script's marks.
 // Screenshots of the title and of two panels are written as PNG into the
 // build folder.
@@ -40,12 +42,13 @@ namespace {
 
 option_unit& u = option_state;
 
-// What the run does after the graphics panel: choose the first level, or quit.
-enum class ending { level, quit };
+// What the run does after the graphics panel: choose the first level, or
+// end the program there. Or quit through the quit line at once.
+enum class ending { level, settings, quit };
 ending run_ending = ending::level;
 
 int frames = 0, step = 0, wait_frames = 0;
-int graphics_selected = -1, back_selected = -1, level_selected = -1, quit_selected = -1;
+int graphics_selected = -1, back_selected = -1, level_selected = -1, again_selected = -1, quit_selected = -1;
 std::string resolution_shown, resolution_stored;
 void (*real_show_frame)();
 
@@ -145,15 +148,13 @@ void script() {
       if (!u.title_running || !u.camera.enabled || ++wait_frames < 10) return;
       wait_frames = 0;
       screenshot("option_menu_title");
-      // The player control's first user, which the player sets in a game.
-      player_user.set_user("player");
       tap(SDL_SCANCODE_SPACE);
       break;
     case 1:
       if (!on_panel(option_menu::options_panel()) || u.selected_line != 1) return;
       screenshot("option_menu_options");
       mark("mark down");
-      start_walk(SDL_SCANCODE_DOWN, run_ending == ending::level ? 4 : 5);
+      start_walk(SDL_SCANCODE_DOWN, run_ending == ending::quit ? 5 : 4);
       break;
     case 2:
       if (!walking()) return;
@@ -182,6 +183,10 @@ void script() {
     case 6:
       if (!on_panel(option_menu::options_panel())) return;
       back_selected = u.selected_line;
+      if (run_ending == ending::settings) {
+        game_system.set_quit();
+        break;
+      }
       start_walk(SDL_SCANCODE_UP, 1);
       break;
     case 7:
@@ -195,8 +200,13 @@ void script() {
       tap(SDL_SCANCODE_RETURN);
       break;
     case 9:
-      // The level loads in play mode; a few frames of it, then the end.
+      // The level loads in play mode; a few frames of it, then Escape.
       if (u.panel_shown || game_mode::current != game_mode::play || ++wait_frames < 30) return;
+      tap(SDL_SCANCODE_ESCAPE);
+      break;
+    case 10:
+      if (!on_panel(option_menu::options_panel()) || game_mode::current != game_mode::option_menu) return;
+      again_selected = u.selected_line;
       game_system.set_quit();
       break;
     case 20:
@@ -222,8 +232,22 @@ void watch_show_frame() {
 
 void report() {
   std::fflush(stdout);
-  std::fprintf(stderr, "\ngraphics %d shown %s stored %s back %d level %d quit %d\n", graphics_selected,
-               resolution_shown.c_str(), resolution_stored.c_str(), back_selected, level_selected, quit_selected);
+  std::fprintf(stderr, "\ngraphics %d shown %s stored %s back %d level %d again %d quit %d\n", graphics_selected,
+               resolution_shown.c_str(), resolution_stored.c_str(), back_selected, level_selected, again_selected,
+               quit_selected);
+}
+
+// How the user file on disk is written: "text" as the demo ships it, "bin"
+// once the program saved it.
+std::string user_file_form() {
+  std::FILE* file = std::fopen("game/user_player.vesk", "rb");
+  if (file == nullptr) return "none";
+  char head[4] = {};
+  const std::size_t n = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  if (n == 4 && std::memcmp(head, "text", 4) == 0) return "text";
+  if (n == 4 && std::memcmp(head, "bin ", 4) == 0) return "bin";
+  return "other";
 }
 
 [[noreturn]] void run_demo(ending how) {
@@ -244,23 +268,28 @@ void report() {
   game_frame.show_frame = watch_show_frame;
   const int code = vesk_main();
   report();
-  std::fprintf(stderr, "exit %d\n", code);
+  std::fprintf(stderr, "user file %s\nexit %d\n", user_file_form().c_str(), code);
   std::fflush(nullptr);
   _exit(code);
 }
 
-TEST(OptionMenuProgram, TheTitleEndsOnSpaceAPanelSetsTheUserFileEscReturnsAndALevelLineLoadsTheLevel) {
+TEST(OptionMenuProgram, TheTitleEndsOnSpaceAPanelSetsTheUserFileEscReturnsALevelLineLoadsTheLevelAndEscapeComesBack) {
   EXPECT_EXIT(run_demo(ending::level), ::testing::ExitedWithCode(0),
               // Moving plays the step sound, entering a panel the select sound.
               "mark down\r?\n(.|\n)*option_step / sound/option_step.wav was loaded"
               "(.|\n)*mark enter\r?\n(.|\n)*option_select / sound/option_select.wav was loaded"
               "(.|\n)*mark level\r?\n(.|\n)*load new scene \\(level1.vesk\\)(.|\n)*ready."
-              "(.|\n)*\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level 2 quit -1\nexit 0");
+              "(.|\n)*\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level 2 again 1 quit -1\nuser file bin\nexit 0");
+}
+
+TEST(OptionMenuProgram, ASettingChangedInTheMenuIsSavedWhenTheProgramEnds) {
+  EXPECT_EXIT(run_demo(ending::settings), ::testing::ExitedWithCode(0),
+              "\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level -1 again -1 quit -1\nuser file bin\nexit 0");
 }
 
 TEST(OptionMenuProgram, TheQuitLineEndsTheProgramWithZero) {
   EXPECT_EXIT(run_demo(ending::quit), ::testing::ExitedWithCode(0),
-              "\ngraphics -1 shown  stored  back -1 level -1 quit 1\nexit 0");
+              "\ngraphics -1 shown  stored  back -1 level -1 again -1 quit 1\nuser file text\nexit 0");
 }
 
 }  // namespace
