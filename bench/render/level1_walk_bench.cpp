@@ -8,12 +8,11 @@
 // of vesk_bench_level1_frame under callgrind.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "bench/render/frame_figures.h"
 #include "bench/render/level1_walk.h"
 #include "core/active_type.h"
 #include "core/configuration.h"
@@ -184,25 +183,14 @@ void BM_Level1Walk(benchmark::State& state) {
   loaded_level l;
   load(&l);
   const std::vector<walk_frame> frames = walk(l);
-  std::vector<double> ms;
-  ms.reserve(std::size_t(walk_frames) * 16);
+  frame_figures::frame_times times;
+  times.ms.reserve(std::size_t(walk_frames) * 16);
   for (auto _ : state) {
-    for (const walk_frame& f : frames) {
-      const auto start = std::chrono::steady_clock::now();
-      vesk_bench_level1_frame(&f, &w.present);
-      const auto stop = std::chrono::steady_clock::now();
-      ms.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-    }
+    for (const walk_frame& f : frames) times.time([&] { vesk_bench_level1_frame(&f, &w.present); });
     benchmark::DoNotOptimize(w.present_pixels[0]);
   }
-  double sum = 0.0;
-  for (double m : ms) sum += m;
-  std::sort(ms.begin(), ms.end());
-  auto percentile = [&](double p) { return ms[std::min(ms.size() - 1, std::size_t(p * double(ms.size() - 1) + 0.5))]; };
   state.counters["frames"] = double(walk_frames);
-  state.counters["median_ms"] = percentile(0.5);
-  state.counters["p90_ms"] = percentile(0.9);
-  state.counters["fps"] = 1000.0 * double(ms.size()) / sum;
+  times.report(state);
   unload(&l);
 }
 BENCHMARK(BM_Level1Walk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -213,9 +201,14 @@ void BM_Level1Walk_Fixed(benchmark::State& state) {
   loaded_level l;
   load(&l);
   const std::vector<walk_frame> frames = walk(l);
+  std::uint64_t hash = 1469598103934665603u;
   for (auto _ : state)
-    for (const walk_frame& f : frames) vesk_bench_level1_frame(&f, &w.present);
+    for (const walk_frame& f : frames) {
+      vesk_bench_level1_frame(&f, &w.present);
+      hash = frame_figures::hash_pixels(w.present.pixels, std::size_t(w.present.bytes_per_row) * height, hash);
+    }
   state.counters["frames"] = double(walk_frames);
+  frame_figures::label_hash(state, hash);
   unload(&l);
 }
 BENCHMARK(BM_Level1Walk_Fixed)->Iterations(1)->Unit(benchmark::kMillisecond);
