@@ -86,6 +86,11 @@ void span_light__segment(span_light_state* s, std::int32_t x, float base[3], flo
 // the light interpolation row from column x, computed from the last light
 // row's perspective terms.
 const float* span_light__parameters(span_light_state* s, std::int32_t x, std::int32_t end);
+// The row terms from which the span loop takes the light row parameters:
+// null on a light row (they are the pixels' own t), else the terms Q0..Q3 of
+// the last light row, which give the same values as
+// span_light__parameters.
+inline const float* span_light__row_terms(const span_light_state* s) { return s->light_row != 0 ? nullptr : s->q; }
 // The shadowed intervals of a light's current row (for the tests).
 inline const shadow_interval* span_light__intervals(const light_record* r) { return r->intervals; }
 
