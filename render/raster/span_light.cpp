@@ -46,7 +46,8 @@ void set_walker_edge(const shadow_scanner* sc, shadow_walker* w, std::int32_t cu
 
 // Advances the walker while its next point's row is at or above y; at most
 // once round the outline.
-void advance(const shadow_scanner* sc, shadow_walker* w, std::int32_t y, std::int32_t step) {
+__attribute__((noinline)) void advance(const shadow_scanner* sc, shadow_walker* w, std::int32_t y,
+                                       std::int32_t step) {
   for (std::int32_t k = 0; w->next_row <= y && k < sc->count; ++k) {
     std::int32_t next = w->next + step;
     if (next < 0) next = sc->count - 1;
@@ -55,12 +56,22 @@ void advance(const shadow_scanner* sc, shadow_walker* w, std::int32_t y, std::in
   }
 }
 
-inline std::int32_t walker_x(const shadow_walker& w, std::int32_t y) {
-  const float s = static_cast<float>(y) + 0.5f - w.py;
-  return clip__round(w.px + w.slope * s);
+// centre_y: y + 0.5 of the row.
+inline std::int32_t walker_x(const shadow_walker& w, float centre_y) {
+  const float s = centre_y - w.py;
+  return static_cast<std::int32_t>(clip__round(w.px + w.slope * s));
 }
 
-void merge_interval(light_record* r, std::int32_t left, std::int32_t right) {
+// A shadowed interval from the scratch stack (memory__scratch_take inline:
+// checked against the frame end before it is written).
+inline shadow_interval* take_interval() {
+  std::uint8_t* p = engine.scratch_pointer;
+  if (engine.frame_end - p < engine_scratch_record_size) engine_error_fatal(memory_full);
+  engine.scratch_pointer = p + engine_scratch_record_size;
+  return reinterpret_cast<shadow_interval*>(p);
+}
+
+inline void merge_interval(light_record* r, std::int32_t left, std::int32_t right) {
   shadow_interval** link = &r->intervals;
   while (*link != nullptr) {
     shadow_interval* i = *link;
@@ -77,36 +88,40 @@ void merge_interval(light_record* r, std::int32_t left, std::int32_t right) {
     if (i->start < left) left = i->start;
     *link = i->next;
   }
-  auto* n = reinterpret_cast<shadow_interval*>(memory__scratch_take());
+  shadow_interval* n = take_interval();
   n->start = left;
   n->end = right;
   n->next = *link;
   *link = n;
 }
 
-void build_intervals(light_record* r, std::int32_t y) {
+// The scanners are chained by top row (the union of the intervals does not
+// depend on their order): the walk stops at the first that has not begun.
+void build_intervals(light_record* r, std::int32_t y, float centre_y) {
   r->intervals = nullptr;
+  const std::int32_t first_column = r->first_column;
+  const std::int32_t last_column = r->last_column;
   shadow_scanner** link = &r->outlines;
   while (*link != nullptr) {
     shadow_scanner* sc = *link;
+    if (sc->top_row > y) break;
     if (sc->bottom_row <= y) {
       *link = sc->next;
       continue;
     }
     link = &sc->next;
-    if (sc->top_row > y) continue;
-    advance(sc, &sc->left, y, -1);
-    advance(sc, &sc->right, y, 1);
-    const std::int32_t left = walker_x(sc->left, y);
-    const std::int32_t right = walker_x(sc->right, y);
-    if (right > r->first_column && left < r->last_column && left < right) merge_interval(r, left, right);
+    if (sc->left.next_row <= y) advance(sc, &sc->left, y, -1);
+    if (sc->right.next_row <= y) advance(sc, &sc->right, y, 1);
+    const std::int32_t left = walker_x(sc->left, centre_y);
+    const std::int32_t right = walker_x(sc->right, centre_y);
+    if (right > first_column && left < last_column && left < right) merge_interval(r, left, right);
   }
   shadow_interval* first = r->intervals;
-  if (first != nullptr && first->start <= r->first_column) {
-    if (first->end > r->last_column) {
+  if (first != nullptr && first->start <= first_column) {
+    if (first->end > last_column) {
       r->active = 0;
     } else {
-      first->start = r->first_column;
+      first->start = first_column;
     }
   }
 }
@@ -118,103 +133,120 @@ inline float length(const float a[3], const float b[3]) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// The screen x of a camera point.
-inline float screen_x(const float p[3]) {
+// The row's line and what every light on it shares.
+struct row_line {
+  const float* el;
+  const float* er;
+  float d[3];
+  std::int32_t k;      // the dominant coordinate
+  float four_a, two_a;  // 4 |D|^2, 2 |D|^2
+  float sign;          // of D's dominant coordinate
+  float span;          // |D| in the dominant coordinate
+  float near, target;  // the near value and N - 0.5
+  void (*project)(float out[2], const float point[3]);
+  float brightness_resistance;
+};
+
+inline float screen_x(const row_line& line, const float p[3]) {
   float out[2];
-  engine__hooks().project_point(out, p);
+  line.project(out, p);
   return out[0];
 }
 
 // The light on a light row: the chord of its sphere on the row's line, its
 // columns and its tent. 0 when it misses the row.
-std::int32_t light_on_row(span_light_state* s, light_record* r, const float el[3], const float er[3]) {
+std::int32_t light_on_row(light_record* r, const row_line& line) {
   if (!(r->radius > 0.0f)) return 0;
-  const float d[3] = {er[0] - el[0], er[1] - el[1], er[2] - el[2]};
-  const std::int32_t k = std::fabs(d[2]) >= std::fabs(d[0]) ? 2 : 0;
-  if (d[k] == 0.0f) return 0;
-  // The line as a function of its dominant coordinate w: P(w) = E_L + (w - E_L.k) / D.k x D.
+  const float* el = line.el;
+  const float* er = line.er;
+  const float* d = line.d;
+  // The line as P(s) = E_L + s x D.
   const float ex = el[0] - r->position[0];
   const float ey = el[1] - r->position[1];
   const float ez = el[2] - r->position[2];
-  const float a = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
   const float b = 2.0f * (d[0] * ex + d[1] * ey + d[2] * ez);
   const float c = ex * ex + ey * ey + ez * ez - r->radius * r->radius;
-  const float disc = b * b - 4.0f * a * c;
+  const float disc = b * b - line.four_a * c;
   if (!(disc > 0.0f)) return 0;
   const float root = std::sqrt(disc);
-  const float s1 = (-b - root) / (2.0f * a);
-  const float s2 = (-b + root) / (2.0f * a);
+  const float s1 = (-b - root) / line.two_a;
+  const float s2 = (-b + root) / line.two_a;
   float p1[3], p2[3], m[3];
   for (int i = 0; i < 3; ++i) {
     p1[i] = el[i] + d[i] * s1;
     p2[i] = el[i] + d[i] * s2;
     m[i] = (p1[i] + p2[i]) * 0.5f;
   }
-  const float near = static_cast<float>(engine.clip.near_value);
+  const float near = line.near;
   const bool p1_near = p1[2] < near;
   const bool p2_near = p2[2] < near;
   if (p1_near && p2_near) return 0;
   // A chord end nearer than the near value moves along the chord to depth N - 0.5.
   float q1[3] = {p1[0], p1[1], p1[2]};
   float q2[3] = {p2[0], p2[1], p2[2]};
-  const float target = near - 0.5f;
   if (p1_near) {
-    const float f = (target - p2[2]) / (p1[2] - p2[2]);
+    const float f = (line.target - p2[2]) / (p1[2] - p2[2]);
     for (int i = 0; i < 3; ++i) q1[i] = p2[i] + (p1[i] - p2[i]) * f;
   }
   if (p2_near) {
-    const float f = (target - p1[2]) / (p2[2] - p1[2]);
+    const float f = (line.target - p1[2]) / (p2[2] - p1[2]);
     for (int i = 0; i < 3; ++i) q2[i] = p1[i] + (p2[i] - p1[i]) * f;
   }
-  r->first_x = screen_x(q1);
-  r->last_x = screen_x(q2);
-  r->first_column = clip__round(r->first_x);
-  r->last_column = clip__round(r->last_x);
+  r->first_x = screen_x(line, q1);
+  r->last_x = screen_x(line, q2);
+  r->first_column = static_cast<std::int32_t>(clip__round(r->first_x));
+  r->last_column = static_cast<std::int32_t>(clip__round(r->last_x));
   if (r->first_column == r->last_column) return 0;
 
   // The tent: linear in the light row parameter on each side of M.
   const float h = length(m, p1);
   const float dl = length(el, m);
   const float dr = length(er, m);
-  const float peak_factor = (r->radius - length(m, r->position)) / r->radius * s->brightness_resistance;
+  const float peak_factor = (r->radius - length(m, r->position)) / r->radius * line.brightness_resistance;
   // M's place along D in the dominant coordinate.
-  const float along = (m[k] - el[k]) * (d[k] > 0.0f ? 1.0f : -1.0f);
-  const float span = std::fabs(d[k]);
+  const float along = (m[line.k] - el[line.k]) * line.sign;
   float rb, rs, fb, fs;  // rising and falling base and slope, as factors of the peak
   if (along < 0.0f) {
-    r->middle_x = m[2] >= near ? screen_x(m) : r->first_x;
-    r->middle_column = m[2] >= near ? clip__round(r->middle_x) : r->first_column;
+    r->middle_x = m[2] >= near ? screen_x(line, m) : r->first_x;
+    r->middle_column = m[2] >= near ? static_cast<std::int32_t>(clip__round(r->middle_x)) : r->first_column;
     rb = (h + dl) / h;
     rs = ((h + dr) - (h + dl)) / h;
     fb = (h - dl) / h;
     fs = ((h - dr) - (h - dl)) / h;
-  } else if (along > span) {
-    r->middle_x = m[2] >= near ? screen_x(m) : r->last_x;
-    r->middle_column = m[2] >= near ? clip__round(r->middle_x) : r->last_column;
+  } else if (along > line.span) {
+    r->middle_x = m[2] >= near ? screen_x(line, m) : r->last_x;
+    r->middle_column = m[2] >= near ? static_cast<std::int32_t>(clip__round(r->middle_x)) : r->last_column;
     rb = (h - dl) / h;
     rs = ((h - dr) - (h - dl)) / h;
     fb = (h + dl) / h;
     fs = ((h + dr) - (h + dl)) / h;
   } else {
-    r->middle_x = screen_x(m);
-    r->middle_column = clip__round(r->middle_x);
+    r->middle_x = screen_x(line, m);
+    r->middle_column = static_cast<std::int32_t>(clip__round(r->middle_x));
     rb = (h - dl) / h;
     rs = ((h + dr) - (h - dl)) / h;
     fb = (h + dl) / h;
     fs = ((h - dr) - (h + dl)) / h;
   }
-  for (int i = 0; i < 3; ++i) {
-    const float peak = peak_factor * r->colour[i];
-    r->rising_base[i] = rb * peak;
-    r->rising_slope[i] = rs * peak;
-    r->falling_base[i] = fb * peak;
-    r->falling_slope[i] = fs * peak;
-  }
+  // Per channel in the lanes (the fourth is 0).
+  const __m128 peak = _mm_mul_ps(_mm_set1_ps(peak_factor), _mm_load_ps(r->colour));
+  _mm_store_ps(r->rising_base, _mm_mul_ps(_mm_set1_ps(rb), peak));
+  _mm_store_ps(r->rising_slope, _mm_mul_ps(_mm_set1_ps(rs), peak));
+  _mm_store_ps(r->falling_base, _mm_mul_ps(_mm_set1_ps(fb), peak));
+  _mm_store_ps(r->falling_slope, _mm_mul_ps(_mm_set1_ps(fs), peak));
   return 1;
 }
 
 inline void min_to(std::int32_t* a, std::int32_t b) {
   if (b < *a) *a = b;
+}
+
+// Inserts the scanner into the chain by top row (after those of the same row).
+void chain_by_top_row(shadow_scanner** head, shadow_scanner* sc) {
+  shadow_scanner** link = head;
+  while (*link != nullptr && (*link)->top_row <= sc->top_row) link = &(*link)->next;
+  sc->next = *link;
+  *link = sc;
 }
 
 }  // namespace
@@ -248,7 +280,7 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
     r->colour[0] = colour.x * engine.channel_multiplier[0];
     r->colour[1] = colour.y * engine.channel_multiplier[1];
     r->colour[2] = colour.z * engine.channel_multiplier[2];
-    shadow_scanner** scanners = &r->outlines;
+    r->colour[3] = 0.0f;
     if (e->last_shadow != nullptr) {
       std::uint8_t* polygon_start = received_light_first_shadow(e);
       for (;;) {
@@ -276,9 +308,7 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
           sc->bottom_row = clip__round(bottom_y);
           set_walker_edge(sc, &sc->left, first, first == 0 ? count - 1 : first - 1);
           set_walker_edge(sc, &sc->right, first, first + 1 == count ? 0 : first + 1);
-          sc->next = nullptr;
-          *scanners = sc;
-          scanners = &sc->next;
+          chain_by_top_row(&r->outlines, sc);
         }
         if (polygon_start == e->last_shadow) break;
         polygon_start = end;
@@ -304,29 +334,46 @@ void span_light__row_setup(span_light_state* s, std::int32_t y, const float left
   s->right_x = right_x;
   if (s->lights == nullptr) return;
   s->light_row = (s->forced != 0 || s->row_counter == 0) ? 1 : 0;
+  memory__scratch_rewind();
+  const float centre_y = static_cast<float>(y) + 0.5f;
   if (s->light_row != 0) {
     for (int i = 0; i < 4; ++i) s->q[i] = p[i];
     s->forced = 0;
-  }
-  memory__scratch_rewind();
-  for (light_record* r = s->lights; r != nullptr; r = r->next) {
-    if (s->light_row != 0) {
-      r->active = light_on_row(s, r, left, right);
+    row_line line;
+    line.el = left;
+    line.er = right;
+    for (int i = 0; i < 3; ++i) line.d[i] = right[i] - left[i];
+    line.k = std::fabs(line.d[2]) >= std::fabs(line.d[0]) ? 2 : 0;
+    // A row whose line has no extent in its dominant coordinate meets no light.
+    const bool degenerate = line.d[line.k] == 0.0f;
+    const float a = line.d[0] * line.d[0] + line.d[1] * line.d[1] + line.d[2] * line.d[2];
+    line.four_a = 4.0f * a;
+    line.two_a = 2.0f * a;
+    line.sign = line.d[line.k] > 0.0f ? 1.0f : -1.0f;
+    line.span = std::fabs(line.d[line.k]);
+    line.near = static_cast<float>(engine.clip.near_value);
+    line.target = line.near - 0.5f;
+    line.project = engine__hooks().project_point;
+    line.brightness_resistance = s->brightness_resistance;
+    for (light_record* r = s->lights; r != nullptr; r = r->next) {
+      r->active = degenerate ? 0 : light_on_row(r, line);
       r->active_on_light_row = r->active;
-    } else {
-      r->active = r->active_on_light_row;
+      r->intervals = nullptr;
+      if (r->active != 0 && r->outlines != nullptr) build_intervals(r, y, centre_y);
     }
+    return;
+  }
+  for (light_record* r = s->lights; r != nullptr; r = r->next) {
+    r->active = r->active_on_light_row;
     r->intervals = nullptr;
-    if (r->active != 0) build_intervals(r, y);
+    if (r->active != 0 && r->outlines != nullptr) build_intervals(r, y, centre_y);
   }
 }
 
 void span_light__segment(span_light_state* s, std::int32_t x, float base[3], float slope[3],
                          std::int32_t* next_break) {
-  for (int i = 0; i < 3; ++i) {
-    base[i] = s->base[i];
-    slope[i] = 0.0f;
-  }
+  __m128 b = _mm_setr_ps(s->base[0], s->base[1], s->base[2], 0.0f);
+  __m128 k = _mm_setzero_ps();
   std::int32_t nb = s->right_x;
   for (light_record* r = s->lights; r != nullptr; r = r->next) {
     if (r->active == 0) continue;
@@ -334,40 +381,46 @@ void span_light__segment(span_light_state* s, std::int32_t x, float base[3], flo
       r->active = 0;
       continue;
     }
-    if (x < r->first_column) {
+    const std::int32_t first_column = r->first_column;
+    if (x < first_column) {
       const shadow_interval* i = r->intervals;
-      if (i != nullptr && i->start <= r->first_column && r->first_column < i->end) {
+      if (i != nullptr && i->start <= first_column && first_column < i->end) {
         min_to(&nb, i->end);
       } else {
-        min_to(&nb, r->first_column);
+        min_to(&nb, first_column);
       }
       continue;
     }
-    while (r->intervals != nullptr && r->intervals->end <= x) r->intervals = r->intervals->next;
-    const shadow_interval* i = r->intervals;
+    shadow_interval* i = r->intervals;
+    while (i != nullptr && i->end <= x) i = i->next;
+    r->intervals = i;
     const bool shadowed = i != nullptr && i->start <= x;
     if (i != nullptr) min_to(&nb, shadowed ? i->end : i->start);
-    if (x >= r->middle_column) {
+    const std::int32_t middle_column = r->middle_column;
+    if (x >= middle_column) {
       min_to(&nb, r->last_column);
       if (!shadowed) {
-        for (int c = 0; c < 3; ++c) {
-          base[c] += r->falling_base[c];
-          slope[c] += r->falling_slope[c];
-        }
+        b = _mm_add_ps(b, _mm_load_ps(r->falling_base));
+        k = _mm_add_ps(k, _mm_load_ps(r->falling_slope));
       }
     } else {
-      if (i != nullptr && i->start <= r->middle_column && r->middle_column < i->end) {
+      if (i != nullptr && i->start <= middle_column && middle_column < i->end) {
         min_to(&nb, i->end);
       } else {
-        min_to(&nb, r->middle_column);
+        min_to(&nb, middle_column);
       }
       if (!shadowed) {
-        for (int c = 0; c < 3; ++c) {
-          base[c] += r->rising_base[c];
-          slope[c] += r->rising_slope[c];
-        }
+        b = _mm_add_ps(b, _mm_load_ps(r->rising_base));
+        k = _mm_add_ps(k, _mm_load_ps(r->rising_slope));
       }
     }
+  }
+  alignas(16) float lanes[2][4];
+  _mm_store_ps(lanes[0], b);
+  _mm_store_ps(lanes[1], k);
+  for (int c = 0; c < 3; ++c) {
+    base[c] = lanes[0][c];
+    slope[c] = lanes[1][c];
   }
   *next_break = nb;
 }

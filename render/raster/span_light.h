@@ -36,21 +36,26 @@ struct shadow_interval {
   shadow_interval* next;
 };
 
+// The channel triples are kept in four lanes (the fourth 0) for the SIMD
+// sums of the light segments.
 struct light_record {
   std::int32_t active;
   std::int32_t active_on_light_row;
   float radius;
   float inverse_radius;
   float position[3];
-  float colour[3];
   std::int32_t first_column;
   float first_x;
   std::int32_t middle_column;
   float middle_x;
   std::int32_t last_column;
   float last_x;
-  float rising_base[3], rising_slope[3];
-  float falling_base[3], falling_slope[3];
+  alignas(16) float colour[4];
+  alignas(16) float rising_base[4];
+  alignas(16) float rising_slope[4];
+  alignas(16) float falling_base[4];
+  alignas(16) float falling_slope[4];
+  // Chained by top row.
   shadow_scanner* outlines;
   shadow_interval* intervals;
   light_record* next;
