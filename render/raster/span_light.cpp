@@ -147,94 +147,160 @@ struct row_line {
   float brightness_resistance;
 };
 
-inline float screen_x(const row_line& line, const float p[3]) {
-  float out[2];
-  line.project(out, p);
-  return out[0];
+// Four lanes of floats.
+struct lanes4 {
+  alignas(16) float v[4];
+};
+
+inline __m128 blend(__m128 mask, __m128 if_set, __m128 if_clear) {
+  return _mm_or_ps(_mm_and_ps(mask, if_set), _mm_andnot_ps(mask, if_clear));
 }
 
-// The light on a light row: the chord of its sphere on the row's line, its
-// columns and its tent. 0 when it misses the row.
-std::int32_t light_on_row(light_record* r, const row_line& line) {
-  if (!(r->radius > 0.0f)) return 0;
-  const float* el = line.el;
-  const float* er = line.er;
-  const float* d = line.d;
+// |a - b| per lane, (dx dx + dy dy) + dz dz as the scalar sum.
+inline __m128 distance4(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
+  const __m128 dx = _mm_sub_ps(ax, bx);
+  const __m128 dy = _mm_sub_ps(ay, by);
+  const __m128 dz = _mm_sub_ps(az, bz);
+  return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+}
+
+// The lights of up to four records on a light row, one record in each lane
+// (the operations of each lane are those of one light, in the same order): the
+// chord of each sphere on the row's line, its columns and its tent; active 0
+// for a light that misses the row. The projections go through the hook one
+// point at a time.
+__attribute__((target_clones("avx", "default"))) void lights_on_row(light_record* const* records, std::int32_t count, const row_line& line) {
+  __m128 px, py, pz, radius;
+  {
+    __m128 rows[4];
+    for (std::int32_t j = 0; j < 4; ++j) {
+      rows[j] = _mm_load_ps(records[j < count ? j : 0]->position);
+    }
+    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+    px = rows[0];
+    py = rows[1];
+    pz = rows[2];
+    radius = rows[3];
+  }
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 elx = _mm_set1_ps(line.el[0]), ely = _mm_set1_ps(line.el[1]), elz = _mm_set1_ps(line.el[2]);
+  const __m128 dx = _mm_set1_ps(line.d[0]), dy = _mm_set1_ps(line.d[1]), dz = _mm_set1_ps(line.d[2]);
   // The line as P(s) = E_L + s x D.
-  const float ex = el[0] - r->position[0];
-  const float ey = el[1] - r->position[1];
-  const float ez = el[2] - r->position[2];
-  const float b = 2.0f * (d[0] * ex + d[1] * ey + d[2] * ez);
-  const float c = ex * ex + ey * ey + ez * ez - r->radius * r->radius;
-  const float disc = b * b - line.four_a * c;
-  if (!(disc > 0.0f)) return 0;
-  const float root = std::sqrt(disc);
-  const float s1 = (-b - root) / line.two_a;
-  const float s2 = (-b + root) / line.two_a;
-  float p1[3], p2[3], m[3];
-  for (int i = 0; i < 3; ++i) {
-    p1[i] = el[i] + d[i] * s1;
-    p2[i] = el[i] + d[i] * s2;
-    m[i] = (p1[i] + p2[i]) * 0.5f;
-  }
-  const float near = line.near;
-  const bool p1_near = p1[2] < near;
-  const bool p2_near = p2[2] < near;
-  if (p1_near && p2_near) return 0;
+  const __m128 ex = _mm_sub_ps(elx, px);
+  const __m128 ey = _mm_sub_ps(ely, py);
+  const __m128 ez = _mm_sub_ps(elz, pz);
+  const __m128 b = _mm_mul_ps(
+      _mm_set1_ps(2.0f), _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, ex), _mm_mul_ps(dy, ey)), _mm_mul_ps(dz, ez)));
+  const __m128 c = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), _mm_mul_ps(ez, ez)),
+                              _mm_mul_ps(radius, radius));
+  const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(_mm_set1_ps(line.four_a), c));
+  __m128 alive = _mm_and_ps(_mm_cmpgt_ps(radius, zero), _mm_cmpgt_ps(disc, zero));
+  const __m128 root = _mm_sqrt_ps(_mm_max_ps(disc, zero));
+  const __m128 minus_b = _mm_xor_ps(b, _mm_set1_ps(-0.0f));
+  const __m128 two_a = _mm_set1_ps(line.two_a);
+  const __m128 s1 = _mm_div_ps(_mm_sub_ps(minus_b, root), two_a);
+  const __m128 s2 = _mm_div_ps(_mm_add_ps(minus_b, root), two_a);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 p1x = _mm_add_ps(elx, _mm_mul_ps(dx, s1));
+  const __m128 p1y = _mm_add_ps(ely, _mm_mul_ps(dy, s1));
+  const __m128 p1z = _mm_add_ps(elz, _mm_mul_ps(dz, s1));
+  const __m128 p2x = _mm_add_ps(elx, _mm_mul_ps(dx, s2));
+  const __m128 p2y = _mm_add_ps(ely, _mm_mul_ps(dy, s2));
+  const __m128 p2z = _mm_add_ps(elz, _mm_mul_ps(dz, s2));
+  const __m128 mx = _mm_mul_ps(_mm_add_ps(p1x, p2x), half);
+  const __m128 my = _mm_mul_ps(_mm_add_ps(p1y, p2y), half);
+  const __m128 mz = _mm_mul_ps(_mm_add_ps(p1z, p2z), half);
+  const __m128 near = _mm_set1_ps(line.near);
+  const __m128 p1_near = _mm_cmplt_ps(p1z, near);
+  const __m128 p2_near = _mm_cmplt_ps(p2z, near);
+  alive = _mm_andnot_ps(_mm_and_ps(p1_near, p2_near), alive);
   // A chord end nearer than the near value moves along the chord to depth N - 0.5.
-  float q1[3] = {p1[0], p1[1], p1[2]};
-  float q2[3] = {p2[0], p2[1], p2[2]};
-  if (p1_near) {
-    const float f = (line.target - p2[2]) / (p1[2] - p2[2]);
-    for (int i = 0; i < 3; ++i) q1[i] = p2[i] + (p1[i] - p2[i]) * f;
+  lanes4 q1x, q1y, q1z, q2x, q2y, q2z, m_x, m_y, m_z;
+  if (_mm_movemask_ps(_mm_and_ps(_mm_or_ps(p1_near, p2_near), alive)) == 0) {
+    _mm_store_ps(q1x.v, p1x);
+    _mm_store_ps(q1y.v, p1y);
+    _mm_store_ps(q1z.v, p1z);
+    _mm_store_ps(q2x.v, p2x);
+    _mm_store_ps(q2y.v, p2y);
+    _mm_store_ps(q2z.v, p2z);
+  } else {
+    const __m128 target = _mm_set1_ps(line.target);
+    const __m128 f1 = _mm_div_ps(_mm_sub_ps(target, p2z), _mm_sub_ps(p1z, p2z));
+    const __m128 f2 = _mm_div_ps(_mm_sub_ps(target, p1z), _mm_sub_ps(p2z, p1z));
+    _mm_store_ps(q1x.v, blend(p1_near, _mm_add_ps(p2x, _mm_mul_ps(_mm_sub_ps(p1x, p2x), f1)), p1x));
+    _mm_store_ps(q1y.v, blend(p1_near, _mm_add_ps(p2y, _mm_mul_ps(_mm_sub_ps(p1y, p2y), f1)), p1y));
+    _mm_store_ps(q1z.v, blend(p1_near, _mm_add_ps(p2z, _mm_mul_ps(_mm_sub_ps(p1z, p2z), f1)), p1z));
+    _mm_store_ps(q2x.v, blend(p2_near, _mm_add_ps(p1x, _mm_mul_ps(_mm_sub_ps(p2x, p1x), f2)), p2x));
+    _mm_store_ps(q2y.v, blend(p2_near, _mm_add_ps(p1y, _mm_mul_ps(_mm_sub_ps(p2y, p1y), f2)), p2y));
+    _mm_store_ps(q2z.v, blend(p2_near, _mm_add_ps(p1z, _mm_mul_ps(_mm_sub_ps(p2z, p1z), f2)), p2z));
   }
-  if (p2_near) {
-    const float f = (line.target - p1[2]) / (p2[2] - p1[2]);
-    for (int i = 0; i < 3; ++i) q2[i] = p1[i] + (p2[i] - p1[i]) * f;
-  }
-  r->first_x = screen_x(line, q1);
-  r->last_x = screen_x(line, q2);
-  r->first_column = static_cast<std::int32_t>(clip__round(r->first_x));
-  r->last_column = static_cast<std::int32_t>(clip__round(r->last_x));
-  if (r->first_column == r->last_column) return 0;
+  _mm_store_ps(m_x.v, mx);
+  _mm_store_ps(m_y.v, my);
+  _mm_store_ps(m_z.v, mz);
 
   // The tent: linear in the light row parameter on each side of M.
-  const float h = length(m, p1);
-  const float dl = length(el, m);
-  const float dr = length(er, m);
-  const float peak_factor = (r->radius - length(m, r->position)) / r->radius * line.brightness_resistance;
-  // M's place along D in the dominant coordinate.
-  const float along = (m[line.k] - el[line.k]) * line.sign;
-  float rb, rs, fb, fs;  // rising and falling base and slope, as factors of the peak
-  if (along < 0.0f) {
-    r->middle_x = m[2] >= near ? screen_x(line, m) : r->first_x;
-    r->middle_column = m[2] >= near ? static_cast<std::int32_t>(clip__round(r->middle_x)) : r->first_column;
-    rb = (h + dl) / h;
-    rs = ((h + dr) - (h + dl)) / h;
-    fb = (h - dl) / h;
-    fs = ((h - dr) - (h - dl)) / h;
-  } else if (along > line.span) {
-    r->middle_x = m[2] >= near ? screen_x(line, m) : r->last_x;
-    r->middle_column = m[2] >= near ? static_cast<std::int32_t>(clip__round(r->middle_x)) : r->last_column;
-    rb = (h - dl) / h;
-    rs = ((h - dr) - (h - dl)) / h;
-    fb = (h + dl) / h;
-    fs = ((h + dr) - (h + dl)) / h;
-  } else {
-    r->middle_x = screen_x(line, m);
-    r->middle_column = static_cast<std::int32_t>(clip__round(r->middle_x));
-    rb = (h - dl) / h;
-    rs = ((h + dr) - (h - dl)) / h;
-    fb = (h + dl) / h;
-    fs = ((h - dr) - (h + dl)) / h;
+  const __m128 h = distance4(mx, my, mz, p1x, p1y, p1z);
+  const __m128 dl = distance4(elx, ely, elz, mx, my, mz);
+  const __m128 dr = distance4(_mm_set1_ps(line.er[0]), _mm_set1_ps(line.er[1]), _mm_set1_ps(line.er[2]), mx, my, mz);
+  const __m128 peak_factor = _mm_mul_ps(
+      _mm_div_ps(_mm_sub_ps(radius, distance4(mx, my, mz, px, py, pz)), radius), _mm_set1_ps(line.brightness_resistance));
+  // M's place along D in the dominant coordinate: before E_L, beyond E_R or between.
+  const __m128 along = _mm_mul_ps(_mm_sub_ps(line.k == 2 ? mz : mx, line.k == 2 ? elz : elx), _mm_set1_ps(line.sign));
+  const __m128 before = _mm_cmplt_ps(along, zero);
+  const __m128 beyond = _mm_andnot_ps(before, _mm_cmpgt_ps(along, _mm_set1_ps(line.span)));
+  const __m128 sa = _mm_add_ps(h, dl), sb = _mm_sub_ps(h, dl), sc = _mm_add_ps(h, dr), sd = _mm_sub_ps(h, dr);
+  const __m128 a_h = _mm_div_ps(sa, h);
+  const __m128 b_h = _mm_div_ps(sb, h);
+  const __m128 ca_h = _mm_div_ps(_mm_sub_ps(sc, sa), h);
+  const __m128 db_h = _mm_div_ps(_mm_sub_ps(sd, sb), h);
+  const __m128 cb_h = _mm_div_ps(_mm_sub_ps(sc, sb), h);
+  const __m128 da_h = _mm_div_ps(_mm_sub_ps(sd, sa), h);
+  // Rising and falling base and slope as factors of the peak.
+  lanes4 rb, rs, fb, fs, pf;
+  _mm_store_ps(rb.v, blend(before, a_h, b_h));
+  _mm_store_ps(rs.v, blend(before, ca_h, blend(beyond, db_h, cb_h)));
+  _mm_store_ps(fb.v, blend(before, b_h, a_h));
+  _mm_store_ps(fs.v, blend(before, db_h, blend(beyond, ca_h, da_h)));
+  _mm_store_ps(pf.v, peak_factor);
+  const std::int32_t alive_lanes = _mm_movemask_ps(alive);
+  const std::int32_t before_lanes = _mm_movemask_ps(before);
+  const std::int32_t beyond_lanes = _mm_movemask_ps(beyond);
+
+  for (std::int32_t j = 0; j < count; ++j) {
+    light_record* r = records[j];
+    r->active = 0;
+    if ((alive_lanes >> j & 1) == 0) continue;
+    float out[2];
+    const float q1[3] = {q1x.v[j], q1y.v[j], q1z.v[j]};
+    line.project(out, q1);
+    r->first_x = out[0];
+    const float q2[3] = {q2x.v[j], q2y.v[j], q2z.v[j]};
+    line.project(out, q2);
+    r->last_x = out[0];
+    r->first_column = static_cast<std::int32_t>(clip__round(r->first_x));
+    r->last_column = static_cast<std::int32_t>(clip__round(r->last_x));
+    if (r->first_column == r->last_column) continue;
+    const bool between = ((before_lanes | beyond_lanes) >> j & 1) == 0;
+    if (between || m_z.v[j] >= line.near) {
+      const float m[3] = {m_x.v[j], m_y.v[j], m_z.v[j]};
+      line.project(out, m);
+      r->middle_x = out[0];
+      r->middle_column = static_cast<std::int32_t>(clip__round(r->middle_x));
+    } else if ((before_lanes >> j & 1) != 0) {
+      r->middle_x = r->first_x;
+      r->middle_column = r->first_column;
+    } else {
+      r->middle_x = r->last_x;
+      r->middle_column = r->last_column;
+    }
+    // Per channel in the lanes (the fourth is 0).
+    const __m128 peak = _mm_mul_ps(_mm_set1_ps(pf.v[j]), _mm_load_ps(r->colour));
+    _mm_store_ps(r->rising_base, _mm_mul_ps(_mm_set1_ps(rb.v[j]), peak));
+    _mm_store_ps(r->rising_slope, _mm_mul_ps(_mm_set1_ps(rs.v[j]), peak));
+    _mm_store_ps(r->falling_base, _mm_mul_ps(_mm_set1_ps(fb.v[j]), peak));
+    _mm_store_ps(r->falling_slope, _mm_mul_ps(_mm_set1_ps(fs.v[j]), peak));
+    r->active = 1;
   }
-  // Per channel in the lanes (the fourth is 0).
-  const __m128 peak = _mm_mul_ps(_mm_set1_ps(peak_factor), _mm_load_ps(r->colour));
-  _mm_store_ps(r->rising_base, _mm_mul_ps(_mm_set1_ps(rb), peak));
-  _mm_store_ps(r->rising_slope, _mm_mul_ps(_mm_set1_ps(rs), peak));
-  _mm_store_ps(r->falling_base, _mm_mul_ps(_mm_set1_ps(fb), peak));
-  _mm_store_ps(r->falling_slope, _mm_mul_ps(_mm_set1_ps(fs), peak));
-  return 1;
 }
 
 inline void min_to(std::int32_t* a, std::int32_t b) {
@@ -355,11 +421,23 @@ void span_light__row_setup(span_light_state* s, std::int32_t y, const float left
     line.target = line.near - 0.5f;
     line.project = engine__hooks().project_point;
     line.brightness_resistance = s->brightness_resistance;
+    light_record* group[4];
+    std::int32_t n = 0;
     for (light_record* r = s->lights; r != nullptr; r = r->next) {
-      r->active = degenerate ? 0 : light_on_row(r, line);
-      r->active_on_light_row = r->active;
-      r->intervals = nullptr;
-      if (r->active != 0 && r->outlines != nullptr) build_intervals(r, y, centre_y);
+      group[n++] = r;
+      if (n < 4 && r->next != nullptr) continue;
+      if (degenerate) {
+        for (std::int32_t j = 0; j < n; ++j) group[j]->active = 0;
+      } else {
+        lights_on_row(group, n, line);
+      }
+      for (std::int32_t j = 0; j < n; ++j) {
+        light_record* g = group[j];
+        g->active_on_light_row = g->active;
+        g->intervals = nullptr;
+        if (g->active != 0 && g->outlines != nullptr) build_intervals(g, y, centre_y);
+      }
+      n = 0;
     }
     return;
   }

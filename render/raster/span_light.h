@@ -39,11 +39,12 @@ struct shadow_interval {
 // The channel triples are kept in four lanes (the fourth 0) for the SIMD
 // sums of the light segments.
 struct light_record {
+  // Position and radius side by side: one load a light for the light rows.
+  alignas(16) float position[3];
+  float radius;
   std::int32_t active;
   std::int32_t active_on_light_row;
-  float radius;
   float inverse_radius;
-  float position[3];
   std::int32_t first_column;
   float first_x;
   std::int32_t middle_column;
