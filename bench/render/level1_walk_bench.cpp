@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/render/frame_figures.h"
+#include "bench/render/bench_systems.h"
 #include "bench/render/level1_walk.h"
 #include "core/active_type.h"
 #include "core/configuration.h"
@@ -37,8 +38,6 @@ constexpr int walk_frames = 360;
 constexpr float focus = 320.0f;  // 90 degrees across the screen
 const char* const demo_paths[] = {VESK_DEMO_FOLDER "/", nullptr};
 
-void quiet(const char*) {}
-
 // The level's game elements stand in as units that only hold their chunk
 // point: the frame draws the scene, not the elements.
 struct stand_in_element {
@@ -62,39 +61,31 @@ std::int32_t stand_in_chunk(connect_point* point, command* cmd) {
   }
 }
 
-// The memory system, the registry on the demo folder, the scene control and
-// the software engine on a 16-bit screen, and the present's second buffer.
+// The shared systems (bench_systems.h) with the registry on the demo
+// folder and the level's element types as stand-ins, the software engine on
+// a 16-bit screen, and the present's second buffer.
 struct bench_world {
   std::vector<std::uint8_t> work;
   std::vector<std::uint32_t> present_pixels;
   engine_screen present{};
 
-  bench_world() {
-    console_write_hook = quiet;
-    console_write_line_hook = quiet;
-    configuration.set_defaults();
-    memory_system_init();
-    project_file_control.init();
-    project_file_control.set_search_paths(demo_paths);
-    project_file_control.set_active_describe("active description.vesk");
-    for (connect_handler& h : active_type_chunk_handler) h = &stand_in_chunk;
-    scene_control.init();
-    texture_chunk_register();
-    scene_chunks_register();
-    const engine_screen s = start_headless_engine(work, width, height, 2, fatalerror);
-    present = s;
-    present_pixels.assign(std::size_t(width) * height / 2, 0);
-    present.pixels = reinterpret_cast<std::uint8_t*>(present_pixels.data());
-  }
-  ~bench_world() {
-    project_file_control.destroy();
-    scene_control.release();
-    memory_system_exit();
+  void use() {
+    bench_systems::use(this, [this] {
+      bench_systems::restart_scene_control();
+      project_file_control.set_search_paths(demo_paths);
+      project_file_control.set_active_describe("active description.vesk");
+      for (connect_handler& h : active_type_chunk_handler) h = &stand_in_chunk;
+      const engine_screen s = start_headless_engine(work, width, height, 2, fatalerror);
+      present = s;
+      present_pixels.assign(std::size_t(width) * height / 2, 0);
+      present.pixels = reinterpret_cast<std::uint8_t*>(present_pixels.data());
+    });
   }
 };
 
 bench_world& world() {
   static bench_world w;
+  w.use();
   return w;
 }
 
