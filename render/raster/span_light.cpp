@@ -1,5 +1,6 @@
 #include "render/raster/span_light.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -97,10 +98,16 @@ inline void merge_interval(light_record* r, std::int32_t left, std::int32_t righ
 
 // The scanners are chained by top row (the union of the intervals does not
 // depend on their order): the walk stops at the first that has not begun.
-void build_intervals(light_record* r, std::int32_t y, float centre_y) {
+// An outline wholly outside the columns that the light reaches and the row
+// draws (from left_x on, before right_x) is passed over: its interval could
+// shadow no pixel that is drawn (its walkers catch up on the row that needs
+// them).
+void build_intervals(light_record* r, std::int32_t y, float centre_y, std::int32_t left_x, std::int32_t right_x) {
   r->intervals = nullptr;
   const std::int32_t first_column = r->first_column;
   const std::int32_t last_column = r->last_column;
+  const std::int32_t from = first_column > left_x ? first_column : left_x;
+  const std::int32_t reach = last_column < right_x ? last_column : right_x;
   shadow_scanner** link = &r->outlines;
   while (*link != nullptr) {
     shadow_scanner* sc = *link;
@@ -110,6 +117,7 @@ void build_intervals(light_record* r, std::int32_t y, float centre_y) {
       continue;
     }
     link = &sc->next;
+    if (sc->max_column <= from || sc->min_column >= reach) continue;
     if (sc->left.next_row <= y) advance(sc, &sc->left, y, -1);
     if (sc->right.next_row <= y) advance(sc, &sc->right, y, 1);
     const std::int32_t left = walker_x(sc->left, centre_y);
@@ -361,6 +369,8 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
           std::int32_t first = 0;
           float top_y = 0.0f;
           float bottom_y = 0.0f;
+          float least_x = 0.0f;
+          float greatest_x = 0.0f;
           for (std::int32_t i = 0; i < count; ++i) {
             float x, y;
             point_of(sc, i, &x, &y);
@@ -369,9 +379,14 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
               first = i;
             }
             if (i == 0 || y > bottom_y) bottom_y = y;
+            if (i == 0 || x < least_x) least_x = x;
+            if (i == 0 || x > greatest_x) greatest_x = x;
           }
           sc->top_row = clip__round(top_y);
           sc->bottom_row = clip__round(bottom_y);
+          // Clamped so that a runaway outline cannot overflow the columns.
+          sc->min_column = static_cast<std::int32_t>(std::clamp<long>(clip__round(least_x), -0x40000000L, 0x40000000L)) - 1;
+          sc->max_column = static_cast<std::int32_t>(std::clamp<long>(clip__round(greatest_x), -0x40000000L, 0x40000000L)) + 1;
           set_walker_edge(sc, &sc->left, first, first == 0 ? count - 1 : first - 1);
           set_walker_edge(sc, &sc->right, first, first + 1 == count ? 0 : first + 1);
           chain_by_top_row(&r->outlines, sc);
@@ -402,6 +417,10 @@ void span_light__row_setup(span_light_state* s, std::int32_t y, const float left
   s->light_row = (s->forced != 0 || s->row_counter == 0) ? 1 : 0;
   memory__scratch_rewind();
   const float centre_y = static_cast<float>(y) + 0.5f;
+  // The row's first drawn column is round(XL) with XL = 0.5 - P3 (one column
+  // less for the rounding of P3).
+  const std::int32_t left_x =
+      static_cast<std::int32_t>(std::clamp<long>(clip__round(0.5f - p[3]), -0x40000000L, 0x40000000L)) - 1;
   if (s->light_row != 0) {
     for (int i = 0; i < 4; ++i) s->q[i] = p[i];
     s->forced = 0;
@@ -435,7 +454,7 @@ void span_light__row_setup(span_light_state* s, std::int32_t y, const float left
         light_record* g = group[j];
         g->active_on_light_row = g->active;
         g->intervals = nullptr;
-        if (g->active != 0 && g->outlines != nullptr) build_intervals(g, y, centre_y);
+        if (g->active != 0 && g->outlines != nullptr) build_intervals(g, y, centre_y, left_x, right_x);
       }
       n = 0;
     }
@@ -444,7 +463,7 @@ void span_light__row_setup(span_light_state* s, std::int32_t y, const float left
   for (light_record* r = s->lights; r != nullptr; r = r->next) {
     r->active = r->active_on_light_row;
     r->intervals = nullptr;
-    if (r->active != 0 && r->outlines != nullptr) build_intervals(r, y, centre_y);
+    if (r->active != 0 && r->outlines != nullptr) build_intervals(r, y, centre_y, left_x, right_x);
   }
 }
 

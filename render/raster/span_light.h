@@ -26,6 +26,10 @@ struct shadow_scanner {
   shadow_walker right;  // steps forwards
   std::int32_t top_row;
   std::int32_t bottom_row;
+  // Columns beyond the outline's x on either side (its rounded least and
+  // greatest x, one column further out): no interval of it reaches them.
+  std::int32_t min_column;
+  std::int32_t max_column;
   shadow_scanner* next;
 };
 
