@@ -102,12 +102,14 @@ inline void merge_interval(light_record* r, std::int32_t left, std::int32_t righ
 // draws (from left_x on, before right_x) is passed over: its interval could
 // shadow no pixel that is drawn (its walkers catch up on the row that needs
 // them).
-void build_intervals(light_record* r, std::int32_t y, float centre_y, std::int32_t left_x, std::int32_t right_x) {
+inline __attribute__((always_inline)) void build_intervals(light_record* r, std::int32_t y, float centre_y,
+                                                          std::int32_t left_x, std::int32_t right_x) {
   r->intervals = nullptr;
   const std::int32_t first_column = r->first_column;
   const std::int32_t last_column = r->last_column;
   const std::int32_t from = first_column > left_x ? first_column : left_x;
   const std::int32_t reach = last_column < right_x ? last_column : right_x;
+  if (from >= reach) return;
   shadow_scanner** link = &r->outlines;
   while (*link != nullptr) {
     shadow_scanner* sc = *link;
@@ -334,6 +336,7 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
   s->forced = 1;
   s->light_row = 0;
   s->lights = nullptr;
+  s->project = engine__hooks().project_point;
   if (polygon->light_list == nullptr) return;
   std::uint8_t* top = memory__need_new_work_memory_pointer();
   light_record** tail = &s->lights;
@@ -401,21 +404,12 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
   memory__scratch_begin(top);
 }
 
-void span_light__row_step(span_light_state* s, std::int32_t d) {
-  const std::int32_t n = engine.light_interpolation_row_number;
-  s->row_counter += d;
-  if (s->row_counter > n) {
-    s->row_counter %= n + 1;
-    if (d > n) s->forced = 1;
-  }
-}
-
 void span_light__row_setup(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
                            const float p[4], std::int32_t right_x) {
   s->right_x = right_x;
   if (s->lights == nullptr) return;
   s->light_row = (s->forced != 0 || s->row_counter == 0) ? 1 : 0;
-  memory__scratch_rewind();
+  engine.scratch_pointer = engine.scratch_mark;  // memory__scratch_rewind
   const float centre_y = static_cast<float>(y) + 0.5f;
   // The row's first drawn column is round(XL) with XL = 0.5 - P3 (one column
   // less for the rounding of P3).
@@ -438,7 +432,7 @@ void span_light__row_setup(span_light_state* s, std::int32_t y, const float left
     line.span = std::fabs(line.d[line.k]);
     line.near = static_cast<float>(engine.clip.near_value);
     line.target = line.near - 0.5f;
-    line.project = engine__hooks().project_point;
+    line.project = s->project;
     line.brightness_resistance = s->brightness_resistance;
     light_record* group[4];
     std::int32_t n = 0;
@@ -512,13 +506,10 @@ void span_light__segment(span_light_state* s, std::int32_t x, float base[3], flo
       }
     }
   }
-  alignas(16) float lanes[2][4];
-  _mm_store_ps(lanes[0], b);
-  _mm_store_ps(lanes[1], k);
-  for (int c = 0; c < 3; ++c) {
-    base[c] = lanes[0][c];
-    slope[c] = lanes[1][c];
-  }
+  _mm_storel_pi(reinterpret_cast<__m64*>(base), b);
+  _mm_store_ss(base + 2, _mm_movehl_ps(b, b));
+  _mm_storel_pi(reinterpret_cast<__m64*>(slope), k);
+  _mm_store_ss(slope + 2, _mm_movehl_ps(k, k));
   *next_break = nb;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "render/engine.h"
+
 struct polygon_record;
 struct engine_light_entry;
 
@@ -75,6 +77,7 @@ struct span_light_state {
   std::int32_t light_row;
   float q[4];  // the perspective terms of the last light row
   std::int32_t right_x;  // the right edge's rounded x at this row
+  void (*project)(float out[2], const float point[3]);  // the projection hook
 };
 
 // Base colour, row counter and forced flag; the light records of the
@@ -83,7 +86,14 @@ struct span_light_state {
 void span_light__polygon_setup(span_light_state* s, const polygon_record* polygon, const float base[3],
                                std::int32_t first_row);
 // The drawing moves on by d rows.
-void span_light__row_step(span_light_state* s, std::int32_t d);
+inline void span_light__row_step(span_light_state* s, std::int32_t d) {
+  const std::int32_t n = engine.light_interpolation_row_number;
+  s->row_counter += d;
+  if (s->row_counter > n) {
+    s->row_counter %= n + 1;
+    if (d > n) s->forced = 1;
+  }
+}
 // Row y with the camera points of the left and right edges, the row terms
 // P0..P3 and the right edge's rounded x.
 void span_light__row_setup(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
