@@ -26,7 +26,7 @@ struct draw_edge {
   float a, b, c;
   // At the current row.
   float x;
-  float camera[3];  // x, y, z
+  float camera_x, camera_y, camera_z;
   float u, v;
 };
 
@@ -47,9 +47,9 @@ inline __attribute__((always_inline)) void evaluate(draw_edge& e, std::int32_t y
   const float s = static_cast<float>(y) + 0.5f - p.screen_y;
   const float t = s * e.a / (s * e.b + e.c);
   e.x = p.screen_x + e.x_slope * s;
-  e.camera[2] = p.camera_z + (q.camera_z - p.camera_z) * t;
-  e.camera[0] = p.camera_x + (q.camera_x - p.camera_x) * t;
-  e.camera[1] = p.camera_y + (q.camera_y - p.camera_y) * t;
+  e.camera_z = p.camera_z + (q.camera_z - p.camera_z) * t;
+  e.camera_x = p.camera_x + (q.camera_x - p.camera_x) * t;
+  e.camera_y = p.camera_y + (q.camera_y - p.camera_y) * t;
   e.u = p.u + (q.u - p.u) * t;
   e.v = p.v + (q.v - p.v) * t;
 }
@@ -161,13 +161,15 @@ void draw__polygon(const polygon_record* polygon, span_kernel kernel) {
       args.dv = right.v - left.v;
       args.u_left = left.u;
       args.v_left = left.v;
-      args.p0 = left.camera[2] * inverse;
-      args.p1 = left.camera[2] * inverse - right.camera[2] * inverse;
-      args.p2 = (right.x - left.x) * (right.camera[2] * inverse);
+      args.p0 = left.camera_z * inverse;
+      args.p1 = left.camera_z * inverse - right.camera_z * inverse;
+      args.p2 = (right.x - left.x) * (right.camera_z * inverse);
       args.p3 = 0.5f - left.x;
       if (lit) {
+        const float el[3] = {left.camera_x, left.camera_y, left.camera_z};
+        const float er[3] = {right.camera_x, right.camera_y, right.camera_z};
         const float p[4] = {args.p0, args.p1, args.p2, args.p3};
-        span_light__row_setup(&light, row, left.camera, right.camera, p, static_cast<std::int32_t>(clip__round(right.x)));
+        span_light__row_setup(&light, row, el, er, p, static_cast<std::int32_t>(clip__round(right.x)));
       }
     }
     if (lit) {
