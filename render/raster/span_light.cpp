@@ -461,58 +461,6 @@ void span_light__row_setup(span_light_state* s, std::int32_t y, const float left
   }
 }
 
-void span_light__segment(span_light_state* s, std::int32_t x, float base[3], float slope[3],
-                         std::int32_t* next_break) {
-  __m128 b = _mm_setr_ps(s->base[0], s->base[1], s->base[2], 0.0f);
-  __m128 k = _mm_setzero_ps();
-  std::int32_t nb = s->right_x;
-  for (light_record* r = s->lights; r != nullptr; r = r->next) {
-    if (r->active == 0) continue;
-    if (x >= r->last_column) {
-      r->active = 0;
-      continue;
-    }
-    const std::int32_t first_column = r->first_column;
-    if (x < first_column) {
-      const shadow_interval* i = r->intervals;
-      if (i != nullptr && i->start <= first_column && first_column < i->end) {
-        min_to(&nb, i->end);
-      } else {
-        min_to(&nb, first_column);
-      }
-      continue;
-    }
-    shadow_interval* i = r->intervals;
-    while (i != nullptr && i->end <= x) i = i->next;
-    r->intervals = i;
-    const bool shadowed = i != nullptr && i->start <= x;
-    if (i != nullptr) min_to(&nb, shadowed ? i->end : i->start);
-    const std::int32_t middle_column = r->middle_column;
-    if (x >= middle_column) {
-      min_to(&nb, r->last_column);
-      if (!shadowed) {
-        b = _mm_add_ps(b, _mm_load_ps(r->falling_base));
-        k = _mm_add_ps(k, _mm_load_ps(r->falling_slope));
-      }
-    } else {
-      if (i != nullptr && i->start <= middle_column && middle_column < i->end) {
-        min_to(&nb, i->end);
-      } else {
-        min_to(&nb, middle_column);
-      }
-      if (!shadowed) {
-        b = _mm_add_ps(b, _mm_load_ps(r->rising_base));
-        k = _mm_add_ps(k, _mm_load_ps(r->rising_slope));
-      }
-    }
-  }
-  _mm_storel_pi(reinterpret_cast<__m64*>(base), b);
-  _mm_store_ss(base + 2, _mm_movehl_ps(b, b));
-  _mm_storel_pi(reinterpret_cast<__m64*>(slope), k);
-  _mm_store_ss(slope + 2, _mm_movehl_ps(k, k));
-  *next_break = nb;
-}
-
 const float* span_light__parameters(span_light_state* s, std::int32_t x, std::int32_t end) {
   // tl = dx x Q0 / (dx x Q1 + Q2) with dx = x + Q3: on a light row the
   // pixel's own t (Q = P there), which the span loop computes itself; on the

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include <immintrin.h>
+
 #include "render/engine.h"
 
 struct polygon_record;
@@ -98,9 +100,6 @@ inline void span_light__row_step(span_light_state* s, std::int32_t d) {
 // P0..P3 and the right edge's rounded x.
 void span_light__row_setup(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
                            const float p[4], std::int32_t right_x);
-// The light factors from column x on (base, slope per channel, against the
-// light row parameter) and the column of the next break.
-void span_light__segment(span_light_state* s, std::int32_t x, float base[3], float slope[3], std::int32_t* next_break);
 // The light row parameters of columns [x, end): null on a light row (they
 // are the pixels' own t, which the span loop computes), else the entries of
 // the light interpolation row from column x, computed from the last light
@@ -116,3 +115,62 @@ inline const shadow_interval* span_light__intervals(const light_record* r) { ret
 
 // The flat light of a polygon for the hardware engines; 1.
 std::int32_t engine__polygon_light(float out[3], const polygon_record* polygon);
+
+inline void span_light__min_to(std::int32_t* a, std::int32_t b) {
+  if (b < *a) *a = b;
+}
+
+// The light factors from column x on (base, slope per channel, against the
+// light row parameter) and the column of the next break. Inline: the span
+// drawing calls it at every light break.
+inline void span_light__segment(span_light_state* s, std::int32_t x, float base[3], float slope[3],
+                         std::int32_t* next_break) {
+  __m128 b = _mm_setr_ps(s->base[0], s->base[1], s->base[2], 0.0f);
+  __m128 k = _mm_setzero_ps();
+  std::int32_t nb = s->right_x;
+  for (light_record* r = s->lights; r != nullptr; r = r->next) {
+    if (r->active == 0) continue;
+    if (x >= r->last_column) {
+      r->active = 0;
+      continue;
+    }
+    const std::int32_t first_column = r->first_column;
+    if (x < first_column) {
+      const shadow_interval* i = r->intervals;
+      if (i != nullptr && i->start <= first_column && first_column < i->end) {
+        span_light__min_to(&nb, i->end);
+      } else {
+        span_light__min_to(&nb, first_column);
+      }
+      continue;
+    }
+    shadow_interval* i = r->intervals;
+    while (i != nullptr && i->end <= x) i = i->next;
+    r->intervals = i;
+    const bool shadowed = i != nullptr && i->start <= x;
+    if (i != nullptr) span_light__min_to(&nb, shadowed ? i->end : i->start);
+    const std::int32_t middle_column = r->middle_column;
+    if (x >= middle_column) {
+      span_light__min_to(&nb, r->last_column);
+      if (!shadowed) {
+        b = _mm_add_ps(b, _mm_load_ps(r->falling_base));
+        k = _mm_add_ps(k, _mm_load_ps(r->falling_slope));
+      }
+    } else {
+      if (i != nullptr && i->start <= middle_column && middle_column < i->end) {
+        span_light__min_to(&nb, i->end);
+      } else {
+        span_light__min_to(&nb, middle_column);
+      }
+      if (!shadowed) {
+        b = _mm_add_ps(b, _mm_load_ps(r->rising_base));
+        k = _mm_add_ps(k, _mm_load_ps(r->rising_slope));
+      }
+    }
+  }
+  _mm_storel_pi(reinterpret_cast<__m64*>(base), b);
+  _mm_store_ss(base + 2, _mm_movehl_ps(b, b));
+  _mm_storel_pi(reinterpret_cast<__m64*>(slope), k);
+  _mm_store_ss(slope + 2, _mm_movehl_ps(k, k));
+  *next_break = nb;
+}
