@@ -52,6 +52,7 @@ VESK_TEST_PACKAGES=(
   xfonts-base                                 # the fonts of SDL's message boxes under Xvfb
   x11-utils                                   # xwininfo
   x11-apps                                    # xwd
+  xdotool                                     # the keys of the demo played under Xvfb
   libgl1 libgl1-mesa-dri                      # Mesa's OpenGL under Xvfb (both engines)
   imagemagick                                 # convert: rendered pictures as PNG
   sox libsox-fmt-all sndfile-programs         # sox, sndfile-metadata-set: WAVE files

@@ -29,7 +29,9 @@ constexpr float mover_refresh_time = 20.0f;
 option_unit& u = option_state;
 
 void copy_text(char* destination, std::size_t size, const char* text) {
-  std::snprintf(destination, size, "%s", text);
+  const std::size_t n = strnlen(text, size - 1);
+  std::memmove(destination, text, n);
+  destination[n] = '\0';
 }
 
 [[noreturn]] void fatal(const char* code, const char* message) {
@@ -127,13 +129,17 @@ std::int32_t mover_owner(void*, command* cmd) {
     case msg_identify:
       identify(command_ptr<char>(cmd, 1));
       return 0;
-    case msg_force_record:
+    case msg_force_record: {
+      const float tick = option_camera_hooks.tick_length(cmd);
       if (u.title_running) {
-        u.title_time_left -= option_camera_hooks.tick_length(cmd);
+        u.title_time_left -= tick;
         if (u.title_time_left <= 0.0f) option::end_title();
+      } else {
+        option::menu_key_repeat(tick);
       }
       u.drawn_since_tick = 0;
       return 0;
+    }
     default:
       // The mover's other notices (placement, room changes) need nothing here.
       return 0;
@@ -168,6 +174,11 @@ std::int32_t camera_owner(void*, command* cmd) {
   }
 }
 
+std::int32_t sound_owner(void*, command* cmd) {
+  if (command_int(cmd, 0) == msg_identify) identify(command_ptr<char>(cmd, 1));
+  return 0;
+}
+
 std::int32_t room_connect(connect_point*, command* cmd) {
   const std::int32_t number = command_int(cmd, 0);
   switch (number) {
@@ -184,11 +195,6 @@ std::int32_t room_connect(connect_point*, command* cmd) {
       if (number >= 64 && number <= 69) return 0;  // the rooms' list protocol
       fatal("E5245", "room_connect: Nem kiertekelheto command !");
   }
-}
-
-std::int32_t exit_key(connect_point*, command* cmd) {
-  if (command_int(cmd, 0) == msg_input_down) game_system.set_quit();
-  return 0;
 }
 
 // ---- text commands -------------------------------------------------------------
@@ -262,11 +268,13 @@ std::int32_t process_set_font(void*, command_line* line) {
 }
 
 std::int32_t process_add_level(void*, command_line* line) {
-  if (line->next_word() == nullptr) fatal("E4448", "process_add_level: Nincs megadva semmi a választható pályához !");
+  const char* word = line->next_word();
+  if (word == nullptr) fatal("E4448", "process_add_level: Nincs megadva semmi a választható pályához !");
+  char chunk_name[option_text_size];
+  copy_text(chunk_name, sizeof chunk_name, word);
   char* rest = nullptr;
   if (!line->get_rest(&rest)) fatal_with("E4449", "process_add_level: Nincs a szöveg a választható pályához !%s", "");
-  // The level panel comes with the menus; the count is kept for it.
-  ++u.level_count;
+  option::add_level_line(rest, chunk_name);
   return 0;
 }
 
@@ -350,12 +358,28 @@ void option::release_scene() {
   u.camera_set = 0;
 }
 
-void option::start() { show_scene(-1.0f); }
+void option::start() {
+  show_scene(-1.0f);
+  set_menu_keys();
+  // The opening's own sounds stay silent; the selection is heard.
+  u.sound.set_enabled(0);
+  option_menu_line* panel = u.panel_to_reopen;
+  const std::int32_t line = u.line_to_reselect;
+  close_panel();
+  play_sound("option_select");
+  open_panel(panel);
+  select_line(line);
+  u.sound.set_enabled(1);
+}
 
-void option::start_title(float time) { show_scene(time); }
+void option::start_title(float time) {
+  show_scene(time);
+  set_title_keys();
+}
 
 void option::end_title() {
   leave_scene();
+  clear_keys();
   if (scene_control.get_scene() == u.scene_chunk.get_object()) scene_control.clear_scene();
   release_scene();
   u.title_running = 0;
@@ -380,9 +404,13 @@ void option::end_title() {
 }
 
 void option::back_to_game() {
+  if (u.panel_shown) close_panel();
+  u.font.remove_all_strings();
+  clear_keys();
   leave_scene();
   game_mode::set(game_mode::play);
   scene::reactivate();
+  player_user.start_user();
   player_set_playing(1);
 }
 
@@ -394,7 +422,6 @@ void option::construct() {
   u.camera_chunk.init();
   u.scene_set = u.camera_set = u.title_running = u.next_chunk_set = 0;
   u.scene_file[0] = u.next_chunk[0] = '\0';
-  u.level_count = 0;
   u.camera_direction = vector{0.0f, 0.0f, 1.0f};
   const owner_callback mover_callback{&u, &mover_owner};
   u.mover = option_camera_hooks.create != nullptr ? option_camera_hooks.create(&mover_callback, mover_refresh_time)
@@ -405,14 +432,35 @@ void option::construct() {
   u.room_point_a.init(&room_connect);
   u.room_point_b.init(&room_connect);
   u.connector_slot = -1;
-  u.exit_key_point.init(&exit_key);
-  user_control.add_unit(&u.exit_key_point, 1, 0, 0, binding_flag::down);
+  u.device.owner = owner_callback{&u, &option::user_owner};
+  u.device.init();
+  u.sound.owner = owner_callback{&u, &sound_owner};
+  u.sound.init();
+  for (std::uint32_t& set : u.key_sets) set = 0;
+  u.repeat.reset();
+  u.panel_shown = 0;
+  u.selected_line = -1;
+  u.line_count = 0;
+  u.current_panel = nullptr;
+  u.yes_no_live = u.up_line_registered = u.help_line_registered = 0;
+  u.up_line = u.help_line = nullptr;
+  u.level_count = 0;
+  u.level_panel = nullptr;
+  u.level_texts = u.level_chunks = nullptr;
+  u.editing = 0;
+  u.edit_buffer[0] = '\0';
+  u.edit_cursor = 0;
+  u.edit_capacity = option_text_size - 1;
+  option::set_default_panel();
 }
 
 void option::destruct() {
-  user_control.remove_all_of(&u.exit_key_point);
-  unlink_all(&u.exit_key_point);
+  clear_levels();
   disconnect_room_points();
+  clear_keys();
+  u.sound.release();
+  u.device.remove_all_controls();
+  u.device.release();
   u.camera.release();
   if (u.mover != nullptr && option_camera_hooks.destroy != nullptr) option_camera_hooks.destroy(u.mover);
   u.mover = nullptr;

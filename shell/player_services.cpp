@@ -8,7 +8,7 @@
 #include "core/project_file_control.h"
 #include "core/report.h"
 
-player_service_hooks player_services = {nullptr, nullptr, nullptr};
+player_service_hooks player_services = {nullptr, nullptr, nullptr, nullptr};
 player_user_record player_user;
 
 namespace {
@@ -36,6 +36,11 @@ std::int32_t player_get_view(placement* out) {
 
 void player_set_playing(std::int32_t on) {
   if (player_services.set_playing != nullptr) player_services.set_playing(on);
+}
+
+std::int32_t player_body_active() {
+  if (player_services.body_active == nullptr) return 0;
+  return player_services.body_active();
 }
 
 int user_name_allowed(const char* name) {

@@ -17,12 +17,16 @@ struct player_service_hooks {
   void (*set_playing)(std::int32_t on);
   // Drops every key binding of the player's device before "start" runs.
   void (*remove_all_controls)();
+  // 1 once the player's body has been placed in a level.
+  std::int32_t (*body_active)();
 };
 extern player_service_hooks player_services;
 
 // player_camera::get_view: 0 and nothing written without a view.
 std::int32_t player_get_view(placement* out);
 void player_set_playing(std::int32_t on);
+// 0 while no player body is placed (and without a player).
+std::int32_t player_body_active();
 
 // A user name: 1 to 15 characters that the menu's name editor can type
 // (a-z, 0-9 and '-'); it becomes part of the user file's name.

@@ -8,8 +8,9 @@
 #include "core/messages.h"
 #include "core/placement.h"
 #include "render/engine.h"
-#include "render/light/face_shadows.h"
 #include "render/light/received_light.h"
+#include "render/light/shadow_control.h"
+#include "render/light/shadow_projection.h"
 #include "render/scene/camera.h"
 #include "render/scene/piece.h"
 #include "render/scene/room.h"
@@ -26,10 +27,6 @@ constexpr std::uint32_t side_a = 1;
 constexpr std::uint32_t side_b = 2;
 constexpr std::uint32_t reached = 4;
 constexpr std::uint32_t accepted = 8;
-// Group flag: already lit by the current light.
-constexpr std::uint8_t group_lit = 2;
-constexpr float plane_offset = 0.1f;
-constexpr float light_plane_offset = 0.1f;
 
 // One window as one light walk sees it. The camera's side planes and stamps
 // stay as the traversal left them (the frame's later visibility tests use them).
@@ -39,7 +36,13 @@ struct light_window {
   std::uintptr_t walk;
   std::uint32_t flags;
   vector* planes;  // through the light apex, camera space
+  vector cone_centre;  // the window's view cone from the light
+  float cone_radius;
 };
+
+// The walk whose window records the lit-through-windows test reads; 0 when
+// the light's rooms come from a precalculated graph (no records).
+std::uintptr_t tested_walk = 0;
 
 void append(std::uintptr_t* chain, const void* p) {
   *scene_control.chains.append(chain) = reinterpret_cast<std::uintptr_t>(p);
@@ -141,6 +144,9 @@ std::int32_t light_pass_window(room_window_record* w, room* r, room_window_recor
       }
     }
     lw->flags = own_side;
+    const vector to_centre{w->view_geometry[1].x - lv->x, w->view_geometry[1].y - lv->y, w->view_geometry[1].z - lv->z};
+    float window_radius = w->radius;
+    sphere_to_distance_100(&lw->cone_centre, &lw->cone_radius, &to_centre, &window_radius);
   }
   if (entry) {
     const light_window* le = walk_record(entry, walk);
@@ -152,65 +158,52 @@ std::int32_t light_pass_window(room_window_record* w, room* r, room_window_recor
 
 void light_walk_begin() { walk_records = nullptr; }
 
+void light_walk_set_tested(std::uintptr_t walk) { tested_walk = walk; }
+
 namespace {
 
-inline bool spheres_meet(const vector* a, float ra, const vector* b, float rb) {
-  const vector d{a->x - b->x, a->y - b->y, a->z - b->z};
-  const float r = ra + rb;
-  return vector::dot(&d, &d) < r * r;
-}
-
-// The faces of a projected piece that the current light lights and that have
-// an engine polygon: a received_light each, without shadows.
-}  // namespace
-
-void piece_add_lit_faces(piece* p) {
-  if (!p->face_flags || !p->view_points) return;
-  scene_light* light = scene_control.current_light;
-  const vector* lv = &light->view_position;
-  const float radius = light->radius;
-  if (!(radius > 0.0f)) return;
-  if (!spheres_meet(&p->view_placement.position, p->radius, lv, radius)) return;
-  const bool two_sided = (p->flags & piece_flag::lit_both_sides) || (light->flags & scene_light::two_sided);
-  for (std::uint32_t g = 0; g < p->group_count; ++g) {
-    if (!(p->group_flags[g] & face_handled) || (p->group_flags[g] & group_lit)) continue;
-    const face_group& grp = p->groups[g];
-    const vector* centre = p->view_points + grp.centre / piece_point_stride;
-    if (!spheres_meet(centre, grp.radius, lv, radius)) continue;
-    p->group_flags[g] |= group_lit;
-    for (std::uint32_t i = grp.first_face; i < grp.first_face + grp.face_count; ++i) {
-      if (!(p->face_flags[i] & face_submitted) || !p->face_ids[i]) continue;
-      const face& f = p->faces[i];
-      const vector* n = p->view_points + f.normal_offset / piece_point_stride;
-      const vector* p0 = p->view_points + f.vertices[0] / piece_point_stride;
-      const vector e{p0->x - lv->x, p0->y - lv->y, p0->z - lv->z};
-      const float plane = vector::dot(&e, n);
-      if (!(std::fabs(plane) < radius)) continue;
-      const float front = plane + plane_offset;
-      if (!(front < -light_plane_offset) && !two_sided) continue;
-      face_shadows_receive(light, p, i, p->face_ids[i]);
-      light->flags |= scene_light::shadows_due;
-    }
+// The sphere (centre d relative to the light) seen from the light through
+// window w of the walk: in front of the window's plane as seen from the light
+// and not wholly outside one of its side planes.
+std::int32_t sphere_through(const room_window_record* w, const light_window* lw, const vector* d, float radius) {
+  const float s = (lw->flags & side_a) ? 1.0f : -1.0f;
+  const vector q{s * d->x, s * d->y, s * d->z};
+  if (vector::dot(&q, &w->view_geometry[0]) - scene_frame.window_tolerance >= radius) return 0;
+  const float r2 = radius * radius;
+  for (std::uint32_t i = 0; i < w->vertex_count; ++i) {
+    const vector* plane = &lw->planes[i];
+    const float v = vector::dot(&q, plane);
+    if (v >= 0.0f && vector::dot(plane, plane) * r2 <= v * v) return 0;
   }
+  return 1;
 }
 
-void piece_clear_light_marks(piece* p) {
-  if (!p->group_flags) return;
-  for (std::uint32_t g = 0; g < p->group_count; ++g) p->group_flags[g] &= std::uint8_t(~group_lit);
-}
-
-namespace {
-
-template <typename F>
-void each_room_piece(room* r, F f) {
-  for (std::uint32_t i = 0; i < r->piece_count; ++i)
-    if (!(r->pieces[i]->flags & piece_flag::hidden)) f(r->pieces[i]);
-  chain_pool& chains = scene_control.chains;
-  for (std::uintptr_t* slot = chains.first_slot(r->dynamic_pieces); slot; slot = chains.next_slot(r->dynamic_pieces, slot))
-    f(reinterpret_cast<piece*>(*slot));
+std::int32_t lit_through(room* r, const vector* d, float radius, const vector* cone, float cone_radius,
+                         const room* target) {
+  if (r->guard) return 0;
+  r->guard = 1;
+  std::int32_t result = 0;
+  for (room_window_record* w = r->light_windows; w && !result; w = w->light_link) {
+    const light_window* lw = walk_record(w, tested_walk);
+    if (lw) {
+      if (!sphere_overlap(&lw->cone_centre, &lw->cone_radius, cone, &cone_radius)) continue;
+      if (!sphere_through(w, lw, d, radius)) continue;
+    }
+    room* next = w->other_room(r);
+    if (next == target || (next && lit_through(next, d, radius, cone, cone_radius, target))) result = 1;
+  }
+  r->guard = 0;
+  return result;
 }
 
 }  // namespace
+
+std::int32_t light_sphere_lit_through_windows(room* r, const vector* d, float radius, const vector* cone,
+                                              float cone_radius) {
+  const room* target = scene_frame.current_light_room;
+  if (!tested_walk || r == target) return 1;
+  return lit_through(r, d, radius, cone, cone_radius, target);
+}
 
 void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, std::uintptr_t stamp) {
   room* start = light->in_room;
@@ -234,9 +227,13 @@ void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, st
                     });
 }
 
-void room_add_lit_pieces(room* r) {
+void room_add_lit_own_pieces(room* r) {
   for (std::uint32_t i = 0; i < r->piece_count; ++i)
-    if (!(r->pieces[i]->flags & piece_flag::hidden)) piece_add_lit_faces(r->pieces[i]);
+    if (!(r->pieces[i]->flags & piece_flag::hidden)) piece_add_shadow_infos(r->pieces[i], r);
+}
+
+void room_add_lit_pieces(room* r) {
+  room_add_lit_own_pieces(r);
   room_add_lit_dynamic_pieces(r);
 }
 
@@ -248,33 +245,34 @@ void room_add_lit_dynamic_pieces(room* r) {
   }
   chain_pool& chains = scene_control.chains;
   for (std::uintptr_t* slot = chains.first_slot(r->dynamic_pieces); slot; slot = chains.next_slot(r->dynamic_pieces, slot))
-    piece_add_lit_faces(reinterpret_cast<piece*>(*slot));
+    piece_add_shadow_infos(reinterpret_cast<piece*>(*slot), r);
 }
 
 void project_dynamic_light(scene_light* light) {
   std::uintptr_t rooms = empty_chain;
   const auto stamp = reinterpret_cast<std::uintptr_t>(&rooms);
-  char* mark;
-  scene_frame.scratch_memory->get_mark(&mark);
   traverse_rooms_for_light(light, &rooms, stamp);
+  light_walk_set_tested(stamp);
   scene_control.current_light = light;
   scene_control.light_position = &light->view_position;
   scene_control.light_radius = light->radius;
   scene_frame.current_light_room = light->in_room;
+  shadow_control.begin(light);
   light->flags &= ~scene_light::shadows_due;
+  shadow_control.clear_lists();
   chain_pool& chains = scene_control.chains;
-  face_shadows_begin();
-  if (light->in_room) each_room_piece(light->in_room, face_shadows_add_caster);
-  for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
-    each_room_piece(reinterpret_cast<room*>(*slot), face_shadows_add_caster);
   if (light->in_room) room_add_lit_pieces(light->in_room);
   for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
     room_add_lit_pieces(reinterpret_cast<room*>(*slot));
-  if (light->in_room) each_room_piece(light->in_room, piece_clear_light_marks);
-  for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
-    each_room_piece(reinterpret_cast<room*>(*slot), piece_clear_light_marks);
-  scene_frame.scratch_memory->free_to_mark(mark);
+  shadow_control.close_lists();
+  if (light->flags & scene_light::shadows_due) {
+    shadow_control.received_size = received_start();
+    create_outlines();
+    project_dynamic_shadows();
+  }
+  shadow_control.clear_marks();
+  shadow_control.end();
+  light_walk_set_tested(0);
   if (rooms != empty_chain) chains.clear(&rooms);
   scene_control.current_light = nullptr;
 }
-

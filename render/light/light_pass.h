@@ -1,11 +1,14 @@
 // The light step of a frame: each light entered for the frame is walked
 // through the room windows that it reaches (its own visit stamp, side planes
-// from the light), the pieces of those rooms are searched for lit faces with
-// an engine polygon, and each gets a received_light at the head of its
-// polygon's light list. Shadow casters are not matched here.
+// from the light), the face groups of the pieces in those rooms get their
+// shadow records (render/light/shadow_control.h), and the lit faces with an
+// engine polygon their received_light with the casters' shadows
+// (render/light/shadow_projection.h).
 #pragma once
 
 #include <cstdint>
+
+#include "core/vector.h"
 
 struct piece;
 struct room;
@@ -16,20 +19,24 @@ struct scene_light;
 // the rooms reached are appended to *room_chain (not the light's own room)
 // and their light window lists filled; `stamp` marks this walk's rooms.
 void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, std::uintptr_t stamp);
-// The room's own pieces (not hidden), then its dynamic pieces; a room not
-// drawn this frame first gets msg_room_reached through point 0 of its
-// connector, once a frame.
+// The shadow records of the room's own pieces (not hidden), then of its
+// dynamic pieces; a room not drawn this frame first gets msg_room_reached
+// through point 0 of its connector, once a frame.
 void room_add_lit_pieces(room* r);
+void room_add_lit_own_pieces(room* r);
 void room_add_lit_dynamic_pieces(room* r);
-// The faces of a projected piece that the current light reaches and that have
-// an engine polygon get a received_light; each face group once per light
-// until its mark is cleared.
-void piece_add_lit_faces(piece* p);
-void piece_clear_light_marks(piece* p);
 
 // The window test of the light walks: whether the walk (stamp `walk`)
 // standing in room r, entered through `entry`, passes window w; `world` for
 // the static precalculation (world geometry). light_walk_begin starts a walk.
 void light_walk_begin();
+// Whether a sphere in room r (centre d relative to the light, its view cone
+// from the light) is seen from the light through the windows by which the
+// walk `light_walk_set_tested` names entered r, back to the light's room
+// (scene_frame.current_light_room). Always 1 in the light's room and while
+// no walk is named (a static light's precalculated rooms).
+void light_walk_set_tested(std::uintptr_t walk);
+std::int32_t light_sphere_lit_through_windows(room* r, const vector* d, float radius, const vector* cone,
+                                              float cone_radius);
 std::int32_t light_pass_window(room_window_record* w, room* r, room_window_record* entry, const scene_light* light,
                                std::uintptr_t walk, std::int32_t world);

@@ -6,8 +6,9 @@
 #include "core/memory_simple.h"
 #include "core/report.h"
 #include "core/vector.h"
-#include "render/light/face_shadows.h"
 #include "render/light/light_pass.h"
+#include "render/light/shadow_control.h"
+#include "render/light/shadow_projection.h"
 #include "render/scene/piece.h"
 #include "render/scene/room.h"
 #include "render/scene/scene_control.h"
@@ -53,13 +54,25 @@ void meet_room(room* r, scene_light* light) {
   r->visit = reinterpret_cast<std::uintptr_t>(light);
 }
 
-std::int32_t piece_reaches_static_light(piece* p, const scene_light* light) {
+// The piece in world space for the light: its frame placement is its own
+// placement, its frame points and face bytes are made once.
+std::int32_t piece_reaches_static_light(piece* p, room* r, const scene_light* light) {
   if (p->flags & (piece_flag::blended | piece_flag::additive)) return 0;
-  const vector d{p->place.position.x - light->position.x, p->place.position.y - light->position.y,
-                 p->place.position.z - light->position.z};
+  p->make_world_placement();
+  const vector d{p->view_placement.position.x - light->position.x, p->view_placement.position.y - light->position.y,
+                 p->view_placement.position.z - light->position.z};
   float light_radius = light->radius;
   float piece_radius = p->radius;
-  return sphere_overlap(&light_radius, &d, &piece_radius);
+  if (!sphere_overlap(&light_radius, &d, &piece_radius)) return 0;
+  if (r != light->in_room) {
+    vector cone;
+    float cone_radius;
+    sphere_to_distance_100(&cone, &cone_radius, &d, &piece_radius);
+    if (!light_sphere_lit_through_windows(r, &d, p->radius, &cone, cone_radius)) return 0;
+  }
+  p->make_view_points();
+  if (!p->face_flags) p->make_face_flags();
+  return 1;
 }
 
 struct effect_node {
@@ -101,12 +114,21 @@ void room_build_static_light_structure(room* r, scene_light* light) {
   g->effect = e;
   std::uint32_t touched = 0;
   for (std::uint32_t i = 0; i < r->piece_count; ++i)
-    if (!(r->pieces[i]->flags & piece_flag::hidden) && piece_reaches_static_light(r->pieces[i], light)) ++touched;
+    if (!(r->pieces[i]->flags & piece_flag::hidden) && piece_reaches_static_light(r->pieces[i], r, light)) ++touched;
   if (touched == 0) return;
   e->pieces = static_cast<piece**>(static_allocate(touched, sizeof(piece*)));
   for (std::uint32_t i = 0; i < r->piece_count; ++i)
-    if (!(r->pieces[i]->flags & piece_flag::hidden) && piece_reaches_static_light(r->pieces[i], light))
+    if (!(r->pieces[i]->flags & piece_flag::hidden) && piece_reaches_static_light(r->pieces[i], r, light))
       e->pieces[e->piece_count++] = r->pieces[i];
+  std::uintptr_t infos = empty_chain;
+  std::uint32_t count = 0;
+  for (std::uint32_t i = 0; i < e->piece_count; ++i) piece_add_static_shadow_infos(e->pieces[i], r, &infos, &count);
+  if (count == 0) return;
+  e->shadow_infos = static_cast<piece_shadow_info**>(static_allocate(count, sizeof(piece_shadow_info*)));
+  chain_pool& chains = scene_control.chains;
+  for (std::uintptr_t* slot = chains.first_slot(infos); slot; slot = chains.next_slot(infos, slot))
+    e->shadow_infos[e->shadow_info_count++] = reinterpret_cast<piece_shadow_info*>(*slot);
+  clear(&infos);
 }
 
 void room_set_static_light_effect(room* r) {
@@ -131,21 +153,28 @@ void light_set_static_light_effect(scene_light* light) {
   if (!light->in_room) return;
   light->view_position = light->position;
   std::uintptr_t rooms = empty_chain;
-  char* mark;
-  scene_frame.scratch_memory->get_mark(&mark);
   traverse_rooms_for_static_light(light, &rooms);
+  light_walk_set_tested(reinterpret_cast<std::uintptr_t>(light));
+  scene_frame.current_light_room = light->in_room;
   scene_control.current_light = light;
   scene_control.light_position = &light->view_position;
   scene_control.light_radius = light->radius;
+  shadow_control.begin(light);
+  shadow_control.clear_static_lists();
   chain_pool& chains = scene_control.chains;
   room_build_static_light_structure(light->in_room, light);
   for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
     room_build_static_light_structure(reinterpret_cast<room*>(*slot), light);
+  shadow_control.close_static_lists();
   room_set_static_light_effect(light->in_room);
   for (std::uintptr_t* slot = chains.first_slot(rooms); slot; slot = chains.next_slot(rooms, slot))
     room_set_static_light_effect(reinterpret_cast<room*>(*slot));
   light->static_effect = generation_of(light->in_room)->effect;
-  scene_frame.scratch_memory->free_to_mark(mark);
+  create_static_outlines();
+  project_static_shadows();
+  shadow_control.clear_static_marks();
+  shadow_control.end();
+  light_walk_set_tested(0);
   clear(&rooms);
   scene_control.current_light = nullptr;
 }
@@ -167,6 +196,36 @@ void room_make_static_light_list(room* r) {
   r->lights = lights;
 }
 
+void room_static_effect_add_shadow_infos(room_static_light_effect* e) {
+  if (e->piece_count == 0) return;
+  for (std::uint32_t i = 0; i < e->piece_count; ++i) {
+    piece* p = e->pieces[i];
+    p->make_view_placement();
+    p->make_view_points();
+    if (!p->face_flags) p->make_face_flags();
+  }
+  scene_light* light = shadow_control.light;
+  for (std::uint32_t i = 0; i < e->shadow_info_count; ++i) {
+    piece_shadow_info* r = e->shadow_infos[i];
+    piece* p = r->owner;
+    std::uint8_t* byte = &p->group_flags[r->group_index];
+    if (*byte & group_has_shadow_info) continue;
+    *byte |= group_has_shadow_info;
+    if (*byte & face_handled) {
+      const face_group& grp = *r->group;
+      for (std::uint32_t f = grp.first_face; f < grp.first_face + grp.face_count; ++f)
+        if (p->face_flags[f] & face_submitted) {
+          light->flags |= scene_light::shadows_due;
+          break;
+        }
+    }
+    r->group_byte = byte;
+    // Refreshed before it is listed, so that its list is this frame's role.
+    refresh_static(r);
+    shadow_control.append_static(r);
+  }
+}
+
 void project_static_light(scene_light* light) {
   auto* own = static_cast<room_static_light_effect*>(light->static_effect);
   if (!own) {
@@ -177,8 +236,6 @@ void project_static_light(scene_light* light) {
   const auto stamp = reinterpret_cast<std::uintptr_t>(light);
   std::uintptr_t reached = empty_chain;
   memory_simple* scratch = scene_frame.scratch_memory;
-  char* mark;
-  scratch->get_mark(&mark);
   room* start = own->in_room;
   if (start->visit == 0) append(&scene_control.touched_rooms, start);
   start->visit = stamp;
@@ -223,31 +280,29 @@ void project_static_light(scene_light* light) {
   scene_control.light_position = &light->view_position;
   scene_control.light_radius = light->radius;
   scene_frame.current_light_room = light->in_room;
+  shadow_control.begin(light);
   light->flags &= ~scene_light::shadows_due;
+  shadow_control.clear_static_lists();
   chain_pool& chains = scene_control.chains;
   auto each_effect = [&](auto f) {
     f(own);
     for (std::uintptr_t* slot = chains.first_slot(reached); slot; slot = chains.next_slot(reached, slot))
       f(reinterpret_cast<room_static_light_effect*>(*slot));
   };
-  face_shadows_begin();
-  each_effect([&](room_static_light_effect* e) {
-    for (std::uint32_t i = 0; i < e->piece_count; ++i) face_shadows_add_caster(e->pieces[i]);
-    for (std::uintptr_t* slot = chains.first_slot(e->in_room->dynamic_pieces); slot;
-         slot = chains.next_slot(e->in_room->dynamic_pieces, slot))
-      face_shadows_add_caster(reinterpret_cast<piece*>(*slot));
-  });
-  each_effect([](room_static_light_effect* e) {
-    for (std::uint32_t i = 0; i < e->piece_count; ++i) piece_add_lit_faces(e->pieces[i]);
-  });
+  each_effect(room_static_effect_add_shadow_infos);
+  shadow_control.close_static_lists();
+  shadow_control.clear_lists();
   each_effect([](room_static_light_effect* e) { room_add_lit_dynamic_pieces(e->in_room); });
-  each_effect([&](room_static_light_effect* e) {
-    for (std::uint32_t i = 0; i < e->piece_count; ++i) piece_clear_light_marks(e->pieces[i]);
-    for (std::uintptr_t* slot = chains.first_slot(e->in_room->dynamic_pieces); slot;
-         slot = chains.next_slot(e->in_room->dynamic_pieces, slot))
-      piece_clear_light_marks(reinterpret_cast<piece*>(*slot));
-  });
-  scratch->free_to_mark(mark);
+  shadow_control.close_lists();
+  if (light->flags & scene_light::shadows_due) {
+    shadow_control.received_size = received_start();
+    outlines_to_camera();
+    create_outlines();
+    project_static_light_shadows();
+  }
+  shadow_control.clear_static_marks();
+  shadow_control.clear_marks();
+  shadow_control.end();
   clear(&reached);
   scene_control.current_light = nullptr;
 }

@@ -3,7 +3,7 @@
 // rooms that it touches, and the graph of room static light effects joined
 // by the windows through which it shines; the rooms' light arrays. Each frame
 // a static light walks its graph instead of searching (project_static_light).
-// Shadow records of the static pieces are not made here.
+// The static pieces' shadow records are kept with the effect of each room.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@ struct piece;
 struct room;
 struct room_window_record;
 struct scene_light;
+struct piece_shadow_info;
 
 struct room_static_light_effect;
 
@@ -26,7 +27,7 @@ struct room_static_light_effect {
   std::uint32_t piece_count;
   piece** pieces;
   std::uint32_t shadow_info_count;
-  void* shadow_infos;
+  piece_shadow_info** shadow_infos;
   std::uint32_t window_count;
   static_window_pair* pairs;
 };
@@ -44,3 +45,5 @@ struct static_light_generation {
 void traverse_rooms_for_static_light(scene_light* light, std::uintptr_t* room_chain);
 void room_build_static_light_structure(room* r, scene_light* light);
 void room_set_static_light_effect(room* r);
+// Per frame: the static records of one room's effect, listed for the frame.
+void room_static_effect_add_shadow_infos(room_static_light_effect* e);

@@ -57,11 +57,22 @@ void restore_projection(camera* c) {
   hardengine_control.restore_projection(&view);
 }
 
+// The focus is the one of the light map view: OpenGL's frame begins before
+// the camera renders, when the camera holds its own rectangle and focus
+// again, and a frustum of the light map's width at that focus would show
+// only the middle of the view (light map width / view width of it). While
+// the camera renders the light map view the factor is 1.
 std::int32_t active_camera_view(float* near_distance, float* focus) {
   const camera* c = scene_frame.active_camera;
   if (c == nullptr) return 0;
   *near_distance = c->near_distance;
   *focus = c->focus;
+  const float view_width = c->rectangle[2] - c->rectangle[0];
+  if (hardengine_control.is_on() && view_width > 0.0f) {
+    std::int32_t w = 0, h = 0;
+    hardengine_control.light_map_size(&w, &h);
+    *focus = c->focus * static_cast<float>(w) / view_width;
+  }
   return 1;
 }
 

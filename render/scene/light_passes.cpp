@@ -1,5 +1,5 @@
-// The light passes as the scene control calls them. Until the light and
-// shadow work lands they light nothing: faces keep their ambient colour.
+// The static light clearing steps that the scene control calls when it
+// drops a scene's precalculated static light effect.
 #include "render/scene/room.h"
 #include "render/scene/scene_light.h"
 
@@ -8,4 +8,3 @@ void room_clear_static_light_list(room* r) {
   r->light_count = 0;
   r->lights = nullptr;
 }
-void shadow_control_set_defaults(float, float, float) {}

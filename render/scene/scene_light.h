@@ -1,7 +1,7 @@
 // The point lights of a scene: the record, its flags and its small
 // operations, and the light passes that the scene control calls each frame
 // and when a scene's static lights are precalculated or deleted.
-// The passes' lighting and shadow work is not here yet: they are entry points.
+// The passes themselves are render/light/'s.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs vesk on an X server (started by xvfb-run): the window titled "Vesk"
-# must appear, take the focus and end the program with exit code 0 on Escape,
-# while the close request of a window manager leaves it running. Its console
-# shows the memory report lines of the game's start-up and shutdown.
+# must appear, take the focus and end the program with exit code 0 on the
+# option menu's quit line (Escape ends the title, End selects "quit", Enter
+# opens "are you sure ?", y quits), while the close request of a window
+# manager leaves it running. Its console shows the memory report lines of
+# the game's start-up and shutdown.
 # Usage: xvfb-run -a bash xvfb_program.sh VESK X11_POKE DEMO_FOLDER
 set -u
 vesk="$1" poke="$2" demo="$3"
@@ -36,12 +38,18 @@ sleep 0.5
 "$poke" close Vesk || fail "cannot send the close request"
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the close request ended the program"
-"$poke" key Vesk Escape || fail "cannot send Escape"
-for _ in $(seq 1 300); do
+# The keys again every 2 s: those that come before the menu is up do nothing.
+for i in $(seq 0 299); do
   kill -0 "$pid" 2>/dev/null || break
+  if [ $((i % 20)) -eq 0 ]; then
+    for key in Escape End Return y; do
+      "$poke" key Vesk "$key" || { kill -0 "$pid" 2>/dev/null && fail "cannot send $key"; }
+      sleep 0.2
+    done
+  fi
   sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && fail "vesk did not end on Escape"
+kill -0 "$pid" 2>/dev/null && fail "vesk did not end on the menu's quit line"
 wait "$pid"
 rc=$?
 echo "vesk ended with exit code $rc"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs vesk on an 8-bit X server with a window manager: no window can use
 # that depth, so the mode dialog opens at start-up; Down and Enter choose a
-# fullscreen mode, the window fills the screen, and Escape ends the program
-# with exit code 0.
+# fullscreen mode, the window fills the screen, and the option menu's quit
+# line ends the program with exit code 0 (Escape ends the title, End selects
+# "quit", Enter opens "are you sure ?", y quits).
 # Usage: xvfb-run -a -s "-screen 0 1024x768x8" bash xvfb_with_wm.sh bash xvfb_program8.sh VESK X11_POKE DEMO_FOLDER
 set -u
 vesk="$1" poke="$2" demo="$3"
@@ -29,15 +30,19 @@ wait_for 'xwininfo -root -tree | grep -q "\"Vesk\"" && [ "$("$poke" size Vesk 2>
 wait_for '[ "$("$poke" size Vesk 2>/dev/null)" = "$screen_size" ]' || fail "the chosen mode is not fullscreen"
 echo "fullscreen at $screen_size"
 # Keys that arrive while the game thread is still held by the switch are
-# not the game's: Escape again every 2 s, as a player would.
+# not the game's, nor those before the menu is up: the keys again every 2 s,
+# as a player would.
 for i in $(seq 0 299); do
   kill -0 "$pid" 2>/dev/null || break
-  if [ $((i % 20)) -eq 0 ] && ! "$poke" key Vesk Escape; then
-    kill -0 "$pid" 2>/dev/null && fail "cannot send Escape"
+  if [ $((i % 20)) -eq 0 ]; then
+    for key in Escape End Return y; do
+      "$poke" key Vesk "$key" || { kill -0 "$pid" 2>/dev/null && fail "cannot send $key"; }
+      sleep 0.2
+    done
   fi
   sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && fail "vesk did not end on Escape"
+kill -0 "$pid" 2>/dev/null && fail "vesk did not end on the menu's quit line"
 wait "$pid"
 rc=$?
 echo "vesk ended with exit code $rc"

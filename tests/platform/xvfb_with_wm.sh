@@ -9,7 +9,8 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 command -v openbox >/dev/null || { echo "FAILED: openbox is not installed"; exit 1; }
-openbox >/dev/null 2>&1 &
+wm_log="$(mktemp)"
+openbox >"$wm_log" 2>&1 &
 wm=$!
 # The window manager runs once it has set its check window on the root.
 up=0
@@ -18,10 +19,14 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 if [ "$up" != 1 ]; then
-  echo "FAILED: openbox did not start"
+  echo "FAILED: openbox did not start on $DISPLAY"
+  kill -0 "$wm" 2>/dev/null || echo "openbox has ended"
+  sed 's/^/  | /' "$wm_log"
   kill "$wm" 2>/dev/null
+  rm -f "$wm_log"
   exit 1
 fi
+rm -f "$wm_log"
 "$@"
 rc=$?
 kill "$wm" 2>/dev/null

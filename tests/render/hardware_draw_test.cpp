@@ -1,9 +1,12 @@
 // The hardware engines' polygon drawing, against recording Glide and OpenGL
 // tables: the vertices made from a software engine polygon, the fan order,
-// and the blending, depth and flat-light rules of the five arguments.
+// and the blending, depth and flat-light rules of the five arguments; and
+// light maps of an odd width (rows of 2-byte pixels that are not whole
+// words) cleared and handed to the card column by column.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "render/face.h"
 #include "render/hardware/hardengine_control.h"
 #include "render/hardware/hardware_textures.h"
+#include "platform/screen.h"
+#include "tests/render/headless_engine.h"
 
 namespace {
 
@@ -298,6 +303,103 @@ TEST_F(HardwareDraw, OpenGlPolygonsFollowTheirArguments) {
   opengl_free_texture(reinterpret_cast<texture*>(&fake));
   EXPECT_EQ(calls, std::vector<std::string>{"delete 7"});
   hardware_active_camera_view = saved_camera;
+}
+
+// The light map's pixel at (x, y) in the pattern that the tiles must carry.
+std::uint16_t pattern(std::int32_t x, std::int32_t y) { return static_cast<std::uint16_t>(x * 37 + y * 1009 + 1); }
+std::vector<std::vector<std::uint8_t>> tiles;  // what each upload handed over
+
+TEST_F(HardwareDraw, OddLightMapWidthsAreClearedAndUploadedToTheLastColumn) {
+  std::vector<std::uint8_t> work;
+  start_headless_engine(work, 640, 480, 2, nullptr);
+  software_engine.set_defined_screen_and_alloc_static_members = engine__set_defined_screen_and_alloc_static_members;
+  software_engine.set_clip_description = engine__set_clip_description;
+  gr.grTexDownloadMipMap = [](GrChipID_t, FxU32, FxU32, GrTexInfo* info) {
+    const auto* texels = static_cast<const std::uint8_t*>(info->data);
+    tiles.emplace_back(texels, texels + 256 * 256 * 2);
+  };
+  gl.glTexImage2D = [](GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const GLvoid* data) {
+    const auto* texels = static_cast<const std::uint8_t*>(data);
+    tiles.emplace_back(texels, texels + 64 * 64 * 3);
+  };
+  for (auto* f : {&gl.glBegin, &gl.glMatrixMode, &gl.glDisable, &gl.glEnable}) *f = [](GLenum) {};
+  gl.glBindTexture = [](GLenum, GLuint) {};
+  gl.glTexParameterf = [](GLenum, GLenum, GLfloat) {};
+  gl.glPixelTransferf = [](GLenum, GLfloat) {};
+  gl.glBlendFunc = [](GLenum, GLenum) {};
+  gl.glLoadIdentity = [] {};
+  gl.glEnd = [] {};
+  gl.glTexCoord2f = [](GLfloat, GLfloat) {};
+  gl.glVertex3f = [](GLfloat, GLfloat, GLfloat) {};
+  opengl_engine.tile_buffer = static_cast<std::uint8_t*>(global_memory.allocate(opengl_tile_side * opengl_tile_side * 4));
+
+  struct odd_width {
+    std::int32_t width, height;  // the height follows from 640 x 480
+  };
+  // A second Glide tile of one column; 9 in one tile; the widest odd one.
+  const odd_width widths[] = {{257, 192}, {9, 6}, {639, 479}};
+  for (const odd_width& w : widths) {
+    SCOPED_TRACE(w.width);
+    hardengine_control.glide.set_light_map(w.width);
+    hardengine_control.opengl.set_light_map(w.width);
+    ASSERT_EQ(hardengine_control.glide.light_map_height, w.height);
+    // The light map screen as switching on gives it to the software engine.
+    const engine_screen given = {nullptr, w.width, w.height, 0, 0xF800, 0x07E0, 0x001F, 2, 16};
+    const clip_description clip = {1, 0, w.width, 0, w.height};
+    screen.set_engine_screen(&given, &clip);
+    engine_screen s{};
+    engine__get_defined_screen(&s);
+    ASSERT_EQ(s.width, w.width);
+    ASSERT_EQ(s.bytes_per_row, w.width * 2);
+    auto at = [&](std::int32_t x, std::int32_t y) { return s.pixels + std::intptr_t(y) * s.bytes_per_row + x * 2; };
+    for (std::int32_t y = 0; y < s.height; ++y)
+      for (std::int32_t x = 0; x < s.width; ++x) std::memcpy(at(x, y), "\xCD\xAB", 2);
+    engine__clear_screen(0x1234);
+    int cleared = 0;
+    for (std::int32_t y = 0; y < s.height; ++y)
+      for (std::int32_t x = 0; x < s.width; ++x) {
+        std::uint16_t p = 0;
+        std::memcpy(&p, at(x, y), 2);
+        cleared += p == 0x1234 ? 1 : 0;
+      }
+    EXPECT_EQ(cleared, s.width * s.height) << "every pixel, the last column too";
+
+    for (std::int32_t y = 0; y < s.height; ++y)
+      for (std::int32_t x = 0; x < s.width; ++x) {
+        const std::uint16_t p = pattern(x, y);
+        std::memcpy(at(x, y), &p, 2);
+      }
+    // Glide: tiles of 256 x 256 texels of 2 bytes; OpenGL: 64 x 64 of 3.
+    const struct {
+      const char* engine;
+      std::int32_t side, bytes;
+    } kinds[] = {{"Glide", 256, 2}, {"OpenGL", 64, 3}};
+    for (const auto& k : kinds) {
+      SCOPED_TRACE(k.engine);
+      tiles.clear();
+      if (k.bytes == 2) hardengine_control.glide.draw_light_map();
+      else hardengine_control.opengl.draw_light_map();
+      const std::int32_t across = (s.width + k.side - 1) / k.side, down = (s.height + k.side - 1) / k.side;
+      ASSERT_EQ(tiles.size(), std::size_t(across * down));
+      int wrong = 0;
+      for (std::int32_t y = 0; y < s.height; ++y)
+        for (std::int32_t x = 0; x < s.width; ++x) {
+          const std::vector<std::uint8_t>& tile = tiles[std::size_t((y / k.side) * across + x / k.side)];
+          const std::uint8_t* texel = tile.data() + (std::size_t(y % k.side) * k.side + std::size_t(x % k.side)) * k.bytes;
+          const std::uint16_t p = pattern(x, y);
+          if (k.bytes == 2) {
+            std::uint16_t t = 0;
+            std::memcpy(&t, texel, 2);
+            wrong += t != p ? 1 : 0;
+          } else {
+            wrong += (texel[0] != ((p >> 8) & 0xF8) || texel[1] != ((p >> 3) & 0xFC) || texel[2] != ((p << 3) & 0xFF)) ? 1 : 0;
+          }
+        }
+      EXPECT_EQ(wrong, 0) << "light map pixels not in their tile";
+    }
+  }
+  global_memory.release_piece(opengl_engine.tile_buffer);
+  opengl_engine.tile_buffer = nullptr;
 }
 
 }  // namespace

@@ -126,8 +126,15 @@ TEST_F(HardwareSeams, TheCameraRendersOnTheLightMapGridAndComesBack) {
   EXPECT_EQ(cam.screen_rectangle[2], 320.0f);
   EXPECT_EQ(cam.rectangle[0], -160.0f);
   EXPECT_EQ(cam.clip_geometry[2].z, 200.0f);  // the clip window at the focus again
-  scene_frame.active_camera = nullptr;
+  // Between frames (where OpenGL's frame begins) the view is still the
+  // light map's: the frustum must not show only its middle.
   float n = 0.0f, f = 0.0f;
+  ASSERT_EQ(hardware_active_camera_view(&n, &f), 1);
+  EXPECT_EQ(f, 160.0f);
+  hardengine_control.glide.on = 0;
+  ASSERT_EQ(hardware_active_camera_view(&n, &f), 1);
+  EXPECT_EQ(f, 200.0f) << "no engine on: the camera's own focus";
+  scene_frame.active_camera = nullptr;
   EXPECT_EQ(hardware_active_camera_view(&n, &f), 0);
 }
 

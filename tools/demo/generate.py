@@ -96,8 +96,9 @@ class Scene:
             lo, hi = room["box"]
             shell = geometry.room_shell(lo, hi, holes[name], surfaces, ROOM_TILES, self.ambient,
                                         open_top=room.get("open_top", False))
-            # Room shells receive shadows but cast none.
-            self.object("shell_" + name, name, shell, flags=2)
+            # Room shells receive shadows but cast none (object flag 0x400);
+            # flag 2 would take them out of the shadows altogether.
+            self.object("shell_" + name, name, shell, flags=0x400)
 
     def build_pieces(self, pieces):
         for name, room, lo, hi, tex, tile in pieces:
@@ -124,6 +125,12 @@ class Scene:
                     piece.add_group(geometry.box_faces(piece, (x0, y0, oz), (x0 + cell, y0 + cell, oz + depth),
                                                        spec["texture"], (cell * 4, cell * 4), self.ambient))
             self.object("%s_%d" % (spec["text"], i), spec["room"], piece)
+
+    def markers(self, markers):
+        """Camera places: lights of no radius outside the scene's list; only
+        their positions and rooms are read."""
+        for name, room, pos in markers:
+            self.p.light(name, room, pos, 0.0, (0, 0, 0), 0.0, static=False, shadows=False)
 
     def finish(self):
         self.p.scene(self.rooms, self.windows, self.objects, self.lights, self.actives)
@@ -172,10 +179,7 @@ def option_scene():
     s.text_pieces(o["title_text"], 24)
     s.text_pieces(o["subtitle_text"], 10)
     s.build_lights(o["lights"])
-    # Camera places: lights of no radius outside the scene's list; only their
-    # positions and rooms are read.
-    for name, room, pos in o["markers"]:
-        s.p.light(name, room, pos, 0.0, (0, 0, 0), 0.0, static=False, shadows=False)
+    s.markers(o["markers"])
     return s.finish()
 
 
@@ -191,6 +195,7 @@ def level_one():
     s.build_rooms(lv["rooms"], lv["windows"], levels.WALLS_HALL)
     s.build_pieces(lv["pieces"])
     s.build_lights(lv["lights"])
+    s.markers(lv["markers"])
     p = s.p
     for name, room, pos, radius, colour, intensity, shadows in lv["dynamic_lights"]:
         p.light(name, room, pos, radius, colour, intensity, static=False, shadows=shadows)
@@ -287,7 +292,8 @@ def game_file():
     f = levels.FONT
     boot = ["scene %s" % levels.OPTION["file"], "camera cam_title cam_title_look",
             "font %s/%s %s %s %s" % (f["file"], f["prefix"], int(f["height"]), int(f["baseline"]), int(f["projected"]))]
-    boot += ["level %s %s" % (name, lv["title"]) for name, lv in (("level1", levels.LEVEL1), ("level2", levels.LEVEL2))]
+    # A level line asks the scene device for a goto of the chunk it names.
+    boot += ["level %s/start %s" % (lv["file"], lv["title"]) for lv in (levels.LEVEL1, levels.LEVEL2)]
     boot.append("start_title 4 menu")
     first = p.chain("boot", "no_room", "option", boot)
     # The program's start chunks: each sends "on" to the boot chain once the
@@ -302,6 +308,44 @@ def game_file():
     p.set_element("menu", "no_room", "menu_1", "on", 0)
     for name, lv in (("level1", levels.LEVEL1), ("level2", levels.LEVEL2)):
         p.set_element(name, "no_room", "scene_device", "goto %s/start" % lv["file"])
+    return p
+
+
+# The player's settings as the option menu reads ("get") and writes ("set")
+# them: one set element per setting, whose message is the value.
+USER_NAME = "player"
+USER_SETTINGS = [
+    ("do_engine", "0"), ("do_resolution", "0"), ("do_shadow_detail", "2"), ("do_light_detail", "0"),
+    ("do_enemy_detail", "1"), ("do_person", "0"), ("do_laser_target", "1"),
+    ("do_invert_mouse_step", "off"), ("do_invert_mouse_look_horisontal", "off"),
+    ("do_invert_mouse_look_vertical", "off"), ("do_mouse_look", "on"), ("do_mouse_look_speed", "0.25"),
+    ("do_bind_forward", "up w"), ("do_bind_backward", "down s"), ("do_bind_strafe_left", "a"),
+    ("do_bind_strafe_right", "d"), ("do_bind_look_left", "left"), ("do_bind_look_right", "right"),
+    ("do_bind_look_select", "mouse3"), ("do_bind_look_up", "pgup"), ("do_bind_look_down", "pgdown"),
+    ("do_bind_jump", "space"), ("do_bind_change_weapon", "tab"), ("do_bind_attack", "control mouse1"),
+    ("do_bind_select_nail", "1"), ("do_bind_select_flame", "2"), ("do_bind_select_rocket", "3"),
+    ("do_bind_select_dark", "4"),
+]
+
+
+def user_file():
+    """The "start" chunk and the links after it target every setting, so
+    that starting the file loads all its chunks (a file is saved whole); the
+    empty message that they send on "on" changes nothing."""
+    p = Project("user_%s.vesk" % USER_NAME)
+    p.room("no_room")
+    groups, group = [], []
+    for name, _ in USER_SETTINGS:
+        if len(" ".join(group + [name])) > 200:
+            groups.append(group)
+            group = []
+        group.append(name)
+    groups.append(group)
+    links = ["start"] + ["user_links_%d" % (i + 2) for i in range(len(groups) - 1)]
+    for i, names in enumerate(groups):
+        p.set_element(links[i], "no_room", " ".join(names), "", 0, links[i + 1] if i + 1 < len(links) else "")
+    for name, value in USER_SETTINGS:
+        p.set_element(name, "no_room", "", value)
     return p
 
 
@@ -339,6 +383,11 @@ def write(folder):
     for project in (active_description(), game_file(), menu_font(), option_scene(), level_one(), level_two()):
         with open(os.path.join(folder, project.file_name), "wb") as f:
             f.write(project.text())
+    # The user files live in game/, where the game saves them.
+    os.makedirs(os.path.join(folder, "game"), exist_ok=True)
+    user = user_file()
+    with open(os.path.join(folder, "game", user.file_name), "wb") as f:
+        f.write(user.text())
     sounds(folder)
     with open(os.path.join(folder, "veskinfo.txt"), "w", newline="\n") as f:
         f.write(INFO)

@@ -151,6 +151,12 @@ LEVEL1 = {
         ("dl_blue", "lamp_room", (1222, 170, 872), 300, (40, 80, 255), 1.4, True),
         ("dl_flash", "machine", (1200, 200, 400), 320, (255, 255, 200), 1.5, True),
     ],
+    # Camera places: (name, room, position); a view into the level from the
+    # entry (tools/demo/view.py shows a scene from one).
+    "markers": [
+        ("view_entry", "entry", (30, 110, 160)),
+        ("view_entry_look", "entry", (330, 100, 160)),
+    ],
     "environment": {"name": "sky", "room": "court", "size": 2000, "texture": "sky"},
     "crystal": {"name": "crystal", "room": "shrine", "low": (780, 100, 880), "high": (820, 140, 920), "texture": "swirl"},
 }

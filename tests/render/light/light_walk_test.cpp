@@ -10,7 +10,9 @@
 #include <set>
 
 #include "../scene/scene_control_support.h"
+#include "../scene/scene_support.h"
 #include "render/light/light_pass.h"
+#include "render/light/shadow_control.h"
 #include "render/light/static_light.h"
 #include "render/scene/scene_light.h"
 
@@ -320,6 +322,91 @@ TEST_F(StaticLights, PrecalculationListsLightsAndJoinsTheReachedRooms) {
   scene_control.clear_scene();
   scene_control.set_scene(&dummy);
   destroy_level(lv);
+}
+
+// Pieces in a room that the light reaches through a window are lit only
+// where the light sees them through it: boxes along the far half of room 1
+// from a light in room 0, by the moving light's pass and by the static
+// precalculation alike. The expectation is the ray from the light to the
+// box's centre crossing the window's plane inside the window; every box lies
+// clear of the window's edges by more than its size as seen from the light.
+TEST_F(StaticLights, PiecesBeyondAWindowAreLitOnlyWhereTheLightSeesThemThroughIt) {
+  for (int from : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "light in room " << from);
+    const int to = 1 - from;
+    level lv;
+    lv.cells = {{0, 0}, {1, 0}};
+    lv.windows.push_back(wall_window(0, 1, 100, 30, 70));
+    build_level(lv);
+    const float zs[] = {50, 80, 20, 16, 84, 0, 100, 4, 96};
+    const vector light_at{from == 0 ? 50.0f : 150.0f, 30, 50};
+    std::vector<piece*> boxes;
+    std::vector<bool> seen;
+    for (float z : zs) {
+      piece* b = make_piece(cube_vertices(4.0f, vector{-2, -2, -2}), cube_faces(), {{0, 6}});
+      EXPECT_EQ(b->build_geometry(), 1);
+      b->place.position = vector{to == 1 ? 150.0f : 50.0f, 30, z};
+      b->in_room = &lv.rooms[to];
+      boxes.push_back(b);
+      const float crossing = light_at.z + (z - light_at.z) * 0.5f;  // at x = 100
+      seen.push_back(crossing > 30.0f && crossing < 70.0f);
+    }
+    lv.rooms[to].pieces = boxes.data();
+    lv.rooms[to].piece_count = std::uint32_t(boxes.size());
+    scene_light light{};
+    light.init();
+    light.position = light_at;
+    light.in_room = &lv.rooms[from];
+    light.radius = 300;
+
+    // The moving light: a lit box has its faces classified (face bit 4).
+    camera cam;
+    place_camera(&cam, vector{light_at.x - 30, 30, 50}, vector{1, 0, 0}, &lv.rooms[from], 320, 240, 160.0f);
+    char* frame_mark;
+    scene_control.frame_memory.get_mark(&frame_mark);
+    scene_frame.active_camera = &cam;
+    placement::to_world(&light.view_position, &light.position, &cam.view);
+    project_dynamic_light(&light);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      bool lit = false;
+      for (std::uint32_t f = 0; boxes[i]->face_flags && f < boxes[i]->face_count; ++f)
+        lit = lit || (boxes[i]->face_flags[f] & face_lit);
+      EXPECT_EQ(lit, seen[i]) << "moving light, box at z " << zs[i];
+    }
+    for (std::uintptr_t* slot = scene_control.chains.first_slot(scene_control.touched_rooms); slot;
+         slot = scene_control.chains.next_slot(scene_control.touched_rooms, slot))
+      reinterpret_cast<room*>(*slot)->end_frame();
+    if (scene_control.touched_rooms != empty_chain) scene_control.chains.clear(&scene_control.touched_rooms);
+    scene_control.frame_memory.free_to_mark(frame_mark);
+
+    // The static light: the touched pieces of the far room's effect.
+    light.flags = scene_light::static_light;
+    scene_record scene{};
+    scene.room_count = 2;
+    scene.rooms = lv.rooms;
+    scene.window_count = 1;
+    scene.windows = lv.records;
+    scene.light_count = 1;
+    scene.lights = &light;
+    scene_control.set_scene(&scene);
+    scene_control.precalculate_static_light_effect();
+    auto* own = static_cast<room_static_light_effect*>(light.static_effect);
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->window_count, 1u);
+    const room_static_light_effect* beyond = own->pairs[0].effect;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      bool touched = false;
+      for (std::uint32_t k = 0; k < beyond->piece_count; ++k) touched = touched || beyond->pieces[k] == boxes[i];
+      EXPECT_EQ(touched, seen[i]) << "static light, box at z " << zs[i];
+    }
+    scene_control.delete_static_light_effect();
+    scene_control.clear_scene();
+    scene_control.set_scene(&dummy);
+    lv.rooms[to].pieces = nullptr;
+    lv.rooms[to].piece_count = 0;
+    for (piece* b : boxes) b->destroy();
+    destroy_level(lv);
+  }
 }
 
 }  // namespace

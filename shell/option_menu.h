@@ -1,0 +1,84 @@
+// The option menu's panels: the built-in panels as tables of menu lines, the
+// run-time panel of selectable levels, and the line handlers that decide
+// what each line shows and does. The panels themselves are shown, selected
+// and fed keys by the option unit's menu runtime (shell/option.h). Settings
+// lines hold no setting: they ask and tell a chunk of the current user file
+// ("get" and "set" through player_user). Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/command.h"
+
+struct option_menu_line;
+struct placed_string;
+
+// A line's handler: the line record and a message (number in word 0, the
+// payload after it). The answer word of msg_switch_off is word 1.
+using option_line_handler = std::int32_t (*)(option_menu_line* line, command* cmd);
+
+namespace option_line_kind {
+constexpr std::uint32_t left = 0;    // starts at x
+constexpr std::uint32_t right = 1;   // ends at x
+constexpr std::uint32_t centre = 2;  // centred on x
+}  // namespace option_line_kind
+
+// The codes of msg_switch_on: enter (and space, page down), left, right.
+namespace option_code {
+constexpr std::int32_t activate = 108;
+constexpr std::int32_t left = 109;
+constexpr std::int32_t right = 110;
+}  // namespace option_code
+
+// One line of a panel. A panel is a run of records ended by one whose text
+// is null. An item line works on the record after it (its value line): its
+// text, its placed string and, for a choice, its values.
+struct option_menu_line {
+  const char* text;
+  std::uint32_t kind;
+  float x;    // font units
+  float row;  // drawn at y = -row x the font's line height
+  placed_string* string;  // while drawn
+  option_line_handler handler;
+  // An item line's user-file chunk (const char*), a choice's values (a
+  // null-ended array of const char*), or null.
+  const void* word;
+};
+
+// The size of a line's text buffer, of the edit buffer and of the level texts.
+constexpr int option_menu_text_size = 260;
+
+// Transparencies of the menu's strings.
+constexpr float option_plain = 0.2f;
+constexpr float option_unselected = 0.6f;
+constexpr float option_selected = 0.01f;
+
+namespace option_menu {
+// The built-in panels.
+option_menu_line* options_panel();
+option_menu_line* select_level_panel();  // the level panel's template
+option_menu_line* customize_player_panel();
+option_menu_line* customize_controls_panel();
+option_menu_line* mouse_settings_panel();
+option_menu_line* moving_controls_panel();
+option_menu_line* weapon_controls_panel();
+option_menu_line* graphics_panel();
+option_menu_line* quit_panel();
+option_menu_line* help_panel();
+
+// The run-time level panel, null while no "level" command came.
+option_menu_line* level_panel();
+// The chunk name of level line `index` (0 the first level).
+const char* level_chunk_name(std::int32_t index);
+
+// Sends a message to a line through its handler.
+std::int32_t send(option_menu_line* line, command* cmd);
+std::int32_t send(option_menu_line* line, std::int32_t message);
+
+// The basic handlers, also used by the tables directly.
+std::int32_t default_text_line(option_menu_line* line, command* cmd);
+std::int32_t value_text_line(option_menu_line* line, command* cmd);
+std::int32_t default_menu_line(option_menu_line* line, command* cmd);
+std::int32_t default_up_line(option_menu_line* line, command* cmd);
+std::int32_t default_help_line(option_menu_line* line, command* cmd);
+}  // namespace option_menu

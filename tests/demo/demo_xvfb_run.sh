@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Plays the demo in vesk's real window on an X server, with xdotool as the
+# player: a picture of the window (xwd, as PNG in IMAGE_FOLDER) after each
+# step of STEPS, then the quit keys. The program must end with exit code 0,
+# every step's picture must show something other than the step before, and
+# the console must hold each
+# step's text and the memory lines of start-up and shutdown.
+# Usage: xvfb-run -a bash xvfb_with_wm.sh bash demo_xvfb_run.sh VESK DEMO_FOLDER IMAGE_FOLDER
+set -u
+vesk="$1" demo="$2" images="$3"
+
+# One row per step: name | keys pressed (xdotool key names) | the longest
+# wait in milliseconds | text that the console holds by then (may be empty).
+# The step is reached once the window's picture shows something other than
+# the step before and the console holds the text.
+STEPS=(
+  "title||60000|open a project file: option.vesk"
+  # The title counts down 4 s of game time (a slow frame adds at most its
+  # clock step: under ThreadSanitizer on a busy machine a minute); the menu
+  # chain then shows the menu scene.
+  "menu||120000|"
+  # With the menus and the level's element types:
+  # "level1|Return|30000|load new scene (level1.vesk)"
+)
+# The keys that end the program from the last step.
+QUIT_KEYS="$(grep -v '^#' "$(dirname "$0")/../../tools/demo/quit_keys")"
+
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+for tool in xdotool xwd convert compare; do
+  command -v "$tool" >/dev/null || { echo "FAILED: $tool is not installed"; exit 1; }
+done
+cd "$demo" || exit 1
+mkdir -p "$images"
+console="$(mktemp)"
+"$vesk" >"$console" 2>&1 &
+pid=$!
+fail() {
+  echo "FAILED: $*"
+  sed 's/^/  | /' "$console"
+  kill -9 "$pid" 2>/dev/null
+  rm -f "$console"
+  exit 1
+}
+
+# A loaded machine (a sanitizer build beside other tests) may take seconds.
+window=""
+for _ in $(seq 1 300); do
+  window="$(xdotool search --onlyvisible --name '^Vesk$' 2>/dev/null | head -1)"
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "vesk ended before its window was shown"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled Vesk is shown"
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window" \
+  || fail "cannot give the window the focus"
+
+# The step's state as a sentence, empty once it is reached.
+step_missing() {
+  local picture="$1" previous="$2" expected="$3" mean changed
+  xwd -silent -id "$window" | convert xwd:- "$picture" || { echo "no picture of the window"; return; }
+  mean="$(convert "$picture" -colorspace Gray -format '%[fx:mean]' info:)"
+  awk "BEGIN { exit !($mean > 0.02) }" || { echo "the window is black"; return; }
+  if [ -n "$previous" ]; then
+    changed="$(compare -metric AE "$previous" "$picture" null: 2>&1)"
+    [ "${changed%% *}" != 0 ] || { echo "the picture is the one of the step before"; return; }
+  fi
+  if [ -n "$expected" ] && ! grep -qF -- "$expected" "$console"; then
+    echo "the console lacks \"$expected\""
+  fi
+}
+
+previous=""
+for row in "${STEPS[@]}"; do
+  IFS='|' read -r name keys wait_ms expected <<<"$row"
+  if [ -n "$keys" ]; then
+    # shellcheck disable=SC2086
+    xdotool key --delay 100 $keys || fail "$name: cannot press $keys"
+  fi
+  picture="$images/demo_xvfb_$name.png"
+  deadline=$((SECONDS + (wait_ms + 999) / 1000))
+  while :; do
+    kill -0 "$pid" 2>/dev/null || fail "$name: vesk ended"
+    missing="$(step_missing "$picture" "$previous" "$expected")"
+    [ -z "$missing" ] && break
+    [ "$SECONDS" -lt "$deadline" ] || fail "$name: $missing"
+    sleep 0.25
+  done
+  echo "$name: $picture"
+  previous="$picture"
+done
+
+# shellcheck disable=SC2086
+xdotool key --delay 100 $QUIT_KEYS || fail "cannot press $QUIT_KEYS"
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "vesk did not end on $QUIT_KEYS"
+wait "$pid"
+rc=$?
+echo "vesk ended with exit code $rc"
+sed 's/^/  | /' "$console"
+[ "$rc" -eq 0 ] || fail "exit code $rc"
+grep -Eq '^allocated memory size: [1-9]' "$console" || fail "no start-up memory line"
+grep -Eq 'system removed, still allocated memory size: 0([^0-9,]|$)' "$console" || fail "memory still allocated at the end"
+rm -f "$console"
+exit 0

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The soak run: vesk (as vesk_scripted) plays the demo headless while random
+# keys, mouse movements and buttons go in through the window's event path,
+# then the demo's quit keys (tools/demo/quit_keys) end it. It must end by
+# itself with exit code 0, without a sanitizer report, with its memory back
+# to 0 ("system removed, still allocated memory size: 0"). A run that the
+# random keys end through the game's own quit (a menu's line) is checked the
+# same way, and the next run takes the time that is left.
+# Usage: soak_run.sh VESK_SCRIPTED DEMO_FOLDER [SECONDS]
+#   SECONDS: the random input's length; without it VESK_SOAK_SECONDS, else 60.
+#   VESK_SOAK_SEED: the random input's seed (a new one each run otherwise;
+#   the run prints it).
+set -u
+scripted="$1" demo="$2"
+quit_keys="$(grep -v '^#' "$(dirname "$0")/../../tools/demo/quit_keys")"
+seconds="${3:-${VESK_SOAK_SECONDS:-60}}"
+seed="${VESK_SOAK_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+cd "$demo" || exit 1
+echo "soak: $seconds s of random input, seed $seed (VESK_SOAK_SEED=$seed repeats its order)"
+log="$(mktemp)"
+fail() {
+  echo "FAILED: $*"
+  tail -60 "$log" | sed 's/^/  | /'
+  rm -f "$log"
+  exit 1
+}
+left="$seconds" runs=0
+while :; do
+  runs=$((runs + 1))
+  # The start-up under a sanitizer, the input and the shutdown; the
+  # program's own watchdogs end it sooner when it stops presenting frames or
+  # ending.
+  printf 'title\nrandom %s %s\nkey %s\n' "$left" "$((seed + runs - 1))" "$quit_keys" \
+    | timeout -s KILL "$((left + 180))" "$scripted" - >"$log" 2>&1
+  rc=$?
+  grep -Eo 'scripted: [0-9]+ random events.*' "$log"
+  [ "$rc" -ne 137 ] || fail "the program did not end within $((left + 180)) s"
+  if grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$log"; then
+    fail "a sanitizer report"
+  fi
+  grep -Eq 'system removed, still allocated memory size: 0([^0-9,]|$)' "$log" || fail "memory still allocated at the end"
+  if grep -q 'scripted: the program ended during the random input' "$log"; then
+    { [ "$rc" -eq 2 ] && grep -q 'the program ended with 0 before its script' "$log"; } || fail "exit code $rc"
+    spent="$(sed -n 's/.*scripted: [0-9]* random events in \([0-9.]*\) s.*/\1/p' "$log")"
+    left="$(awk "BEGIN { printf \"%d\", $left - $spent }")"
+    echo "soak: run $runs ended by the game's own quit, $left s left"
+    [ "$left" -ge 1 ] || break
+    continue
+  fi
+  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  grep -Eq 'scripted: [1-9][0-9]* random events' "$log" || fail "no random input went in"
+  grep -q 'scripted: the program ended with 0$' "$log" || fail "the program did not end after its script"
+  break
+done
+rm -f "$log"
+echo "soak: no report, no leak, memory back to 0 in $runs run(s)"
+exit 0

@@ -1,0 +1,486 @@
+// The option menu's panels and lines on a user file of set elements (whose
+// "get" answers the message and "set" replaces it): what a settings line
+// shows for what the file holds, what it stores on a key, the selection's
+// walk, the yes/no keys, the key capture, the name editor and the level
+// panel. Keys come in as the user device's actions.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../../core/report_capture.h"
+#include "core/messages.h"
+#include "platform/glide_link.h"
+#include "logic_test_support.h"
+#include "render/scene/load/scene_chunks.h"
+#include "render/scene/scene_control.h"
+#include "shell/game_system.h"
+#include "shell/option.h"
+#include "shell/player_services.h"
+
+using namespace logic_test;
+
+namespace {
+
+option_unit& u = option_state;
+
+// The user device's actions.
+constexpr std::int32_t act_down = 104, act_up = 105, act_home = 106, act_end = 107, act_enter = 108,
+                       act_left = 109, act_right = 110, act_clear = 111, act_esc = 112, act_help = 113, act_page_up = 114, act_yes = 115, act_no = 116,
+                       act_captured = 117, act_cancel = 118, act_character = 119, act_text_enter = 120;
+
+const char* const settings[] = {
+    "do_engine", "do_resolution", "do_shadow_detail", "do_light_detail", "do_enemy_detail", "do_person",
+    "do_laser_target", "do_invert_mouse_step", "do_invert_mouse_look_horisontal", "do_invert_mouse_look_vertical",
+    "do_mouse_look", "do_mouse_look_speed", "do_bind_forward", "do_bind_backward", "do_bind_strafe_left",
+    "do_bind_strafe_right", "do_bind_look_left", "do_bind_look_right", "do_bind_look_select", "do_bind_look_up",
+    "do_bind_look_down", "do_bind_jump", nullptr};
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string set_chunk(int id, const std::string& name, const std::string& message) {
+  return active_section(id, name, set_row, {{"cel", ""}, {"uzenet", message}, {"mikor_kuldje", "0"},
+                                            {"tovabbkapcsolas", ""}});
+}
+
+class OptionMenu : public LogicFixture {
+ protected:
+  std::string saved_cwd;
+
+  // The user file "user_tester.vesk": every setting empty but those given.
+  // Its start chunk and links load every setting (a file is saved whole).
+  void write_user_file(const std::vector<std::pair<std::string, std::string>>& values) {
+    std::vector<std::string> groups(1);
+    for (const char* const* name = settings; *name != nullptr; ++name) {
+      if (groups.back().size() + std::strlen(*name) > 200) groups.emplace_back();
+      groups.back() += std::string(groups.back().empty() ? "" : " ") + *name;
+    }
+    std::vector<std::string> chunks;
+    int id = 1;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      const std::string next = i + 1 < groups.size() ? "link_" + std::to_string(i + 1) : "";
+      chunks.push_back(active_section(id++, i == 0 ? "start" : "link_" + std::to_string(i), set_row,
+                                      {{"cel", groups[i]}, {"uzenet", ""}, {"mikor_kuldje", "0"},
+                                       {"tovabbkapcsolas", next}}));
+    }
+    for (const char* const* name = settings; *name != nullptr; ++name) {
+      std::string value;
+      for (const auto& [key, v] : values)
+        if (key == *name) value = v;
+      chunks.push_back(set_chunk(id++, *name, value));
+    }
+    write_temp_file("user_tester.vesk", text_level(chunks));
+  }
+
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    saved_cwd = cwd;
+    write_temp_file("active description.vesk", read_file("active description.vesk"));
+    write_temp_file("menu.vesk", read_file("../../shell/program/menu.vesk"));
+    mkdir((temp_folder() + "game").c_str(), 0755);
+    write_user_file({});
+    ASSERT_EQ(chdir(temp_folder().c_str()), 0);
+    LogicFixture::SetUp();
+    scene_control.init();
+    scene_chunks_register();
+    player_user.init();
+    option::construct();
+    u.font.set_font("menu.vesk/", 88.0f, 66.0f, 24.0f);
+  }
+  void TearDown() override {
+    if (saved_cwd.empty()) return;
+    option::close_panel();
+    option::destruct();
+    // The user file is not saved: the test's settings stay in its own copy.
+    player_user.init();
+    close_registry();
+    scene_control.release();
+    scene_chunks_unregister();
+    open_registry();
+    LogicFixture::TearDown();
+    EXPECT_EQ(chdir(saved_cwd.c_str()), 0);
+  }
+
+  void start_user() { ASSERT_EQ(player_user.set_user("tester"), 1); }
+
+  static void key(std::int32_t action, std::int32_t code = 0) {
+    command down[3] = {command_word(std::int32_t{msg_control_down}), command_word(action), command_word(code)};
+    option::user_owner(&u, down);
+  }
+  static void release(std::int32_t action) {
+    command up[3] = {command_word(std::int32_t{msg_control_up}), command_word(action), 0};
+    option::user_owner(&u, up);
+  }
+  // An arrow: held over one repeat tick, then released.
+  static void arrow(std::int32_t action) {
+    key(action);
+    u.drawn_since_tick = 1;
+    option::menu_key_repeat(20.0f);
+    release(action);
+    option::menu_key_repeat(20.0f);
+  }
+  static void show(option_menu_line* panel, std::int32_t line) {
+    option::set_menu_keys();
+    option::go_to_panel(panel, line);
+  }
+  static std::string shown(int line) { return u.current_panel[line].text; }
+  static std::string stored(const std::string& setting) { return deliver("user_tester.vesk/" + setting, "get"); }
+};
+
+struct choice_case {
+  const char* stored;
+  const char* shown;
+};
+
+class OptionMenuChoice : public OptionMenu, public ::testing::WithParamInterface<choice_case> {};
+
+// A stored index outside the values shows the first value.
+TEST_P(OptionMenuChoice, ShowsTheStoredIndexAndOnlyAnIndexOfTheValues) {
+  write_user_file({{"do_shadow_detail", GetParam().stored}});
+  start_user();
+  show(option_menu::graphics_panel(), 0);
+  EXPECT_EQ(shown(6), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, OptionMenuChoice,
+                         ::testing::Values(choice_case{"2", "medium"}, choice_case{"4", "very high"},
+                                           choice_case{"", "very low"}, choice_case{"-1", "very low"},
+                                           choice_case{"5", "very low"}, choice_case{"2147483647", "very low"}));
+
+TEST_F(OptionMenu, ChoiceStepsWrapAndAreStoredAndTheDriverSkipsWhatIsNotLoaded) {
+  write_user_file({{"do_resolution", "0"}, {"do_engine", "0"}});
+  start_user();
+  show(option_menu::graphics_panel(), 3);  // video mode
+  ASSERT_EQ(u.selected_line, 3);
+  struct step {
+    std::int32_t arrow;
+    const char* shown;
+    const char* stored;
+  };
+  for (const step& s : {step{act_left, "1024 * 768", "2"}, step{act_right, "640 * 480", "0"},
+                        step{act_right, "800 * 600", "1"}}) {
+    arrow(s.arrow);
+    EXPECT_EQ(shown(4), s.shown);
+    EXPECT_EQ(stored("do_resolution"), s.stored);
+  }
+  EXPECT_EQ(u.selected_line, 3) << "a redraw keeps the selection";
+  // Enter steps on like right.
+  key(act_enter);
+  EXPECT_EQ(shown(4), "1024 * 768");
+
+  // Without a Glide or OpenGL library every step lands on software again.
+  ASSERT_EQ(glide.module, nullptr);
+  option::select_line(1);
+  arrow(act_right);
+  EXPECT_EQ(shown(2), "software");
+  EXPECT_EQ(stored("do_engine"), "0");
+}
+
+TEST_F(OptionMenu, LookSpeedShowsTheStoredValueScaledAndStoresItsSteps) {
+  write_user_file({{"do_mouse_look_speed", "0.25"}});
+  start_user();
+  show(option_menu::mouse_settings_panel(), 9);
+  ASSERT_EQ(u.selected_line, 9);
+  EXPECT_EQ(shown(10), "  5");
+  arrow(act_right);
+  EXPECT_EQ(shown(10), "  6");
+  EXPECT_EQ(stored("do_mouse_look_speed"), "0.3000000000");
+  key(act_clear);
+  EXPECT_EQ(shown(10), "  1");
+  EXPECT_EQ(stored("do_mouse_look_speed"), "0.0500000000");
+}
+
+TEST_F(OptionMenu, SwitchesShowYesOrNoAndTakeTheYesNoKeysWhileSelected) {
+  write_user_file({{"do_mouse_look", "on"}});
+  start_user();
+  show(option_menu::mouse_settings_panel(), 0);
+  EXPECT_EQ(shown(2), "no") << "an empty answer";
+  EXPECT_EQ(shown(8), "yes");
+  ASSERT_EQ(u.selected_line, 1);
+  EXPECT_EQ(u.yes_no_live, 1u);
+  key(act_yes);
+  EXPECT_EQ(shown(2), "yes");
+  EXPECT_EQ(stored("do_invert_mouse_step"), "on");
+  key(act_enter);
+  EXPECT_EQ(shown(2), "no");
+  EXPECT_EQ(stored("do_invert_mouse_step"), "off");
+  // The look speed line does not take them.
+  key(act_end);
+  EXPECT_EQ(u.selected_line, 9);
+  EXPECT_EQ(u.yes_no_live, 0u);
+}
+
+TEST_F(OptionMenu, TheSelectionWrapsSkipsWhatCannotBeSelectedAndHomeAndEndFindTheEnds) {
+  show(option_menu::options_panel(), 0);
+  EXPECT_EQ(u.selected_line, 1) << "line 0 lands on the first selectable line";
+  arrow(act_up);
+  EXPECT_EQ(u.selected_line, 5) << "up on the first wraps to the last";
+  arrow(act_down);
+  EXPECT_EQ(u.selected_line, 1) << "down on the last wraps to the first";
+  key(act_end);
+  EXPECT_EQ(u.selected_line, 5);
+  key(act_home);
+  EXPECT_EQ(u.selected_line, 1);
+
+  // A panel of lines that all refuse: once around, nothing selected.
+  show(option_menu::help_panel(), 0);
+  EXPECT_EQ(u.selected_line, -1);
+  arrow(act_down);
+  EXPECT_EQ(u.selected_line, -1);
+  key(act_esc);
+  EXPECT_EQ(u.current_panel, option_menu::options_panel());
+  EXPECT_EQ(u.selected_line, 1);
+}
+
+TEST_F(OptionMenu, EscGoesOneLevelUpToTheLineItCameFromAndOptionsOnlyAfterALevel) {
+  struct up_case {
+    option_menu_line* panel;
+    option_menu_line* parent;
+    std::int32_t line;
+  };
+  for (const up_case& c :
+       {up_case{option_menu::graphics_panel(), option_menu::options_panel(), 4},
+        up_case{option_menu::customize_player_panel(), option_menu::options_panel(), 2},
+        up_case{option_menu::customize_controls_panel(), option_menu::options_panel(), 3},
+        up_case{option_menu::quit_panel(), option_menu::options_panel(), 5},
+        up_case{option_menu::mouse_settings_panel(), option_menu::customize_controls_panel(), 1},
+        up_case{option_menu::moving_controls_panel(), option_menu::customize_controls_panel(), 2},
+        up_case{option_menu::weapon_controls_panel(), option_menu::customize_controls_panel(), 3}}) {
+    show(c.panel, 0);
+    key(act_esc);
+    EXPECT_EQ(u.current_panel, c.parent);
+    EXPECT_EQ(u.selected_line, c.line);
+  }
+  // No level entered yet: esc in "options" stays.
+  show(option_menu::options_panel(), 4);
+  key(act_esc);
+  EXPECT_EQ(u.panel_shown, 1u);
+  EXPECT_EQ(u.current_panel, option_menu::options_panel());
+  // F1 shows the keys; page up goes back like esc.
+  key(act_help);
+  EXPECT_EQ(u.current_panel, option_menu::help_panel());
+  key(act_page_up);
+  EXPECT_EQ(u.current_panel, option_menu::options_panel());
+  EXPECT_EQ(u.selected_line, 1);
+}
+
+TEST_F(OptionMenu, OnTheQuitPanelYQuitsFromEitherLineAndNGoesBackToQuit) {
+  // "start level" without levels does nothing; "y" is dead in "options".
+  show(option_menu::options_panel(), 1);
+  key(act_enter);
+  EXPECT_EQ(u.current_panel, option_menu::options_panel());
+  key(act_yes);
+  EXPECT_EQ(game_system.quit, 0u);
+
+  for (std::int32_t line : {1, 2}) {
+    show(option_menu::quit_panel(), line);
+    EXPECT_EQ(u.yes_no_live, 1u);
+    key(act_no);
+    EXPECT_EQ(u.current_panel, option_menu::options_panel());
+    EXPECT_EQ(u.selected_line, 5);
+    show(option_menu::quit_panel(), line);
+    key(act_yes);
+    EXPECT_EQ(game_system.quit, 1u);
+    game_system.quit = 0;
+  }
+}
+
+TEST_F(OptionMenu, AKeyBindingCapturesOneOrTwoKeysAndOnlyTheCaptureKeysAreBoundMeanwhile) {
+  start_user();
+  show(option_menu::moving_controls_panel(), 0);
+  ASSERT_EQ(u.selected_line, 1);
+  EXPECT_EQ(shown(2), "???");
+  struct capture_case {
+    const char* key;  // null: delete
+    const char* shown;
+    const char* stored;
+  };
+  for (const capture_case& c : {capture_case{"w", "w", "w"}, capture_case{"up", "w up", "w up"},
+                                capture_case{"x", "x", "x"}, capture_case{nullptr, "???", ""}}) {
+    if (c.key != nullptr) {
+      key(act_enter);
+      EXPECT_EQ(u.key_sets[option_key_set::capture], 1u);
+      EXPECT_EQ(u.key_sets[option_key_set::menu], 0u);
+      command captured[2] = {command_word(std::int32_t{msg_menu_key_captured}), command_word(c.key)};
+      option::send_to_line(captured);
+    } else {
+      key(act_clear);
+    }
+    EXPECT_EQ(u.key_sets[option_key_set::menu], 1u);
+    EXPECT_EQ(shown(2), c.shown);
+    EXPECT_EQ(stored("do_bind_forward"), c.stored);
+  }
+  // Tilde or a function key cancels: nothing stored.
+  key(act_enter);
+  key(act_cancel);
+  EXPECT_EQ(u.key_sets[option_key_set::menu], 1u);
+  EXPECT_EQ(stored("do_bind_forward"), "");
+}
+
+// A second key after a stored key name that leaves no room for it starts
+// over with that key alone.
+TEST_F(OptionMenu, ASecondKeyThatDoesNotFitAfterTheFirstStartsOver) {
+  const std::string long_word(250, 'k');
+  write_user_file({{"do_bind_forward", long_word}});
+  start_user();
+  show(option_menu::moving_controls_panel(), 1);
+  EXPECT_EQ(shown(2), long_word);
+  key(act_enter);
+  command captured[2] = {command_word(std::int32_t{msg_menu_key_captured}), command_word("num_asterisk")};
+  option::send_to_line(captured);
+  EXPECT_EQ(shown(2), "num_asterisk");
+  EXPECT_EQ(stored("do_bind_forward"), "num_asterisk");
+}
+
+TEST_F(OptionMenu, TheNameEditorTypesAtMostFifteenCharactersAndEnterSwitchesTheUser) {
+  start_user();
+  show(option_menu::customize_player_panel(), 0);
+  EXPECT_EQ(shown(2), "tester");
+  key(act_enter);
+  EXPECT_EQ(u.editing, 1u);
+  EXPECT_EQ(u.key_sets[option_key_set::text], 1u);
+  EXPECT_EQ(u.key_sets[option_key_set::menu], 0u);
+  const char* letters = "abcdefghijklmnopqrst";
+  for (const char* c = letters; *c != '\0'; ++c) {
+    const char name[2] = {*c, '\0'};
+    command typed[2] = {command_word(std::int32_t{msg_menu_character}), command_word(name)};
+    option::send_to_line(typed);
+  }
+  // "tester" and nine letters; what is typed past them goes under the mark.
+  EXPECT_STREQ(u.edit_buffer, "testerabcdefghi_");
+  key(act_text_enter);
+  EXPECT_EQ(u.editing, 0u);
+  EXPECT_EQ(u.key_sets[option_key_set::menu], 1u);
+  EXPECT_STREQ(player_user.user_name, "testerabcdefghi");
+  EXPECT_EQ(shown(2), "testerabcdefghi");
+}
+
+TEST_F(OptionMenu, TheLevelPanelKeepsEveryLevelWithItsRowTextAndChunk) {
+  const std::string longest(259, 'z');
+  option::add_level_line("the halls", "level1.vesk/start");
+  option::add_level_line(longest.c_str(), "level2.vesk/start");
+  option::add_level_line("the crypt", "level3.vesk/start");
+  ASSERT_EQ(u.level_count, 3);
+  option_menu_line* panel = option_menu::level_panel();
+  EXPECT_STREQ(panel[0].text, "select level");
+  struct level_case {
+    const char* text;
+    float row;
+    const char* chunk;
+  };
+  const level_case levels[] = {{"the halls", 3.0f, "level1.vesk/start"},
+                               {longest.c_str(), 4.0f, "level2.vesk/start"},
+                               {"the crypt", 5.0f, "level3.vesk/start"}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(panel[2 + i].text, levels[i].text);
+    EXPECT_EQ(panel[2 + i].row, levels[i].row);
+    EXPECT_STREQ(option_menu::level_chunk_name(i), levels[i].chunk);
+  }
+  EXPECT_EQ(panel[5].text, nullptr);
+  // "start level" now opens it on the first level; esc goes back to line 1.
+  show(option_menu::options_panel(), 1);
+  key(act_enter);
+  EXPECT_EQ(u.current_panel, panel);
+  EXPECT_EQ(u.selected_line, 2);
+  key(act_esc);
+  EXPECT_EQ(u.current_panel, option_menu::options_panel());
+  EXPECT_EQ(u.selected_line, 1);
+}
+
+// A "level" command while the level panel is shown or remembered: the
+// panel is rebuilt in a new place, and the menu follows it there.
+TEST_F(OptionMenu, ALevelAddedWhileTheLevelPanelIsShownShowsItInTheNewPanel) {
+  option::add_level_line("the halls", "level1.vesk/start");
+  show(option_menu::level_panel(), 0);
+  ASSERT_EQ(u.selected_line, 2);
+  option::add_level_line("the crypt", "level2.vesk/start");
+  EXPECT_EQ(u.current_panel, option_menu::level_panel());
+  EXPECT_EQ(u.panel_to_reopen, option_menu::level_panel());
+  EXPECT_EQ(u.selected_line, 2);
+  EXPECT_EQ(u.line_count, 4);
+  arrow(act_down);
+  EXPECT_EQ(u.selected_line, 3);
+  EXPECT_STREQ(u.current_panel[3].text, "the crypt");
+  key(act_esc);
+  EXPECT_EQ(u.current_panel, option_menu::options_panel());
+}
+
+TEST_F(OptionMenu, HeldArrowsRepeatAtTheMoversTicks) {
+  show(option_menu::graphics_panel(), 0);
+  key(act_down);
+  // Ticks of 20 ms with a frame drawn between: the steps of the repeat.
+  std::vector<int> stepped;
+  std::int32_t before = u.selected_line;
+  for (int tick = 1; tick <= 40; ++tick) {
+    u.drawn_since_tick = 1;
+    option::menu_key_repeat(20.0f);
+    if (u.selected_line != before) stepped.push_back(tick);
+    before = u.selected_line;
+  }
+  EXPECT_EQ(stepped, (std::vector<int>{1, 14, 22, 28, 33, 38}));
+  release(act_down);
+}
+
+}  // namespace
+
+namespace {
+
+struct refused_case {
+  const char* what;
+  void (*run)();
+  const char* text;
+  const char* code_line;
+};
+
+class OptionMenuRefuses : public OptionMenu, public ::testing::WithParamInterface<refused_case> {};
+
+TEST_P(OptionMenuRefuses, WithTheCodeOfTheHandler) {
+  EXPECT_REPORT(GetParam().text, GetParam().code_line, GetParam().run());
+}
+
+void send_to(option_menu_line* line, std::int32_t message) { option_menu::send(line, message); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, OptionMenuRefuses,
+    ::testing::Values(
+        refused_case{"an action the device never binds",
+                     [] {
+                       command down[3] = {command_word(std::int32_t{msg_control_down}), command_word(std::int32_t{50}),
+                                          0};
+                       option::user_owner(&option_state, down);
+                     },
+                     "game:: option:: user: Nincs kezelve ez a lenyomas/felengedes kontrol ! \n\n <-  ",
+                     "game:: option:: Error code: E5248"},
+        refused_case{"yes to a text line", [] { send_to(&option_menu::options_panel()[0], msg_menu_yes); },
+                     "game:: option menu:: default_text_line: Nem kiertekelheto command ! ",
+                     "game:: option menu:: Error code: E5247"},
+        refused_case{"a key to a menu line",
+                     [] { send_to(&option_menu::options_panel()[2], msg_menu_character); },
+                     "game:: option menu:: default_menu_line: Nem kiertekelheto command ! ",
+                     "game:: option menu:: Error code: E5246"},
+        refused_case{"deselect to an up line", [] { send_to(&option_menu::options_panel()[8], msg_menu_deselect); },
+                     "game:: option menu:: default_up_line: Nem kiertekelheto command ! ",
+                     "game:: option menu:: Error code: E5249"}),
+    [](const ::testing::TestParamInfo<refused_case>& info) { return std::to_string(info.index); });
+
+TEST_F(OptionMenu, TheUserCallbackIgnoresEveryOtherMessage) {
+  show(option_menu::options_panel(), 1);
+  char text[512] = "";
+  command identify[2] = {command_word(std::int32_t{msg_identify}), command_word(text)};
+  option::user_owner(&u, identify);
+  command held[3] = {command_word(std::int32_t{msg_control_held}), command_word(std::int32_t{50}), 0};
+  option::user_owner(&u, held);
+  EXPECT_EQ(u.selected_line, 1);
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// The option menu in the whole program on a copy of the demo game, each run
+// a process of its own: keys go in as SDL events through the headless main
+// window, and a script on the game thread waits for the menu's state before
+// it presses the next one. The title ends on space; the options' fourth
+// line opens "graphics options", whose video mode changes the user file;
+// esc goes back with the same line selected; a level line leaves the menu
+// for the level; the quit line ends the program with 0. The menu's sounds
+// are seen in the sound system's console lines after the script's marks.
+// Screenshots of the title and of two panels are written as PNG into the
+// build folder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "core/active_type.h"
+#include "core/command_line.h"
+#include "core/messages.h"
+#include "elements/logic/elements_logic.h"
+#include "physics/physics_register.h"
+#include "platform/output_dialog.h"
+#include "platform/screen.h"
+#include "platform/screen_records.h"
+#include "platform/system_environment.h"
+#include "render/engine.h"
+#include "render/render_services.h"
+#include "shell/game_system.h"
+#include "shell/loop/game_main_loop.h"
+#include "shell/option.h"
+#include "shell/player_services.h"
+#include "tests/platform/platform_test_support.h"
+#include "tests/test_temp.h"
+
+namespace {
+
+option_unit& u = option_state;
+
+// What the run does after the graphics panel: choose the first level, or quit.
+enum class ending { level, quit };
+ending run_ending = ending::level;
+
+int frames = 0, step = 0, wait_frames = 0;
+int graphics_selected = -1, back_selected = -1, level_selected = -1, quit_selected = -1;
+std::string resolution_shown, resolution_stored;
+void (*real_show_frame)();
+
+// The element types that the levels use and the program does not have yet
+// stand in as units that only hold their point.
+struct stand_in_element {
+  connect_point point;
+};
+std::vector<std::unique_ptr<stand_in_element>> stand_ins;
+
+std::int32_t stand_in_chunk(connect_point* point, command* cmd) {
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_create:
+      stand_ins.push_back(std::make_unique<stand_in_element>());
+      stand_ins.back()->point.init(&stand_in_chunk);
+      command_set_ptr(cmd, 1, &stand_ins.back()->point);
+      return 0;
+    case msg_chunk_link:
+      point->connect(command_ptr<connect_point>(cmd, 1));
+      return 0;
+    case msg_chunk_release:
+    case msg_chunk_destroy:
+      point->disconnect_all();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void mark(const char* text) { output_dialog.write_line(text); }
+
+void key(SDL_Scancode code, bool down) { push_key(down, code); }
+void tap(SDL_Scancode code) {
+  key(code, true);
+  key(code, false);
+}
+
+// The engine's screen as <build>/<name>.png, through the screenshot files.
+void screenshot(const char* name) {
+  engine_screen s{};
+  engine__get_defined_screen(&s);
+  if (s.pixels == nullptr) return;
+  const std::string base = std::string(VESK_BUILD_FOLDER) + "/" + name;
+  clip_description clip{};
+  clip.right = s.width;
+  clip.bottom = s.height;
+  screen_class::screenshot_class::save(base.c_str(), &clip);
+  const std::string command = "/usr/bin/convert -size " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                              " -depth 8 rgb:" + base + ".raw " + base + ".png";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "convert failed for %s\n", name);
+  std::remove((base + ".raw").c_str());
+  std::remove((base + ".bif").c_str());
+}
+
+std::string ask_user_file(const char* chunk) {
+  command_line line;
+  line.construct();
+  line.add("get");
+  player_user.send_to_user(chunk, &line);
+  return line.get_text();
+}
+
+bool on_panel(option_menu_line* panel) { return u.panel_shown && u.current_panel == panel; }
+
+// Presses an arrow until the selection is `target`: one press per step,
+// released once the selection moved (the arrows step at the mover's ticks).
+struct arrow_walk {
+  SDL_Scancode code;
+  int target;
+  bool held;
+  int from;
+};
+arrow_walk walk{SDL_SCANCODE_DOWN, 0, false, 0};
+
+// 1 once the selection is at the walk's target.
+bool walking() {
+  if (walk.held) {
+    if (u.selected_line != walk.from) {
+      key(walk.code, false);
+      walk.held = false;
+    }
+    return false;
+  }
+  if (u.selected_line == walk.target) return true;
+  key(walk.code, true);
+  walk.held = true;
+  walk.from = u.selected_line;
+  return false;
+}
+
+void start_walk(SDL_Scancode code, int target) { walk = arrow_walk{code, target, false, 0}; }
+
+// One script step per frame at most: each waits for its state.
+void script() {
+  switch (step) {
+    case 0:
+      if (!u.title_running || !u.camera.enabled || ++wait_frames < 10) return;
+      wait_frames = 0;
+      screenshot("option_menu_title");
+      // The player control's first user, which the player sets in a game.
+      player_user.set_user("player");
+      tap(SDL_SCANCODE_SPACE);
+      break;
+    case 1:
+      if (!on_panel(option_menu::options_panel()) || u.selected_line != 1) return;
+      screenshot("option_menu_options");
+      mark("mark down");
+      start_walk(SDL_SCANCODE_DOWN, run_ending == ending::level ? 4 : 5);
+      break;
+    case 2:
+      if (!walking()) return;
+      mark("mark enter");
+      tap(SDL_SCANCODE_RETURN);
+      if (run_ending == ending::quit) step = 20 - 1;
+      break;
+    case 3:
+      if (!on_panel(option_menu::graphics_panel())) return;
+      graphics_selected = u.selected_line;
+      screenshot("option_menu_graphics");
+      start_walk(SDL_SCANCODE_DOWN, 3);
+      break;
+    case 4:
+      if (!walking()) return;
+      key(SDL_SCANCODE_RIGHT, true);
+      break;
+    case 5:
+      // Right steps at the next mover tick, like every arrow.
+      if (std::strcmp(u.current_panel[4].text, "800 * 600") != 0) return;
+      key(SDL_SCANCODE_RIGHT, false);
+      resolution_shown = u.current_panel[4].text;
+      resolution_stored = ask_user_file("do_resolution");
+      tap(SDL_SCANCODE_ESCAPE);
+      break;
+    case 6:
+      if (!on_panel(option_menu::options_panel())) return;
+      back_selected = u.selected_line;
+      start_walk(SDL_SCANCODE_UP, 1);
+      break;
+    case 7:
+      if (!walking()) return;
+      tap(SDL_SCANCODE_RETURN);
+      break;
+    case 8:
+      if (u.level_count == 0 || !on_panel(u.level_panel)) return;
+      level_selected = u.selected_line;
+      mark("mark level");
+      tap(SDL_SCANCODE_RETURN);
+      break;
+    case 9:
+      // The level loads in play mode; a few frames of it, then the end.
+      if (u.panel_shown || game_mode::current != game_mode::play || ++wait_frames < 30) return;
+      game_system.set_quit();
+      break;
+    case 20:
+      if (!on_panel(option_menu::quit_panel())) return;
+      quit_selected = u.selected_line;
+      tap(SDL_SCANCODE_RETURN);
+      break;
+    default:
+      return;
+  }
+  ++step;
+}
+
+void watch_show_frame() {
+  ++frames;
+  script();
+  if (frames > 5000) {
+    std::fprintf(stderr, "\nstuck at step %d\n", step);
+    game_system.set_quit();
+  }
+  real_show_frame();
+}
+
+void report() {
+  std::fflush(stdout);
+  std::fprintf(stderr, "\ngraphics %d shown %s stored %s back %d level %d quit %d\n", graphics_selected,
+               resolution_shown.c_str(), resolution_stored.c_str(), back_selected, level_selected, quit_selected);
+}
+
+[[noreturn]] void run_demo(ending how) {
+  run_ending = how;
+  dup2(2, 1);
+  // A copy: the user file is saved into its "game/" folder.
+  const std::string folder = vesk_test::make_temp_folder("option_menu");
+  const std::string copy = "cp -r '" VESK_DEMO_FOLDER "/.' '" + folder + "'";
+  if (std::system(copy.c_str()) != 0 || chdir(folder.c_str()) != 0) _exit(3);
+  render_register_services();
+  render_register_hardware_engines();
+  shell_register_services();
+  physics_register();
+  elements_logic_register();
+  for (connect_handler& handler : active_type_chunk_handler)
+    if (handler == nullptr) handler = &stand_in_chunk;
+  real_show_frame = game_frame.show_frame;
+  game_frame.show_frame = watch_show_frame;
+  const int code = vesk_main();
+  report();
+  std::fprintf(stderr, "exit %d\n", code);
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+TEST(OptionMenuProgram, TheTitleEndsOnSpaceAPanelSetsTheUserFileEscReturnsAndALevelLineLoadsTheLevel) {
+  EXPECT_EXIT(run_demo(ending::level), ::testing::ExitedWithCode(0),
+              // Moving plays the step sound, entering a panel the select sound.
+              "mark down\r?\n(.|\n)*option_step / sound/option_step.wav was loaded"
+              "(.|\n)*mark enter\r?\n(.|\n)*option_select / sound/option_select.wav was loaded"
+              "(.|\n)*mark level\r?\n(.|\n)*load new scene \\(level1.vesk\\)(.|\n)*ready."
+              "(.|\n)*\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level 2 quit -1\nexit 0");
+}
+
+TEST(OptionMenuProgram, TheQuitLineEndsTheProgramWithZero) {
+  EXPECT_EXIT(run_demo(ending::quit), ::testing::ExitedWithCode(0),
+              "\ngraphics -1 shown  stored  back -1 level -1 quit 1\nexit 0");
+}
+
+}  // namespace

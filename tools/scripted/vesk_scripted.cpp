@@ -1,0 +1,421 @@
+// vesk driven by a script: the same libraries and start as vesk, plus a
+// thread that feeds key presses and mouse movements into the window thread
+// as SDL events (the way the window's own events arrive), and screenshots
+// that the game thread takes of drawn frames with the screen's screenshot
+// writer. Used for the demo's screenshots, the soak run and the start-up
+// timing; it is a tool beside the programs, not one of them.
+//
+// Usage (in the game's folder): vesk_scripted SCRIPT   (SCRIPT "-": stdin)
+// One step per line; "#" starts a comment:
+//   title              wait until a presented frame shows a picture
+//   frames N           wait until N more frames are presented
+//   wait MS            sleep MS milliseconds
+//   key NAME...        press and release each key (SDL key names: Escape,
+//                      Return, Up, Space, F1, A, ...)
+//   shot NAME          write the next drawn frame as NAME.raw and NAME.bif
+//   random SECONDS SEED  random keys (never Escape), mouse movements and
+//                      buttons for that long; every key and button is let
+//                      go at the end
+//   exit-now           end the process at once with exit code 0 (timing)
+// After the last step the program must end by itself within 60 s (the
+// script's keys end it). Exit code: the program's, or 2 for a script that
+// cannot be read or a program that ended before its script, 3 when no frame
+// came for 30 s or the program did not end.
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/game_main_loop.h"
+#include "platform/host/window.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+#include "platform/software_engine_services.h"
+#include "platform/system_environment.h"
+#include "release/program_services.h"
+#include "shell/loop/game_main_loop.h"
+
+extern const int vesk_release_build = 0;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+const clock_type::time_point started = clock_type::now();
+constexpr int frame_wait_limit_ms = 30000;
+constexpr int end_wait_limit_ms = 60000;
+
+std::atomic<std::int64_t> frames_presented{0};
+std::atomic<int> picture_seen{0};
+std::atomic<int> shot_pending{0};
+std::string shot_name;
+
+double milliseconds_since_start() {
+  return std::chrono::duration<double, std::milli>(clock_type::now() - started).count();
+}
+
+// Any lit pixel in the rows of the engine's screen.
+bool screen_shows_a_picture(const engine_screen& s) {
+  if (s.pixels == nullptr) return false;
+  const auto* rows = static_cast<const unsigned char*>(s.pixels);
+  const std::int32_t row_bytes = s.width * s.bytes_per_pixel;
+  for (std::int32_t y = 0; y < s.height; ++y) {
+    const unsigned char* row = rows + std::intptr_t(y) * s.bytes_per_row;
+    for (std::int32_t x = 0; x < row_bytes; ++x)
+      if (row[x] != 0) return true;
+  }
+  return false;
+}
+
+// Game thread: the frame is drawn; shoot it, then present it as vesk does.
+void scripted_show_frame() {
+  if (shot_pending.load(std::memory_order_acquire)) {
+    engine_screen s{};
+    software_engine.get_defined_screen(&s);
+    if (s.pixels != nullptr) {
+      const clip_description whole{0, 0, s.width, 0, s.height};
+      screen_class::screenshot_class::save(shot_name.c_str(), &whole);
+      shot_pending.store(0, std::memory_order_release);
+    }
+  }
+  if (!picture_seen.load(std::memory_order_relaxed)) {
+    engine_screen s{};
+    software_engine.get_defined_screen(&s);
+    if (screen_shows_a_picture(s)) {
+      std::fprintf(stderr, "scripted: first picture presented %.1f ms after the start\n", milliseconds_since_start());
+      picture_seen.store(1, std::memory_order_release);
+    }
+  }
+  screen.show_frame();
+  frames_presented.fetch_add(1, std::memory_order_release);
+}
+
+// ---- events into the window thread -------------------------------------------------
+
+void push_on_window_thread(void* raw) {
+  SDL_Event* event = static_cast<SDL_Event*>(raw);
+  SDL_Window* window = host_sdl_window(host_main_window());
+  const std::uint32_t id = window != nullptr ? SDL_GetWindowID(window) : 0;
+  switch (event->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: event->key.windowID = id; break;
+    case SDL_MOUSEMOTION: event->motion.windowID = id; break;
+    default: event->button.windowID = id; break;
+  }
+  SDL_PushEvent(event);
+}
+
+// The window thread serves requests until the game thread has ended, and
+// the game thread's last act takes this lock: a push either completes
+// before that or is left out.
+std::mutex push_lock;
+int game_ended = 0;  // under push_lock
+
+void push(SDL_Event event) {
+  std::lock_guard<std::mutex> lock(push_lock);
+  if (game_ended) return;
+  host_call_on_window_thread(&push_on_window_thread, &event);
+}
+
+bool game_has_ended() {
+  std::lock_guard<std::mutex> lock(push_lock);
+  return game_ended != 0;
+}
+
+void scripted_game_thread() {
+  game_main_loop_procedure_body();
+  std::lock_guard<std::mutex> lock(push_lock);
+  game_ended = 1;
+}
+
+[[noreturn]] void fail_now(const char* what) {
+  std::fprintf(stderr, "scripted: FAILED: %s\n", what);
+  std::fflush(nullptr);
+  _exit(3);
+}
+
+// Waits until done() holds; fatal after frame_wait_limit_ms.
+template <typename condition>
+void wait_for(condition done, const char* what) {
+  const auto limit = clock_type::now() + std::chrono::milliseconds(frame_wait_limit_ms);
+  while (!done()) {
+    if (game_has_ended()) return;
+    if (clock_type::now() > limit) fail_now(what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void push_key(SDL_Scancode code, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = code;
+  event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+  push(event);
+}
+
+void push_motion(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = x;
+  event.motion.y = y;
+  event.motion.xrel = dx;
+  event.motion.yrel = dy;
+  push(event);
+}
+
+void push_button(std::uint8_t button, bool down, std::int32_t x, std::int32_t y) {
+  SDL_Event event{};
+  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.button = button;
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.button.x = x;
+  event.button.y = y;
+  push(event);
+}
+
+// The keys of the random phase: the game's keys without Escape, which ends
+// the program while there are no menus.
+const SDL_Scancode random_keys[] = {
+    SDL_SCANCODE_UP,     SDL_SCANCODE_DOWN,   SDL_SCANCODE_LEFT,      SDL_SCANCODE_RIGHT,  SDL_SCANCODE_RETURN,
+    SDL_SCANCODE_SPACE,  SDL_SCANCODE_TAB,    SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_LCTRL,
+    SDL_SCANCODE_A,      SDL_SCANCODE_D,      SDL_SCANCODE_S,         SDL_SCANCODE_W,      SDL_SCANCODE_E,
+    SDL_SCANCODE_Q,      SDL_SCANCODE_Z,      SDL_SCANCODE_1,         SDL_SCANCODE_2,      SDL_SCANCODE_0,
+    SDL_SCANCODE_F1,     SDL_SCANCODE_F2,     SDL_SCANCODE_F5,        SDL_SCANCODE_F12,    SDL_SCANCODE_PAGEUP,
+    SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_8,   SDL_SCANCODE_KP_ENTER,  SDL_SCANCODE_MINUS,  SDL_SCANCODE_COMMA,
+};
+constexpr int random_key_count = sizeof random_keys / sizeof random_keys[0];
+
+void random_input(double seconds, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  auto below = [&random](int bound) { return int(random() % std::uint32_t(bound)); };
+  bool held[random_key_count] = {};
+  bool buttons[3] = {};
+  const std::uint8_t button_codes[3] = {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT};
+  std::int32_t x = 320, y = 240;
+  std::int64_t events = 0;
+  const auto begin = clock_type::now();
+  const auto end = begin + std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(seconds));
+  std::int64_t frames_before = frames_presented.load();
+  auto frames_checked = clock_type::now();
+  while (clock_type::now() < end && !game_has_ended()) {
+    const int roll = below(100);
+    if (roll < 45) {
+      const int k = below(random_key_count);
+      held[k] = !held[k];
+      push_key(random_keys[k], held[k]);
+    } else if (roll < 90) {
+      const std::int32_t dx = below(81) - 40, dy = below(61) - 30;
+      x = (x + dx + 640) % 640;
+      y = (y + dy + 480) % 480;
+      push_motion(x, y, dx, dy);
+    } else {
+      const int b = below(3);
+      buttons[b] = !buttons[b];
+      push_button(button_codes[b], buttons[b], x, y);
+    }
+    ++events;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + below(30)));
+    // A game thread that stopped presenting frames has hung.
+    if (clock_type::now() - frames_checked > std::chrono::milliseconds(frame_wait_limit_ms)) {
+      if (frames_presented.load() == frames_before) fail_now("no frame presented during the random input");
+      frames_before = frames_presented.load();
+      frames_checked = clock_type::now();
+    }
+  }
+  for (int k = 0; k < random_key_count; ++k)
+    if (held[k]) push_key(random_keys[k], false);
+  for (int b = 0; b < 3; ++b)
+    if (buttons[b]) push_button(button_codes[b], false, x, y);
+  const double spent = std::chrono::duration<double>(clock_type::now() - begin).count();
+  std::fprintf(stderr, "scripted: %lld random events in %.1f s, %lld frames presented\n",
+               static_cast<long long>(events), spent, static_cast<long long>(frames_presented.load()));
+  // The game's own ways out (a menu's quit line) may be among the keys.
+  if (game_has_ended()) std::fprintf(stderr, "scripted: the program ended during the random input\n");
+}
+
+// ---- the script ---------------------------------------------------------------------
+
+enum class step_kind { title, frames, wait, key, shot, random, exit_now };
+
+struct step {
+  step_kind kind;
+  double number;        // frames, milliseconds or seconds
+  std::uint32_t seed;   // random
+  std::vector<SDL_Scancode> keys;
+  std::string name;     // shot
+  std::string line;
+};
+
+std::vector<step> script;
+std::atomic<int> script_done{0};
+
+// 1 and the step when the line is a known step with its arguments.
+bool parse_step(const std::string& line, step* out) {
+  std::istringstream words(line);
+  std::string word;
+  words >> word;
+  *out = step{step_kind::title, 0, 0, {}, {}, line};
+  if (word == "title") return true;
+  if (word == "exit-now") {
+    out->kind = step_kind::exit_now;
+    return true;
+  }
+  if (word == "frames" || word == "wait") {
+    out->kind = word == "frames" ? step_kind::frames : step_kind::wait;
+    return bool(words >> out->number) && out->number >= 0;
+  }
+  if (word == "random") {
+    out->kind = step_kind::random;
+    return bool(words >> out->number >> out->seed) && out->number >= 0;
+  }
+  if (word == "shot") {
+    out->kind = step_kind::shot;
+    return bool(words >> out->name);
+  }
+  if (word == "key") {
+    out->kind = step_kind::key;
+    while (words >> word) {
+      const SDL_Scancode code = SDL_GetScancodeFromName(word.c_str());
+      if (code == SDL_SCANCODE_UNKNOWN) return false;
+      out->keys.push_back(code);
+    }
+    return !out->keys.empty();
+  }
+  return false;
+}
+
+void run_step(const step& s) {
+  switch (s.kind) {
+    case step_kind::title:
+      wait_for([] { return picture_seen.load() != 0; }, "no picture presented");
+      break;
+    case step_kind::frames: {
+      const std::int64_t target = frames_presented.load() + std::int64_t(s.number);
+      wait_for([target] { return frames_presented.load() >= target; }, "no frame presented");
+      break;
+    }
+    case step_kind::wait: {
+      const auto end = clock_type::now() + std::chrono::duration<double, std::milli>(s.number);
+      while (clock_type::now() < end && !game_has_ended()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      break;
+    }
+    case step_kind::key:
+      for (SDL_Scancode code : s.keys) {
+        push_key(code, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        push_key(code, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      }
+      break;
+    case step_kind::shot:
+      shot_name = s.name;
+      shot_pending.store(1, std::memory_order_release);
+      wait_for([] { return shot_pending.load(std::memory_order_acquire) == 0; }, "no frame for the screenshot");
+      break;
+    case step_kind::random:
+      random_input(s.number, s.seed);
+      break;
+    case step_kind::exit_now:
+      std::fflush(nullptr);
+      _exit(0);
+  }
+}
+
+// Window thread: the window takes input and the game thread reads it.
+void read_input_open(void* raw) {
+  *static_cast<int*>(raw) = input.window_active && input.game_thread_running ? 1 : 0;
+}
+
+bool input_open() {
+  std::lock_guard<std::mutex> lock(push_lock);
+  if (game_ended) return false;
+  int open = 0;
+  host_call_on_window_thread(&read_input_open, &open);
+  return open != 0;
+}
+
+void run_script() {
+  // The window exists once the first frame is out; keys count once it is
+  // active (its focus event has been served).
+  wait_for([] { return frames_presented.load() > 0; }, "no frame presented");
+  wait_for([] { return input_open(); }, "the window does not take input");
+  // A step that has begun completes (its pushes are left out once the game
+  // has ended); the program may end in the last one.
+  for (const step& s : script) {
+    if (game_has_ended()) return;
+    std::fprintf(stderr, "scripted: %s\n", s.line.c_str());
+    run_step(s);
+  }
+  script_done = 1;
+  const auto limit = clock_type::now() + std::chrono::milliseconds(end_wait_limit_ms);
+  while (!game_has_ended()) {
+    if (clock_type::now() > limit) fail_now("the program did not end after the script");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Reads and checks every line before the program starts.
+bool read_script(const char* path) {
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (std::strcmp(path, "-") != 0) {
+    file.open(path);
+    if (!file) {
+      std::fprintf(stderr, "scripted: cannot read %s\n", path);
+      return false;
+    }
+    in = &file;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(*in, line)) {
+    ++number;
+    const std::size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    step s;
+    if (!parse_step(line, &s)) {
+      std::fprintf(stderr, "scripted: line %d is no step: %s\n", number, line.c_str());
+      return false;
+    }
+    script.push_back(s);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vesk_scripted SCRIPT (in the game's folder; SCRIPT - reads stdin)\n");
+    return 2;
+  }
+  if (!read_script(argv[1])) return 2;
+  vesk_register_program_services();
+  game_frame.show_frame = scripted_show_frame;
+  game_main_loop_hook = scripted_game_thread;
+  std::thread feeder(run_script);
+  const int code = vesk_main();
+  feeder.join();
+  std::fflush(nullptr);
+  if (!script_done.load()) {
+    std::fprintf(stderr, "scripted: FAILED: the program ended with %d before its script\n", code);
+    return 2;
+  }
+  std::fprintf(stderr, "scripted: the program ended with %d\n", code);
+  return code;
+}
