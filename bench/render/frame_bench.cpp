@@ -24,6 +24,7 @@
 #include "render/raster/engine_hooks.h"
 #include "render/raster/span_buffer.h"
 #include "render/raster/span_kernel.h"
+#include "bench/render/frame_figures.h"
 #include "tests/render/headless_engine.h"
 
 namespace {
@@ -96,6 +97,8 @@ struct bench_scene {
           face f{};
           f.face_texture = reinterpret_cast<texture*>(&textures[random() % textures.size()]);
           f.ambient = 256u << 21 | 256u << 10 | 128u;
+          // Full dynamic light in the lit frames (0 would light nothing).
+          f.brightness_resistance = 1.0f;
           for (std::int32_t k = 0; k < 4; ++k) {
             const float cx = (corner[k][0] - width * 0.5f) * z / engine.perspective;
             const float cy = (height * 0.5f - corner[k][1]) * z / engine.perspective;
@@ -221,10 +224,12 @@ void BM_Frame640x480(benchmark::State& state) {
   add_all();
   const std::int64_t pixels = count_drawn_pixels();
   state.counters["depth_complexity"] = complexity;
+  frame_figures::frame_times times;
   for (auto _ : state) {
-    vesk_bench_render_frame();
+    times.time(vesk_bench_render_frame);
     benchmark::DoNotOptimize(engine.screen.pixels[0]);
   }
+  times.report(state);
   state.counters["drawn_pixels"] = static_cast<double>(pixels);
   state.counters["s_per_drawn_pixel"] =
       benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsIterationInvariantRate |
@@ -234,19 +239,26 @@ void BM_Frame640x480(benchmark::State& state) {
 BENCHMARK(BM_Frame640x480)->Unit(benchmark::kMillisecond);
 
 // Fixed iterations for the callgrind script.
+std::uint64_t screen_hash() {
+  return frame_figures::hash_pixels(engine.screen.pixels, std::size_t(engine.screen.bytes_per_row) * height);
+}
+
 void BM_Frame640x480_Fixed(benchmark::State& state) {
   scene();
   for (auto _ : state) vesk_bench_render_frame();
+  frame_figures::label_hash(state, screen_hash());
 }
 BENCHMARK(BM_Frame640x480_Fixed)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_Frame640x480Lit(benchmark::State& state) {
   scene();
   lights();
+  frame_figures::frame_times times;
   for (auto _ : state) {
-    vesk_bench_render_frame_lit();
+    times.time(vesk_bench_render_frame_lit);
     benchmark::DoNotOptimize(engine.screen.pixels[0]);
   }
+  times.report(state);
   state.counters["screen_pixels"] = width * height;
 }
 BENCHMARK(BM_Frame640x480Lit)->Unit(benchmark::kMillisecond);
@@ -255,6 +267,7 @@ void BM_Frame640x480Lit_Fixed(benchmark::State& state) {
   scene();
   lights();
   for (auto _ : state) vesk_bench_render_frame_lit();
+  frame_figures::label_hash(state, screen_hash());
 }
 BENCHMARK(BM_Frame640x480Lit_Fixed)->Iterations(10)->Unit(benchmark::kMillisecond);
 

@@ -8,12 +8,12 @@
 // of vesk_bench_level1_frame under callgrind.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "bench/render/frame_figures.h"
+#include "bench/render/bench_systems.h"
 #include "bench/render/level1_walk.h"
 #include "core/active_type.h"
 #include "core/configuration.h"
@@ -38,8 +38,6 @@ constexpr int walk_frames = 360;
 constexpr float focus = 320.0f;  // 90 degrees across the screen
 const char* const demo_paths[] = {VESK_DEMO_FOLDER "/", nullptr};
 
-void quiet(const char*) {}
-
 // The level's game elements stand in as units that only hold their chunk
 // point: the frame draws the scene, not the elements.
 struct stand_in_element {
@@ -63,39 +61,31 @@ std::int32_t stand_in_chunk(connect_point* point, command* cmd) {
   }
 }
 
-// The memory system, the registry on the demo folder, the scene control and
-// the software engine on a 16-bit screen, and the present's second buffer.
+// The shared systems (bench_systems.h) with the registry on the demo
+// folder and the level's element types as stand-ins, the software engine on
+// a 16-bit screen, and the present's second buffer.
 struct bench_world {
   std::vector<std::uint8_t> work;
   std::vector<std::uint32_t> present_pixels;
   engine_screen present{};
 
-  bench_world() {
-    console_write_hook = quiet;
-    console_write_line_hook = quiet;
-    configuration.set_defaults();
-    memory_system_init();
-    project_file_control.init();
-    project_file_control.set_search_paths(demo_paths);
-    project_file_control.set_active_describe("active description.vesk");
-    for (connect_handler& h : active_type_chunk_handler) h = &stand_in_chunk;
-    scene_control.init();
-    texture_chunk_register();
-    scene_chunks_register();
-    const engine_screen s = start_headless_engine(work, width, height, 2, fatalerror);
-    present = s;
-    present_pixels.assign(std::size_t(width) * height / 2, 0);
-    present.pixels = reinterpret_cast<std::uint8_t*>(present_pixels.data());
-  }
-  ~bench_world() {
-    project_file_control.destroy();
-    scene_control.release();
-    memory_system_exit();
+  void use() {
+    bench_systems::use(this, [this] {
+      bench_systems::restart_scene_control();
+      project_file_control.set_search_paths(demo_paths);
+      project_file_control.set_active_describe("active description.vesk");
+      for (connect_handler& h : active_type_chunk_handler) h = &stand_in_chunk;
+      const engine_screen s = start_headless_engine(work, width, height, 2, fatalerror);
+      present = s;
+      present_pixels.assign(std::size_t(width) * height / 2, 0);
+      present.pixels = reinterpret_cast<std::uint8_t*>(present_pixels.data());
+    });
   }
 };
 
 bench_world& world() {
   static bench_world w;
+  w.use();
   return w;
 }
 
@@ -184,25 +174,14 @@ void BM_Level1Walk(benchmark::State& state) {
   loaded_level l;
   load(&l);
   const std::vector<walk_frame> frames = walk(l);
-  std::vector<double> ms;
-  ms.reserve(std::size_t(walk_frames) * 16);
+  frame_figures::frame_times times;
+  times.ms.reserve(std::size_t(walk_frames) * 16);
   for (auto _ : state) {
-    for (const walk_frame& f : frames) {
-      const auto start = std::chrono::steady_clock::now();
-      vesk_bench_level1_frame(&f, &w.present);
-      const auto stop = std::chrono::steady_clock::now();
-      ms.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-    }
+    for (const walk_frame& f : frames) times.time([&] { vesk_bench_level1_frame(&f, &w.present); });
     benchmark::DoNotOptimize(w.present_pixels[0]);
   }
-  double sum = 0.0;
-  for (double m : ms) sum += m;
-  std::sort(ms.begin(), ms.end());
-  auto percentile = [&](double p) { return ms[std::min(ms.size() - 1, std::size_t(p * double(ms.size() - 1) + 0.5))]; };
   state.counters["frames"] = double(walk_frames);
-  state.counters["median_ms"] = percentile(0.5);
-  state.counters["p90_ms"] = percentile(0.9);
-  state.counters["fps"] = 1000.0 * double(ms.size()) / sum;
+  times.report(state);
   unload(&l);
 }
 BENCHMARK(BM_Level1Walk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -213,9 +192,14 @@ void BM_Level1Walk_Fixed(benchmark::State& state) {
   loaded_level l;
   load(&l);
   const std::vector<walk_frame> frames = walk(l);
+  std::uint64_t hash = 1469598103934665603u;
   for (auto _ : state)
-    for (const walk_frame& f : frames) vesk_bench_level1_frame(&f, &w.present);
+    for (const walk_frame& f : frames) {
+      vesk_bench_level1_frame(&f, &w.present);
+      hash = frame_figures::hash_pixels(w.present.pixels, std::size_t(w.present.bytes_per_row) * height, hash);
+    }
   state.counters["frames"] = double(walk_frames);
+  frame_figures::label_hash(state, hash);
   unload(&l);
 }
 BENCHMARK(BM_Level1Walk_Fixed)->Iterations(1)->Unit(benchmark::kMillisecond);

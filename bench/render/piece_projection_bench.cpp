@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "bench/render/bench_systems.h"
 #include "core/chain_pool.h"
 #include "core/configuration.h"
 #include "core/memory.h"
@@ -86,8 +87,10 @@ struct bench_scene {
   char* mark = nullptr;
 
   bench_scene() {
-    configuration.set_defaults();
-    memory_system_init();
+    // The shared memory system; the engine and the scene frame are this
+    // benchmark's own until a scene world lays out its own again.
+    bench_systems::start();
+    bench_systems::taken_over();
     scene_frame.init();
     memory_spec frame_spec{&global_memory.child_point, configuration.scene_memory_first(), configuration.scene_memory_more(), 32, 4};
     frame.build(&frame_spec);
@@ -157,7 +160,6 @@ struct bench_scene {
     pool.destroy();
     scratch.destroy();
     frame.destroy();
-    memory_system_exit();
   }
 };
 

@@ -24,6 +24,7 @@
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"
 #include "render/texture/texture.h"
+#include "bench/render/bench_systems.h"
 #include "tests/render/headless_engine.h"
 
 namespace {
@@ -32,10 +33,8 @@ const std::filesystem::path source_data =
     std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "tests" / "render" / "scene" / "data";
 constexpr std::int32_t width = 640, height = 480;
 
-void quiet(const char*) {}
-
-// A folder holding the two files, the memory system, the registry, the scene
-// control and the software engine.
+// A folder holding the two files, the shared systems (bench_systems.h)
+// with the registry on that folder, and the software engine.
 struct bench_world {
   std::string folder;
   std::vector<std::uint8_t> work;
@@ -50,27 +49,21 @@ struct bench_world {
                              "thirty_rooms.vesk";
     if (std::system(make.c_str()) != 0) std::abort();
     paths[0] = folder.c_str();
-    console_write_hook = quiet;
-    console_write_line_hook = quiet;
-    configuration.set_defaults();
-    memory_system_init();
-    project_file_control.init();
-    project_file_control.set_search_paths(paths);
-    scene_control.init();
-    texture_chunk_register();
-    scene_chunks_register();
-    start_headless_engine(work, width, height, 4, fatalerror);
   }
-  ~bench_world() {
-    project_file_control.destroy();
-    scene_control.release();
-    memory_system_exit();
-    std::filesystem::remove_all(folder);
+  ~bench_world() { std::filesystem::remove_all(folder); }
+
+  void use() {
+    bench_systems::use(this, [this] {
+      bench_systems::restart_scene_control();
+      project_file_control.set_search_paths(paths);
+      start_headless_engine(work, width, height, 4, fatalerror);
+    });
   }
 };
 
 bench_world& world() {
   static bench_world w;
+  w.use();
   return w;
 }
 

@@ -14,5 +14,5 @@ void elements_logic_register() {
   active_type_set_handler("selector", &selector_chunk);
   active_type_set_handler("calculator", &calculator_chunk);
   active_type_set_handler("sound", &sound_chunk);
-  active_type_set_handler("room_window", &room_window_chunk);
+  active_type_set_handler("room_window", &room_window_element_chunk);
 }

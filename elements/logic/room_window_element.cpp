@@ -102,11 +102,11 @@ void load(room_window_element* self, const active_chunk_context* context) {
 }  // namespace
 
 const element_type room_window_type = {
-    "game element", "room window", &class_handler, &room_window_chunk, nullptr,
+    "game element", "room window", &class_handler, &room_window_element_chunk, nullptr,
     {"E4128", "E5020", "E5110", "E5111", "E4130", nullptr, nullptr, nullptr},
 };
 
-std::int32_t room_window_chunk(connect_point* point, command* cmd) {
+std::int32_t room_window_element_chunk(connect_point* point, command* cmd) {
   room_window_element* self = room_window_of(element_of_chunk_point(point));
   switch (command_int(cmd, 0)) {
     case msg_chunk_load:

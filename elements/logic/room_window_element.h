@@ -17,4 +17,4 @@ struct room_window_element {
 };
 
 extern const element_type room_window_type;
-std::int32_t room_window_chunk(connect_point* point, command* cmd);
+std::int32_t room_window_element_chunk(connect_point* point, command* cmd);

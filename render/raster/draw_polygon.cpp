@@ -55,30 +55,22 @@ inline __attribute__((always_inline)) void evaluate(draw_edge& e, std::int32_t y
 }
 
 // The pixels of one lit span, light segment by light segment.
-void draw_lit_span(span_kernel_args& args, span_lanes* lanes, span_light_state* light, const engine_span* s,
-                   std::uint8_t* row_pixels, std::int32_t bytes, span_kernel kernel) {
-  float base[3];
-  float slope[3];
+void draw_lit_span(span_kernel_args& args, span_light_state* light, const engine_span* s, std::uint8_t* row_pixels,
+                   std::int32_t bytes, span_kernel kernel) {
   std::int32_t x = s->left_x;
   const std::int32_t end = s->right_x + 1;
   args.sloped = 1;
+  args.light_q = span_light__row_terms(light);
   while (x < end) {
     std::int32_t next_break = end;
-    span_light__segment(light, x, base, slope, &next_break);
+    span_light__segment(light, x, args.light_base, args.light_slope, &next_break);
     if (next_break <= x || next_break > end) next_break = end;
-    for (std::int32_t c = 0; c < 3; ++c) {
-      args.light_base[c] = base[c];
-      args.light_slope[c] = slope[c];
-    }
-    draw__set_lane_light(lanes, base, slope);
-    args.light_t = span_light__parameters(light, x, next_break);
     args.destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
     args.x = x;
     args.count = next_break - x;
     kernel(args);
     x = next_break;
   }
-  args.light_t = nullptr;
 }
 
 }  // namespace
@@ -181,7 +173,7 @@ void draw__polygon(const polygon_record* polygon, span_kernel kernel) {
       }
     }
     if (lit) {
-      draw_lit_span(args, &lanes, &light, s,
+      draw_lit_span(args, &light, s,
                     engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row, bytes,
                     kernel);
       continue;

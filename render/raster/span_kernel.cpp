@@ -23,7 +23,12 @@ inline void reference_pixel(const span_kernel_args& a, std::int32_t x, std::uint
   float lg = a.light_base[1];
   float lb = a.light_base[2];
   if (a.sloped != 0) {
-    const float tl = a.light_t != nullptr ? a.light_t[x - a.x] : t;
+    float tl = t;
+    if (a.light_q != nullptr) {
+      const float dq = static_cast<float>(x) + a.light_q[3];
+      const float denominator = dq * a.light_q[1] + a.light_q[2];
+      tl = denominator == 0.0f ? 1.0f : dq * a.light_q[0] / denominator;
+    }
     lr = a.light_base[0] + a.light_slope[0] * tl;
     lg = a.light_base[1] + a.light_slope[1] * tl;
     lb = a.light_base[2] + a.light_slope[2] * tl;
@@ -102,7 +107,14 @@ void sse2_span(const span_kernel_args& a) {
     __m128 lg = base_g;
     __m128 lb = base_b;
     if (sloped) {
-      const __m128 tl = a.light_t != nullptr ? _mm_loadu_ps(a.light_t + i) : t;
+      __m128 tl = t;
+      if (a.light_q != nullptr) {
+        const __m128 dq = _mm_add_ps(_mm_cvtepi32_ps(xs), _mm_set1_ps(a.light_q[3]));
+        const __m128 denominator = _mm_add_ps(_mm_mul_ps(dq, _mm_set1_ps(a.light_q[1])), _mm_set1_ps(a.light_q[2]));
+        const __m128 tq = _mm_div_ps(_mm_mul_ps(dq, _mm_set1_ps(a.light_q[0])), denominator);
+        const __m128 zero_denominator = _mm_cmpeq_ps(denominator, zero);
+        tl = _mm_or_ps(_mm_and_ps(zero_denominator, _mm_set1_ps(1.0f)), _mm_andnot_ps(zero_denominator, tq));
+      }
       lr = _mm_add_ps(base_r, _mm_mul_ps(slope_r, tl));
       lg = _mm_add_ps(base_g, _mm_mul_ps(slope_g, tl));
       lb = _mm_add_ps(base_b, _mm_mul_ps(slope_b, tl));
@@ -131,23 +143,28 @@ void sse2_span(const span_kernel_args& a) {
 // The texels come by one gather of 32-bit words at 2-byte steps; the last
 // texel of the texture is taken apart, so that no word reaches past it. The
 // polygon's terms are read from their lanes inside the loop (memory operands,
-// nothing to lay out per span); the row terms are broadcast per span.
+// nothing to lay out per span); the row terms and the sloped light factors
+// are broadcast per call.
 struct avx2_row {
   __m256 p0, p1, p2, p3, u_left, du, v_left, dv;
+  __m256 base[3], slope[3];
+  __m256 q0, q1, q2, q3;
 };
 
 __attribute__((target("avx2"))) inline __m256i lane_i(const std::int32_t* p) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// limited: the channel values may leave [0, mask] and are limited; a polygon
-// whose constant factors keep 31 x factor within [0, mask] skips the limits,
-// which then change nothing.
-template <bool sloped, bool limited, bool table = false>
+// sloped: base + slope x tl per channel, tl the pixel's own t or, with
+// from_light_row, taken from the last light row's terms q. limited: the channel
+// values may leave [0, mask] and are limited; a polygon whose constant
+// factors keep 31 x factor within [0, mask] skips the limits, which then
+// change nothing.
+template <bool sloped, bool limited, bool from_light_row = false>
 __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, const span_lanes* l,
-                                                           const std::uint16_t* texels, __m256i xs,
-                                                           const float* light_t = nullptr) {
-  const __m256 dx = _mm256_add_ps(_mm256_cvtepi32_ps(xs), r.p3);
+                                                           const std::uint16_t* texels, __m256i xs) {
+  const __m256 column = _mm256_cvtepi32_ps(xs);
+  const __m256 dx = _mm256_add_ps(column, r.p3);
   const __m256 t = _mm256_div_ps(_mm256_mul_ps(dx, r.p0), _mm256_add_ps(_mm256_mul_ps(dx, r.p1), r.p2));
   const __m256i u = _mm256_cvtps_epi32(_mm256_add_ps(r.u_left, _mm256_mul_ps(r.du, t)));
   const __m256i v = _mm256_cvtps_epi32(_mm256_add_ps(r.v_left, _mm256_mul_ps(r.dv, t)));
@@ -157,15 +174,22 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, co
   // read bits 0 to 14 only.
   const __m256i texel =
       _mm256_mask_i32gather_epi32(lane_i(l->last_texel), reinterpret_cast<const int*>(texels), index, not_last, 2);
-  __m256 lr = _mm256_load_ps(l->base[0]);
-  __m256 lg = _mm256_load_ps(l->base[1]);
-  __m256 lb = _mm256_load_ps(l->base[2]);
+  __m256 lr, lg, lb;
   if constexpr (sloped) {
     __m256 tl = t;
-    if constexpr (table) tl = _mm256_loadu_ps(light_t);
-    lr = _mm256_add_ps(lr, _mm256_mul_ps(_mm256_load_ps(l->slope[0]), tl));
-    lg = _mm256_add_ps(lg, _mm256_mul_ps(_mm256_load_ps(l->slope[1]), tl));
-    lb = _mm256_add_ps(lb, _mm256_mul_ps(_mm256_load_ps(l->slope[2]), tl));
+    if constexpr (from_light_row) {
+      const __m256 dq = _mm256_add_ps(column, r.q3);
+      const __m256 denominator = _mm256_add_ps(_mm256_mul_ps(dq, r.q1), r.q2);
+      const __m256 tq = _mm256_div_ps(_mm256_mul_ps(dq, r.q0), denominator);
+      tl = _mm256_blendv_ps(tq, _mm256_set1_ps(1.0f), _mm256_cmp_ps(denominator, _mm256_setzero_ps(), _CMP_EQ_OQ));
+    }
+    lr = _mm256_add_ps(r.base[0], _mm256_mul_ps(r.slope[0], tl));
+    lg = _mm256_add_ps(r.base[1], _mm256_mul_ps(r.slope[1], tl));
+    lb = _mm256_add_ps(r.base[2], _mm256_mul_ps(r.slope[2], tl));
+  } else {
+    lr = _mm256_load_ps(l->base[0]);
+    lg = _mm256_load_ps(l->base[1]);
+    lb = _mm256_load_ps(l->base[2]);
   }
   const __m256i five = _mm256_set1_epi32(31);
   const __m256 zero = _mm256_setzero_ps();
@@ -193,7 +217,7 @@ __attribute__((target("avx2"))) inline __m128i avx2_pack16(__m256i pixel) {
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
 }
 
-template <int bytes, bool sloped, bool limited, bool table = false>
+template <int bytes, bool sloped, bool limited, bool from_light_row = false>
 __attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a, const span_lanes* l) {
   avx2_row r;
   r.p0 = _mm256_set1_ps(a.p0);
@@ -204,6 +228,18 @@ __attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a, co
   r.du = _mm256_set1_ps(a.du);
   r.v_left = _mm256_set1_ps(a.v_left);
   r.dv = _mm256_set1_ps(a.dv);
+  if constexpr (sloped) {
+    for (int c = 0; c < 3; ++c) {
+      r.base[c] = _mm256_set1_ps(a.light_base[c]);
+      r.slope[c] = _mm256_set1_ps(a.light_slope[c]);
+    }
+  }
+  if constexpr (from_light_row) {
+    r.q0 = _mm256_set1_ps(a.light_q[0]);
+    r.q1 = _mm256_set1_ps(a.light_q[1]);
+    r.q2 = _mm256_set1_ps(a.light_q[2]);
+    r.q3 = _mm256_set1_ps(a.light_q[3]);
+  }
   const std::uint16_t* texels = a.texels;
   __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(a.x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   const __m256i eight = _mm256_set1_epi32(8);
@@ -211,9 +247,7 @@ __attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a, co
   const std::int32_t count = a.count;
   std::int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const float* light_t = nullptr;
-    if constexpr (table) light_t = a.light_t + i;
-    const __m256i pixel = avx2_pixels<sloped, limited, table>(r, l, texels, xs, light_t);
+    const __m256i pixel = avx2_pixels<sloped, limited, from_light_row>(r, l, texels, xs);
     if constexpr (bytes == 2) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), avx2_pack16(pixel));
     } else {
@@ -225,11 +259,7 @@ __attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a, co
   const std::int32_t left = count - i;
   if (left > 0) {
     // The last pixels: all eight lanes computed, only the span's stored.
-    alignas(32) float tail_t[8] = {};
-    if constexpr (table) {
-      for (std::int32_t k = 0; k < left; ++k) tail_t[k] = a.light_t[i + k];
-    }
-    const __m256i pixel = avx2_pixels<sloped, limited, table>(r, l, texels, xs, tail_t);
+    const __m256i pixel = avx2_pixels<sloped, limited, from_light_row>(r, l, texels, xs);
     if constexpr (bytes == 2) {
       // Pairs of pixels by a masked store of 32-bit words, an odd last one
       // by itself.
@@ -268,7 +298,7 @@ __attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a) {
     avx2_span_own_lanes<bytes>(a);
     return;
   }
-  if (a.sloped != 0 && a.light_t != nullptr) {
+  if (a.sloped != 0 && a.light_q != nullptr) {
     avx2_span_lit<bytes, true, true, true>(a, l);
   } else if (a.sloped != 0) {
     avx2_span_lit<bytes, true, true>(a, l);
@@ -315,15 +345,7 @@ void draw__prepare_lanes(const span_kernel_args& a, span_lanes* l) {
   for (int c = 0; c < 3; ++c) {
     fill_lanes(l->mask[c], static_cast<std::int32_t>(a.mask[c]));
     fill_lanes(l->base[c], a.light_base[c]);
-    fill_lanes(l->slope[c], a.light_slope[c]);
     fill_lanes(l->limit[c], static_cast<float>(a.mask[c]));
-  }
-}
-
-void draw__set_lane_light(span_lanes* l, const float base[3], const float slope[3]) {
-  for (int c = 0; c < 3; ++c) {
-    fill_lanes(l->base[c], base[c]);
-    fill_lanes(l->slope[c], slope[c]);
   }
 }
 

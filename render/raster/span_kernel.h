@@ -16,13 +16,14 @@ struct span_kernel_args {
   const std::uint16_t* texels;
   std::int32_t u_mask, v_mask;
   // Light factors per channel (channel multipliers included): the base, or,
-  // when sloped, base + slope * t with the pixel's own t.
+  // when sloped, base + slope * tl, tl being the pixel's own t.
   float light_base[3];
   float light_slope[3];
   std::int32_t sloped;
-  // When sloped and set: the light row parameters of the span's pixels, in
-  // place of their own t.
-  const float* light_t;
+  // When sloped and set: the row terms q0..q3 of the last light row, from
+  // which tl is taken in place of the pixel's own t: with dx = x + q3,
+  // tl = dx * q0 / (dx * q1 + q2), or 1 where that denominator is 0.
+  const float* light_q;
   std::uint32_t mask[3];
   // The polygon's terms in lanes, laid out once per polygon; null makes the
   // SIMD loops lay them out per span.
@@ -37,17 +38,15 @@ struct span_lanes {
   alignas(32) std::int32_t last_texel[8];
   alignas(32) std::int32_t mask[3][8];
   alignas(32) float base[3][8];
-  alignas(32) float slope[3][8];
   alignas(32) float limit[3][8];
   // 1 when the constant light factors keep every channel value within
-  // [0, mask] (the limits can be skipped).
+  // [0, mask] (the limits can be skipped). Sloped light factors are taken
+  // from the arguments of each call.
   std::int32_t within_limits;
 };
 
-// Lays out the texture, light and colour mask terms of the arguments.
+// Lays out the texture, constant light and colour mask terms of the arguments.
 void draw__prepare_lanes(const span_kernel_args& a, span_lanes* lanes);
-// Lays out new light factors (a light segment of the span lighting).
-void draw__set_lane_light(span_lanes* lanes, const float base[3], const float slope[3]);
 
 using span_kernel = void (*)(const span_kernel_args& a);
 

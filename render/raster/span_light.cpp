@@ -1,5 +1,6 @@
 #include "render/raster/span_light.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -46,7 +47,8 @@ void set_walker_edge(const shadow_scanner* sc, shadow_walker* w, std::int32_t cu
 
 // Advances the walker while its next point's row is at or above y; at most
 // once round the outline.
-void advance(const shadow_scanner* sc, shadow_walker* w, std::int32_t y, std::int32_t step) {
+__attribute__((noinline)) void advance(const shadow_scanner* sc, shadow_walker* w, std::int32_t y,
+                                       std::int32_t step) {
   for (std::int32_t k = 0; w->next_row <= y && k < sc->count; ++k) {
     std::int32_t next = w->next + step;
     if (next < 0) next = sc->count - 1;
@@ -55,12 +57,22 @@ void advance(const shadow_scanner* sc, shadow_walker* w, std::int32_t y, std::in
   }
 }
 
-inline std::int32_t walker_x(const shadow_walker& w, std::int32_t y) {
-  const float s = static_cast<float>(y) + 0.5f - w.py;
-  return clip__round(w.px + w.slope * s);
+// centre_y: y + 0.5 of the row.
+inline std::int32_t walker_x(const shadow_walker& w, float centre_y) {
+  const float s = centre_y - w.py;
+  return static_cast<std::int32_t>(clip__round(w.px + w.slope * s));
 }
 
-void merge_interval(light_record* r, std::int32_t left, std::int32_t right) {
+// A shadowed interval from the scratch stack (memory__scratch_take inline:
+// checked against the frame end before it is written).
+inline shadow_interval* take_interval() {
+  std::uint8_t* p = engine.scratch_pointer;
+  if (engine.frame_end - p < engine_scratch_record_size) engine_error_fatal(memory_full);
+  engine.scratch_pointer = p + engine_scratch_record_size;
+  return reinterpret_cast<shadow_interval*>(p);
+}
+
+inline void merge_interval(light_record* r, std::int32_t left, std::int32_t right) {
   shadow_interval** link = &r->intervals;
   while (*link != nullptr) {
     shadow_interval* i = *link;
@@ -77,36 +89,49 @@ void merge_interval(light_record* r, std::int32_t left, std::int32_t right) {
     if (i->start < left) left = i->start;
     *link = i->next;
   }
-  auto* n = reinterpret_cast<shadow_interval*>(memory__scratch_take());
+  shadow_interval* n = take_interval();
   n->start = left;
   n->end = right;
   n->next = *link;
   *link = n;
 }
 
-void build_intervals(light_record* r, std::int32_t y) {
+// The scanners are chained by top row (the union of the intervals does not
+// depend on their order): the walk stops at the first that has not begun.
+// An outline wholly outside the columns that the light reaches and the row
+// draws (from left_x on, before right_x) is passed over: its interval could
+// shadow no pixel that is drawn (its walkers catch up on the row that needs
+// them).
+inline __attribute__((always_inline)) void build_intervals(light_record* r, std::int32_t y, float centre_y,
+                                                          std::int32_t left_x, std::int32_t right_x) {
   r->intervals = nullptr;
+  const std::int32_t first_column = r->first_column;
+  const std::int32_t last_column = r->last_column;
+  const std::int32_t from = first_column > left_x ? first_column : left_x;
+  const std::int32_t reach = last_column < right_x ? last_column : right_x;
+  if (from >= reach) return;
   shadow_scanner** link = &r->outlines;
   while (*link != nullptr) {
     shadow_scanner* sc = *link;
+    if (sc->top_row > y) break;
     if (sc->bottom_row <= y) {
       *link = sc->next;
       continue;
     }
     link = &sc->next;
-    if (sc->top_row > y) continue;
-    advance(sc, &sc->left, y, -1);
-    advance(sc, &sc->right, y, 1);
-    const std::int32_t left = walker_x(sc->left, y);
-    const std::int32_t right = walker_x(sc->right, y);
-    if (right > r->first_column && left < r->last_column && left < right) merge_interval(r, left, right);
+    if (sc->max_column <= from || sc->min_column >= reach) continue;
+    if (sc->left.next_row <= y) advance(sc, &sc->left, y, -1);
+    if (sc->right.next_row <= y) advance(sc, &sc->right, y, 1);
+    const std::int32_t left = walker_x(sc->left, centre_y);
+    const std::int32_t right = walker_x(sc->right, centre_y);
+    if (right > first_column && left < last_column && left < right) merge_interval(r, left, right);
   }
   shadow_interval* first = r->intervals;
-  if (first != nullptr && first->start <= r->first_column) {
-    if (first->end > r->last_column) {
+  if (first != nullptr && first->start <= first_column) {
+    if (first->end > last_column) {
       r->active = 0;
     } else {
-      first->start = r->first_column;
+      first->start = first_column;
     }
   }
 }
@@ -118,103 +143,186 @@ inline float length(const float a[3], const float b[3]) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// The screen x of a camera point.
-inline float screen_x(const float p[3]) {
-  float out[2];
-  engine__hooks().project_point(out, p);
-  return out[0];
+// The row's line and what every light on it shares.
+struct row_line {
+  const float* el;
+  const float* er;
+  float d[3];
+  std::int32_t k;      // the dominant coordinate
+  float four_a, two_a;  // 4 |D|^2, 2 |D|^2
+  float sign;          // of D's dominant coordinate
+  float span;          // |D| in the dominant coordinate
+  float near, target;  // the near value and N - 0.5
+  void (*project)(float out[2], const float point[3]);
+  float brightness_resistance;
+};
+
+// Four lanes of floats.
+struct lanes4 {
+  alignas(16) float v[4];
+};
+
+inline __m128 blend(__m128 mask, __m128 if_set, __m128 if_clear) {
+  return _mm_or_ps(_mm_and_ps(mask, if_set), _mm_andnot_ps(mask, if_clear));
 }
 
-// The light on a light row: the chord of its sphere on the row's line, its
-// columns and its tent. 0 when it misses the row.
-std::int32_t light_on_row(span_light_state* s, light_record* r, const float el[3], const float er[3]) {
-  if (!(r->radius > 0.0f)) return 0;
-  const float d[3] = {er[0] - el[0], er[1] - el[1], er[2] - el[2]};
-  const std::int32_t k = std::fabs(d[2]) >= std::fabs(d[0]) ? 2 : 0;
-  if (d[k] == 0.0f) return 0;
-  // The line as a function of its dominant coordinate w: P(w) = E_L + (w - E_L.k) / D.k x D.
-  const float ex = el[0] - r->position[0];
-  const float ey = el[1] - r->position[1];
-  const float ez = el[2] - r->position[2];
-  const float a = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-  const float b = 2.0f * (d[0] * ex + d[1] * ey + d[2] * ez);
-  const float c = ex * ex + ey * ey + ez * ez - r->radius * r->radius;
-  const float disc = b * b - 4.0f * a * c;
-  if (!(disc > 0.0f)) return 0;
-  const float root = std::sqrt(disc);
-  const float s1 = (-b - root) / (2.0f * a);
-  const float s2 = (-b + root) / (2.0f * a);
-  float p1[3], p2[3], m[3];
-  for (int i = 0; i < 3; ++i) {
-    p1[i] = el[i] + d[i] * s1;
-    p2[i] = el[i] + d[i] * s2;
-    m[i] = (p1[i] + p2[i]) * 0.5f;
+// |a - b| per lane, (dx dx + dy dy) + dz dz as the scalar sum.
+inline __m128 distance4(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
+  const __m128 dx = _mm_sub_ps(ax, bx);
+  const __m128 dy = _mm_sub_ps(ay, by);
+  const __m128 dz = _mm_sub_ps(az, bz);
+  return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+}
+
+// The lights of up to four records on a light row, one record in each lane
+// (the operations of each lane are those of one light, in the same order): the
+// chord of each sphere on the row's line, its columns and its tent; active 0
+// for a light that misses the row. The projections go through the hook one
+// point at a time.
+__attribute__((target_clones("avx", "default"))) void lights_on_row(light_record* const* records, std::int32_t count, const row_line& line) {
+  __m128 px, py, pz, radius;
+  {
+    __m128 rows[4];
+    for (std::int32_t j = 0; j < 4; ++j) {
+      rows[j] = _mm_load_ps(records[j < count ? j : 0]->position);
+    }
+    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+    px = rows[0];
+    py = rows[1];
+    pz = rows[2];
+    radius = rows[3];
   }
-  const float near = static_cast<float>(engine.clip.near_value);
-  const bool p1_near = p1[2] < near;
-  const bool p2_near = p2[2] < near;
-  if (p1_near && p2_near) return 0;
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 elx = _mm_set1_ps(line.el[0]), ely = _mm_set1_ps(line.el[1]), elz = _mm_set1_ps(line.el[2]);
+  const __m128 dx = _mm_set1_ps(line.d[0]), dy = _mm_set1_ps(line.d[1]), dz = _mm_set1_ps(line.d[2]);
+  // The line as P(s) = E_L + s x D.
+  const __m128 ex = _mm_sub_ps(elx, px);
+  const __m128 ey = _mm_sub_ps(ely, py);
+  const __m128 ez = _mm_sub_ps(elz, pz);
+  const __m128 b = _mm_mul_ps(
+      _mm_set1_ps(2.0f), _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, ex), _mm_mul_ps(dy, ey)), _mm_mul_ps(dz, ez)));
+  const __m128 c = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), _mm_mul_ps(ez, ez)),
+                              _mm_mul_ps(radius, radius));
+  const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(_mm_set1_ps(line.four_a), c));
+  __m128 alive = _mm_and_ps(_mm_cmpgt_ps(radius, zero), _mm_cmpgt_ps(disc, zero));
+  const __m128 root = _mm_sqrt_ps(_mm_max_ps(disc, zero));
+  const __m128 minus_b = _mm_xor_ps(b, _mm_set1_ps(-0.0f));
+  const __m128 two_a = _mm_set1_ps(line.two_a);
+  const __m128 s1 = _mm_div_ps(_mm_sub_ps(minus_b, root), two_a);
+  const __m128 s2 = _mm_div_ps(_mm_add_ps(minus_b, root), two_a);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 p1x = _mm_add_ps(elx, _mm_mul_ps(dx, s1));
+  const __m128 p1y = _mm_add_ps(ely, _mm_mul_ps(dy, s1));
+  const __m128 p1z = _mm_add_ps(elz, _mm_mul_ps(dz, s1));
+  const __m128 p2x = _mm_add_ps(elx, _mm_mul_ps(dx, s2));
+  const __m128 p2y = _mm_add_ps(ely, _mm_mul_ps(dy, s2));
+  const __m128 p2z = _mm_add_ps(elz, _mm_mul_ps(dz, s2));
+  const __m128 mx = _mm_mul_ps(_mm_add_ps(p1x, p2x), half);
+  const __m128 my = _mm_mul_ps(_mm_add_ps(p1y, p2y), half);
+  const __m128 mz = _mm_mul_ps(_mm_add_ps(p1z, p2z), half);
+  const __m128 near = _mm_set1_ps(line.near);
+  const __m128 p1_near = _mm_cmplt_ps(p1z, near);
+  const __m128 p2_near = _mm_cmplt_ps(p2z, near);
+  alive = _mm_andnot_ps(_mm_and_ps(p1_near, p2_near), alive);
   // A chord end nearer than the near value moves along the chord to depth N - 0.5.
-  float q1[3] = {p1[0], p1[1], p1[2]};
-  float q2[3] = {p2[0], p2[1], p2[2]};
-  const float target = near - 0.5f;
-  if (p1_near) {
-    const float f = (target - p2[2]) / (p1[2] - p2[2]);
-    for (int i = 0; i < 3; ++i) q1[i] = p2[i] + (p1[i] - p2[i]) * f;
+  lanes4 q1x, q1y, q1z, q2x, q2y, q2z, m_x, m_y, m_z;
+  if (_mm_movemask_ps(_mm_and_ps(_mm_or_ps(p1_near, p2_near), alive)) == 0) {
+    _mm_store_ps(q1x.v, p1x);
+    _mm_store_ps(q1y.v, p1y);
+    _mm_store_ps(q1z.v, p1z);
+    _mm_store_ps(q2x.v, p2x);
+    _mm_store_ps(q2y.v, p2y);
+    _mm_store_ps(q2z.v, p2z);
+  } else {
+    const __m128 target = _mm_set1_ps(line.target);
+    const __m128 f1 = _mm_div_ps(_mm_sub_ps(target, p2z), _mm_sub_ps(p1z, p2z));
+    const __m128 f2 = _mm_div_ps(_mm_sub_ps(target, p1z), _mm_sub_ps(p2z, p1z));
+    _mm_store_ps(q1x.v, blend(p1_near, _mm_add_ps(p2x, _mm_mul_ps(_mm_sub_ps(p1x, p2x), f1)), p1x));
+    _mm_store_ps(q1y.v, blend(p1_near, _mm_add_ps(p2y, _mm_mul_ps(_mm_sub_ps(p1y, p2y), f1)), p1y));
+    _mm_store_ps(q1z.v, blend(p1_near, _mm_add_ps(p2z, _mm_mul_ps(_mm_sub_ps(p1z, p2z), f1)), p1z));
+    _mm_store_ps(q2x.v, blend(p2_near, _mm_add_ps(p1x, _mm_mul_ps(_mm_sub_ps(p2x, p1x), f2)), p2x));
+    _mm_store_ps(q2y.v, blend(p2_near, _mm_add_ps(p1y, _mm_mul_ps(_mm_sub_ps(p2y, p1y), f2)), p2y));
+    _mm_store_ps(q2z.v, blend(p2_near, _mm_add_ps(p1z, _mm_mul_ps(_mm_sub_ps(p2z, p1z), f2)), p2z));
   }
-  if (p2_near) {
-    const float f = (target - p1[2]) / (p2[2] - p1[2]);
-    for (int i = 0; i < 3; ++i) q2[i] = p1[i] + (p2[i] - p1[i]) * f;
-  }
-  r->first_x = screen_x(q1);
-  r->last_x = screen_x(q2);
-  r->first_column = clip__round(r->first_x);
-  r->last_column = clip__round(r->last_x);
-  if (r->first_column == r->last_column) return 0;
+  _mm_store_ps(m_x.v, mx);
+  _mm_store_ps(m_y.v, my);
+  _mm_store_ps(m_z.v, mz);
 
   // The tent: linear in the light row parameter on each side of M.
-  const float h = length(m, p1);
-  const float dl = length(el, m);
-  const float dr = length(er, m);
-  const float peak_factor = (r->radius - length(m, r->position)) / r->radius * s->brightness_resistance;
-  // M's place along D in the dominant coordinate.
-  const float along = (m[k] - el[k]) * (d[k] > 0.0f ? 1.0f : -1.0f);
-  const float span = std::fabs(d[k]);
-  float rb, rs, fb, fs;  // rising and falling base and slope, as factors of the peak
-  if (along < 0.0f) {
-    r->middle_x = m[2] >= near ? screen_x(m) : r->first_x;
-    r->middle_column = m[2] >= near ? clip__round(r->middle_x) : r->first_column;
-    rb = (h + dl) / h;
-    rs = ((h + dr) - (h + dl)) / h;
-    fb = (h - dl) / h;
-    fs = ((h - dr) - (h - dl)) / h;
-  } else if (along > span) {
-    r->middle_x = m[2] >= near ? screen_x(m) : r->last_x;
-    r->middle_column = m[2] >= near ? clip__round(r->middle_x) : r->last_column;
-    rb = (h - dl) / h;
-    rs = ((h - dr) - (h - dl)) / h;
-    fb = (h + dl) / h;
-    fs = ((h + dr) - (h + dl)) / h;
-  } else {
-    r->middle_x = screen_x(m);
-    r->middle_column = clip__round(r->middle_x);
-    rb = (h - dl) / h;
-    rs = ((h + dr) - (h - dl)) / h;
-    fb = (h + dl) / h;
-    fs = ((h - dr) - (h + dl)) / h;
+  const __m128 h = distance4(mx, my, mz, p1x, p1y, p1z);
+  const __m128 dl = distance4(elx, ely, elz, mx, my, mz);
+  const __m128 dr = distance4(_mm_set1_ps(line.er[0]), _mm_set1_ps(line.er[1]), _mm_set1_ps(line.er[2]), mx, my, mz);
+  const __m128 peak_factor = _mm_mul_ps(
+      _mm_div_ps(_mm_sub_ps(radius, distance4(mx, my, mz, px, py, pz)), radius), _mm_set1_ps(line.brightness_resistance));
+  // M's place along D in the dominant coordinate: before E_L, beyond E_R or between.
+  const __m128 along = _mm_mul_ps(_mm_sub_ps(line.k == 2 ? mz : mx, line.k == 2 ? elz : elx), _mm_set1_ps(line.sign));
+  const __m128 before = _mm_cmplt_ps(along, zero);
+  const __m128 beyond = _mm_andnot_ps(before, _mm_cmpgt_ps(along, _mm_set1_ps(line.span)));
+  const __m128 sa = _mm_add_ps(h, dl), sb = _mm_sub_ps(h, dl), sc = _mm_add_ps(h, dr), sd = _mm_sub_ps(h, dr);
+  const __m128 a_h = _mm_div_ps(sa, h);
+  const __m128 b_h = _mm_div_ps(sb, h);
+  const __m128 ca_h = _mm_div_ps(_mm_sub_ps(sc, sa), h);
+  const __m128 db_h = _mm_div_ps(_mm_sub_ps(sd, sb), h);
+  const __m128 cb_h = _mm_div_ps(_mm_sub_ps(sc, sb), h);
+  const __m128 da_h = _mm_div_ps(_mm_sub_ps(sd, sa), h);
+  // Rising and falling base and slope as factors of the peak.
+  lanes4 rb, rs, fb, fs, pf;
+  _mm_store_ps(rb.v, blend(before, a_h, b_h));
+  _mm_store_ps(rs.v, blend(before, ca_h, blend(beyond, db_h, cb_h)));
+  _mm_store_ps(fb.v, blend(before, b_h, a_h));
+  _mm_store_ps(fs.v, blend(before, db_h, blend(beyond, ca_h, da_h)));
+  _mm_store_ps(pf.v, peak_factor);
+  const std::int32_t alive_lanes = _mm_movemask_ps(alive);
+  const std::int32_t before_lanes = _mm_movemask_ps(before);
+  const std::int32_t beyond_lanes = _mm_movemask_ps(beyond);
+
+  for (std::int32_t j = 0; j < count; ++j) {
+    light_record* r = records[j];
+    r->active = 0;
+    if ((alive_lanes >> j & 1) == 0) continue;
+    float out[2];
+    const float q1[3] = {q1x.v[j], q1y.v[j], q1z.v[j]};
+    line.project(out, q1);
+    r->first_x = out[0];
+    const float q2[3] = {q2x.v[j], q2y.v[j], q2z.v[j]};
+    line.project(out, q2);
+    r->last_x = out[0];
+    r->first_column = static_cast<std::int32_t>(clip__round(r->first_x));
+    r->last_column = static_cast<std::int32_t>(clip__round(r->last_x));
+    if (r->first_column == r->last_column) continue;
+    const bool between = ((before_lanes | beyond_lanes) >> j & 1) == 0;
+    if (between || m_z.v[j] >= line.near) {
+      const float m[3] = {m_x.v[j], m_y.v[j], m_z.v[j]};
+      line.project(out, m);
+      r->middle_x = out[0];
+      r->middle_column = static_cast<std::int32_t>(clip__round(r->middle_x));
+    } else if ((before_lanes >> j & 1) != 0) {
+      r->middle_x = r->first_x;
+      r->middle_column = r->first_column;
+    } else {
+      r->middle_x = r->last_x;
+      r->middle_column = r->last_column;
+    }
+    // Per channel in the lanes (the fourth is 0).
+    const __m128 peak = _mm_mul_ps(_mm_set1_ps(pf.v[j]), _mm_load_ps(r->colour));
+    _mm_store_ps(r->rising_base, _mm_mul_ps(_mm_set1_ps(rb.v[j]), peak));
+    _mm_store_ps(r->rising_slope, _mm_mul_ps(_mm_set1_ps(rs.v[j]), peak));
+    _mm_store_ps(r->falling_base, _mm_mul_ps(_mm_set1_ps(fb.v[j]), peak));
+    _mm_store_ps(r->falling_slope, _mm_mul_ps(_mm_set1_ps(fs.v[j]), peak));
+    r->active = 1;
   }
-  for (int i = 0; i < 3; ++i) {
-    const float peak = peak_factor * r->colour[i];
-    r->rising_base[i] = rb * peak;
-    r->rising_slope[i] = rs * peak;
-    r->falling_base[i] = fb * peak;
-    r->falling_slope[i] = fs * peak;
-  }
-  return 1;
 }
 
 inline void min_to(std::int32_t* a, std::int32_t b) {
   if (b < *a) *a = b;
+}
+
+// Inserts the scanner into the chain by top row (after those of the same row).
+void chain_by_top_row(shadow_scanner** head, shadow_scanner* sc) {
+  shadow_scanner** link = head;
+  while (*link != nullptr && (*link)->top_row <= sc->top_row) link = &(*link)->next;
+  sc->next = *link;
+  *link = sc;
 }
 
 }  // namespace
@@ -228,6 +336,7 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
   s->forced = 1;
   s->light_row = 0;
   s->lights = nullptr;
+  s->project = engine__hooks().project_point;
   if (polygon->light_list == nullptr) return;
   std::uint8_t* top = memory__need_new_work_memory_pointer();
   light_record** tail = &s->lights;
@@ -248,7 +357,7 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
     r->colour[0] = colour.x * engine.channel_multiplier[0];
     r->colour[1] = colour.y * engine.channel_multiplier[1];
     r->colour[2] = colour.z * engine.channel_multiplier[2];
-    shadow_scanner** scanners = &r->outlines;
+    r->colour[3] = 0.0f;
     if (e->last_shadow != nullptr) {
       std::uint8_t* polygon_start = received_light_first_shadow(e);
       for (;;) {
@@ -263,6 +372,8 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
           std::int32_t first = 0;
           float top_y = 0.0f;
           float bottom_y = 0.0f;
+          float least_x = 0.0f;
+          float greatest_x = 0.0f;
           for (std::int32_t i = 0; i < count; ++i) {
             float x, y;
             point_of(sc, i, &x, &y);
@@ -271,14 +382,17 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
               first = i;
             }
             if (i == 0 || y > bottom_y) bottom_y = y;
+            if (i == 0 || x < least_x) least_x = x;
+            if (i == 0 || x > greatest_x) greatest_x = x;
           }
           sc->top_row = clip__round(top_y);
           sc->bottom_row = clip__round(bottom_y);
+          // Clamped so that a runaway outline cannot overflow the columns.
+          sc->min_column = static_cast<std::int32_t>(std::clamp<long>(clip__round(least_x), -0x40000000L, 0x40000000L)) - 1;
+          sc->max_column = static_cast<std::int32_t>(std::clamp<long>(clip__round(greatest_x), -0x40000000L, 0x40000000L)) + 1;
           set_walker_edge(sc, &sc->left, first, first == 0 ? count - 1 : first - 1);
           set_walker_edge(sc, &sc->right, first, first + 1 == count ? 0 : first + 1);
-          sc->next = nullptr;
-          *scanners = sc;
-          scanners = &sc->next;
+          chain_by_top_row(&r->outlines, sc);
         }
         if (polygon_start == e->last_shadow) break;
         polygon_start = end;
@@ -290,86 +404,61 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
   memory__scratch_begin(top);
 }
 
-void span_light__row_step(span_light_state* s, std::int32_t d) {
-  const std::int32_t n = engine.light_interpolation_row_number;
-  s->row_counter += d;
-  if (s->row_counter > n) {
-    s->row_counter %= n + 1;
-    if (d > n) s->forced = 1;
-  }
-}
-
 void span_light__row_setup(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
                            const float p[4], std::int32_t right_x) {
   s->right_x = right_x;
   if (s->lights == nullptr) return;
   s->light_row = (s->forced != 0 || s->row_counter == 0) ? 1 : 0;
+  engine.scratch_pointer = engine.scratch_mark;  // memory__scratch_rewind
+  const float centre_y = static_cast<float>(y) + 0.5f;
+  // The row's first drawn column is round(XL) with XL = 0.5 - P3 (one column
+  // less for the rounding of P3).
+  const std::int32_t left_x =
+      static_cast<std::int32_t>(std::clamp<long>(clip__round(0.5f - p[3]), -0x40000000L, 0x40000000L)) - 1;
   if (s->light_row != 0) {
     for (int i = 0; i < 4; ++i) s->q[i] = p[i];
     s->forced = 0;
-  }
-  memory__scratch_rewind();
-  for (light_record* r = s->lights; r != nullptr; r = r->next) {
-    if (s->light_row != 0) {
-      r->active = light_on_row(s, r, left, right);
-      r->active_on_light_row = r->active;
-    } else {
-      r->active = r->active_on_light_row;
+    row_line line;
+    line.el = left;
+    line.er = right;
+    for (int i = 0; i < 3; ++i) line.d[i] = right[i] - left[i];
+    line.k = std::fabs(line.d[2]) >= std::fabs(line.d[0]) ? 2 : 0;
+    // A row whose line has no extent in its dominant coordinate meets no light.
+    const bool degenerate = line.d[line.k] == 0.0f;
+    const float a = line.d[0] * line.d[0] + line.d[1] * line.d[1] + line.d[2] * line.d[2];
+    line.four_a = 4.0f * a;
+    line.two_a = 2.0f * a;
+    line.sign = line.d[line.k] > 0.0f ? 1.0f : -1.0f;
+    line.span = std::fabs(line.d[line.k]);
+    line.near = static_cast<float>(engine.clip.near_value);
+    line.target = line.near - 0.5f;
+    line.project = s->project;
+    line.brightness_resistance = s->brightness_resistance;
+    light_record* group[4];
+    std::int32_t n = 0;
+    for (light_record* r = s->lights; r != nullptr; r = r->next) {
+      group[n++] = r;
+      if (n < 4 && r->next != nullptr) continue;
+      if (degenerate) {
+        for (std::int32_t j = 0; j < n; ++j) group[j]->active = 0;
+      } else {
+        lights_on_row(group, n, line);
+      }
+      for (std::int32_t j = 0; j < n; ++j) {
+        light_record* g = group[j];
+        g->active_on_light_row = g->active;
+        g->intervals = nullptr;
+        if (g->active != 0 && g->outlines != nullptr) build_intervals(g, y, centre_y, left_x, right_x);
+      }
+      n = 0;
     }
+    return;
+  }
+  for (light_record* r = s->lights; r != nullptr; r = r->next) {
+    r->active = r->active_on_light_row;
     r->intervals = nullptr;
-    if (r->active != 0) build_intervals(r, y);
+    if (r->active != 0 && r->outlines != nullptr) build_intervals(r, y, centre_y, left_x, right_x);
   }
-}
-
-void span_light__segment(span_light_state* s, std::int32_t x, float base[3], float slope[3],
-                         std::int32_t* next_break) {
-  for (int i = 0; i < 3; ++i) {
-    base[i] = s->base[i];
-    slope[i] = 0.0f;
-  }
-  std::int32_t nb = s->right_x;
-  for (light_record* r = s->lights; r != nullptr; r = r->next) {
-    if (r->active == 0) continue;
-    if (x >= r->last_column) {
-      r->active = 0;
-      continue;
-    }
-    if (x < r->first_column) {
-      const shadow_interval* i = r->intervals;
-      if (i != nullptr && i->start <= r->first_column && r->first_column < i->end) {
-        min_to(&nb, i->end);
-      } else {
-        min_to(&nb, r->first_column);
-      }
-      continue;
-    }
-    while (r->intervals != nullptr && r->intervals->end <= x) r->intervals = r->intervals->next;
-    const shadow_interval* i = r->intervals;
-    const bool shadowed = i != nullptr && i->start <= x;
-    if (i != nullptr) min_to(&nb, shadowed ? i->end : i->start);
-    if (x >= r->middle_column) {
-      min_to(&nb, r->last_column);
-      if (!shadowed) {
-        for (int c = 0; c < 3; ++c) {
-          base[c] += r->falling_base[c];
-          slope[c] += r->falling_slope[c];
-        }
-      }
-    } else {
-      if (i != nullptr && i->start <= r->middle_column && r->middle_column < i->end) {
-        min_to(&nb, i->end);
-      } else {
-        min_to(&nb, r->middle_column);
-      }
-      if (!shadowed) {
-        for (int c = 0; c < 3; ++c) {
-          base[c] += r->rising_base[c];
-          slope[c] += r->rising_slope[c];
-        }
-      }
-    }
-  }
-  *next_break = nb;
 }
 
 const float* span_light__parameters(span_light_state* s, std::int32_t x, std::int32_t end) {

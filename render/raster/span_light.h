@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+#include <immintrin.h>
+
+#include "render/engine.h"
+
 struct polygon_record;
 struct engine_light_entry;
 
@@ -26,6 +30,10 @@ struct shadow_scanner {
   shadow_walker right;  // steps forwards
   std::int32_t top_row;
   std::int32_t bottom_row;
+  // Columns beyond the outline's x on either side (its rounded least and
+  // greatest x, one column further out): no interval of it reaches them.
+  std::int32_t min_column;
+  std::int32_t max_column;
   shadow_scanner* next;
 };
 
@@ -36,21 +44,27 @@ struct shadow_interval {
   shadow_interval* next;
 };
 
+// The channel triples are kept in four lanes (the fourth 0) for the SIMD
+// sums of the light segments.
 struct light_record {
+  // Position and radius side by side: one load a light for the light rows.
+  alignas(16) float position[3];
+  float radius;
   std::int32_t active;
   std::int32_t active_on_light_row;
-  float radius;
   float inverse_radius;
-  float position[3];
-  float colour[3];
   std::int32_t first_column;
   float first_x;
   std::int32_t middle_column;
   float middle_x;
   std::int32_t last_column;
   float last_x;
-  float rising_base[3], rising_slope[3];
-  float falling_base[3], falling_slope[3];
+  alignas(16) float colour[4];
+  alignas(16) float rising_base[4];
+  alignas(16) float rising_slope[4];
+  alignas(16) float falling_base[4];
+  alignas(16) float falling_slope[4];
+  // Chained by top row.
   shadow_scanner* outlines;
   shadow_interval* intervals;
   light_record* next;
@@ -65,6 +79,7 @@ struct span_light_state {
   std::int32_t light_row;
   float q[4];  // the perspective terms of the last light row
   std::int32_t right_x;  // the right edge's rounded x at this row
+  void (*project)(float out[2], const float point[3]);  // the projection hook
 };
 
 // Base colour, row counter and forced flag; the light records of the
@@ -73,21 +88,89 @@ struct span_light_state {
 void span_light__polygon_setup(span_light_state* s, const polygon_record* polygon, const float base[3],
                                std::int32_t first_row);
 // The drawing moves on by d rows.
-void span_light__row_step(span_light_state* s, std::int32_t d);
+inline void span_light__row_step(span_light_state* s, std::int32_t d) {
+  const std::int32_t n = engine.light_interpolation_row_number;
+  s->row_counter += d;
+  if (s->row_counter > n) {
+    s->row_counter %= n + 1;
+    if (d > n) s->forced = 1;
+  }
+}
 // Row y with the camera points of the left and right edges, the row terms
 // P0..P3 and the right edge's rounded x.
 void span_light__row_setup(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
                            const float p[4], std::int32_t right_x);
-// The light factors from column x on (base, slope per channel, against the
-// light row parameter) and the column of the next break.
-void span_light__segment(span_light_state* s, std::int32_t x, float base[3], float slope[3], std::int32_t* next_break);
 // The light row parameters of columns [x, end): null on a light row (they
 // are the pixels' own t, which the span loop computes), else the entries of
 // the light interpolation row from column x, computed from the last light
 // row's perspective terms.
 const float* span_light__parameters(span_light_state* s, std::int32_t x, std::int32_t end);
+// The row terms from which the span loop takes the light row parameters:
+// null on a light row (they are the pixels' own t), else the terms Q0..Q3 of
+// the last light row, which give the same values as
+// span_light__parameters.
+inline const float* span_light__row_terms(const span_light_state* s) { return s->light_row != 0 ? nullptr : s->q; }
 // The shadowed intervals of a light's current row (for the tests).
 inline const shadow_interval* span_light__intervals(const light_record* r) { return r->intervals; }
 
 // The flat light of a polygon for the hardware engines; 1.
 std::int32_t engine__polygon_light(float out[3], const polygon_record* polygon);
+
+inline void span_light__min_to(std::int32_t* a, std::int32_t b) {
+  if (b < *a) *a = b;
+}
+
+// The light factors from column x on (base, slope per channel, against the
+// light row parameter) and the column of the next break. Inline: the span
+// drawing calls it at every light break.
+inline void span_light__segment(span_light_state* s, std::int32_t x, float base[3], float slope[3],
+                         std::int32_t* next_break) {
+  __m128 b = _mm_setr_ps(s->base[0], s->base[1], s->base[2], 0.0f);
+  __m128 k = _mm_setzero_ps();
+  std::int32_t nb = s->right_x;
+  for (light_record* r = s->lights; r != nullptr; r = r->next) {
+    if (r->active == 0) continue;
+    if (x >= r->last_column) {
+      r->active = 0;
+      continue;
+    }
+    const std::int32_t first_column = r->first_column;
+    if (x < first_column) {
+      const shadow_interval* i = r->intervals;
+      if (i != nullptr && i->start <= first_column && first_column < i->end) {
+        span_light__min_to(&nb, i->end);
+      } else {
+        span_light__min_to(&nb, first_column);
+      }
+      continue;
+    }
+    shadow_interval* i = r->intervals;
+    while (i != nullptr && i->end <= x) i = i->next;
+    r->intervals = i;
+    const bool shadowed = i != nullptr && i->start <= x;
+    if (i != nullptr) span_light__min_to(&nb, shadowed ? i->end : i->start);
+    const std::int32_t middle_column = r->middle_column;
+    if (x >= middle_column) {
+      span_light__min_to(&nb, r->last_column);
+      if (!shadowed) {
+        b = _mm_add_ps(b, _mm_load_ps(r->falling_base));
+        k = _mm_add_ps(k, _mm_load_ps(r->falling_slope));
+      }
+    } else {
+      if (i != nullptr && i->start <= middle_column && middle_column < i->end) {
+        span_light__min_to(&nb, i->end);
+      } else {
+        span_light__min_to(&nb, middle_column);
+      }
+      if (!shadowed) {
+        b = _mm_add_ps(b, _mm_load_ps(r->rising_base));
+        k = _mm_add_ps(k, _mm_load_ps(r->rising_slope));
+      }
+    }
+  }
+  _mm_storel_pi(reinterpret_cast<__m64*>(base), b);
+  _mm_store_ss(base + 2, _mm_movehl_ps(b, b));
+  _mm_storel_pi(reinterpret_cast<__m64*>(slope), k);
+  _mm_store_ss(slope + 2, _mm_movehl_ps(k, k));
+  *next_break = nb;
+}

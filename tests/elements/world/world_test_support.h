@@ -365,7 +365,7 @@ class world_fixture : public project_file_testing::project_file_test {
     frame_lights_seen.clear();
     camera cam;
     place_camera(&cam, vector{100.0f, 50.0f, 5.0f}, vector{0.0f, 0.0f, 1.0f}, room_a(), width, height, 100.0f);
-    scene_control.project_by_camera(&cam);
+    cam.render();
   }
 
   // Game time advances by `ms` in steps of the stopwatch.

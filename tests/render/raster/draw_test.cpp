@@ -4,6 +4,7 @@
 #include "raster_scene.h"
 #include "render/raster/draw_polygon.h"
 #include "render/raster/span_kernel.h"
+#include "render/raster/span_light.h"
 
 namespace raster_test {
 namespace {
@@ -206,6 +207,83 @@ TEST_F(DrawTest, SimdLoopsAreBitIdenticalToTheReference) {
     }
   }
   EXPECT_GT(pixels, 1000000);
+}
+
+// On the rows between light rows the loops take the light row parameter tl
+// of each column from the last light row's terms: the values of the light
+// interpolation row (span_light__parameters), 1 where the denominator is 0,
+// the same in every loop. Each column is checked against a one-column span
+// of constant factors base + slope x tl.
+TEST_F(DrawTest, LightRowTermsGiveEachColumnTheInterpolationRowsParameter) {
+  define(640, 8, 4);
+  struct terms_case {
+    const char* name;
+    float q[4];
+    float slope;  // x the channel multiplier
+  };
+  const terms_case cases[] = {
+      {"ordinary terms", {0.04f, -0.01f, 11.0f, -37.5f}, 0.8f},
+      {"denominator 0 everywhere", {0.5f, 0.0f, 0.0f, 3.0f}, 0.5f},
+      {"denominator 0 at column 40", {0.3f, 0.02f, 0.0f, -40.0f}, 0.3f},
+      {"parameters past 1, factors past the limits", {0.9f, -0.004f, 1.0f, 0.5f}, 3.0f},
+  };
+  std::mt19937 random(5);
+  const test_texture t = random_texture(random, 16, 16);
+  for (const terms_case& c : cases) {
+    span_kernel_args a{};
+    a.x = 17;
+    a.count = 150;
+    a.p0 = 0.03f;
+    a.p1 = 0.001f;
+    a.p2 = 9.0f;
+    a.p3 = -16.5f;
+    a.u_left = 3.0f;
+    a.du = 40.0f;
+    a.v_left = 5.0f * 16.0f;
+    a.dv = 70.0f * 16.0f;
+    a.texels = t.texels.data();
+    a.u_mask = 15;
+    a.v_mask = 15 * 16;
+    for (int k = 0; k < 3; ++k) {
+      a.mask[k] = (k == 0 ? engine.screen.red_mask : k == 1 ? engine.screen.green_mask : engine.screen.blue_mask);
+      a.light_base[k] = 0.2f * engine.channel_multiplier[k];
+      a.light_slope[k] = c.slope * engine.channel_multiplier[k];
+    }
+    a.sloped = 1;
+    a.light_q = c.q;
+    std::vector<std::uint32_t> expected(static_cast<std::size_t>(a.count));
+    a.destination = reinterpret_cast<std::uint8_t*>(expected.data());
+    draw__span_reference_4(a);
+    for (const named_kernel& k : kernels(4)) {
+      std::vector<std::uint32_t> got(expected.size(), 0);
+      a.destination = reinterpret_cast<std::uint8_t*>(got.data());
+      k.kernel(a);
+      EXPECT_EQ(got, expected) << k.name << ": " << c.name;
+    }
+    span_light_state s{};
+    s.light_row = 0;
+    for (int i = 0; i < 4; ++i) s.q[i] = c.q[i];
+    const float* tl = span_light__parameters(&s, a.x, a.x + a.count);
+    for (std::int32_t i = 0; i < a.count; ++i) {
+      span_kernel_args one = a;
+      one.x = a.x + i;
+      one.count = 1;
+      one.sloped = 0;
+      one.light_q = nullptr;
+      for (int k = 0; k < 3; ++k) one.light_base[k] = a.light_base[k] + a.light_slope[k] * tl[i];
+      std::uint32_t pixel = 0;
+      one.destination = reinterpret_cast<std::uint8_t*>(&pixel);
+      // The texel of the column's own t, which the one-column span also takes.
+      draw__span_reference_4(one);
+      ASSERT_EQ(pixel, expected[static_cast<std::size_t>(i)]) << c.name << " column " << one.x;
+    }
+    if (std::string(c.name) == "denominator 0 at column 40") {
+      EXPECT_EQ(tl[40 - a.x], 1.0f);
+    }
+    if (std::string(c.name) == "denominator 0 everywhere") {
+      EXPECT_EQ(tl[0], 1.0f);
+    }
+  }
 }
 
 // Whole frames drawn with the scalar loop and with the engine's own (fast)

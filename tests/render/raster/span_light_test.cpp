@@ -263,6 +263,85 @@ TEST_F(SpanLightTest, ShadowOutlinesMergeIntoSortedIntervals) {
   }
 }
 
+// More lights than one pass of the light rows takes (four): each of five
+// lights spread along the row still gives its own tent, plus the base.
+TEST_F(SpanLightTest, FiveLightsOnARowEachGiveTheirTent) {
+  define(320, 200, 4, 128.0f, 1);
+  std::vector<scene_light> lights;
+  for (int i = 0; i < 5; ++i)
+    lights.push_back(make_light({-8.0f + 4.0f * static_cast<float>(i), 0.5f + 0.25f * static_cast<float>(i), 10.0f},
+                                2.5f, {0.5f, 1.0f, 2.0f}));
+  std::vector<std::unique_ptr<entry_builder>> entries;
+  received_light* list = nullptr;
+  for (scene_light& l : lights) {
+    entries.push_back(std::make_unique<entry_builder>(&l, list));
+    list = entries.back()->entry;
+  }
+  polygon_record p = polygon_with(list);
+  const float base[3] = {0.25f, 0.5f, 0.125f};
+  const row_line r = flat_row(-10, 10, 10);
+  span_light_state s;
+  engine__frame_init();
+  span_light__polygon_setup(&s, &p, base, 0);
+  const std::vector<float> f = factors(&s, r, 0, 1);
+  std::vector<std::int32_t> lit(lights.size(), 0);
+  for (std::int32_t x = clip__round(r.left_x); x < clip__round(r.right_x); ++x) {
+    const float dx = static_cast<float>(x) + r.p[3];
+    const float t = dx * r.p[0] / (dx * r.p[1] + r.p[2]);
+    float expected = base[1];
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+      const float k = tent(lights[i], r.el, r.er, t, 1.0f);
+      expected += engine.channel_multiplier[1] * k;
+      lit[i] += k > 0.05f;
+    }
+    EXPECT_NEAR(f[static_cast<std::size_t>(x)], expected, 0.062f * engine.channel_multiplier[1]) << "column " << x;
+  }
+  for (std::size_t i = 0; i < lights.size(); ++i) EXPECT_GT(lit[i], 3) << "light " << i;
+}
+
+// An outline that lies wholly outside the columns the row draws, though
+// within the light's reach, changes none of the row's light factors; one
+// that reaches into the drawn columns shadows them from its edge on.
+TEST_F(SpanLightTest, OutlinesBesideTheDrawnColumnsChangeNothingOnTheRow) {
+  define(320, 200, 4, 128.0f, 1);
+  // The light covers columns 109 .. 211; the row draws 122 .. 197.
+  struct beside_case {
+    const char* name;
+    std::vector<std::array<float, 2>> boxes;  // screen x from, to
+    std::int32_t shadowed_to;                 // drawn columns before it at the base
+  };
+  const beside_case cases[] = {
+      {"left of the row", {{110, 120}}, 0},
+      {"right of the row", {{199, 210}}, 0},
+      {"both sides", {{110, 121}, {198, 210}}, 0},
+      {"into the row from the left", {{110, 124}}, 124},
+  };
+  scene_light light = make_light({0, 3, 10}, 5, {1, 1, 1});
+  const row_line r = flat_row(-3, 3, 10);
+  const float base[3] = {0, 0, 0};
+  span_light_state s;
+  entry_builder bare(&light, nullptr);
+  polygon_record bare_polygon = polygon_with(bare.entry);
+  engine__frame_init();
+  span_light__polygon_setup(&s, &bare_polygon, base, 10);
+  const std::vector<float> unshadowed = factors(&s, r, 10, 0);
+  for (const beside_case& c : cases) {
+    entry_builder e(&light, nullptr);
+    for (const auto& b : c.boxes) e.add_box(b[0], 5.0f, b[1], 20.0f);
+    polygon_record p = polygon_with(e.entry);
+    engine__frame_init();
+    span_light__polygon_setup(&s, &p, base, 10);
+    const std::vector<float> f = factors(&s, r, 10, 0);
+    for (std::int32_t x = clip__round(r.left_x); x < clip__round(r.right_x); ++x) {
+      if (x < c.shadowed_to) {
+        EXPECT_EQ(f[static_cast<std::size_t>(x)], 0.0f) << c.name << " column " << x;
+      } else {
+        EXPECT_EQ(f[static_cast<std::size_t>(x)], unshadowed[static_cast<std::size_t>(x)]) << c.name << " column " << x;
+      }
+    }
+  }
+}
+
 // Light rows: every row with 0, rows with y mod (n + 1) = 0, the polygon's
 // first row and the first row after a jump of more than n rows; the rows in
 // between keep the light row's verdict.

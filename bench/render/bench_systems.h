@@ -1,0 +1,69 @@
+// The systems that the scene benchmarks share in one process: the memory
+// system, the project file registry and the chunk loaders, started by the
+// first benchmark that needs them and taken down once at exit (worlds that
+// each started and took them down ended the process with a fatal report).
+// A world lays out its own search paths, scene control and headless engine
+// through bench_systems::use whenever it takes over from another user.
+#pragma once
+
+#include "core/configuration.h"
+#include "core/console.h"
+#include "core/memory.h"
+#include "core/project_file_control.h"
+#include "render/scene/load/scene_chunks.h"
+#include "render/scene/scene_control.h"
+#include "render/texture/texture.h"
+
+namespace bench_systems {
+
+inline void quiet(const char*) {}
+
+struct shared {
+  const void* user = nullptr;  // the world whose paths and engine are laid out
+  bool scene_control_on = false;
+
+  shared() {
+    console_write_hook = quiet;
+    console_write_line_hook = quiet;
+    configuration.set_defaults();
+    memory_system_init();
+    project_file_control.init();
+    texture_chunk_register();
+    scene_chunks_register();
+  }
+  ~shared() {
+    project_file_control.destroy();
+    if (scene_control_on) scene_control.release();
+    memory_system_exit();
+  }
+};
+
+// Started on the first call, taken down at exit.
+inline shared& start() {
+  static shared s;
+  return s;
+}
+
+// A scene control of its own for the world that takes over (its memories
+// and the scene frame's pointers to them).
+inline void restart_scene_control() {
+  shared& s = start();
+  if (s.scene_control_on) scene_control.release();
+  scene_control.init();
+  s.scene_control_on = true;
+}
+
+// Calls lay_out when `world` is not the one laid out last.
+template <class LayOut>
+void use(const void* world, LayOut&& lay_out) {
+  shared& s = start();
+  if (s.user == world) return;
+  lay_out();
+  s.user = world;
+}
+
+// A benchmark that sets up the engine or the scene frame itself: the next
+// world lays out its own again.
+inline void taken_over() { start().user = nullptr; }
+
+}  // namespace bench_systems
