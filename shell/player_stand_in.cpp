@@ -22,7 +22,8 @@ std::int32_t owner(void*, command* cmd) {
       report_identify(command_ptr<char>(cmd, 1), "game", "player control", nullptr);
       return 0;
     case msg_control_down:
-      // The menu's own keys are bound from here on; the press ends with us.
+      // option::start drops this binding (set_playing 0) before the menu
+      // binds its own esc, so the press does not climb the menu as well.
       if (command_int(cmd, 1) == player_stand_in_option_action) option::start();
       return 0;
     default:
