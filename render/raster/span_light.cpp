@@ -178,8 +178,15 @@ inline __m128 distance4(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, _
 // (the operations of each lane are those of one light, in the same order): the
 // chord of each sphere on the row's line, its columns and its tent; active 0
 // for a light that misses the row. The projections go through the hook one
-// point at a time.
-__attribute__((target_clones("avx", "default"))) void lights_on_row(light_record* const* records, std::int32_t count, const row_line& line) {
+// point at a time. Under ThreadSanitizer one plain version: the clones'
+// resolver runs while the program is relocated, before the sanitizer's
+// runtime is up, and its instrumented code crashes there.
+#if defined(__SANITIZE_THREAD__)
+#define VESK_LIGHT_ROW_CLONES
+#else
+#define VESK_LIGHT_ROW_CLONES __attribute__((target_clones("avx", "default")))
+#endif
+VESK_LIGHT_ROW_CLONES void lights_on_row(light_record* const* records, std::int32_t count, const row_line& line) {
   __m128 px, py, pz, radius;
   {
     __m128 rows[4];
