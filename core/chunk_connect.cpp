@@ -94,6 +94,7 @@ std::int32_t chunk_type_of(chunk_connect* connection) {
 
 int chunk_connect::is_light2() { return chunk_type_of(this) == 18 ? 1 : 0; }
 int chunk_connect::is_object2() { return chunk_type_of(this) == 17 ? 1 : 0; }
+int chunk_connect::is_room_window() { return chunk_type_of(this) == 4 ? 1 : 0; }
 
 void chunk_connect::connect_unit(connect_point* unit_point) {
   command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_link)), command_word(unit_point)};

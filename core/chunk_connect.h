@@ -28,6 +28,7 @@ struct chunk_connect {
   int is_built();
   int is_light2();
   int is_object2();
+  int is_room_window();
   // The element that the chunk built links the point with its own.
   void connect_unit(connect_point* unit_point);
   // Hands the command to the elements as if sent to their own points.

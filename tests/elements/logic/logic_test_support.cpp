@@ -17,6 +17,8 @@
 #include "core/stopwatch.h"
 #include "elements/logic/element_lists.h"
 #include "elements/logic/elements_logic.h"
+#include "render/scene/load/scene_chunks.h"
+#include "render/scene/scene_control.h"
 #include "shell/game_system.h"
 
 namespace logic_test {
@@ -186,6 +188,10 @@ void LogicFixture::SetUp() {
   log.clear();
   configuration.set_defaults();
   memory_system_init();
+  if (with_scenes) {
+    scene_control.init();
+    scene_chunks_register();
+  }
   fake_now = 0;
   global_stopwatch.tick = &fake_tick;
   global_stopwatch.start();
@@ -211,6 +217,11 @@ void LogicFixture::close_registry() {
 
 void LogicFixture::TearDown() {
   close_registry();
+  if (with_scenes) {
+    scene_control.clear_scene();
+    scene_chunks_unregister();
+    scene_control.release();
+  }
   game_system.destroy();
   memory_system_exit();
   global_stopwatch.tick = &monotonic_ticks;

@@ -66,6 +66,9 @@ std::string gathered_names(connect_point* point, const std::string& file_name);
 
 class LogicFixture : public ::testing::Test {
  protected:
+  // Set before SetUp: the scene control and the scene chunk loaders as
+  // well, so that levels may hold scenes.
+  bool with_scenes = false;
   void SetUp() override;
   void TearDown() override;
   // The registry with the search folders and the element type descriptions;
