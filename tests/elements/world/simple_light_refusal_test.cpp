@@ -54,6 +54,18 @@ TEST_F(simple_light_refusals, chunks_that_do_not_load) {
   }
 }
 
+// The count is signed: a negative one reads no line (the light and follow
+// lines that follow it in the chunk are not taken).
+TEST_F(simple_light_refusals, a_negative_line_count_reads_no_line) {
+  const std::string chunk =
+      replaced(active_section(50, "bad", "simple_light", light_lines("lamp")), "parameterline=3", "parameterline=-1");
+  EXPECT_REPORT(report("chunk(load): Nincs megadva eleg parameter sor !", "bad", 50).c_str(),
+                code_line("E4069").c_str(), {
+                  load_level(level_text({chunk}));
+                  hold("level.vesk/bad");
+                });
+}
+
 TEST_F(simple_light_refusals, a_load_without_a_project_file) {
   load_level();
   command create[2] = {command_word(std::int32_t{msg_chunk_create}), 0};
