@@ -106,6 +106,14 @@ for row in "${rows[@]}"; do
     [ "$SECONDS" -lt "$deadline" ] || fail "$name: $missing"
     sleep 0.25
   done
+  # A slow build shows the keys' effects over several frames: the step's
+  # picture is the one that stays the same for a second.
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 1
+    xwd -silent -id "$window" | convert xwd:- "$work/settled.png" || break
+    [ "$(compare -metric AE "$picture" "$work/settled.png" null: 2>&1 | cut -d' ' -f1)" = 0 ] && break
+    mv "$work/settled.png" "$picture"
+  done
   echo "$name: $picture"
   previous="$picture"
 done

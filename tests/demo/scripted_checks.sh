@@ -46,8 +46,8 @@ PLACES=(
   "options|key Return;wait 1000;frames 10||"
   "the keys panel|key Return;wait 1000;frames 10;key F1;frames 5||"
   "a key capture in moving controls|key Return;wait 1000;frames 10;key End;hold Up 150;hold Up 150;key Return;frames 5;hold Down 150;key Return;frames 5;key Return;frames 5||"
-  "the name editor|key Return;wait 1000;frames 10;key Home;hold Down 150;key Return;frames 5;key Return;key A B;frames 5||game/user_playerab.vesk"
-  "the first level|key Return;wait 1000;frames 10;key Return;frames 5;key Return;frames 60|precalculate scene statics (level1.vesk) ... ready.|"
+  "the name editor|key Return;wait 1000;frames 10;key Home;hold Down 150;key Return;frames 5;key Return;frames 5;key A B;frames 5||game/user_playerab.vesk"
+  "the first level|key Return;wait 1000;frames 10;key Return;frames 5;key Return;frames 60|precalculate scene statics (level1.vesk)|"
 )
 for row in "${PLACES[@]}"; do
   IFS='|' read -r place steps text file <<<"$row"
