@@ -296,6 +296,17 @@ inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span*
 
 void insert_span(engine_span* s) {
   engine_span** link = &engine.row_span_heads[s->row];
+  // The spans wholly left of S, passed in a loop of their own (past the
+  // first overlap the walk seldom meets one: S then starts beyond the span
+  // before).
+  {
+    const std::int32_t s_left = s->left_x;
+    engine_span* o = *link;
+    while (o != nullptr && o->right_x < s_left) {
+      link = &o->row_link;
+      o = o->row_link;
+    }
+  }
   while (*link != nullptr) {
     engine_span* o = *link;
     if (o->right_x < s->left_x) {
