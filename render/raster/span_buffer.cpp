@@ -403,7 +403,7 @@ void span__insert_polygon(polygon_record* polygon) {
 
   // Edges that end above the first row are passed by the walkers.
   for (long y = std::max(clip__round(v[top].screen_y), first_row); y < end_row; ++y) {
-    while (left.end_row <= y) {
+    while (__builtin_expect(left.end_row <= y, 0)) {
       if (taken >= n) {
         return;
       }
@@ -412,7 +412,7 @@ void span__insert_polygon(polygon_record* polygon) {
       left_index = next;
       ++taken;
     }
-    while (right.end_row <= y) {
+    while (__builtin_expect(right.end_row <= y, 0)) {
       if (taken >= n) {
         return;
       }
