@@ -145,12 +145,12 @@ void draw__polygon(const polygon_record* polygon, span_kernel kernel) {
       first = false;
       row = s->row;
       // A walker passes at most every edge once in a frame.
-      for (std::int32_t k = 0; left.end_row <= row && k < n; ++k) {
+      for (std::int32_t k = 0; __builtin_expect(left.end_row <= row, 0) && k < n; ++k) {
         const std::int32_t next = left_index == 0 ? n - 1 : left_index - 1;
         set_edge(left, &v[left_index], &v[next]);
         left_index = next;
       }
-      for (std::int32_t k = 0; right.end_row <= row && k < n; ++k) {
+      for (std::int32_t k = 0; __builtin_expect(right.end_row <= row, 0) && k < n; ++k) {
         const std::int32_t next = right_index + 1 == n ? 0 : right_index + 1;
         set_edge(right, &v[right_index], &v[next]);
         right_index = next;
