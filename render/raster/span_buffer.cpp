@@ -299,18 +299,19 @@ void insert_span(engine_span* s) {
   // The spans wholly left of S, passed in a loop of their own (past the
   // first overlap the walk seldom meets one: S then starts beyond the span
   // before).
+  engine_span* o = *link;
   {
     const std::int32_t s_left = s->left_x;
-    engine_span* o = *link;
     while (o != nullptr && o->right_x < s_left) {
       link = &o->row_link;
       o = o->row_link;
     }
   }
-  while (*link != nullptr) {
-    engine_span* o = *link;
+  // o is the span at the link.
+  while (o != nullptr) {
     if (o->right_x < s->left_x) {
       link = &o->row_link;
+      o = o->row_link;
       continue;
     }
     if (s->right_x < o->left_x) {
@@ -341,6 +342,7 @@ void insert_span(engine_span* s) {
     if (next == step::done) {
       return;
     }
+    o = *link;
   }
   commit(s, link);
 }
