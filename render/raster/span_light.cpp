@@ -24,7 +24,9 @@ std::uint8_t* frame_room(std::uint8_t* p, std::size_t bytes) {
   auto address = reinterpret_cast<std::uintptr_t>(p);
   address = (address + align - 1) & ~(std::uintptr_t(align) - 1);
   auto* q = reinterpret_cast<std::uint8_t*>(address);
-  if (q > engine.frame_end || static_cast<std::size_t>(engine.frame_end - q) < bytes) engine_error_fatal(memory_full);
+  if (__builtin_expect(q > engine.frame_end || static_cast<std::size_t>(engine.frame_end - q) < bytes, 0)) {
+    engine_error_fatal(memory_full);
+  }
   return q;
 }
 
@@ -67,7 +69,7 @@ inline std::int32_t walker_x(const shadow_walker& w, float centre_y) {
 // checked against the frame end before it is written).
 inline shadow_interval* take_interval() {
   std::uint8_t* p = engine.scratch_pointer;
-  if (engine.frame_end - p < engine_scratch_record_size) engine_error_fatal(memory_full);
+  if (__builtin_expect(engine.frame_end - p < engine_scratch_record_size, 0)) engine_error_fatal(memory_full);
   engine.scratch_pointer = p + engine_scratch_record_size;
   return reinterpret_cast<shadow_interval*>(p);
 }
