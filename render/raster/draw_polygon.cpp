@@ -56,11 +56,12 @@ inline __attribute__((always_inline)) void evaluate(draw_edge& e, std::int32_t y
 
 // The pixels of one lit span, light segment by light segment.
 void draw_lit_span(span_kernel_args& args, span_light_state* light, const engine_span* s, std::uint8_t* row_pixels,
-                   std::int32_t bytes, span_kernel kernel) {
+                   std::int32_t bytes, const span_kernel_sloped& kernels) {
   std::int32_t x = s->left_x;
   const std::int32_t end = s->right_x + 1;
   args.sloped = 1;
   args.light_q = span_light__row_terms(light);
+  const span_kernel kernel = args.light_q != nullptr ? kernels.from_light_row : kernels.own_t;
   while (x < end) {
     std::int32_t next_break = end;
     span_light__segment(light, x, args.light_base, args.light_slope, &next_break);
@@ -127,6 +128,7 @@ void draw__polygon(const polygon_record* polygon, span_kernel kernel) {
   span_light__polygon_setup(&light, polygon, args.light_base,
                             polygon->span_chain != nullptr ? polygon->span_chain->row : 0);
   const bool lit = light.lights != nullptr;
+  const span_kernel_sloped lit_kernels = draw__span_kernel_sloped(lit ? kernel : nullptr);
 
   const std::int32_t bytes = engine.screen.bytes_per_pixel;
   const float inverse = engine.inverse_perspective;
@@ -145,12 +147,12 @@ void draw__polygon(const polygon_record* polygon, span_kernel kernel) {
       first = false;
       row = s->row;
       // A walker passes at most every edge once in a frame.
-      for (std::int32_t k = 0; left.end_row <= row && k < n; ++k) {
+      for (std::int32_t k = 0; __builtin_expect(left.end_row <= row, 0) && k < n; ++k) {
         const std::int32_t next = left_index == 0 ? n - 1 : left_index - 1;
         set_edge(left, &v[left_index], &v[next]);
         left_index = next;
       }
-      for (std::int32_t k = 0; right.end_row <= row && k < n; ++k) {
+      for (std::int32_t k = 0; __builtin_expect(right.end_row <= row, 0) && k < n; ++k) {
         const std::int32_t next = right_index + 1 == n ? 0 : right_index + 1;
         set_edge(right, &v[right_index], &v[next]);
         right_index = next;
@@ -175,7 +177,7 @@ void draw__polygon(const polygon_record* polygon, span_kernel kernel) {
     if (lit) {
       draw_lit_span(args, &light, s,
                     engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row, bytes,
-                    kernel);
+                    lit_kernels);
       continue;
     }
     args.destination = engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row +

@@ -20,7 +20,7 @@ inline __attribute__((always_inline)) engine_span* take_span() {
     engine.free_spans = span->row_link;
     return span;
   }
-  if (engine.frame_end - engine.allocation_top < static_cast<std::ptrdiff_t>(sizeof(engine_span))) {
+  if (__builtin_expect(engine.frame_end - engine.allocation_top < static_cast<std::ptrdiff_t>(sizeof(engine_span)), 0)) {
     engine_error_fatal("memory__need_new_work_memory_pointer: polygon work memory is full");
   }
   engine_span* span = reinterpret_cast<engine_span*>(engine.allocation_top);
@@ -296,10 +296,22 @@ inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span*
 
 void insert_span(engine_span* s) {
   engine_span** link = &engine.row_span_heads[s->row];
-  while (*link != nullptr) {
-    engine_span* o = *link;
+  // The spans wholly left of S, passed in a loop of their own (past the
+  // first overlap the walk seldom meets one: S then starts beyond the span
+  // before).
+  engine_span* o = *link;
+  {
+    const std::int32_t s_left = s->left_x;
+    while (o != nullptr && o->right_x < s_left) {
+      link = &o->row_link;
+      o = o->row_link;
+    }
+  }
+  // o is the span at the link.
+  while (o != nullptr) {
     if (o->right_x < s->left_x) {
       link = &o->row_link;
+      o = o->row_link;
       continue;
     }
     if (s->right_x < o->left_x) {
@@ -330,6 +342,7 @@ void insert_span(engine_span* s) {
     if (next == step::done) {
       return;
     }
+    o = *link;
   }
   commit(s, link);
 }
@@ -392,7 +405,7 @@ void span__insert_polygon(polygon_record* polygon) {
 
   // Edges that end above the first row are passed by the walkers.
   for (long y = std::max(clip__round(v[top].screen_y), first_row); y < end_row; ++y) {
-    while (left.end_row <= y) {
+    while (__builtin_expect(left.end_row <= y, 0)) {
       if (taken >= n) {
         return;
       }
@@ -401,7 +414,7 @@ void span__insert_polygon(polygon_record* polygon) {
       left_index = next;
       ++taken;
     }
-    while (right.end_row <= y) {
+    while (__builtin_expect(right.end_row <= y, 0)) {
       if (taken >= n) {
         return;
       }

@@ -218,7 +218,8 @@ __attribute__((target("avx2"))) inline __m128i avx2_pack16(__m256i pixel) {
 }
 
 template <int bytes, bool sloped, bool limited, bool from_light_row = false>
-__attribute__((target("avx2"))) void avx2_span_lit(const span_kernel_args& a, const span_lanes* l) {
+__attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const span_kernel_args& a,
+                                                                         const span_lanes* l) {
   avx2_row r;
   r.p0 = _mm256_set1_ps(a.p0);
   r.p1 = _mm256_set1_ps(a.p1);
@@ -309,6 +310,14 @@ __attribute__((target("avx2"))) void avx2_span(const span_kernel_args& a) {
   }
 }
 
+// The AVX2 loop for sloped light factors, entered straight from the span
+// drawing (no dispatch per light segment): from_light_row for arguments with
+// light_q, else the pixels' own t.
+template <int bytes, bool from_light_row>
+__attribute__((target("avx2"))) void avx2_span_sloped(const span_kernel_args& a) {
+  avx2_span_lit<bytes, true, true, from_light_row>(a, a.lanes);
+}
+
 }  // namespace
 
 std::int32_t draw__round32(float value) { return _mm_cvtss_si32(_mm_set_ss(value)); }
@@ -359,6 +368,16 @@ span_kernel draw__span_avx2(std::int32_t bytes_per_pixel) {
     return nullptr;
   }
   return bytes_per_pixel == 2 ? avx2_span<2> : avx2_span<4>;
+}
+
+span_kernel_sloped draw__span_kernel_sloped(span_kernel kernel) {
+  if (kernel != nullptr && kernel == draw__span_avx2(2)) {
+    return {avx2_span_sloped<2, false>, avx2_span_sloped<2, true>};
+  }
+  if (kernel != nullptr && kernel == draw__span_avx2(4)) {
+    return {avx2_span_sloped<4, false>, avx2_span_sloped<4, true>};
+  }
+  return {kernel, kernel};
 }
 
 span_kernel draw__span_kernel(std::int32_t bytes_per_pixel) {

@@ -62,5 +62,16 @@ void draw__span_sse2_4(const span_kernel_args& a);
 // Null when the processor has no AVX2.
 span_kernel draw__span_avx2(std::int32_t bytes_per_pixel);
 
+// The loops that a kernel goes to for sloped light factors: with the pixels'
+// own t (light_q null) and with the last light row's terms (light_q set).
+// For the AVX2 loop these are its sloped loops, entered without its dispatch:
+// they take only arguments of their kind (sloped set, light_q as named, the
+// lanes laid out). Any other kernel is its own for both.
+struct span_kernel_sloped {
+  span_kernel own_t;
+  span_kernel from_light_row;
+};
+span_kernel_sloped draw__span_kernel_sloped(span_kernel kernel);
+
 // The fastest loop for this processor.
 span_kernel draw__span_kernel(std::int32_t bytes_per_pixel);

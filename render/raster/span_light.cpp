@@ -24,7 +24,9 @@ std::uint8_t* frame_room(std::uint8_t* p, std::size_t bytes) {
   auto address = reinterpret_cast<std::uintptr_t>(p);
   address = (address + align - 1) & ~(std::uintptr_t(align) - 1);
   auto* q = reinterpret_cast<std::uint8_t*>(address);
-  if (q > engine.frame_end || static_cast<std::size_t>(engine.frame_end - q) < bytes) engine_error_fatal(memory_full);
+  if (__builtin_expect(q > engine.frame_end || static_cast<std::size_t>(engine.frame_end - q) < bytes, 0)) {
+    engine_error_fatal(memory_full);
+  }
   return q;
 }
 
@@ -67,7 +69,7 @@ inline std::int32_t walker_x(const shadow_walker& w, float centre_y) {
 // checked against the frame end before it is written).
 inline shadow_interval* take_interval() {
   std::uint8_t* p = engine.scratch_pointer;
-  if (engine.frame_end - p < engine_scratch_record_size) engine_error_fatal(memory_full);
+  if (__builtin_expect(engine.frame_end - p < engine_scratch_record_size, 0)) engine_error_fatal(memory_full);
   engine.scratch_pointer = p + engine_scratch_record_size;
   return reinterpret_cast<shadow_interval*>(p);
 }
@@ -411,60 +413,60 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
   memory__scratch_begin(top);
 }
 
-void span_light__row_setup(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
-                           const float p[4], std::int32_t right_x) {
-  s->right_x = right_x;
-  if (s->lights == nullptr) return;
-  s->light_row = (s->forced != 0 || s->row_counter == 0) ? 1 : 0;
-  engine.scratch_pointer = engine.scratch_mark;  // memory__scratch_rewind
+namespace {
+
+// The row's first drawn column is round(XL) with XL = 0.5 - P3 (one column
+// less for the rounding of P3).
+inline std::int32_t row_left_column(const float p[4]) {
+  return static_cast<std::int32_t>(std::clamp<long>(clip__round(0.5f - p[3]), -0x40000000L, 0x40000000L)) - 1;
+}
+
+}  // namespace
+
+void span_light__shadow_row(light_record* r, std::int32_t y, const float p[4], std::int32_t right_x) {
+  build_intervals(r, y, static_cast<float>(y) + 0.5f, row_left_column(p), right_x);
+}
+
+void span_light__light_row(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
+                           const float p[4]) {
+  const std::int32_t right_x = s->right_x;
   const float centre_y = static_cast<float>(y) + 0.5f;
-  // The row's first drawn column is round(XL) with XL = 0.5 - P3 (one column
-  // less for the rounding of P3).
-  const std::int32_t left_x =
-      static_cast<std::int32_t>(std::clamp<long>(clip__round(0.5f - p[3]), -0x40000000L, 0x40000000L)) - 1;
-  if (s->light_row != 0) {
-    for (int i = 0; i < 4; ++i) s->q[i] = p[i];
-    s->forced = 0;
-    row_line line;
-    line.el = left;
-    line.er = right;
-    for (int i = 0; i < 3; ++i) line.d[i] = right[i] - left[i];
-    line.k = std::fabs(line.d[2]) >= std::fabs(line.d[0]) ? 2 : 0;
-    // A row whose line has no extent in its dominant coordinate meets no light.
-    const bool degenerate = line.d[line.k] == 0.0f;
-    const float a = line.d[0] * line.d[0] + line.d[1] * line.d[1] + line.d[2] * line.d[2];
-    line.four_a = 4.0f * a;
-    line.two_a = 2.0f * a;
-    line.sign = line.d[line.k] > 0.0f ? 1.0f : -1.0f;
-    line.span = std::fabs(line.d[line.k]);
-    line.near = static_cast<float>(engine.clip.near_value);
-    line.target = line.near - 0.5f;
-    line.project = s->project;
-    line.brightness_resistance = s->brightness_resistance;
-    light_record* group[4];
-    std::int32_t n = 0;
-    for (light_record* r = s->lights; r != nullptr; r = r->next) {
-      group[n++] = r;
-      if (n < 4 && r->next != nullptr) continue;
-      if (degenerate) {
-        for (std::int32_t j = 0; j < n; ++j) group[j]->active = 0;
-      } else {
-        lights_on_row(group, n, line);
-      }
-      for (std::int32_t j = 0; j < n; ++j) {
-        light_record* g = group[j];
-        g->active_on_light_row = g->active;
-        g->intervals = nullptr;
-        if (g->active != 0 && g->outlines != nullptr) build_intervals(g, y, centre_y, left_x, right_x);
-      }
-      n = 0;
-    }
-    return;
-  }
+  const std::int32_t left_x = row_left_column(p);
+  for (int i = 0; i < 4; ++i) s->q[i] = p[i];
+  s->forced = 0;
+  row_line line;
+  line.el = left;
+  line.er = right;
+  for (int i = 0; i < 3; ++i) line.d[i] = right[i] - left[i];
+  line.k = std::fabs(line.d[2]) >= std::fabs(line.d[0]) ? 2 : 0;
+  // A row whose line has no extent in its dominant coordinate meets no light.
+  const bool degenerate = line.d[line.k] == 0.0f;
+  const float a = line.d[0] * line.d[0] + line.d[1] * line.d[1] + line.d[2] * line.d[2];
+  line.four_a = 4.0f * a;
+  line.two_a = 2.0f * a;
+  line.sign = line.d[line.k] > 0.0f ? 1.0f : -1.0f;
+  line.span = std::fabs(line.d[line.k]);
+  line.near = static_cast<float>(engine.clip.near_value);
+  line.target = line.near - 0.5f;
+  line.project = s->project;
+  line.brightness_resistance = s->brightness_resistance;
+  light_record* group[4];
+  std::int32_t n = 0;
   for (light_record* r = s->lights; r != nullptr; r = r->next) {
-    r->active = r->active_on_light_row;
-    r->intervals = nullptr;
-    if (r->active != 0 && r->outlines != nullptr) build_intervals(r, y, centre_y, left_x, right_x);
+    group[n++] = r;
+    if (n < 4 && r->next != nullptr) continue;
+    if (degenerate) {
+      for (std::int32_t j = 0; j < n; ++j) group[j]->active = 0;
+    } else {
+      lights_on_row(group, n, line);
+    }
+    for (std::int32_t j = 0; j < n; ++j) {
+      light_record* g = group[j];
+      g->active_on_light_row = g->active;
+      g->intervals = nullptr;
+      if (g->active != 0 && span_light__outline_begun(g, y)) build_intervals(g, y, centre_y, left_x, right_x);
+    }
+    n = 0;
   }
 }
 

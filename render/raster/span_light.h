@@ -96,10 +96,38 @@ inline void span_light__row_step(span_light_state* s, std::int32_t d) {
     if (d > n) s->forced = 1;
   }
 }
+// Whether the light's first outline (they are chained by top row) has begun
+// by row y: before that no outline can shadow the row.
+inline bool span_light__outline_begun(const light_record* r, std::int32_t y) {
+  return r->outlines != nullptr && r->outlines->top_row <= y;
+}
+// The shadowed intervals of the light on row y (its outlines begun), with
+// the row terms P0..P3; the right edge's rounded x is right_x.
+void span_light__shadow_row(light_record* r, std::int32_t y, const float p[4], std::int32_t right_x);
+// A light row: the lights' chords and tents on the row's line and their
+// shadowed intervals (s->right_x already set).
+void span_light__light_row(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
+                           const float p[4]);
 // Row y with the camera points of the left and right edges, the row terms
-// P0..P3 and the right edge's rounded x.
-void span_light__row_setup(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
-                           const float p[4], std::int32_t right_x);
+// P0..P3 and the right edge's rounded x. Inline: the span drawing calls it
+// on every row, and on the rows between light rows only the shadowed
+// intervals are rebuilt (for lights whose outlines have begun).
+inline void span_light__row_setup(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
+                                  const float p[4], std::int32_t right_x) {
+  s->right_x = right_x;
+  if (s->lights == nullptr) return;
+  s->light_row = (s->forced != 0 || s->row_counter == 0) ? 1 : 0;
+  engine.scratch_pointer = engine.scratch_mark;  // memory__scratch_rewind
+  if (s->light_row != 0) {
+    span_light__light_row(s, y, left, right, p);
+    return;
+  }
+  for (light_record* r = s->lights; r != nullptr; r = r->next) {
+    r->active = r->active_on_light_row;
+    r->intervals = nullptr;
+    if (r->active != 0 && span_light__outline_begun(r, y)) span_light__shadow_row(r, y, p, right_x);
+  }
+}
 // The light row parameters of columns [x, end): null on a light row (they
 // are the pixels' own t, which the span loop computes), else the entries of
 // the light interpolation row from column x, computed from the last light

@@ -286,6 +286,62 @@ TEST_F(DrawTest, LightRowTermsGiveEachColumnTheInterpolationRowsParameter) {
   }
 }
 
+// The sloped loops that the span drawing enters per light segment (the AVX2
+// loop's own, without its dispatch) draw what the reference draws, with the
+// pixels' own t and with the last light row's terms, at every count of last
+// pixels; any other kernel stands for itself.
+TEST_F(DrawTest, SlopedLoopsEnteredDirectlyEqualTheReference) {
+  std::mt19937 random(7);
+  const test_texture t = random_texture(random, 32, 16);
+  const float q[4] = {0.04f, -0.01f, 11.0f, -37.5f};
+  for (std::int32_t bytes : {2, 4}) {
+    define(64, 8, bytes);
+    const span_kernel reference = bytes == 2 ? draw__span_reference_2 : draw__span_reference_4;
+    const span_kernel_sloped other = draw__span_kernel_sloped(reference);
+    EXPECT_EQ(other.own_t, reference);
+    EXPECT_EQ(other.from_light_row, reference);
+    const span_kernel avx2 = draw__span_avx2(bytes);
+    if (avx2 == nullptr) continue;
+    const span_kernel_sloped sloped = draw__span_kernel_sloped(avx2);
+    for (const bool from_light_row : {false, true}) {
+      for (std::int32_t count = 1; count <= 40; ++count) {
+        span_kernel_args a{};
+        a.x = 3 + count;
+        a.count = count;
+        a.p0 = 0.03f;
+        a.p1 = 0.001f;
+        a.p2 = 9.0f;
+        a.p3 = -2.5f;
+        a.u_left = uniform(random, -40.0f, 40.0f);
+        a.du = uniform(random, -300.0f, 300.0f);
+        a.v_left = uniform(random, -40.0f, 40.0f) * 32.0f;
+        a.dv = uniform(random, -300.0f, 300.0f) * 32.0f;
+        a.texels = t.texels.data();
+        a.u_mask = 31;
+        a.v_mask = 15 * 32;
+        for (int k = 0; k < 3; ++k) {
+          a.mask[k] = (k == 0 ? engine.screen.red_mask : k == 1 ? engine.screen.green_mask : engine.screen.blue_mask);
+          a.light_base[k] = uniform(random, -0.5f, 1.5f) * engine.channel_multiplier[k];
+        }
+        span_lanes lanes;
+        draw__prepare_lanes(a, &lanes);
+        a.lanes = &lanes;
+        for (int k = 0; k < 3; ++k) a.light_slope[k] = uniform(random, -2.0f, 2.0f) * engine.channel_multiplier[k];
+        a.sloped = 1;
+        a.light_q = from_light_row ? q : nullptr;
+        // One pixel of margin on either side shows a store past the span.
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>((count + 2) * bytes), 0xA5);
+        std::vector<std::uint8_t> got = expected;
+        a.destination = expected.data() + bytes;
+        reference(a);
+        a.destination = got.data() + bytes;
+        (from_light_row ? sloped.from_light_row : sloped.own_t)(a);
+        ASSERT_TRUE(got == expected) << bytes << " bytes, count " << count << (from_light_row ? ", light row terms" : "");
+      }
+    }
+  }
+}
+
 // Whole frames drawn with the scalar loop and with the engine's own (fast)
 // loop are the same, byte for byte.
 TEST_F(DrawTest, FramesDrawnByTheFastLoopEqualTheReference) {
