@@ -19,6 +19,14 @@ project_file* world_load_project_file(game_element* element, const world_type* t
   return file;
 }
 
+project_file* world_load_placed(game_element* element, const world_type* type, const active_chunk_context* context,
+                                place* where) {
+  world_load_open(element, type, context);
+  *where = place{vector{context->position[0], context->position[1], context->position[2]},
+                 static_cast<room*>(context->room)};
+  return world_load_project_file(element, type);
+}
+
 void world_load_lines(game_element* element, const world_type* type, const active_chunk_context* context,
                       project_file* file, world_line_reader read_line) {
   // The count is the chunk's signed "parameterline": 0 or less reads none.
