@@ -20,13 +20,14 @@
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"
 #include "shell/game_system.h"
+#include "tests/fake_clock.h"
 
 namespace logic_test {
 
 namespace {
 
-std::uint32_t fake_now = 0;
-std::uint32_t fake_tick() { return fake_now; }
+using vesk_test::fake_now;
+using vesk_test::fake_tick;
 
 // ---- the recorder: a unit type made with the element frame ----
 
@@ -192,9 +193,7 @@ void LogicFixture::SetUp() {
     scene_control.init();
     scene_chunks_register();
   }
-  fake_now = 0;
-  global_stopwatch.tick = &fake_tick;
-  global_stopwatch.start();
+  vesk_test::start_fake_clock();
   game_system.init();
   for (int i = 0; i < active_type_count; ++i) active_type_chunk_handler[i] = nullptr;
   elements_logic_register();

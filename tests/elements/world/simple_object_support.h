@@ -41,11 +41,12 @@
 #include "shell/event_control.h"
 #include "shell/game_system.h"
 #include "shell/scene_device.h"
+#include "tests/fake_clock.h"
 
 namespace simple_object_test {
 
-inline std::uint32_t fake_now = 0;
-inline std::uint32_t fake_tick() { return fake_now; }
+using vesk_test::fake_now;
+using vesk_test::fake_tick;
 
 // The rows of the element types, in the order of the game's description.
 inline const char* const type_rows[] = {
@@ -216,9 +217,7 @@ class SimpleObjectFixture : public ::testing::Test {
   void SetUp() override {
     configuration.set_defaults();
     memory_system_init();
-    fake_now = 0;
-    global_stopwatch.tick = &fake_tick;
-    global_stopwatch.start();
+    vesk_test::start_fake_clock();
     scene_control.init();
     scene_chunks_register();
     game_system.init();
