@@ -42,6 +42,7 @@
 #include "shell/game_system.h"
 #include "shell/scene_device.h"
 #include "tests/fake_clock.h"
+#include "tests/test_temp.h"
 
 namespace simple_object_test {
 
@@ -57,18 +58,12 @@ constexpr int mover_row = 0;
 constexpr int simple_object_row = 2;
 
 inline const std::string& temp_folder() {
-  static char made_name[] = "/tmp/vesk_object_XXXXXX";
-  static std::string folder = [] {
-    const char* made = mkdtemp(made_name);
-    if (made) std::atexit([] { std::filesystem::remove_all(made_name); });
-    return std::string(made ? made : "/tmp") + "/";
-  }();
+  static std::string folder = vesk_test::make_temp_folder("vesk_object") + "/";
   return folder;
 }
 
 inline void write_temp_file(const std::string& name, const std::string& bytes) {
-  std::ofstream out(temp_folder() + name, std::ios::binary | std::ios::trunc);
-  out << bytes;
+  vesk_test::write_file(temp_folder() + name, bytes);
 }
 
 inline std::string chunk_head(int id, const char* type, const std::string& name) {
