@@ -94,6 +94,13 @@ using world_line_reader = int (*)(game_element* element, project_file* file, std
 void world_load_lines(game_element* element, const world_type* type, const active_chunk_context* context,
                       project_file* file, world_line_reader read_line);
 
+// ---- text commands -----------------------------------------------------------------
+
+// Three numbers of the line (r, g, b or three angles), or the type's report
+// `code` with `message`.
+vector world_read_three(game_element* element, const world_type* type, command_line* line, const char* code,
+                        const char* message);
+
 // ---- riding -------------------------------------------------------------------------
 
 // The "follow" line: `connection` (initialised here) loads the named chunk

@@ -88,9 +88,7 @@ std::int32_t process_add_radius(void* unit, command_line* line) {
 
 // Three numbers r, g, b of the line, or the report.
 vector read_colour(simple_light_element* self, command_line* line, const char* code, const char* message) {
-  vector c{0.0f, 0.0f, 0.0f};
-  if (!line->next_float(&c.x) || !line->next_float(&c.y) || !line->next_float(&c.z)) self->fatal(code, message);
-  return c;
+  return world_read_three(&self->head, &simple_light_type, line, code, message);
 }
 
 std::int32_t process_set_color(void* unit, command_line* line) {

@@ -9,7 +9,6 @@
 
 namespace {
 
-simple_object_element* object_of(game_element* element) { return reinterpret_cast<simple_object_element*>(element); }
 simple_object_element* object_of(void* unit) { return static_cast<simple_object_element*>(unit); }
 
 bool is_static(const piece* p) { return (p->flags & piece_flag::static_room_piece) != 0; }
@@ -43,10 +42,7 @@ std::int32_t process_set_object(void* unit, command_line* line) {
 
 // Three angles in degrees, or the report.
 vector read_angles(simple_object_element* self, command_line* line, const char* code, const char* message) {
-  vector angles{0.0f, 0.0f, 0.0f};
-  if (!line->next_float(&angles.x) || !line->next_float(&angles.y) || !line->next_float(&angles.z))
-    self->fatal(code, message);
-  return angles;
+  return world_read_three(&self->head, &simple_object_type, line, code, message);
 }
 
 // The axes of three angles, at the zero vector.
@@ -77,9 +73,7 @@ std::int32_t process_add_transform(void* unit, command_line* line) {
 
 // Three numbers r, g, b, or the report.
 vector read_colour(simple_object_element* self, command_line* line, const char* code, const char* message) {
-  vector c{0.0f, 0.0f, 0.0f};
-  if (!line->next_float(&c.x) || !line->next_float(&c.y) || !line->next_float(&c.z)) self->fatal(code, message);
-  return c;
+  return world_read_three(&self->head, &simple_object_type, line, code, message);
 }
 
 std::int32_t process_set_ambient(void* unit, command_line* line) {
