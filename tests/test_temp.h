@@ -16,5 +16,9 @@ const std::string& temp_root();
 std::string make_temp_folder(const char* prefix);
 // Removes a folder and everything in it.
 void remove_folder(const std::string& path);
+// Writes `bytes` as the whole file (made or emptied first).
+void write_file(const std::string& path, const std::string& bytes);
+// The whole file; empty when it cannot be read.
+std::string read_file(const std::string& path);
 
 }  // namespace vesk_test

@@ -1,5 +1,6 @@
 #include "elements/world/element_type_frame.h"
 
+#include "core/command_line.h"
 #include "core/messages.h"
 #include "core/project_file_control.h"
 #include "physics/contain_mover.h"
@@ -19,12 +20,28 @@ project_file* world_load_project_file(game_element* element, const world_type* t
   return file;
 }
 
+project_file* world_load_placed(game_element* element, const world_type* type, const active_chunk_context* context,
+                                place* where) {
+  world_load_open(element, type, context);
+  *where = place{vector{context->position[0], context->position[1], context->position[2]},
+                 static_cast<room*>(context->room)};
+  return world_load_project_file(element, type);
+}
+
 void world_load_lines(game_element* element, const world_type* type, const active_chunk_context* context,
                       project_file* file, world_line_reader read_line) {
   // The count is the chunk's signed "parameterline": 0 or less reads none.
   const auto count = static_cast<std::int32_t>(context->parameter_lines);
   for (std::int32_t i = 0; i < count; ++i)
     if (!read_line(element, file, i)) element_too_many_lines(element, &type->frame);
+}
+
+vector world_read_three(game_element* element, const world_type* type, command_line* line, const char* code,
+                        const char* message) {
+  vector v{0.0f, 0.0f, 0.0f};
+  if (!line->next_float(&v.x) || !line->next_float(&v.y) || !line->next_float(&v.z))
+    element_fatal(element, &type->frame, code, message);
+  return v;
 }
 
 void world_follow_open(game_element* element, const world_type* type, chunk_connect* connection,

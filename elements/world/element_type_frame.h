@@ -13,10 +13,11 @@
 
 #include "core/active_chunk.h"
 #include "core/chunk_connect.h"
+#include "core/messages.h"
 #include "elements/logic/element_frame.h"
+#include "physics/contain_mover.h"
+#include "render/scene/room.h"
 
-struct contain_mover;
-struct place;
 struct project_file;
 
 // The frame's report codes of one type, by its row of the active type table.
@@ -80,6 +81,10 @@ consteval world_type make_world_type(std::string_view row, connect_handler class
 void world_load_open(game_element* element, const world_type* type, const active_chunk_context* context);
 // The project-file test: the file whose chunk is being built, or fatal.
 project_file* world_load_project_file(game_element* element, const world_type* type);
+// The opening of a unit that keeps a place: world_load_open, the load
+// context's position and room into `where`, then the project-file test.
+project_file* world_load_placed(game_element* element, const world_type* type, const active_chunk_context* context,
+                                place* where);
 
 // Reads parameter line `index` of a type; 0 when the type has no such line.
 using world_line_reader = int (*)(game_element* element, project_file* file, std::int32_t index);
@@ -88,6 +93,13 @@ using world_line_reader = int (*)(game_element* element, project_file* file, std
 // before it have been applied.
 void world_load_lines(game_element* element, const world_type* type, const active_chunk_context* context,
                       project_file* file, world_line_reader read_line);
+
+// ---- text commands -----------------------------------------------------------------
+
+// Three numbers of the line (r, g, b or three angles), or the type's report
+// `code` with `message`.
+vector world_read_three(game_element* element, const world_type* type, command_line* line, const char* code,
+                        const char* message);
 
 // ---- riding -------------------------------------------------------------------------
 
@@ -110,3 +122,81 @@ void world_follow_carry(chunk_connect* connection, connect_point* follow_point, 
 // msg_chunk_position of a unit that a contain mover carries: msg_sync to the
 // carrier's operator, then the carrier's place in words 1 to 4.
 void world_answer_carrier_place(command* cmd, contain_mover* carrier);
+
+// ---- the handlers of a carried unit ---------------------------------------------------
+
+// A unit that a contain mover carries (the simple light and object): `Unit`
+// begins with its game_element `head` and has a `carrier`, a `follow_point`
+// and load(), construct() and destruct(). Its own handlers pass on to these
+// with its type; what a unit does besides is its own.
+
+// msg_chunk_load, msg_chunk_position (the carrier's place), then the
+// common chunk cases.
+template <class Unit>
+std::int32_t world_carried_chunk(connect_point* point, command* cmd, const world_type* type) {
+  switch (command_int(cmd, 0)) {
+    case msg_chunk_load:
+      reinterpret_cast<Unit*>(element_of_chunk_point(point))->load(command_ptr<active_chunk_context>(cmd, 1));
+      return 0;
+    case msg_chunk_position:
+      world_answer_carrier_place(cmd, &reinterpret_cast<Unit*>(element_of_chunk_point(point))->carrier);
+      return 0;
+    default:
+      return element_chunk_common(point, cmd, &type->frame);
+  }
+}
+
+// The class handler: the unit's size, construction and destruction.
+template <class Unit>
+std::int32_t world_carried_class(connect_point* point, command* cmd) {
+  switch (command_int(cmd, 0)) {
+    case msg_type_size:
+      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(Unit)));
+      return 0;
+    case msg_type_construct:
+      reinterpret_cast<Unit*>(point + 1)->construct();
+      return 0;
+    case msg_type_destruct:
+      reinterpret_cast<Unit*>(point + 1)->destruct();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// The default point: the carrier's place and forces, the riders (whoever
+// follows the unit is joined to the element that carries it), then the
+// common default cases through `process`.
+template <class Unit>
+std::int32_t world_carried_default(connect_point* point, command* cmd, const world_type* type,
+                                   void (*process)(game_element* element, command_line* line)) {
+  Unit* self = reinterpret_cast<Unit*>(element_of_default_point(point));
+  switch (command_int(cmd, 0)) {
+    case msg_set_position:
+      return 0;
+    case msg_get_place:
+      self->carrier.get_place(command_ptr<place>(cmd, 1));
+      return 0;
+    case msg_force_attach:
+    case msg_force_detach:
+      self->carrier.send_to_operator(cmd);
+      return 0;
+    case msg_connect_default:
+      self->follow_point.send(cmd);
+      return 0;
+    default:
+      return element_default_common(point, cmd, &type->frame, process);
+  }
+}
+
+// The "on" and "off" text commands of a unit with set_on().
+template <class Unit>
+std::int32_t world_process_on(void* unit, command_line*) {
+  static_cast<Unit*>(unit)->set_on(1);
+  return 0;
+}
+template <class Unit>
+std::int32_t world_process_off(void* unit, command_line*) {
+  static_cast<Unit*>(unit)->set_on(0);
+  return 0;
+}

@@ -22,16 +22,6 @@ bool is_static(const scene_light* light) { return (light->flags & scene_light::s
 
 // ---- text commands ------------------------------------------------------------------
 
-std::int32_t process_on(void* unit, command_line*) {
-  light_of(unit)->set_on(1);
-  return 0;
-}
-
-std::int32_t process_off(void* unit, command_line*) {
-  light_of(unit)->set_on(0);
-  return 0;
-}
-
 // The light2 record that `connection` loads from `name`, or the report with
 // the codes of `codes` (nothing connected, not a light, no built light).
 scene_light* load_light_chunk(simple_light_element* self, chunk_connect* connection, const char* name,
@@ -98,9 +88,7 @@ std::int32_t process_add_radius(void* unit, command_line* line) {
 
 // Three numbers r, g, b of the line, or the report.
 vector read_colour(simple_light_element* self, command_line* line, const char* code, const char* message) {
-  vector c{0.0f, 0.0f, 0.0f};
-  if (!line->next_float(&c.x) || !line->next_float(&c.y) || !line->next_float(&c.z)) self->fatal(code, message);
-  return c;
+  return world_read_three(&self->head, &simple_light_type, line, code, message);
 }
 
 std::int32_t process_set_color(void* unit, command_line* line) {
@@ -214,8 +202,8 @@ std::int32_t process_terminate(void* unit, command_line*) {
 }
 
 const command_entry simple_light_commands[] = {
-    {"on", &process_on},
-    {"off", &process_off},
+    {"on", &world_process_on<simple_light_element>},
+    {"off", &world_process_off<simple_light_element>},
     {"set_light", &process_set_light},
     {"set_radius", &process_set_radius},
     {"add_radius", &process_add_radius},
@@ -399,10 +387,7 @@ int simple_light_element::read_line(project_file* file, std::int32_t index) {
 }
 
 void simple_light_element::load(const active_chunk_context* context) {
-  world_load_open(&head, &simple_light_type, context);
-  where = place{vector{context->position[0], context->position[1], context->position[2]},
-                static_cast<room*>(context->room)};
-  project_file* file = world_load_project_file(&head, &simple_light_type);
+  project_file* file = world_load_placed(&head, &simple_light_type, context, &where);
   world_load_lines(&head, &simple_light_type, context, file, [](game_element* element, project_file* f, std::int32_t i) {
     return light_of(element)->read_line(f, i);
   });
@@ -413,53 +398,15 @@ void simple_light_element::load(const active_chunk_context* context) {
 // ---- handlers ----------------------------------------------------------------------
 
 std::int32_t simple_light_element::chunk(connect_point* point, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_chunk_load:
-      light_of(element_of_chunk_point(point))->load(command_ptr<active_chunk_context>(cmd, 1));
-      return 0;
-    case msg_chunk_position:
-      world_answer_carrier_place(cmd, &light_of(element_of_chunk_point(point))->carrier);
-      return 0;
-    default:
-      return element_chunk_common(point, cmd, &simple_light_type.frame);
-  }
+  return world_carried_chunk<simple_light_element>(point, cmd, &simple_light_type);
 }
 
 std::int32_t simple_light_element::class_handler(connect_point* point, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(simple_light_element)));
-      return 0;
-    case msg_type_construct:
-      reinterpret_cast<simple_light_element*>(point + 1)->construct();
-      return 0;
-    case msg_type_destruct:
-      reinterpret_cast<simple_light_element*>(point + 1)->destruct();
-      return 0;
-    default:
-      return 0;
-  }
+  return world_carried_class<simple_light_element>(point, cmd);
 }
 
 std::int32_t simple_light_element::default_connect(connect_point* point, command* cmd) {
-  simple_light_element* self = light_of(element_of_default_point(point));
-  switch (command_int(cmd, 0)) {
-    case msg_set_position:
-      return 0;
-    case msg_get_place:
-      self->carrier.get_place(command_ptr<place>(cmd, 1));
-      return 0;
-    case msg_force_attach:
-    case msg_force_detach:
-      self->carrier.send_to_operator(cmd);
-      return 0;
-    case msg_connect_default:
-      // Whoever follows the light is joined to the element that carries it.
-      self->follow_point.send(cmd);
-      return 0;
-    default:
-      return element_default_common(point, cmd, &simple_light_type.frame, &simple_light_element::process);
-  }
+  return world_carried_default<simple_light_element>(point, cmd, &simple_light_type, &simple_light_element::process);
 }
 
 void simple_light_element::process(game_element* element, command_line* line) {

@@ -9,7 +9,6 @@
 
 namespace {
 
-simple_object_element* object_of(game_element* element) { return reinterpret_cast<simple_object_element*>(element); }
 simple_object_element* object_of(void* unit) { return static_cast<simple_object_element*>(unit); }
 
 bool is_static(const piece* p) { return (p->flags & piece_flag::static_room_piece) != 0; }
@@ -21,16 +20,6 @@ void copy_axes(placement* to, const placement* from) {
 }
 
 // ---- text commands ------------------------------------------------------------------
-
-std::int32_t process_on(void* unit, command_line*) {
-  object_of(unit)->set_on(1);
-  return 0;
-}
-
-std::int32_t process_off(void* unit, command_line*) {
-  object_of(unit)->set_on(0);
-  return 0;
-}
 
 std::int32_t process_set_object(void* unit, command_line* line) {
   simple_object_element* self = object_of(unit);
@@ -53,10 +42,7 @@ std::int32_t process_set_object(void* unit, command_line* line) {
 
 // Three angles in degrees, or the report.
 vector read_angles(simple_object_element* self, command_line* line, const char* code, const char* message) {
-  vector angles{0.0f, 0.0f, 0.0f};
-  if (!line->next_float(&angles.x) || !line->next_float(&angles.y) || !line->next_float(&angles.z))
-    self->fatal(code, message);
-  return angles;
+  return world_read_three(&self->head, &simple_object_type, line, code, message);
 }
 
 // The axes of three angles, at the zero vector.
@@ -87,9 +73,7 @@ std::int32_t process_add_transform(void* unit, command_line* line) {
 
 // Three numbers r, g, b, or the report.
 vector read_colour(simple_object_element* self, command_line* line, const char* code, const char* message) {
-  vector c{0.0f, 0.0f, 0.0f};
-  if (!line->next_float(&c.x) || !line->next_float(&c.y) || !line->next_float(&c.z)) self->fatal(code, message);
-  return c;
+  return world_read_three(&self->head, &simple_object_type, line, code, message);
 }
 
 std::int32_t process_set_ambient(void* unit, command_line* line) {
@@ -140,8 +124,8 @@ std::int32_t process_terminate(void* unit, command_line*) {
 }
 
 const command_entry simple_object_commands[] = {
-    {"on", &process_on},
-    {"off", &process_off},
+    {"on", &world_process_on<simple_object_element>},
+    {"off", &world_process_off<simple_object_element>},
     {"set_object", &process_set_object},
     {"set_transform", &process_set_transform},
     {"add_transform", &process_add_transform},
@@ -375,10 +359,7 @@ int simple_object_element::read_line(project_file* file, std::int32_t index, con
 }
 
 void simple_object_element::load(const active_chunk_context* context) {
-  world_load_open(&head, &simple_object_type, context);
-  where = place{vector{context->position[0], context->position[1], context->position[2]},
-                static_cast<room*>(context->room)};
-  project_file* file = world_load_project_file(&head, &simple_object_type);
+  project_file* file = world_load_placed(&head, &simple_object_type, context, &where);
   // The "flags" line reads the context's radius: the loop is the frame's
   // with the context beside it.
   const auto count = static_cast<std::int32_t>(context->parameter_lines);
@@ -390,53 +371,15 @@ void simple_object_element::load(const active_chunk_context* context) {
 // ---- handlers ----------------------------------------------------------------------
 
 std::int32_t simple_object_element::chunk(connect_point* point, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_chunk_load:
-      object_of(element_of_chunk_point(point))->load(command_ptr<active_chunk_context>(cmd, 1));
-      return 0;
-    case msg_chunk_position:
-      world_answer_carrier_place(cmd, &object_of(element_of_chunk_point(point))->carrier);
-      return 0;
-    default:
-      return element_chunk_common(point, cmd, &simple_object_type.frame);
-  }
+  return world_carried_chunk<simple_object_element>(point, cmd, &simple_object_type);
 }
 
 std::int32_t simple_object_element::class_handler(connect_point* point, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(simple_object_element)));
-      return 0;
-    case msg_type_construct:
-      reinterpret_cast<simple_object_element*>(point + 1)->construct();
-      return 0;
-    case msg_type_destruct:
-      reinterpret_cast<simple_object_element*>(point + 1)->destruct();
-      return 0;
-    default:
-      return 0;
-  }
+  return world_carried_class<simple_object_element>(point, cmd);
 }
 
 std::int32_t simple_object_element::default_connect(connect_point* point, command* cmd) {
-  simple_object_element* self = object_of(element_of_default_point(point));
-  switch (command_int(cmd, 0)) {
-    case msg_set_position:
-      return 0;
-    case msg_get_place:
-      self->carrier.get_place(command_ptr<place>(cmd, 1));
-      return 0;
-    case msg_force_attach:
-    case msg_force_detach:
-      self->carrier.send_to_operator(cmd);
-      return 0;
-    case msg_connect_default:
-      // Whoever follows the object is joined to the element that carries it.
-      self->follow_point.send(cmd);
-      return 0;
-    default:
-      return element_default_common(point, cmd, &simple_object_type.frame, &simple_object_element::process);
-  }
+  return world_carried_default<simple_object_element>(point, cmd, &simple_object_type, &simple_object_element::process);
 }
 
 void simple_object_element::process(game_element* element, command_line* line) {

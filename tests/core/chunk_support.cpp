@@ -28,16 +28,10 @@ const std::string& temp_folder() {
 }
 
 void write_temp_file(const std::string& name, const std::string& bytes) {
-  std::ofstream out(temp_folder() + name, std::ios::binary | std::ios::trunc);
-  out << bytes;
+  vesk_test::write_file(temp_folder() + name, bytes);
 }
 
-std::string read_temp_file(const std::string& name) {
-  std::ifstream in(temp_folder() + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string read_temp_file(const std::string& name) { return vesk_test::read_file(temp_folder() + name); }
 
 std::string text_project(std::initializer_list<std::string> sections) {
   std::string out = "text\r\n";

@@ -17,6 +17,7 @@
 #include "core/active_type.h"
 #include "core/messages.h"
 #include "render/scene/scene_control_support.h"
+#include "render/scene/test_engine_png.h"
 #include "tests/render/headless_engine.h"
 
 namespace {
@@ -111,22 +112,7 @@ class DemoScene : public scene_control_test, public ::testing::WithParamInterfac
       for (std::int32_t x = 0; x < width; ++x) n += eng.pixel(x, y) == 0;
     return n;
   }
-  void write_png(const std::string& name) const {
-    const std::string raw = std::string(VESK_BUILD_FOLDER) + "/" + name + ".rgb";
-    std::FILE* f = std::fopen(raw.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    for (std::int32_t y = 0; y < height; ++y)
-      for (std::int32_t x = 0; x < width; ++x) {
-        const std::uint32_t p = eng.pixel(x, y);
-        const std::uint8_t rgb[3] = {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)};
-        std::fwrite(rgb, 1, 3, f);
-      }
-    std::fclose(f);
-    const std::string command = "/usr/bin/convert -size " + std::to_string(width) + "x" + std::to_string(height) +
-                                " -depth 8 rgb:" + raw + " " + std::string(VESK_BUILD_FOLDER) + "/" + name + ".png";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    std::remove(raw.c_str());
-  }
+  void write_png(const std::string& name) const { scene_control_testing::write_png(eng, width, height, name); }
 };
 
 TEST_P(DemoScene, LoadsWholeAndEveryClosedRoomIsWalledAllRound) {

@@ -24,11 +24,12 @@
 #include "shell/event_control.h"
 #include "shell/game_system.h"
 #include "shell/timed_control.h"
+#include "tests/fake_clock.h"
 
 namespace physics_test {
 
-inline std::uint32_t fake_now = 0;
-inline std::uint32_t fake_tick() { return fake_now; }
+using vesk_test::fake_now;
+using vesk_test::fake_tick;
 
 inline float now() { return event_control.event_time; }
 
@@ -39,9 +40,7 @@ class physics_fixture : public ::testing::Test {
   void SetUp() override {
     configuration.set_defaults();
     memory_system_init();
-    fake_now = 0;
-    global_stopwatch.tick = &fake_tick;
-    global_stopwatch.start();
+    vesk_test::start_fake_clock();
     scene_control.init();
     physics_register();
     game_system.init();

@@ -19,6 +19,7 @@
 #include "platform/system_environment.h"
 #include "render/hardware/hardengine_control.h"
 #include "render/render_services.h"
+#include "tests/render/hardware_scene_support.h"
 
 namespace {
 
@@ -49,19 +50,7 @@ TEST(HardwareProgramXvfb, TheGameThreadSwitchesOpenGlOnAndOff) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
-      {
-        configuration.set_defaults();
-        memory_system_init();
-        render_register_services();
-        render_register_hardware_engines();
-        system_environment_install_hooks();
-        system_environment.init();
-        mainthread.create_on(game_thread, nullptr);
-        system_environment_message_loop();
-        main_thread__wait_for_terminating();
-        std::fprintf(stderr, "ended\n");
-        std::exit(0);
-      },
+      hardware_scene::run_program(&game_thread),
       ::testing::ExitedWithCode(0), "on 1\npixel 2[56] 102 102 current 1\noff 1 current 0\n(.|\n)*ended");
   GTEST_FLAG_SET(death_test_style, style);
 }
@@ -94,19 +83,7 @@ TEST(HardwareProgramXvfb, TheGameThreadSwitchesGlideOnAndOffTwice) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
-      {
-        configuration.set_defaults();
-        memory_system_init();
-        render_register_services();
-        render_register_hardware_engines();
-        system_environment_install_hooks();
-        system_environment.init();
-        mainthread.create_on(glide_game_thread, nullptr);
-        system_environment_message_loop();
-        main_thread__wait_for_terminating();
-        std::fprintf(stderr, "ended\n");
-        std::exit(0);
-      },
+      hardware_scene::run_program(&glide_game_thread),
       ::testing::ExitedWithCode(0),
       "glide on 1\nglide pixel 1080\nglide off 1\nglide on 1\nglide pixel 1080\nglide off 1\n(.|\n)*ended");
   GTEST_FLAG_SET(death_test_style, style);

@@ -25,9 +25,7 @@ class game_system_bare : public ::testing::Test {
   void SetUp() override {
     configuration.set_defaults();
     memory_system_init();
-    fake_now = 0;
-    global_stopwatch.tick = &fake_tick;
-    global_stopwatch.start();
+    vesk_test::start_fake_clock();
     received_log.clear();
   }
   void TearDown() override {

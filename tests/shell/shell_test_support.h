@@ -18,12 +18,13 @@
 #include "shell/game_system.h"
 #include "shell/timed_control.h"
 #include "shell/user_control.h"
+#include "tests/fake_clock.h"
 
 namespace shell_test {
 
 // The stopwatch's tick source in the tests.
-inline std::uint32_t fake_now = 0;
-inline std::uint32_t fake_tick() { return fake_now; }
+using vesk_test::fake_now;
+using vesk_test::fake_tick;
 
 // Free pieces of a fixed-size pool.
 inline std::size_t free_pieces(const memory_fix& pool) {
@@ -96,9 +97,7 @@ class game_fixture : public ::testing::Test {
   void SetUp() override {
     configuration.set_defaults();
     memory_system_init();
-    fake_now = 0;
-    global_stopwatch.tick = &fake_tick;
-    global_stopwatch.start();
+    vesk_test::start_fake_clock();
     received_log.clear();
     game_system.init();
     hold_user_control_refresh();

@@ -74,9 +74,7 @@ class user_input : public ::testing::Test {
     pump();
     configuration.set_defaults();
     memory_system_init();
-    fake_now = 0;
-    global_stopwatch.tick = &fake_tick;
-    global_stopwatch.start();
+    vesk_test::start_fake_clock();
     heard_log.clear();
     game_system.init();
     // Whatever the window made so far is read and dropped.

@@ -20,13 +20,15 @@
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"
 #include "shell/game_system.h"
+#include "tests/fake_clock.h"
+#include "tests/test_temp.h"
 
 namespace logic_test {
 
 namespace {
 
-std::uint32_t fake_now = 0;
-std::uint32_t fake_tick() { return fake_now; }
+using vesk_test::fake_now;
+using vesk_test::fake_tick;
 
 // ---- the recorder: a unit type made with the element frame ----
 
@@ -104,26 +106,15 @@ std::int32_t recorder_chunk(connect_point* point, command* cmd) {
 }  // namespace
 
 const std::string& temp_folder() {
-  static char made_name[] = "/tmp/vesk_logic_XXXXXX";
-  static std::string folder = [] {
-    const char* made = mkdtemp(made_name);
-    if (made) std::atexit([] { std::filesystem::remove_all(made_name); });
-    return std::string(made ? made : "/tmp") + "/";
-  }();
+  static std::string folder = vesk_test::make_temp_folder("vesk_logic") + "/";
   return folder;
 }
 
 void write_temp_file(const std::string& name, const std::string& bytes) {
-  std::ofstream out(temp_folder() + name, std::ios::binary | std::ios::trunc);
-  out << bytes;
+  vesk_test::write_file(temp_folder() + name, bytes);
 }
 
-std::string read_temp_file(const std::string& name) {
-  std::ifstream in(temp_folder() + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string read_temp_file(const std::string& name) { return vesk_test::read_file(temp_folder() + name); }
 
 std::string active_section(int id, const std::string& name, int row, const lines& parameters,
                          const std::string& position) {
@@ -192,9 +183,7 @@ void LogicFixture::SetUp() {
     scene_control.init();
     scene_chunks_register();
   }
-  fake_now = 0;
-  global_stopwatch.tick = &fake_tick;
-  global_stopwatch.start();
+  vesk_test::start_fake_clock();
   game_system.init();
   for (int i = 0; i < active_type_count; ++i) active_type_chunk_handler[i] = nullptr;
   elements_logic_register();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "world_test_support.h"
+#include "render/scene/test_engine_png.h"
 
 using namespace world_test;
 
@@ -27,23 +28,6 @@ channel_sums sums(const test_engine& eng, std::int32_t width, std::int32_t heigh
       s.b += p & 0xFF;
     }
   return s;
-}
-
-void write_png(const test_engine& eng, std::int32_t width, std::int32_t height, const std::string& name) {
-  const std::string raw = std::string(VESK_BUILD_FOLDER) + "/" + name + ".rgb";
-  std::FILE* f = std::fopen(raw.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  for (std::int32_t y = 0; y < height; ++y)
-    for (std::int32_t x = 0; x < width; ++x) {
-      const std::uint32_t p = eng.pixel(x, y);
-      const std::uint8_t rgb[3] = {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)};
-      std::fwrite(rgb, 1, 3, f);
-    }
-  std::fclose(f);
-  const std::string command = "/usr/bin/convert -size " + std::to_string(width) + "x" + std::to_string(height) +
-                              " -depth 8 rgb:" + raw + " " + std::string(VESK_BUILD_FOLDER) + "/" + name + ".png";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  std::remove(raw.c_str());
 }
 
 TEST_F(simple_light_render, the_light_brightens_its_room_and_off_takes_it_away) {

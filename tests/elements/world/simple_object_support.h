@@ -41,11 +41,13 @@
 #include "shell/event_control.h"
 #include "shell/game_system.h"
 #include "shell/scene_device.h"
+#include "tests/fake_clock.h"
+#include "tests/test_temp.h"
 
 namespace simple_object_test {
 
-inline std::uint32_t fake_now = 0;
-inline std::uint32_t fake_tick() { return fake_now; }
+using vesk_test::fake_now;
+using vesk_test::fake_tick;
 
 // The rows of the element types, in the order of the game's description.
 inline const char* const type_rows[] = {
@@ -56,18 +58,12 @@ constexpr int mover_row = 0;
 constexpr int simple_object_row = 2;
 
 inline const std::string& temp_folder() {
-  static char made_name[] = "/tmp/vesk_object_XXXXXX";
-  static std::string folder = [] {
-    const char* made = mkdtemp(made_name);
-    if (made) std::atexit([] { std::filesystem::remove_all(made_name); });
-    return std::string(made ? made : "/tmp") + "/";
-  }();
+  static std::string folder = vesk_test::make_temp_folder("vesk_object") + "/";
   return folder;
 }
 
 inline void write_temp_file(const std::string& name, const std::string& bytes) {
-  std::ofstream out(temp_folder() + name, std::ios::binary | std::ios::trunc);
-  out << bytes;
+  vesk_test::write_file(temp_folder() + name, bytes);
 }
 
 inline std::string chunk_head(int id, const char* type, const std::string& name) {
@@ -216,9 +212,7 @@ class SimpleObjectFixture : public ::testing::Test {
   void SetUp() override {
     configuration.set_defaults();
     memory_system_init();
-    fake_now = 0;
-    global_stopwatch.tick = &fake_tick;
-    global_stopwatch.start();
+    vesk_test::start_fake_clock();
     scene_control.init();
     scene_chunks_register();
     game_system.init();

@@ -35,6 +35,7 @@
 #include "shell/scene_device.h"
 #include "shell/timed_control.h"
 #include "shell/user_control.h"
+#include "tests/fake_clock.h"
 
 namespace world_test {
 
@@ -242,8 +243,8 @@ inline std::int32_t observer_owner(void*, command* cmd) {
 
 // ---- the fixture ----------------------------------------------------------------
 
-inline std::uint32_t fake_now = 0;
-inline std::uint32_t fake_tick() { return fake_now; }
+using vesk_test::fake_now;
+using vesk_test::fake_tick;
 
 inline std::string active_description() {
   std::string s = "text\r\n";
@@ -262,9 +263,7 @@ class world_fixture : public project_file_testing::project_file_test {
 
   void SetUp() override {
     project_file_testing::project_file_test::SetUp();
-    fake_now = 0;
-    global_stopwatch.tick = &fake_tick;
-    global_stopwatch.start();
+    vesk_test::start_fake_clock();
     render_clock_reset();
     texture_hardware = {};
     scene_control.init();
