@@ -21,18 +21,23 @@
 
 namespace {
 
-// Closes the first window titled title that appears, as a user would.
+// Closes the window titled title once it appears, as a user would, and
+// again every half second while it stays: a box found while it is still
+// being set up may miss the first close, and a sanitizer build on a busy
+// machine may take many seconds to show it. The thread ends with the process.
 void close_box_when_shown(const char* title) {
   std::thread([title] {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return;
-    for (int i = 0; i < 400; ++i) {
+    bool told = false;
+    for (int i = 0; i < 4800; ++i) {
       Window box = x11_find_window(display, DefaultRootWindow(display), title);
       if (box != 0) {
-        std::fprintf(stderr, "closing the box %s\n", title);
+        if (!told) std::fprintf(stderr, "closing the box %s\n", title);
+        told = true;
         usleep(100000);
         x11_close(display, box);
-        return;
+        usleep(400000);
       }
       usleep(25000);
     }
