@@ -37,6 +37,7 @@
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"
 #include "render/texture/texture.h"
+#include "tests/png_read.h"
 #include "tests/test_temp.h"
 
 namespace hardware_scene {
@@ -185,13 +186,7 @@ inline rgb_image read_png(const std::string& path) {
     if (std::fscanf(in, "%d %d", &image.width, &image.height) != 2) image.width = image.height = 0;
     pclose(in);
   }
-  const std::string command = "/usr/bin/convert " + path + " -depth 8 rgb:-";
-  if (std::FILE* in = popen(command.c_str(), "r")) {
-    std::uint8_t buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) image.rgb.insert(image.rgb.end(), buffer, buffer + n);
-    pclose(in);
-  }
+  image.rgb = vesk_test::read_png_rgb(path);
   return image;
 }
 

@@ -28,6 +28,7 @@
 #include "shell/game_system.h"
 #include "shell/scene_device.h"
 #include "shell_test_support.h"
+#include "tests/png_read.h"
 
 namespace {
 
@@ -434,17 +435,7 @@ pixel_counts count_colours(const std::vector<std::uint8_t>& rgb) {
   return c;
 }
 
-std::vector<std::uint8_t> read_png(const std::filesystem::path& path) {
-  std::vector<std::uint8_t> rgb;
-  const std::string command = "/usr/bin/convert " + path.string() + " -depth 8 rgb:-";
-  std::FILE* in = popen(command.c_str(), "r");
-  if (!in) return rgb;
-  std::uint8_t buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) rgb.insert(rgb.end(), buffer, buffer + n);
-  pclose(in);
-  return rgb;
-}
+std::vector<std::uint8_t> read_png(const std::filesystem::path& path) { return vesk_test::read_png_rgb(path.string()); }
 
 int occurrences(const std::string& text, const std::string& piece) {
   int n = 0;

@@ -18,6 +18,7 @@
 #include "render/scene/load/chunk_checks.h"
 #include "render/scene/scene_light.h"
 #include "scene_control_support.h"
+#include "tests/png_read.h"
 
 namespace {
 
@@ -123,17 +124,7 @@ pixel_counts count_rooms(const std::vector<std::uint8_t>& rgb) {
   return c;
 }
 
-std::vector<std::uint8_t> read_png(const std::filesystem::path& path) {
-  std::vector<std::uint8_t> rgb;
-  const std::string command = "/usr/bin/convert " + path.string() + " -depth 8 rgb:-";
-  std::FILE* in = popen(command.c_str(), "r");
-  if (!in) return rgb;
-  std::uint8_t buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) rgb.insert(rgb.end(), buffer, buffer + n);
-  pclose(in);
-  return rgb;
-}
+std::vector<std::uint8_t> read_png(const std::filesystem::path& path) { return vesk_test::read_png_rgb(path.string()); }
 
 TEST_F(SceneFile, TwoRoomsDrawnFromTheStoredCameraShowRoomBThroughTheOpenDoorOnly) {
   eng.start(width, height);
