@@ -26,53 +26,18 @@ using namespace scene_control_testing;
 // (window radius squared plus light radius squared at least the squared
 // distance of their centres).
 void walk_ray(const level& lv, int start, vector eye, vector d, float reach, std::set<int>* reached) {
-  int current = start;
-  float t = 0.0f;
-  for (int steps = 0; steps < 64; ++steps) {
-    const vector lo = lv.room_low(current);
-    const float hi[3] = {lo.x + room_size, room_height, lo.z + room_size};
-    const float low[3] = {lo.x, 0.0f, lo.z};
-    const float o[3] = {eye.x, eye.y, eye.z}, dir[3] = {d.x, d.y, d.z};
-    float exit = 1e30f;
-    int axis = -1, sign = 0;
-    for (int k = 0; k < 3; ++k) {
-      if (dir[k] == 0.0f) continue;
-      const float wall = dir[k] > 0.0f ? hi[k] : low[k];
-      const float tk = (wall - o[k]) / dir[k];
-      if (tk > t && tk < exit) exit = tk, axis = k, sign = dir[k] > 0.0f ? 1 : -1;
+  walk_level_ray(lv, start, eye, d, reached, [&](const level_window& w, float distance) {
+    if (distance > reach - 1.0f) return false;
+    vector c{0, 0, 0};
+    for (const vector& k : w.corners) c = vector{c.x + k.x / 4, c.y + k.y / 4, c.z + k.z / 4};
+    float wr2 = 0.0f;
+    for (const vector& k : w.corners) {
+      const vector d2{k.x - c.x, k.y - c.y, k.z - c.z};
+      wr2 = std::max(wr2, vector::dot(&d2, &d2));
     }
-    if (axis != 0 && axis != 2) return;
-    const float distance = exit * std::sqrt(vector::dot(&d, &d));
-    if (distance > reach - 1.0f) return;
-    const vector at{eye.x + exit * d.x, eye.y + exit * d.y, eye.z + exit * d.z};
-    const int next = lv.room_at(lv.cells[current][0] + (axis == 0 ? sign : 0), lv.cells[current][1] + (axis == 2 ? sign : 0));
-    if (next < 0) return;
-    const float margin = 1.0f + 0.04f * distance;
-    bool passed = false;
-    for (const level_window& w : lv.windows) {
-      if (!((w.a == current && w.b == next) || (w.a == next && w.b == current))) continue;
-      float u0 = 1e30f, u1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
-      for (const vector& c : w.corners) {
-        const float u = axis == 0 ? c.z : c.x;
-        u0 = std::min(u0, u), u1 = std::max(u1, u), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
-      }
-      const float u = axis == 0 ? at.z : at.x;
-      vector c{0, 0, 0};
-      for (const vector& k : w.corners) c = vector{c.x + k.x / 4, c.y + k.y / 4, c.z + k.z / 4};
-      float wr2 = 0.0f;
-      for (const vector& k : w.corners) {
-        const vector d2{k.x - c.x, k.y - c.y, k.z - c.z};
-        wr2 = std::max(wr2, vector::dot(&d2, &d2));
-      }
-      const vector lc{eye.x - c.x, eye.y - c.y, eye.z - c.z};
-      const bool in_reach = wr2 + reach * reach >= vector::dot(&lc, &lc) * 1.01f;
-      if (u > u0 + margin && u < u1 - margin && at.y > y0 + margin && at.y < y1 - margin) passed = w.open && in_reach;
-    }
-    if (!passed) return;
-    current = next;
-    t = exit;
-    reached->insert(current);
-  }
+    const vector lc{eye.x - c.x, eye.y - c.y, eye.z - c.z};
+    return w.open && wr2 + reach * reach >= vector::dot(&lc, &lc) * 1.01f;
+  });
 }
 
 // The distance from a point to a room's box.

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <queue>
@@ -142,6 +144,53 @@ inline std::set<int> reachable(const level& lv, int start) {
     }
   }
   return seen;
+}
+
+// A ray from `eye` in room `start` walked through the level's boxes: at the
+// wall that it leaves a room by, it passes into the neighbouring room only
+// where a window of the two rooms holds the crossing point by a margin (1 +
+// 4 % of the distance, for the tolerances of the walks under test) and
+// pass(window, distance) holds; each room it enters goes into `reached`. It
+// ends at a floor, a ceiling or a wall it does not pass.
+template <class Pass>
+void walk_level_ray(const level& lv, int start, vector eye, vector d, std::set<int>* reached, Pass pass) {
+  int current = start;
+  float t = 0.0f;
+  for (int steps = 0; steps < 64; ++steps) {
+    const vector lo = lv.room_low(current);
+    const float hi[3] = {lo.x + room_size, room_height, lo.z + room_size};
+    const float low[3] = {lo.x, 0.0f, lo.z};
+    const float o[3] = {eye.x, eye.y, eye.z}, dir[3] = {d.x, d.y, d.z};
+    float exit = 1e30f;
+    int axis = -1, sign = 0;
+    for (int k = 0; k < 3; ++k) {
+      if (dir[k] == 0.0f) continue;
+      const float wall = dir[k] > 0.0f ? hi[k] : low[k];
+      const float tk = (wall - o[k]) / dir[k];
+      if (tk > t && tk < exit) exit = tk, axis = k, sign = dir[k] > 0.0f ? 1 : -1;
+    }
+    if (axis != 0 && axis != 2) return;  // floor or ceiling
+    const vector at{eye.x + exit * d.x, eye.y + exit * d.y, eye.z + exit * d.z};
+    const int next = lv.room_at(lv.cells[current][0] + (axis == 0 ? sign : 0), lv.cells[current][1] + (axis == 2 ? sign : 0));
+    if (next < 0) return;
+    const float distance = exit * std::sqrt(vector::dot(&d, &d));
+    const float margin = 1.0f + 0.04f * distance;
+    bool passed = false;
+    for (const level_window& w : lv.windows) {
+      if (!((w.a == current && w.b == next) || (w.a == next && w.b == current))) continue;
+      float u0 = 1e30f, u1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+      for (const vector& c : w.corners) {
+        const float u = axis == 0 ? c.z : c.x;
+        u0 = std::min(u0, u), u1 = std::max(u1, u), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+      }
+      const float u = axis == 0 ? at.z : at.x;
+      if (u > u0 + margin && u < u1 - margin && at.y > y0 + margin && at.y < y1 - margin) passed = pass(w, distance);
+    }
+    if (!passed) return;
+    current = next;
+    t = exit;
+    reached->insert(current);
+  }
 }
 
 // A connected set of `count` grid cells; a window in the shared wall of some

@@ -150,7 +150,6 @@ TEST_F(SceneControl, UnitsEnterTheirPiecesAndLightsWhileTheRoomIsDrawn) {
 
 // The hardware engine's transparent drawing, as a list of pieces.
 std::vector<const piece*> transparent_order;
-const face* face_base = nullptr;
 std::vector<piece*>* transparent_pieces = nullptr;
 void note_transparent(polygon_record* polygon, std::int32_t, float, std::int32_t, std::int32_t) {
   for (piece* p : *transparent_pieces)
