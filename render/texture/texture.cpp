@@ -65,13 +65,16 @@ texture* texture_create(std::int32_t x, std::int32_t y) {
   auto* t = static_cast<texture*>(texture_device::state.general_pool->create(sizeof(texture)));
   std::memset(t, 0, sizeof *t);
   t->point.init(&texture::control);
-  t->point.connect(&texture_device::state.point);
   t->countdown = 0;
   t->x_size = x;
   t->y_size = y;
   memory_movable* store = texture_device::state.pixel_store;
   t->pixels = memory_movable::piece_handle(store->create(static_cast<std::int32_t>(texels * 2)));
   t->source = memory_movable::piece_handle(store->create(static_cast<std::int32_t>(texels * 3)));
+  // Joined to the device only with both pixel stores: a store that cannot
+  // grow is fatal, and the device's release must never meet a half-made
+  // texture.
+  t->point.connect(&texture_device::state.point);
   for (float& m : t->own_multiplier) m = 1.0f;
   t->enabled = 1;
   t->material = 0;
