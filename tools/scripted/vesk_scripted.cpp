@@ -12,8 +12,9 @@
 //   wait MS            sleep MS milliseconds
 //   key NAME...        press and release each key (SDL key names: Escape,
 //                      Return, Up, Space, F1, A, ...)
-//   hold NAME MS       press the key, release it MS milliseconds later (the
-//                      menu's arrows step at its ticks)
+//   hold NAME MS       press the key, release it MS milliseconds and two
+//                      presented frames later (the menu's arrows step at
+//                      its ticks)
 //   shot NAME          write the next drawn frame as NAME.raw and NAME.bif
 //   random SECONDS SEED  random keys, mouse movements and buttons for that
 //                      long; every key and button is let go at the end
@@ -331,12 +332,17 @@ void run_step(const step& s) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
       }
       break;
-    case step_kind::hold:
+    case step_kind::hold: {
+      // Held for MS and for two presented frames at least, so that a slow
+      // build's game thread sees the key down at one of its ticks.
+      const auto pressed_at = frames_presented.load();
       push_key(s.keys[0], true);
       std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(s.number));
+      wait_for([pressed_at] { return frames_presented.load() >= pressed_at + 2; }, "no frame while a key was held");
       push_key(s.keys[0], false);
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       break;
+    }
     case step_kind::shot:
       shot_name = s.name;
       shot_pending.store(1, std::memory_order_release);
