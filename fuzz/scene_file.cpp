@@ -67,7 +67,6 @@ void draw_one_frame(project_file* file, scene_record* s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace fuzz_support;
   start();
-  render_clock_reset();
   scene_control.init();
   texture_chunk_register();
   scene_chunks_register();

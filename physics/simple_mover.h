@@ -13,7 +13,7 @@
 #include "core/placement.h"
 #include "physics/force_record.h"
 #include "render/scene/room.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 // The requester's record of a transform negotiation (the payload of
 // msg_transform 364). Every word is pointer-sized; the requester's point is

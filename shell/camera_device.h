@@ -10,7 +10,7 @@
 #include "core/placement.h"
 #include "render/scene/camera.h"
 #include "render/scene/room.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 // Services of units that come later; null does nothing.
 struct camera_device_hook_table {

@@ -9,6 +9,7 @@
 #include "core/command_line.h"
 #include "core/messages.h"
 #include "core/report.h"
+#include "physics/force_record.h"
 #include "render/scene/room.h"
 #include "render/scene/scene_control.h"
 #include "shell/game_system.h"
@@ -17,7 +18,6 @@
 #include "shell/user_control.h"
 
 option_unit option_state;
-option_camera_hook_table option_camera_hooks = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -130,7 +130,7 @@ std::int32_t mover_owner(void*, command* cmd) {
       identify(command_ptr<char>(cmd, 1));
       return 0;
     case msg_force_record: {
-      const float tick = option_camera_hooks.tick_length(cmd);
+      const float tick = force_record::of(cmd)->tick_length;
       if (u.title_running) {
         u.title_time_left -= tick;
         if (u.title_time_left <= 0.0f) option::end_title();
@@ -160,8 +160,7 @@ std::int32_t camera_owner(void*, command* cmd) {
         return 0;
       }
       place at{};
-      if (u.mover != nullptr && option_camera_hooks.get_place != nullptr)
-        option_camera_hooks.get_place(u.mover, &at);
+      u.mover.get_place(&at);
       u.camera.set_position(&at);
       u.camera.set_axes(&u.camera_direction);
       u.camera.enabled = 1;
@@ -339,7 +338,7 @@ void show_scene(float title_time) {
   scene_control.precalculate_static_light_effect();
   place at{};
   get_chunk_place(&u.camera_chunk, &at);
-  if (u.mover != nullptr && option_camera_hooks.set_position != nullptr) option_camera_hooks.set_position(u.mover, &at);
+  u.mover.set_position(&at);
   u.drawn_since_tick = 0;
   u.camera.set_ambient(0.0f, 0.0f, 0.0f);
   disconnect_room_points();
@@ -430,9 +429,10 @@ void option::construct() {
   u.scene_set = u.camera_set = u.title_running = u.next_chunk_set = 0;
   u.scene_file[0] = u.next_chunk[0] = '\0';
   u.camera_direction = vector{0.0f, 0.0f, 1.0f};
-  const owner_callback mover_callback{&u, &mover_owner};
-  u.mover = option_camera_hooks.create != nullptr ? option_camera_hooks.create(&mover_callback, mover_refresh_time)
-                                                  : nullptr;
+  u.mover.init();
+  u.mover.owner = owner_callback{&u, &mover_owner};
+  u.mover.set_refresh_time(mover_refresh_time);
+  u.mover.disable();
   u.camera.owner = owner_callback{&u, &camera_owner};
   u.camera.init();
   u.camera.enabled = 0;
@@ -469,8 +469,7 @@ void option::destruct() {
   u.device.remove_all_controls();
   u.device.release();
   u.camera.release();
-  if (u.mover != nullptr && option_camera_hooks.destroy != nullptr) option_camera_hooks.destroy(u.mover);
-  u.mover = nullptr;
+  u.mover.release();
   u.camera_chunk.destroy();
   u.scene_chunk.destroy();
   u.scene_set = u.camera_set = 0;

@@ -11,25 +11,13 @@
 #include "core/chunk_connect.h"
 #include "core/connect.h"
 #include "core/placement.h"
+#include "physics/simple_mover.h"
 #include "shell/camera_device.h"
 #include "shell/option_key_repeat.h"
 #include "shell/option_menu.h"
 #include "shell/sound_device.h"
 #include "shell/user_device.h"
 #include "shell/text_font.h"
-
-// The menu camera's mover lives in physics; physics fills these at start.
-// create builds the mover (disabled) with the owner callback, which then
-// receives msg_force_record at every tick.
-struct option_camera_hook_table {
-  void* (*create)(const owner_callback* owner, float refresh_time);
-  void (*set_position)(void* mover, const place* where);
-  void (*get_place)(void* mover, place* out);
-  void (*destroy)(void* mover);
-  // The tick length (ms) of the msg_force_record the owner receives.
-  float (*tick_length)(command* record);
-};
-extern option_camera_hook_table option_camera_hooks;
 
 constexpr int option_text_size = 260;
 
@@ -45,7 +33,7 @@ struct option_unit {
   char next_chunk[option_text_size];
   std::uint32_t camera_set;
   camera_device camera;
-  void* mover;
+  simple_mover mover;  // the menu camera's; its ticks count the title down
   chunk_connect camera_chunk;
   vector camera_direction;
   std::uint32_t drawn_since_tick;

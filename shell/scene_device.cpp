@@ -17,7 +17,7 @@
 #include "render/texture/texture.h"
 #include "shell/camera_device.h"
 #include "shell/game_system.h"
-#include "shell/timed_control.h"
+#include "schedule/timed_control.h"
 
 scene_device_class scene_device;
 scene_device_hook_table scene_device_hooks = {nullptr};

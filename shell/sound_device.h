@@ -9,7 +9,7 @@
 
 #include "core/connect.h"
 #include "core/placement.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 struct sound_unit_class;
 struct playing_sound_class;

@@ -91,7 +91,7 @@ void user_control_class::release() {
   controls = nullptr;
   removed = nullptr;
   timed = nullptr;
-  game_system_give_blocks_back(&pool);
+  pool.give_blocks_back();
   pool.destroy();
   timer_user.destroy();
   unlink_all(&loop_point);

@@ -8,7 +8,7 @@
 
 #include "core/connect.h"
 #include "core/memory_fix.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 // Controls: 1-92 the platform's key codes, then the mouse.
 constexpr std::int32_t user_control_count = 97;

@@ -14,7 +14,7 @@
 #include "platform/system_environment.h"
 #include "render/render_services.h"
 #include "render/scene/load/scene_chunks.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 #include "shell/game_system.h"
 #include "shell/loop/game_main_loop.h"
 #include "render/hardware/hardengine_control.h"

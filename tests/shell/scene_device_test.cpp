@@ -336,7 +336,6 @@ class scene_device_test : public project_file_testing::project_file_test {
     global_stopwatch.tick = &shell_test::fake_tick;
     global_stopwatch.start();
     events.clear();
-    render_clock_reset();
     texture_hardware = {};
     scene_control.init();
     texture_chunk_register();

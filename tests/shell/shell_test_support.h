@@ -14,9 +14,9 @@
 #include "core/memory_fix.h"
 #include "core/messages.h"
 #include "core/stopwatch.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 #include "shell/game_system.h"
-#include "shell/timed_control.h"
+#include "schedule/timed_control.h"
 #include "shell/user_control.h"
 #include "tests/fake_clock.h"
 

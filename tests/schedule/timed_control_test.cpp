@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "../core/report_capture.h"
-#include "shell_test_support.h"
+#include "schedule_test_support.h"
 
-using namespace shell_test;
+using namespace schedule_test;
 
 namespace {
 
@@ -137,14 +137,14 @@ TEST_F(deferred_test, two_wakes_make_one_event_that_calls_both_in_link_order_aft
 TEST_F(deferred_test, a_pending_deferred_call_is_made_before_a_mode_change) {
   timed_control.wake_child(&w[0].point);
   timed_control.wake_second_child(&w[1].point);
-  game_mode::set(game_mode::option_menu);
+  schedule_set_mode(game_mode::option_menu);
   EXPECT_EQ(calls, (std::vector<int>{1, -2}));
   EXPECT_EQ(timed_control.deferred_pending, 0);
   // The mode's timer user and retime event are new; nothing is left queued.
   EXPECT_EQ(event_control.first_queued()->user, &timed_control.timer_user);
   EXPECT_EQ(event_control.first_queued()->time, 1024.0f);
   EXPECT_EQ(event_control.first_queued()->next, nullptr);
-  game_mode::set(game_mode::play);
+  schedule_set_mode(game_mode::play);
   frame(10);
   EXPECT_EQ(calls.size(), 2u);
 }
@@ -153,7 +153,7 @@ TEST_F(deferred_test, setting_the_current_mode_again_changes_nothing) {
   timed_event* retime = event_control.first_queued();
   ASSERT_NE(retime, nullptr);
   timed_control.wake_child(&w[0].point);
-  game_mode::set(game_mode::play);
+  schedule_set_mode(game_mode::play);
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(timed_control.retime_pending, 1);
   EXPECT_EQ(timed_control.timer_user.first_event->next, retime);

@@ -12,10 +12,9 @@
 #include "core/configuration.h"
 #include "core/memory.h"
 #include "core/stopwatch.h"
-#include "shell/event_control.h"
-#include "shell/game_system.h"
-#include "shell/timed_control.h"
-#include "shell/user_control.h"
+#include "schedule/event_control.h"
+#include "schedule/game_mode.h"
+#include "schedule/timed_control.h"
 
 namespace {
 
@@ -44,16 +43,12 @@ void start() {
   memory_system_init();
   global_stopwatch.tick = &bench_tick;
   global_stopwatch.start();
-  game_system.init();
-  // The user control's refresh (every 5 ms of game time) is held: only the
-  // benchmark's own events run.
-  user_control.timer_user.flush();
-  user_control.refresh_pending = 1;
+  schedule_start();
 }
 
 void finish(std::vector<timer_user_record>& users) {
   for (auto& u : users) u.destroy();
-  game_system.destroy();
+  schedule_stop();
   memory_system_exit();
   global_stopwatch.tick = &monotonic_ticks;
 }

@@ -9,9 +9,9 @@
 #include <set>
 #include <vector>
 
-#include "shell_test_support.h"
+#include "schedule_test_support.h"
 
-using namespace shell_test;
+using namespace schedule_test;
 
 namespace {
 
@@ -292,9 +292,8 @@ TEST_F(event_model_test, random_runs_deliver_what_the_model_delivers) {
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
     if (seed > 1) {  // a fresh game system for each run
-      game_system.destroy();
-      game_system.init();
-      hold_user_control_refresh();
+      schedule_stop();
+      schedule_start();
     }
     real_side side;
     real = &side;
@@ -306,13 +305,13 @@ TEST_F(event_model_test, random_runs_deliver_what_the_model_delivers) {
       side.units[i].index = i;
       side.units[i].user.construct(&real_unit::handler);
     }
-    game_mode::set(2);
+    schedule_set_mode(2);
     m.set_mode(2);
     for (int i = mode_one_users; i < user_count; ++i) {
       side.units[i].index = i;
       side.units[i].user.construct(&real_unit::handler);
     }
-    game_mode::set(1);
+    schedule_set_mode(1);
     m.set_mode(1);
 
     std::mt19937 rng(seed);
@@ -338,7 +337,7 @@ TEST_F(event_model_test, random_runs_deliver_what_the_model_delivers) {
         m.flush(u);
       } else {
         const int mode = game_mode::current == 1 ? 2 : 1;
-        game_mode::set(mode);
+        schedule_set_mode(mode);
         m.set_mode(mode);
       }
       ASSERT_EQ(side.delivered.size(), m.delivered.size()) << "after operation " << op;
@@ -347,7 +346,7 @@ TEST_F(event_model_test, random_runs_deliver_what_the_model_delivers) {
     EXPECT_EQ(side.delivered, m.delivered);
     EXPECT_GT(m.delivered.size(), 500u);
 
-    game_mode::set(1);
+    schedule_set_mode(1);
     for (auto& u : side.units) u.user.destroy();
     real = nullptr;
   }

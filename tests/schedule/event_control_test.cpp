@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../core/report_capture.h"
-#include "shell_test_support.h"
+#include "schedule_test_support.h"
 
-using namespace shell_test;
+using namespace schedule_test;
 
 namespace {
 
@@ -321,7 +321,7 @@ TEST_F(event_control_test, each_mode_keeps_its_clock_users_and_queue) {
   const float play_time = timed_control.game_time;
   const float play_event_time = event_control.event_time;
 
-  game_mode::set(game_mode::option_menu);
+  schedule_set_mode(game_mode::option_menu);
   EXPECT_EQ(timed_control.game_time, 0.0f);
   EXPECT_EQ(event_control.event_time, 0.0f);
   EXPECT_EQ(event_control.first_queued()->user, &timed_control.timer_user);  // the menu's retime
@@ -335,7 +335,7 @@ TEST_F(event_control_test, each_mode_keeps_its_clock_users_and_queue) {
   run_for(500);
   EXPECT_EQ(delivered(), (std::vector<std::int32_t>{1, 70, 71}));
 
-  game_mode::set(game_mode::play);
+  schedule_set_mode(game_mode::play);
   EXPECT_EQ(timed_control.game_time, play_time);
   EXPECT_EQ(event_control.event_time, play_event_time);
   frame(50);
@@ -344,21 +344,21 @@ TEST_F(event_control_test, each_mode_keeps_its_clock_users_and_queue) {
   EXPECT_EQ(delivered(), (std::vector<std::int32_t>{1, 70, 71, 2}));
 
   // A menu user with an event waiting in the menu's queue, destroyed in play.
-  game_mode::set(game_mode::option_menu);
+  schedule_set_mode(game_mode::option_menu);
   timed_event* waiting = menu.at(timed_control.game_time + 100.0f, test_event, 72);
   menu.at(timed_control.game_time + 200.0f, test_event, 73);
   probe other;
   other.construct(8);
   other.at(timed_control.game_time + 150.0f, test_event, 80);
-  game_mode::set(game_mode::play);
+  schedule_set_mode(game_mode::play);
   received_log.clear();
   menu.user.destroy();
   EXPECT_EQ(words_of(7, msg_event_returned).size(), 2u);
   EXPECT_EQ(received_log.front().address, waiting);
-  game_mode::set(game_mode::option_menu);
+  schedule_set_mode(game_mode::option_menu);
   run_for(300);
   EXPECT_EQ(delivered(), (std::vector<std::int32_t>{80}));
-  game_mode::set(game_mode::play);
+  schedule_set_mode(game_mode::play);
   other.user.destroy();
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/connect.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 struct timed_clock_set {
   std::int32_t saved;

@@ -1,4 +1,4 @@
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 #include <cstring>
 
@@ -6,8 +6,7 @@
 #include "core/configuration.h"
 #include "core/messages.h"
 #include "core/report.h"
-#include "shell/game_system.h"
-#include "shell/timed_control.h"
+#include "schedule/timed_control.h"
 
 event_control_class event_control;
 
@@ -41,7 +40,7 @@ namespace {
 
 constexpr std::uintptr_t free_tag = 1;
 
-chain_pool& user_pool() { return game_system.chains; }
+chain_pool& user_pool() { return event_control.user_lists; }
 
 std::uintptr_t* take_cell(std::uintptr_t* list) {
   chain_pool& pool = user_pool();
@@ -348,6 +347,11 @@ std::int32_t empty_timer_handler(timer_user_record*, command* cmd) {
 // ---- The event control -----------------------------------------------------------
 
 void event_control_class::init() {
+  const std::int32_t block = configuration.game_chain_block_size();
+  memory_spec chain_spec = {&global_active_control.general_memory.child_point,
+                            block * configuration.game_chain_first_blocks(),
+                            block * configuration.game_chain_more_blocks(), block, block};
+  user_lists.build(&chain_spec);
   clock_point.init(&event_control_class::timer_user);
   loop_point.init(&empty_connect_handler);
   const std::int32_t piece = static_cast<std::int32_t>(sizeof(timed_event));
@@ -470,11 +474,13 @@ void event_control_class::release() {
     if (saved[i].saved && (game_mode == 0 || block_index(game_mode) != i)) pool.clear(&saved[i].users);
     saved[i].saved = 0;
   }
-  unlink_all(&clock_point);
-  unlink_all(&loop_point);
-  game_system_give_blocks_back(&event_pool);
+  clock_point.disconnect_all();
+  loop_point.disconnect_all();
+  event_pool.give_blocks_back();
   event_pool.destroy();
   for (auto& q : queues) q.release();
+  user_lists.memory.give_blocks_back();
+  user_lists.destroy();
 }
 
 std::int32_t event_control_class::timer_user(connect_point*, command* cmd) {

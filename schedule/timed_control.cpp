@@ -1,10 +1,9 @@
-#include "shell/timed_control.h"
+#include "schedule/timed_control.h"
 
 #include "core/configuration.h"
 #include "core/messages.h"
 #include "core/report.h"
 #include "core/stopwatch.h"
-#include "shell/game_system.h"
 
 timed_control_class timed_control;
 
@@ -142,11 +141,11 @@ void timed_control_class::release() {
     timer_user.destroy();
     timer_user_built = 0;
   }
-  unlink_all(&main_point);
+  main_point.disconnect_all();
   // Units still waiting for a deferred call are let go, so that no link to
   // the clock outlives it.
-  unlink_all(&deferred_point);
-  unlink_all(&second_deferred_point);
+  deferred_point.disconnect_all();
+  second_deferred_point.disconnect_all();
 }
 
 void timed_control_class::set_retime_limit(float value) {

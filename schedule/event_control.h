@@ -111,12 +111,13 @@ struct event_queue {
 
 struct event_mode_set {
   std::int32_t saved;
-  std::uintptr_t users;  // the mode's timer-user list (game chain pool)
+  std::uintptr_t users;  // the mode's timer-user list (user_lists)
   float target_time;
   float event_time;
 };
 
 struct event_control_class {
+  chain_pool user_lists;  // the per-mode timer-user lists
   memory_fix event_pool;
   std::uintptr_t users;       // timer-user list of the current mode
   connect_point clock_point;  // timer_user; linked with the timed control
