@@ -102,6 +102,3 @@ struct simple_mover {
   static std::int32_t force_connect(connect_point* point, command* cmd);
   static std::int32_t event_connect(timer_user_record* user, command* cmd);
 };
-
-// trunc(time / r + 0.5): the rounding of tick counts.
-std::int32_t ticks_in(float time, float r);
