@@ -261,7 +261,7 @@ TEST_F(SceneFile, AStoredViewLosesItsRoomWhenTheSceneGoes) {
   EXPECT_EQ(get_chunk(file, view_id)->state, std::uint32_t(chunk_state_none));
   for (chunk_block* block = file->chunk_blocks; block; block = block->next)
     for (std::uintptr_t i = 0; i < block->count; ++i)
-      if (block->records()[i].type == scene_chunk_type::room) {
+      if (block->records()[i].type == chunk_type::room) {
         EXPECT_EQ(block->records()[i].child_point.link, unconnected_link()) << "room chunk " << i;
       }
   scene_link.destroy();
