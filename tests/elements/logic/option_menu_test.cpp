@@ -24,6 +24,7 @@
 #include "shell/player_services.h"
 #include "shell/player_stand_in.h"
 #include "shell/user_control.h"
+#include "tests/case_names.h"
 
 using namespace logic_test;
 
@@ -146,7 +147,9 @@ class OptionMenu : public LogicFixture {
 struct choice_case {
   const char* stored;
   const char* shown;
+  friend void PrintTo(const choice_case& c, std::ostream* os) { *os << "stored \"" << c.stored << "\" shows " << c.shown; }
 };
+const char* stored_text(const choice_case& c) { return c.stored; }
 
 class OptionMenuChoice : public OptionMenu, public ::testing::WithParamInterface<choice_case> {};
 
@@ -161,7 +164,8 @@ TEST_P(OptionMenuChoice, ShowsTheStoredIndexAndOnlyAnIndexOfTheValues) {
 INSTANTIATE_TEST_SUITE_P(Stored, OptionMenuChoice,
                          ::testing::Values(choice_case{"2", "medium"}, choice_case{"4", "very high"},
                                            choice_case{"", "very low"}, choice_case{"-1", "very low"},
-                                           choice_case{"5", "very low"}, choice_case{"2147483647", "very low"}));
+                                           choice_case{"5", "very low"}, choice_case{"2147483647", "very low"}),
+                         (vesk_test::name_of<choice_case, stored_text>));
 
 TEST_F(OptionMenu, ChoiceStepsWrapAndAreStoredAndTheDriverSkipsWhatIsNotLoaded) {
   write_user_file({{"do_resolution", "0"}, {"do_engine", "0"}});
@@ -514,7 +518,9 @@ struct refused_case {
   void (*run)();
   const char* text;
   const char* code_line;
+  friend void PrintTo(const refused_case& c, std::ostream* os) { *os << c.what; }
 };
+const char* refused_what(const refused_case& c) { return c.what; }
 
 class OptionMenuRefuses : public OptionMenu, public ::testing::WithParamInterface<refused_case> {};
 
@@ -545,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"deselect to an up line", [] { send_to(&option_menu::options_panel()[8], msg_menu_deselect); },
                      "game:: option menu:: default_up_line: Nem kiertekelheto command ! ",
                      "game:: option menu:: Error code: E5249"}),
-    [](const ::testing::TestParamInfo<refused_case>& info) { return std::to_string(info.index); });
+    (vesk_test::name_of<refused_case, refused_what>));
 
 TEST_F(OptionMenu, TheUserCallbackIgnoresEveryOtherMessage) {
   show(option_menu::options_panel(), 1);

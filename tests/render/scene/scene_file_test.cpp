@@ -19,6 +19,7 @@
 #include "render/scene/scene_light.h"
 #include "scene_control_support.h"
 #include "tests/png_read.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -412,7 +413,10 @@ TEST_P(SceneFileBadInput, EndsInItsReport) {
   SCOPED_TRACE(c.what);
   EXPECT_EXIT(load(c.text), testing::ExitedWithCode(1), c.message);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, SceneFileBadInput, testing::Range(0, bad_input_count));
+INSTANTIATE_TEST_SUITE_P(Cases, SceneFileBadInput, testing::Range(0, bad_input_count),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return vesk_test::case_name(std::size_t(info.index), bad_inputs()[std::size_t(info.param)].what);
+                         });
 
 // Project files holding one kind of chunk beside a room.
 std::string small_file(const std::string& type, const std::string& data) {
