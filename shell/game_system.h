@@ -9,7 +9,6 @@
 #include "core/chain_pool.h"
 #include "core/connect.h"
 #include "core/memory_fix.h"
-#include "core/vector.h"
 #include "schedule/game_mode.h"
 
 struct game_system_class {
