@@ -7,9 +7,9 @@
 #include "physics/gravity.h"
 #include "render/texture/texture.h"
 #include "schedule/event_control.h"
-#include "shell/scene_device.h"
+#include "shell/devices/scene_device.h"
 #include "schedule/timed_control.h"
-#include "shell/user_control.h"
+#include "shell/devices/user_control.h"
 
 game_system_class game_system;
 memory_fix small_piece_pool;

@@ -18,8 +18,8 @@
 #include "shell/game_system.h"
 #include "shell/loop/game_main_loop.h"
 #include "render/hardware/hardengine_control.h"
-#include "shell/option.h"
-#include "shell/statistics.h"
+#include "shell/menu/option.h"
+#include "shell/display/statistics.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "schedule/event_control.h"
 #include "shell/game_system.h"
 #include "schedule/timed_control.h"
-#include "shell/user_control.h"
+#include "shell/devices/user_control.h"
 #include "tests/fake_clock.h"
 
 namespace shell_test {

@@ -11,8 +11,8 @@
 #include "../core/report_capture.h"
 #include "../platform/platform_test_support.h"
 #include "core/command_line.h"
-#include "shell/user_control.h"
-#include "shell/user_device.h"
+#include "shell/devices/user_control.h"
+#include "shell/devices/user_device.h"
 #include "shell_test_support.h"
 
 using namespace shell_test;

@@ -20,10 +20,10 @@
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"
 #include "shell/game_system.h"
-#include "shell/option.h"
+#include "shell/menu/option.h"
 #include "shell/player_services.h"
 #include "shell/player_stand_in.h"
-#include "shell/user_control.h"
+#include "shell/devices/user_control.h"
 #include "tests/case_names.h"
 
 using namespace logic_test;

@@ -22,7 +22,7 @@
 #include "render/render_services.h"
 #include "shell/game_system.h"
 #include "shell/loop/game_main_loop.h"
-#include "shell/option.h"
+#include "shell/menu/option.h"
 #include "tests/test_temp.h"
 #include "tests/case_names.h"
 

@@ -5,8 +5,8 @@
 #include "core/configuration.h"
 #include "core/messages.h"
 #include "core/report.h"
-#include "shell/option.h"
-#include "shell/user_control.h"
+#include "shell/menu/option.h"
+#include "shell/devices/user_control.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "core/connect.h"
 #include "core/placement.h"
 #include "physics/simple_mover.h"
-#include "shell/camera_device.h"
-#include "shell/option_key_repeat.h"
-#include "shell/option_menu.h"
-#include "shell/sound_device.h"
-#include "shell/user_device.h"
-#include "shell/text_font.h"
+#include "shell/devices/camera_device.h"
+#include "shell/menu/option_key_repeat.h"
+#include "shell/menu/option_menu.h"
+#include "shell/devices/sound_device.h"
+#include "shell/devices/user_device.h"
+#include "shell/display/text_font.h"
 
 constexpr int option_text_size = 260;
 

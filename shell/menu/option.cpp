@@ -1,4 +1,4 @@
-#include "shell/option.h"
+#include "shell/menu/option.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,8 +14,8 @@
 #include "render/scene/scene_control.h"
 #include "shell/game_system.h"
 #include "shell/player_services.h"
-#include "shell/scene_device.h"
-#include "shell/user_control.h"
+#include "shell/devices/scene_device.h"
+#include "shell/devices/user_control.h"
 
 option_unit option_state;
 

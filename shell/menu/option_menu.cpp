@@ -1,4 +1,4 @@
-#include "shell/option_menu.h"
+#include "shell/menu/option_menu.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +11,9 @@
 #include "platform/opengl_link.h"
 #include "render/scene/scene_frame.h"
 #include "shell/game_system.h"
-#include "shell/option.h"
+#include "shell/menu/option.h"
 #include "shell/player_services.h"
-#include "shell/scene_device.h"
+#include "shell/devices/scene_device.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/option_key_repeat.h"
+#include "shell/menu/option_key_repeat.h"
 
 void option_key_repeat::reset() {
   for (int i = 0; i < 4; ++i) held[i] = before[i] = 0;

@@ -1,4 +1,4 @@
-#include "shell/text_font.h"
+#include "shell/display/text_font.h"
 
 #include <cctype>
 #include <cmath>

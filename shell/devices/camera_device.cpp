@@ -1,4 +1,4 @@
-#include "shell/camera_device.h"
+#include "shell/devices/camera_device.h"
 
 #include <cstddef>
 

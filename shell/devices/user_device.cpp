@@ -1,4 +1,4 @@
-#include "shell/user_device.h"
+#include "shell/devices/user_device.h"
 
 #include <array>
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include "core/report.h"
 #include "platform/input.h"
 #include "shell/game_system.h"
-#include "shell/user_control.h"
+#include "shell/devices/user_control.h"
 
 namespace {
 

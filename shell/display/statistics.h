@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/connect.h"
-#include "shell/text_font.h"
+#include "shell/display/text_font.h"
 
 // The figures on the panel, in the order of the shown words.
 namespace shown_figure {

@@ -1,4 +1,4 @@
-#include "shell/user_control.h"
+#include "shell/devices/user_control.h"
 
 #include <cstddef>
 #include <cstring>

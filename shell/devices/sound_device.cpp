@@ -1,4 +1,4 @@
-#include "shell/sound_device.h"
+#include "shell/devices/sound_device.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "shell/scene_device.h"
+#include "shell/devices/scene_device.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include "render/scene/room.h"
 #include "render/scene/scene_control.h"
 #include "render/texture/texture.h"
-#include "shell/camera_device.h"
+#include "shell/devices/camera_device.h"
 #include "shell/game_system.h"
 #include "schedule/timed_control.h"
 

@@ -1,4 +1,4 @@
-#include "shell/statistics.h"
+#include "shell/display/statistics.h"
 
 #include <cstdio>
 
