@@ -43,6 +43,8 @@ struct option_key_repeat {
   int tick(float tick_ms, std::uint32_t drawn_since_tick);
   // Whether the key takes part in the steps of the last tick.
   bool stepping(int key) const { return before[key] != 0; }
+  // A press that no tick has seen yet.
+  bool pending() const { return (presses[0] | presses[1] | presses[2] | presses[3]) != 0; }
 
   static constexpr std::uint32_t max_presses = 64;
 };

@@ -318,6 +318,9 @@ std::int32_t option::user_owner(void*, command* cmd) {
   }
   // The rest are bound to report the press only.
   if (!down) return 0;
+  // Arrow presses that no tick has stepped yet go first, so that a tap and
+  // the key pressed after it in the same read act in that order.
+  if (u.repeat.pending()) menu_key_repeat(0.0f);
   switch (id) {
     case action::home:
       stop_repeat();

@@ -110,7 +110,9 @@ TEST(OptionKeyRepeat, APressLetGoBeforeTheTickStillStepsOncePerPress) {
       k.set_held(option_key::down, 0);
     }
     if (r.held) k.set_held(option_key::down, 1);
+    EXPECT_TRUE(k.pending());
     EXPECT_EQ(k.tick(20.0f, 1), r.first_tick);
+    EXPECT_FALSE(k.pending());
     EXPECT_TRUE(k.stepping(option_key::down));
     // A tap is one step and no more; a held key waits for its repeat.
     int later = 0;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../../core/report_capture.h"
 #include "core/configuration.h"
@@ -477,23 +478,25 @@ TEST_F(OptionMenu, TheDriverLineEndsItsStepsWithOrWithoutAUserAndLibraries) {
 }
 
 // A key pressed and let go between two reads of the input still moves the
-// menu at the next tick, once per press: the events go into the input
-// buffer as the window thread writes them and are read as the menu reads.
+// menu at the next tick, once per press, and before a key pressed after it
+// in the same read acts: the events go into the input buffer as the window
+// thread writes them and are read as the menu reads.
 TEST_F(OptionMenu, ATapBetweenTwoReadsCountsOncePerPress) {
-  constexpr std::int32_t num_down = 61, num_up = 67, num_left = 63, num_right = 65;
+  constexpr std::int32_t num_down = 61, num_up = 67, num_left = 63, num_right = 65, enter = 4;
   struct tap_case {
     const char* what;
-    std::int32_t code;
-    int taps;
-    std::int32_t selected;  // then
-    const char* video_mode;  // stored from one case to the next
+    std::vector<std::int32_t> codes;  // each pressed and let go, in order
+    std::int32_t selected;            // then
+    const char* video_mode;           // stored from one case to the next
+    const char* shadow_detail;
   };
   const tap_case cases[] = {
-      {"down", num_down, 1, 5, "640 * 480"},
-      {"three downs", num_down, 3, 9, "640 * 480"},
-      {"up", num_up, 1, 1, "640 * 480"},
-      {"right", num_right, 1, 3, "800 * 600"},
-      {"two lefts", num_left, 2, 3, "1024 * 768"},
+      {"down", {num_down}, 5, "640 * 480", "very low"},
+      {"three downs", {num_down, num_down, num_down}, 9, "640 * 480", "very low"},
+      {"up", {num_up}, 1, "640 * 480", "very low"},
+      {"right", {num_right}, 3, "800 * 600", "very low"},
+      {"two lefts", {num_left, num_left}, 3, "1024 * 768", "very low"},
+      {"down, then enter", {num_down, enter}, 5, "1024 * 768", "low"},
   };
   for (input_class::buffer_class& b : input.buffers) b.init();
   write_user_file({{"do_resolution", "0"}});
@@ -502,15 +505,16 @@ TEST_F(OptionMenu, ATapBetweenTwoReadsCountsOncePerPress) {
     SCOPED_TRACE(c.what);
     show(option_menu::graphics_panel(), 3);
     ASSERT_EQ(u.selected_line, 3);
-    for (int i = 0; i < c.taps; ++i) {
-      input.read_buffer()->append(input_event{input_key_down, 0, 0, c.code, 0, 0});
-      input.read_buffer()->append(input_event{input_key_up, 0, 0, c.code, 0, 0});
+    for (std::int32_t code : c.codes) {
+      input.read_buffer()->append(input_event{input_key_down, 0, 0, code, 0, 0});
+      input.read_buffer()->append(input_event{input_key_up, 0, 0, code, 0, 0});
     }
     user_control.read_input();
     u.drawn_since_tick = 1;
     option::menu_key_repeat(20.0f);
     EXPECT_EQ(u.selected_line, c.selected);
     EXPECT_EQ(shown(4), c.video_mode);
+    EXPECT_EQ(shown(6), c.shadow_detail);
     // Nothing further: the keys are up.
     for (int tick = 0; tick < 30; ++tick) {
       u.drawn_since_tick = 1;
