@@ -26,9 +26,9 @@ struct option_key_repeat {
   std::uint32_t held[4];     // left, right, up, down
   std::uint32_t presses[4];  // presses since the previous tick
   std::uint32_t before[4];   // what the previous tick saw: held or pressed
-  std::uint32_t state;      // 0 idle, 1 first step done, 2 repeating
-  float interval;           // ms
-  float timer;              // ms to the next step
+  std::uint32_t state;       // 0 idle, 1 first step done, 2 repeating
+  float interval;            // ms
+  float timer;               // ms to the next step
 
   // Nothing held, idle.
   void reset();

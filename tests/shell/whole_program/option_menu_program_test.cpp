@@ -6,7 +6,10 @@
 // the demo's first user (which the player stand-in sets); esc goes back
 // with the same line selected; a level line leaves the menu for the level,
 // and Escape there opens the menu again; the quit line ends the program
-// with 0; the user file changed in the menu is saved at the end. The menu's sounds
+// with 0; the user file changed in the menu is saved at the end. Arrows are
+// tapped (pressed and let go in one frame), and quick taps each step;
+// without a user file "graphics driver" ends its steps; a game.vesk cut
+// short of its start chunk ends with the report. The menu's sounds
 // are seen in the sound system's console lines after the script's marks.
 // Screenshots of the title and of two panels are written as PNG into the
 // build folder.
