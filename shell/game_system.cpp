@@ -51,7 +51,14 @@ void game_system_class::load_active_description() {
 
 void game_system_class::run_start_chunk() {
   game_mode::set(game_mode::play);
-  project_file_control.load_chunk_by_full_name(start_chunk_name, &start_chunk_point);
+  // Without its start chunk (a missing or cut project file) the game would
+  // show a window that nothing ever fills or ends.
+  if (!project_file_control.load_chunk_by_full_name(start_chunk_name, &start_chunk_point)) {
+    report_begin("game system", "game system", "E4256");
+    report_message_format("run_start_chunk: Nem tudtuk betölteni a start chunk-ot: %s !", start_chunk_name);
+    report_name_piece("");
+    report_end();
+  }
 }
 
 std::int32_t game_system_class::step() {

@@ -1,6 +1,8 @@
 #include "elements/world/simple_light_element.h"
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/messages.h"
 #include "core/random.h"
@@ -182,17 +184,29 @@ std::int32_t process_process_color(void* unit, command_line* line) {
   return 0;
 }
 
+// The draw bound (V + 1) x 1000 truncated; a V whose bound passes the 32
+// bits (above about 2.1e6, or infinite) takes the largest bound, which
+// switches on at almost every draw like any V that large.
+std::int32_t flash_bound_of(float value) {
+  const float bound = (value + 1.0f) * 1000.0f;
+  if (!(bound < 2147483648.0f)) return INT32_MAX;
+  return static_cast<std::int32_t>(bound);
+}
+
 std::int32_t process_process_flash(void* unit, command_line* line) {
   simple_light_element* self = light_of(unit);
   need_light(self, "E1022", "process_process_flash: Meg nincs definialva a fenyforras !");
+  // "nan" reads as a number but gives none: it counts as not given.
   float value = 0.0f, timer = 0.0f;
-  if (!line->next_float(&value)) self->fatal("E4082", "process_process_flash: Nincs megadva a random érték !");
+  if (!line->next_float(&value) || std::isnan(value))
+    self->fatal("E4082", "process_process_flash: Nincs megadva a random érték !");
   if (value < 0.0f) self->fatal("E4083", "process_process_flash: Negativ a random érték !");
-  if (!line->next_float(&timer)) self->fatal("E4084", "process_process_flash: Nincs megadva a random idözitö !");
+  if (!line->next_float(&timer) || std::isnan(timer))
+    self->fatal("E4084", "process_process_flash: Nincs megadva a random idözitö !");
   if (timer <= 0.0f) self->fatal("E4085", "process_process_flash: Negativ vagy nulla a random idözitö !");
   self->start_process(simple_light_element::flash_process, 0.0f);
   self->process_rate[0] = timer * 1000.0f;
-  self->flash_bound = static_cast<std::int32_t>((value + 1.0f) * 1000.0f);
+  self->flash_bound = flash_bound_of(value);
   return 0;
 }
 

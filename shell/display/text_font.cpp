@@ -245,6 +245,19 @@ placed_string* text_font::add_string(const char* text, const vector* position) {
   return record;
 }
 
+placed_string* placed_string::squeeze_to(float most) {
+  if (!(most > 0.0f) || !(width > most)) return this;
+  const float factor = most / width;
+  placed_glyph* entries = glyphs();
+  for (std::int32_t i = 0; i < glyph_count; ++i) {
+    entries[i].offset.x *= factor;
+    vector& axis = entries[i].glyph->place.axis_x;
+    axis = vector{axis.x * factor, axis.y * factor, axis.z * factor};
+  }
+  width = most;
+  return this;
+}
+
 void text_font::remove_string(placed_string* record) {
   if (record->previous)
     record->previous->next = record->next;

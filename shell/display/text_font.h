@@ -50,6 +50,9 @@ struct placed_string {
     position.x -= width;
     return this;
   }
+  // Narrows the glyphs and their places along x so that the string is at
+  // most `most` wide; a narrower string, or a width not above 0, stays.
+  placed_string* squeeze_to(float most);
 };
 static_assert(sizeof(placed_string) % alignof(placed_glyph) == 0);
 

@@ -324,12 +324,14 @@ void process(command_line* line) {
 }
 
 // Steps shared by the menu and the title: the scene, its light, the camera.
-void show_scene(float title_time) {
+void show_scene(float title_time, bool menu) {
   if (!u.scene_set) fatal("E4440", "start: Nincs definiálva a scene !");
   if (!u.camera_set) fatal("E4441", "start: Nincs definiálva a kamera !");
+  // The menu's panels are written with the font; the title shows none.
+  if (menu && !u.font.loaded) fatal("E4435", "start: Nincs definiálva a font !");
   player_set_playing(0);
   game_mode::set(game_mode::option_menu);
-  if (title_time >= 0.0f) {
+  if (!menu) {
     u.title_running = 1;
     u.title_time_left = title_time;
   }
@@ -365,7 +367,7 @@ void option::release_scene() {
 }
 
 void option::start() {
-  show_scene(-1.0f);
+  show_scene(-1.0f, true);
   set_menu_keys();
   // The opening's own sounds stay silent; the selection is heard.
   u.sound.set_enabled(0);
@@ -379,7 +381,7 @@ void option::start() {
 }
 
 void option::start_title(float time) {
-  show_scene(time);
+  show_scene(time, false);
   set_title_keys();
 }
 

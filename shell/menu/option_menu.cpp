@@ -46,11 +46,32 @@ void set_string_transparency(line* l, float transparency) {
   if (l->string != nullptr) l->string->set_transparency(transparency);
 }
 
+// The last left-aligned line drawn and where its string ends: the label of
+// a right-aligned value that follows it on the same row.
+const line* label_line = nullptr;
+float label_end = 0.0f;
+
+constexpr std::int32_t blank_character = 36;
+
 void draw(line* l, float transparency) {
   const vector at{l->x, -l->row * u.font.line_height, 0.0f};
   placed_string* s = u.font.add_string(l->text, &at);
   if (l->kind == option_line_kind::centre) s->center();
-  if (l->kind == option_line_kind::right) s->align_right();
+  if (l->kind == option_line_kind::left) {
+    label_line = l;
+    label_end = s->position.x + s->width;
+  }
+  if (l->kind == option_line_kind::right) {
+    // A value never overlaps its label: one too wide for the room between
+    // the label's end and a blank after it and its own right end is
+    // narrowed to fit, and without such room it starts after the blank.
+    if (label_line != nullptr && label_line + 1 == l && label_line->row == l->row) {
+      const float start = label_end + u.font.advances[blank_character];
+      s->squeeze_to(l->x - start);
+      if (l->x - s->width < start) s->position.x = start + s->width;
+    }
+    s->align_right();
+  }
   s->set_transparency(transparency);
   l->string = s;
 }
@@ -251,8 +272,9 @@ std::int32_t value_count(const char* const* values) {
 std::int32_t stored_choice(line* item, std::int32_t count) {
   command_line answer;
   ask(item, &answer);
+  // A word that is not a 32-bit number reads as 0.
   std::int32_t index = 0;
-  if (const char* word = answer.next_word()) index = static_cast<std::int32_t>(std::strtol(word, nullptr, 10));
+  answer.next_long(&index);
   if (index < 0 || index >= count) index = 0;
   return index;
 }
@@ -313,11 +335,16 @@ bool driver_usable(std::int32_t index) {
   return false;
 }
 
+// Steps on until a usable driver is chosen, at most once round the values:
+// without a user file the redraw shows the first value again after every
+// step, and a step of 0 never moves, so a choice that cannot reach a
+// usable value stays where it is.
 std::int32_t driver_line(line* l, command* cmd) {
   if (message_of(cmd) == msg_switch_on) {
     const std::int32_t code = command_int(cmd, 1);
-    while (!driver_usable(choice_step(l, code))) {
-    }
+    const std::int32_t count = value_count(values_of(value_of(l)));
+    for (std::int32_t steps = 0; steps < count; ++steps)
+      if (driver_usable(choice_step(l, code))) break;
     return 0;
   }
   return choice_common(l, cmd);
@@ -551,10 +578,10 @@ std::int32_t help_line(line* l, command* cmd) {
 line options[] = {
     TEXT("options", C, 90, 1, default_text_line),
     TEXT("start level", C, 90, 3, start_level_line),
-    TEXT("customize player", C, 90, 4, (go_menu_line<p_player, 0>)),
-    TEXT("customize controls", C, 90, 5, (go_menu_line<p_controls, 0>)),
-    TEXT("graphics options", C, 90, 6, (go_menu_line<p_graphics, 0>)),
-    TEXT("quit", C, 90, 7, (go_menu_line<p_quit, 0>)),
+    TEXT("customize player", C, 90, 4, customize_player_line),
+    TEXT("customize controls", C, 90, 5, customize_controls_line),
+    TEXT("graphics options", C, 90, 6, graphics_options_line),
+    TEXT("quit", C, 90, 7, quit_menu_line),
     TEXT("press F1 to help", C, 90, 12, value_text_line),
     TEXT("notdefined", C, 90, 0, help_line),
     TEXT("notdefined", C, 90, 0, options_up_line),
@@ -563,7 +590,7 @@ line options[] = {
 
 line select_level[] = {
     TEXT("select level", C, 90, 1, default_text_line),
-    TEXT("notdefined", C, 90, 0, (go_up_line<p_options, 1>)),
+    TEXT("notdefined", C, 90, 0, levels_up_line),
     TEXT("1", C, 90, 3, level_line),
     END,
 };
@@ -572,16 +599,16 @@ line customize_player[] = {
     TEXT("customize player", C, 90, 1, default_text_line),
     TEXT("name", L, 8, 3, name_line),
     TEXT(name_buffer, R, 172, 3, value_text_line),
-    TEXT("notdefined", C, 90, 0, (go_up_line<p_options, 2>)),
+    TEXT("notdefined", C, 90, 0, player_up_line),
     END,
 };
 
 line customize_controls[] = {
     TEXT("customize controls", C, 90, 1, default_text_line),
-    TEXT("mouse control settings", C, 90, 3, (go_menu_line<p_mouse, 0>)),
-    TEXT("moving controls", C, 90, 4, (go_menu_line<p_moving, 0>)),
-    TEXT("weapon controls", C, 90, 5, (go_menu_line<p_weapon, 0>)),
-    TEXT("notdefined", C, 90, 0, (go_up_line<p_options, 3>)),
+    TEXT("mouse control settings", C, 90, 3, mouse_settings_line),
+    TEXT("moving controls", C, 90, 4, moving_controls_line),
+    TEXT("weapon controls", C, 90, 5, weapon_controls_line),
+    TEXT("notdefined", C, 90, 0, controls_up_line),
     END,
 };
 
@@ -597,7 +624,7 @@ line mouse_settings[] = {
     TEXT("x", R, 172, 6, default_text_line),
     ITEM("look speed", L, 8, 7, look_speed_line, "do_mouse_look_speed"),
     TEXT("notdefined", R, 172, 7, default_text_line),
-    TEXT("notdefined", C, 90, 0, (go_up_line<p_controls, 1>)),
+    TEXT("notdefined", C, 90, 0, mouse_up_line),
     END,
 };
 
@@ -616,7 +643,7 @@ line moving_controls[] = {
     BINDING("look up", 10, "do_bind_look_up", 7),
     BINDING("look down", 11, "do_bind_look_down", 8),
     BINDING("jump", 12, "do_bind_jump", 9),
-    TEXT("notdefined", C, 90, 0, (go_up_line<p_controls, 2>)),
+    TEXT("notdefined", C, 90, 0, moving_up_line),
     END,
 };
 
@@ -628,7 +655,7 @@ line weapon_controls[] = {
     BINDING("select flame", 6, "do_bind_select_flame", 13),
     BINDING("select rocket", 7, "do_bind_select_rocket", 14),
     BINDING("select dark", 8, "do_bind_select_dark", 15),
-    TEXT("notdefined", C, 90, 0, (go_up_line<p_controls, 3>)),
+    TEXT("notdefined", C, 90, 0, weapon_up_line),
     END,
 };
 
@@ -656,7 +683,7 @@ line graphics[] = {
     ITEM("x", R, 172, 8, value_text_line, person_values),
     ITEM("cross hairs", L, 8, 9, choice_line, "do_laser_target"),
     ITEM("x", R, 172, 9, value_text_line, cross_hair_values),
-    TEXT("notdefined", C, 90, 0, (go_up_line<p_options, 4>)),
+    TEXT("notdefined", C, 90, 0, graphics_up_line),
     END,
 };
 
@@ -680,7 +707,7 @@ line help_keys[] = {
     TEXT("selection down", R, 172, 6, value_text_line),
     TEXT("cursor left-right", L, 8, 7, default_text_line),
     TEXT("to change", R, 172, 7, value_text_line),
-    TEXT("notdefined", C, 90, 0, (go_up_line<p_options, 0>)),
+    TEXT("notdefined", C, 90, 0, help_up_line),
     END,
 };
 
@@ -691,6 +718,24 @@ line help_keys[] = {
 
 
 }  // namespace
+
+// ---- the lines that go to another panel ----------------------------------------
+
+std::int32_t option_menu::customize_player_line(line* l, command* cmd) { return go_menu_line<p_player, 0>(l, cmd); }
+std::int32_t option_menu::customize_controls_line(line* l, command* cmd) { return go_menu_line<p_controls, 0>(l, cmd); }
+std::int32_t option_menu::graphics_options_line(line* l, command* cmd) { return go_menu_line<p_graphics, 0>(l, cmd); }
+std::int32_t option_menu::quit_menu_line(line* l, command* cmd) { return go_menu_line<p_quit, 0>(l, cmd); }
+std::int32_t option_menu::mouse_settings_line(line* l, command* cmd) { return go_menu_line<p_mouse, 0>(l, cmd); }
+std::int32_t option_menu::moving_controls_line(line* l, command* cmd) { return go_menu_line<p_moving, 0>(l, cmd); }
+std::int32_t option_menu::weapon_controls_line(line* l, command* cmd) { return go_menu_line<p_weapon, 0>(l, cmd); }
+std::int32_t option_menu::levels_up_line(line* l, command* cmd) { return go_up_line<p_options, 1>(l, cmd); }
+std::int32_t option_menu::player_up_line(line* l, command* cmd) { return go_up_line<p_options, 2>(l, cmd); }
+std::int32_t option_menu::controls_up_line(line* l, command* cmd) { return go_up_line<p_options, 3>(l, cmd); }
+std::int32_t option_menu::graphics_up_line(line* l, command* cmd) { return go_up_line<p_options, 4>(l, cmd); }
+std::int32_t option_menu::help_up_line(line* l, command* cmd) { return go_up_line<p_options, 0>(l, cmd); }
+std::int32_t option_menu::mouse_up_line(line* l, command* cmd) { return go_up_line<p_controls, 1>(l, cmd); }
+std::int32_t option_menu::moving_up_line(line* l, command* cmd) { return go_up_line<p_controls, 2>(l, cmd); }
+std::int32_t option_menu::weapon_up_line(line* l, command* cmd) { return go_up_line<p_controls, 3>(l, cmd); }
 
 line* option_menu::options_panel() { return options; }
 line* option_menu::select_level_panel() { return select_level; }

@@ -81,4 +81,22 @@ std::int32_t value_text_line(option_menu_line* line, command* cmd);
 std::int32_t default_menu_line(option_menu_line* line, command* cmd);
 std::int32_t default_up_line(option_menu_line* line, command* cmd);
 std::int32_t default_help_line(option_menu_line* line, command* cmd);
+
+// The lines that go to another panel: a menu line on activation, an up line
+// on esc or page up (the line index selects from that line onwards).
+std::int32_t customize_player_line(option_menu_line* line, command* cmd);    // "customize player", line 0
+std::int32_t customize_controls_line(option_menu_line* line, command* cmd);  // "customize controls", line 0
+std::int32_t graphics_options_line(option_menu_line* line, command* cmd);    // "graphics options", line 0
+std::int32_t quit_menu_line(option_menu_line* line, command* cmd);           // "are you sure ?", line 0
+std::int32_t mouse_settings_line(option_menu_line* line, command* cmd);      // "mouse control settings", line 0
+std::int32_t moving_controls_line(option_menu_line* line, command* cmd);     // "moving controls", line 0
+std::int32_t weapon_controls_line(option_menu_line* line, command* cmd);     // "weapon controls", line 0
+std::int32_t levels_up_line(option_menu_line* line, command* cmd);           // "options", line 1
+std::int32_t player_up_line(option_menu_line* line, command* cmd);           // "options", line 2
+std::int32_t controls_up_line(option_menu_line* line, command* cmd);         // "options", line 3
+std::int32_t graphics_up_line(option_menu_line* line, command* cmd);         // "options", line 4
+std::int32_t help_up_line(option_menu_line* line, command* cmd);             // "options", line 0
+std::int32_t mouse_up_line(option_menu_line* line, command* cmd);            // "customize controls", line 1
+std::int32_t moving_up_line(option_menu_line* line, command* cmd);           // "customize controls", line 2
+std::int32_t weapon_up_line(option_menu_line* line, command* cmd);           // "customize controls", line 3
 }  // namespace option_menu

@@ -285,15 +285,20 @@ void option::clear_keys() {
 
 void option::menu_key_step() {
   if (!u.panel_shown || !u.key_sets[option_key_set::menu]) return;
-  if (u.repeat.held[option_key::left] && u.selected_line >= 0) activate_line(action::left);
-  if (u.repeat.held[option_key::right] && u.selected_line >= 0) activate_line(action::right);
-  if (u.repeat.held[option_key::up]) select_line(u.selected_line - 1);
-  if (u.repeat.held[option_key::down]) select_line(u.selected_line + 1);
+  // The keys as the repeat's last tick saw them: held, or tapped since.
+  if (u.repeat.stepping(option_key::left) && u.selected_line >= 0) activate_line(action::left);
+  if (u.repeat.stepping(option_key::right) && u.selected_line >= 0) activate_line(action::right);
+  if (u.repeat.stepping(option_key::up)) select_line(u.selected_line - 1);
+  if (u.repeat.stepping(option_key::down)) select_line(u.selected_line + 1);
 }
 
 void option::menu_key_repeat(float tick_ms) {
   if (!u.panel_shown || !u.key_sets[option_key_set::menu]) return;
-  if (u.repeat.tick(tick_ms, u.drawn_since_tick)) menu_key_step();
+  // A step may leave the menu or bind other keys: the rest are dropped.
+  for (int steps = u.repeat.tick(tick_ms, u.drawn_since_tick); steps > 0; --steps) {
+    if (!u.panel_shown || !u.key_sets[option_key_set::menu]) return;
+    menu_key_step();
+  }
 }
 
 void option::stop_repeat() { u.repeat.stop(); }
@@ -313,6 +318,9 @@ std::int32_t option::user_owner(void*, command* cmd) {
   }
   // The rest are bound to report the press only.
   if (!down) return 0;
+  // Arrow presses that no tick has stepped yet go first, so that a tap and
+  // the key pressed after it in the same read act in that order.
+  if (u.repeat.pending()) menu_key_repeat(0.0f);
   switch (id) {
     case action::home:
       stop_repeat();

@@ -1,6 +1,8 @@
 // The game system: build and teardown, the search folders and the start
 // chunk, the quit flag, the mode switch, the small-piece pool and the gravity.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 #include "physics/gravity.h"
 #include "render/texture/texture.h"
 #include "shell_test_support.h"
+#include "test_temp.h"
 
 using namespace shell_test;
 
@@ -137,6 +140,43 @@ TEST_F(game_system_bare, the_registry_searches_the_game_folders_and_the_start_ch
   EXPECT_EQ(torn_down, 1);
   game_system.destroy();
   chunk_type_set_loader(7, &unlinked_chunk_loader);
+}
+
+// A "game.vesk" without its start chunk, whole or cut short of it where the
+// file still reads (a cut inside a chunk's head is the file's own report):
+// the start is reported instead of a game that shows nothing and never
+// ends. Each cut runs in a process of its own.
+TEST_F(game_system_bare, a_start_chunk_that_is_not_there_is_reported) {
+  const std::string whole =
+      "text\r\n\r\n[chunk]\r\nid=0\r\ntype=camera\r\nname=title\r\n\r\n[chunk]\r\nid=1\r\ntype=camera\r\nname=start\r\n";
+  const std::string active_description = vesk_test::read_file("active description.vesk");
+  ASSERT_FALSE(active_description.empty());
+  struct cut_case {
+    const char* what;
+    std::string text;
+  };
+  const std::size_t start_at = whole.find("name=start");
+  const cut_case cases[] = {
+      {"no start chunk", whole.substr(0, whole.find("[chunk]\r\nid=1"))},
+      {"cut in the start chunk's name", whole.substr(0, start_at + 8)},
+      {"cut after the first chunk's name", whole.substr(0, whole.find("name=title") + 12)},
+      {"only the magic", "text\r\n"},
+  };
+  for (const cut_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_REPORT("game system:: game system:: run_start_chunk: Nem tudtuk betölteni a start chunk-ot: game.vesk/start ! ",
+                  "game system:: game system:: Error code: E4256", {
+                    const std::string folder = vesk_test::make_temp_folder("start_chunk");
+                    vesk_test::write_file(folder + "/active description.vesk", active_description);
+                    ASSERT_EQ(mkdir((folder + "/game").c_str(), 0755), 0);
+                    vesk_test::write_file(folder + "/game/game.vesk", c.text);
+                    ASSERT_EQ(chdir(folder.c_str()), 0);
+                    game_system.init();
+                    project_file_control.init();
+                    game_system.load_active_description();
+                    game_system.run_start_chunk();
+                  });
+  }
 }
 
 class game_system_test : public game_fixture {};

@@ -1,7 +1,7 @@
 // The option menu's key repeat under an injected tick: the first step at
 // once, the next after 250 ms and 150 ms, then 0.8 times sooner down to the
 // floor of the key; a step waits for a drawn frame; two keys do nothing; a
-// change of keys starts over.
+// change of keys starts over; a press let go before the tick still steps.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -83,6 +83,64 @@ TEST(OptionKeyRepeat, StepWaitsForAFrameAndKeysTogetherOrChangedStartOver) {
   EXPECT_EQ(r.tick(20.0f, 1), 0);
   r.stop();
   EXPECT_EQ(r.tick(20.0f, 1), 1);
+}
+
+// Presses and releases between two ticks, as one read of the input brings
+// them: each press makes a step at the next tick, also when the key is up
+// again by then, and a fresh press while repeating starts over at once.
+TEST(OptionKeyRepeat, APressLetGoBeforeTheTickStillStepsOncePerPress) {
+  struct row {
+    const char* what;
+    int taps;        // press and release before the tick
+    bool held;       // then pressed again and kept down
+    int first_tick;  // steps at the tick after them
+  };
+  const row rows[] = {
+      {"one tap", 1, false, 1},
+      {"three taps", 3, false, 3},
+      {"a tap, then held", 1, true, 2},
+      {"held only", 0, true, 1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    option_key_repeat k;
+    k.reset();
+    for (int i = 0; i < r.taps; ++i) {
+      k.set_held(option_key::down, 1);
+      k.set_held(option_key::down, 0);
+    }
+    if (r.held) k.set_held(option_key::down, 1);
+    EXPECT_TRUE(k.pending());
+    EXPECT_EQ(k.tick(20.0f, 1), r.first_tick);
+    EXPECT_FALSE(k.pending());
+    EXPECT_TRUE(k.stepping(option_key::down));
+    // A tap is one step and no more; a held key waits for its repeat.
+    int later = 0;
+    for (int i = 0; i < 5; ++i) later += k.tick(20.0f, 1);
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(k.stepping(option_key::down), r.held);
+  }
+
+  // Taps one tick apart: every one steps (the repeat would wait 250 ms).
+  option_key_repeat k;
+  k.reset();
+  int steps = 0;
+  for (int i = 0; i < 15; ++i) {
+    k.set_held(option_key::up, 1);
+    k.set_held(option_key::up, 0);
+    steps += k.tick(20.0f, 1);
+  }
+  EXPECT_EQ(steps, 15);
+  // Pressed again while held and repeating: a step at once.
+  k.set_held(option_key::up, 1);
+  EXPECT_EQ(k.tick(20.0f, 1), 1);
+  EXPECT_EQ(k.tick(20.0f, 1), 0);
+  k.set_held(option_key::up, 1);
+  EXPECT_EQ(k.tick(20.0f, 1), 1);
+  // A tap of another key while one is held: two keys, nothing.
+  k.set_held(option_key::left, 1);
+  k.set_held(option_key::left, 0);
+  EXPECT_EQ(k.tick(20.0f, 1), 0);
 }
 
 }  // namespace

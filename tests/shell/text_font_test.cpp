@@ -150,6 +150,27 @@ TEST_F(text_font_test, lines_lay_out_below_each_other_and_the_width_is_the_wides
   EXPECT_FLOAT_EQ(s->align_right()->position.x, 10.0f - s->width);
 }
 
+// Squeezed to a width: glyph places and x axes narrow by the same factor,
+// so the glyphs still meet; a string already narrow enough is left alone.
+TEST_F(text_font_test, a_squeezed_string_narrows_its_glyphs_and_their_places_together) {
+  const vector at{0, 0, 0};
+  placed_string* s = font.add_string("abc", &at);
+  const float wide = s->width;
+  EXPECT_EQ(s->squeeze_to(wide * 2.0f)->width, wide);
+  EXPECT_FLOAT_EQ(s->glyphs()[1].glyph->place.axis_x.x, scale);
+  s->squeeze_to(wide * 0.5f);
+  EXPECT_FLOAT_EQ(s->width, wide * 0.5f);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(s->glyphs()[i].glyph->place.axis_x.x, scale * 0.5f) << i;
+    EXPECT_FLOAT_EQ(s->glyphs()[i].glyph->place.axis_y.y, scale) << i;
+  }
+  EXPECT_FLOAT_EQ(s->glyphs()[1].offset.x, font.advances[10] * 0.5f);
+  EXPECT_FLOAT_EQ(s->glyphs()[2].offset.x, (font.advances[10] + font.advances[11]) * 0.5f);
+  // No room at all: unchanged.
+  EXPECT_FLOAT_EQ(s->squeeze_to(0.0f)->width, wide * 0.5f);
+  EXPECT_FLOAT_EQ(s->squeeze_to(-5.0f)->width, wide * 0.5f);
+}
+
 TEST_F(text_font_test, a_background_request_stretches_the_background_once_at_the_string) {
   const float adv = font.advances[37];
   for (const vector at : {vector{0, 0, 0}, vector{100.0f, 50.0f, 7.0f}}) {

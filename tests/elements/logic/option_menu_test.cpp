@@ -7,18 +7,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../../core/report_capture.h"
 #include "core/configuration.h"
 #include "core/messages.h"
+#include "core/project_file.h"
 #include "platform/glide_link.h"
+#include "platform/input.h"
+#include "platform/opengl_link.h"
 #include "logic_test_support.h"
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"
+#include "render/texture/texture.h"
 #include "shell/game_system.h"
 #include "shell/menu/option.h"
 #include "shell/player_services.h"
@@ -44,7 +51,8 @@ const char* const settings[] = {
     "do_laser_target", "do_invert_mouse_step", "do_invert_mouse_look_horisontal", "do_invert_mouse_look_vertical",
     "do_mouse_look", "do_mouse_look_speed", "do_bind_forward", "do_bind_backward", "do_bind_strafe_left",
     "do_bind_strafe_right", "do_bind_look_left", "do_bind_look_right", "do_bind_look_select", "do_bind_look_up",
-    "do_bind_look_down", "do_bind_jump", nullptr};
+    "do_bind_look_down", "do_bind_jump", "do_bind_change_weapon", "do_bind_attack", "do_bind_select_nail",
+    "do_bind_select_flame", "do_bind_select_rocket", "do_bind_select_dark", nullptr};
 
 std::string read_file(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
@@ -164,7 +172,10 @@ TEST_P(OptionMenuChoice, ShowsTheStoredIndexAndOnlyAnIndexOfTheValues) {
 INSTANTIATE_TEST_SUITE_P(Stored, OptionMenuChoice,
                          ::testing::Values(choice_case{"2", "medium"}, choice_case{"4", "very high"},
                                            choice_case{"", "very low"}, choice_case{"-1", "very low"},
-                                           choice_case{"5", "very low"}, choice_case{"2147483647", "very low"}),
+                                           choice_case{"5", "very low"}, choice_case{"2147483647", "very low"},
+                                           // Beyond 32 bits: not cut down to an index of the values.
+                                           choice_case{"4294967298", "very low"},
+                                           choice_case{"-4294967294", "very low"}),
                          (vesk_test::name_of<choice_case, stored_text>));
 
 TEST_F(OptionMenu, ChoiceStepsWrapAndAreStoredAndTheDriverSkipsWhatIsNotLoaded) {
@@ -425,6 +436,216 @@ TEST_F(OptionMenu, ALevelAddedWhileTheLevelPanelIsShownShowsItInTheNewPanel) {
   EXPECT_EQ(u.current_panel, option_menu::options_panel());
 }
 
+// Enter, right or left on "graphics driver" ends also when no step can be
+// stored (no user file: every redraw shows the first value again) and when
+// no hardware library is loaded; a step that finds no usable driver leaves
+// the choice where it is. Each case runs in a process of its own, which an
+// alarm ends should the step never return.
+TEST_F(OptionMenu, TheDriverLineEndsItsStepsWithOrWithoutAUserAndLibraries) {
+  struct driver_case {
+    const char* what;
+    bool user;
+    bool glide_loaded, opengl_loaded;
+    std::int32_t action;
+    const char* shown;
+  };
+  const driver_case cases[] = {
+      {"no user, enter", false, false, false, act_enter, "software"},
+      {"no user, right", false, false, false, act_right, "software"},
+      {"no user, OpenGL loaded, right", false, false, true, act_right, "software"},
+      {"no user, Glide loaded, left", false, true, false, act_left, "software"},
+      {"user, OpenGL loaded, right", true, false, true, act_right, "default opengl"},
+      {"user, Glide loaded, left", true, true, false, act_left, "voodoo glide"},
+  };
+  static int fake_library = 0;
+  for (const driver_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.user) start_user();
+    show(option_menu::graphics_panel(), 1);
+    ASSERT_EQ(u.selected_line, 1);
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          if (c.glide_loaded) glide.module = reinterpret_cast<host_library*>(&fake_library);
+          if (c.opengl_loaded) opengl.module = reinterpret_cast<host_library*>(&fake_library);
+          if (c.action == act_enter)
+            key(act_enter);
+          else
+            arrow(c.action);
+          std::fprintf(stderr, "shown [%s] selected %d\n", shown(2).c_str(), int(u.selected_line));
+          std::fflush(stderr);
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(0), std::string("shown \\[") + c.shown + "\\] selected 1");
+    player_user.init();
+  }
+}
+
+// A key pressed and let go between two reads of the input still moves the
+// menu at the next tick, once per press, and before a key pressed after it
+// in the same read acts: the events go into the input buffer as the window
+// thread writes them and are read as the menu reads.
+TEST_F(OptionMenu, ATapBetweenTwoReadsCountsOncePerPress) {
+  constexpr std::int32_t num_down = 61, num_up = 67, num_left = 63, num_right = 65, enter = 4;
+  struct tap_case {
+    const char* what;
+    std::vector<std::int32_t> codes;  // each pressed and let go, in order
+    std::int32_t selected;            // then
+    const char* video_mode;           // stored from one case to the next
+    const char* shadow_detail;
+  };
+  const tap_case cases[] = {
+      {"down", {num_down}, 5, "640 * 480", "very low"},
+      {"three downs", {num_down, num_down, num_down}, 9, "640 * 480", "very low"},
+      {"up", {num_up}, 1, "640 * 480", "very low"},
+      {"right", {num_right}, 3, "800 * 600", "very low"},
+      {"two lefts", {num_left, num_left}, 3, "1024 * 768", "very low"},
+      {"down, then enter", {num_down, enter}, 5, "1024 * 768", "low"},
+  };
+  for (input_class::buffer_class& b : input.buffers) b.init();
+  write_user_file({{"do_resolution", "0"}});
+  start_user();
+  for (const tap_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    show(option_menu::graphics_panel(), 3);
+    ASSERT_EQ(u.selected_line, 3);
+    for (std::int32_t code : c.codes) {
+      input.read_buffer()->append(input_event{input_key_down, 0, 0, code, 0, 0});
+      input.read_buffer()->append(input_event{input_key_up, 0, 0, code, 0, 0});
+    }
+    user_control.read_input();
+    u.drawn_since_tick = 1;
+    option::menu_key_repeat(20.0f);
+    EXPECT_EQ(u.selected_line, c.selected);
+    EXPECT_EQ(shown(4), c.video_mode);
+    EXPECT_EQ(shown(6), c.shadow_detail);
+    // Nothing further: the keys are up.
+    for (int tick = 0; tick < 30; ++tick) {
+      u.drawn_since_tick = 1;
+      option::menu_key_repeat(20.0f);
+    }
+    EXPECT_EQ(u.selected_line, c.selected);
+  }
+  for (input_class::buffer_class& b : input.buffers) b.release();
+}
+
+// Every go-to and up line of the panels under its own name: a menu line
+// opens its panel on enter, an up line goes back on esc.
+TEST_F(OptionMenu, EachGoToAndUpLineHasItsNameAndGoesWhereItSays) {
+  option::add_level_line("the halls", "level1.vesk/start");
+  struct go_case {
+    const char* name;
+    option_line_handler handler;
+    option_menu_line* from;
+    std::int32_t action;
+    option_menu_line* to;
+    std::int32_t selected;
+  };
+  using namespace option_menu;
+  const go_case cases[] = {
+      {"customize_player_line", &customize_player_line, options_panel(), act_enter, customize_player_panel(), 1},
+      {"customize_controls_line", &customize_controls_line, options_panel(), act_enter, customize_controls_panel(), 1},
+      {"graphics_options_line", &graphics_options_line, options_panel(), act_enter, graphics_panel(), 1},
+      {"quit_menu_line", &quit_menu_line, options_panel(), act_enter, quit_panel(), 1},
+      {"mouse_settings_line", &mouse_settings_line, customize_controls_panel(), act_enter, mouse_settings_panel(), 1},
+      {"moving_controls_line", &moving_controls_line, customize_controls_panel(), act_enter, moving_controls_panel(), 1},
+      {"weapon_controls_line", &weapon_controls_line, customize_controls_panel(), act_enter, weapon_controls_panel(), 1},
+      {"levels_up_line", &levels_up_line, level_panel(), act_esc, options_panel(), 1},
+      {"player_up_line", &player_up_line, customize_player_panel(), act_esc, options_panel(), 2},
+      {"controls_up_line", &controls_up_line, customize_controls_panel(), act_esc, options_panel(), 3},
+      {"graphics_up_line", &graphics_up_line, graphics_panel(), act_esc, options_panel(), 4},
+      {"help_up_line", &help_up_line, help_panel(), act_esc, options_panel(), 1},
+      {"mouse_up_line", &mouse_up_line, mouse_settings_panel(), act_esc, customize_controls_panel(), 1},
+      {"moving_up_line", &moving_up_line, moving_controls_panel(), act_esc, customize_controls_panel(), 2},
+      {"weapon_up_line", &weapon_up_line, weapon_controls_panel(), act_esc, customize_controls_panel(), 3},
+  };
+  for (const go_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int32_t index = -1;
+    for (std::int32_t i = 0; c.from[i].text != nullptr; ++i)
+      if (c.from[i].handler == c.handler) index = i;
+    ASSERT_GE(index, 0) << "the panel holds the line";
+    show(c.from, c.action == act_esc ? 0 : index);
+    if (c.action == act_enter) {
+      ASSERT_EQ(u.selected_line, index);
+    }
+    key(c.action);
+    EXPECT_EQ(u.current_panel, c.to);
+    EXPECT_EQ(u.selected_line, c.selected);
+  }
+}
+
+// "start" with the scene and the camera but no "font": the report, before
+// any panel would be written with the missing glyphs.
+TEST_F(OptionMenu, StartWithoutAFontIsReported) {
+  u.font.unload();
+  u.scene_set = 1;
+  u.camera_set = 1;
+  EXPECT_REPORT("game:: option:: start: Nincs definiálva a font ! \n\n <-  ", "game:: option:: Error code: E4435",
+                option::start());
+  u.scene_set = 0;
+  u.camera_set = 0;
+}
+
+// The demo's font (as its "font" command loads it) on every panel, with
+// every value a choice can show, the longest key bindings and name: a value
+// right of its label starts after the label's end and ends at its own place.
+TEST_F(OptionMenu, NoValueOverlapsItsLabelOnAnyPanel) {
+  write_temp_file("demo_menu.vesk", read_file(saved_cwd + "/../../../demo/menu.vesk"));
+  texture_chunk_register();  // the demo's glyphs have a texture
+  u.font.set_font("demo_menu.vesk/", 88.0f, 66.0f, 8.0f);
+  option::add_level_line("the halls", "level1.vesk/start");
+  option::add_level_line("the crypt", "level2.vesk/start");
+
+  option_menu_line* const panels[] = {
+      option_menu::options_panel(),         option_menu::customize_player_panel(),
+      option_menu::customize_controls_panel(), option_menu::mouse_settings_panel(),
+      option_menu::moving_controls_panel(), option_menu::weapon_controls_panel(),
+      option_menu::graphics_panel(),        option_menu::quit_panel(),
+      option_menu::help_panel(),            option_menu::level_panel(),
+  };
+  int pairs = 0;
+  for (int round = 0; round < 5; ++round) {
+    lines values;
+    for (const char* const* setting = settings; *setting != nullptr; ++setting) {
+      const std::string s = *setting;
+      if (s.rfind("do_bind_", 0) == 0)
+        values.emplace_back(s, round % 2 == 0 ? "mouse_right_button mouse_left_button" : "");
+      else if (s == "do_mouse_look_speed")
+        values.emplace_back(s, round % 2 == 0 ? "5" : "0");
+      else if (s.rfind("do_invert", 0) == 0 || s == "do_mouse_look")
+        values.emplace_back(s, round % 2 == 0 ? "on" : "off");
+      else
+        values.emplace_back(s, std::to_string(round));
+    }
+    // A user of its own each round, with a name of the longest kind.
+    const std::string name = "abcdefghijklmn" + std::to_string(round);
+    write_user_file(values, "user_" + name + ".vesk");
+    player_user.init();
+    ASSERT_EQ(player_user.set_user(name.c_str()), 1);
+    for (option_menu_line* panel : panels) {
+      show(panel, 0);
+      for (std::int32_t i = 1; panel[i].text != nullptr; ++i) {
+        const option_menu_line& label = panel[i - 1];
+        const option_menu_line& value = panel[i];
+        if (value.kind != option_line_kind::right || label.kind != option_line_kind::left || value.row != label.row)
+          continue;
+        SCOPED_TRACE(std::string(label.text) + " / " + value.text + " round " + std::to_string(round));
+        ++pairs;
+        const float label_end = label.string->position.x + label.string->width;
+        EXPECT_GT(value.string->position.x, label_end);
+        EXPECT_NEAR(value.string->position.x + value.string->width, value.x, 1e-3f);
+      }
+    }
+  }
+  EXPECT_EQ(pairs, 5 * (1 + 5 + 10 + 6 + 7 + 5));
+  option::close_panel();
+  u.font.unload();
+  close_registry();
+  open_registry();
+  chunk_type_set_loader(0, unlinked_chunk_loader);
+}
+
 // The player stand-in's hooks, for one test.
 class OptionMenuStandIn : public OptionMenu {
  protected:
@@ -463,6 +684,19 @@ TEST_F(OptionMenuStandIn, EscapeIsBoundToTheOptionActionOnlyWhilePlayingAndItsPr
   // The press goes to option::start, which wants the option scene first.
   EXPECT_REPORT("game:: option:: start: Nincs definiálva a scene ! \n\n <-  ", "game:: option:: Error code: E4440",
                 user_control.key_down(escape_control));
+}
+
+// In play the input is read by the user control's refresh: Escape pressed
+// and let go before it reaches the player's option action all the same.
+TEST_F(OptionMenuStandIn, AnEscapeTapBetweenTwoPlayReadsReachesTheOptionAction) {
+  player_set_playing(1);
+  ASSERT_EQ(game_mode::current, game_mode::play);
+  for (input_class::buffer_class& b : input.buffers) b.init();
+  input.read_buffer()->append(input_event{input_key_down, 0, 0, escape_control, 0, 0});
+  input.read_buffer()->append(input_event{input_key_up, 0, 0, escape_control, 0, 0});
+  EXPECT_REPORT("game:: option:: start: Nincs definiálva a scene ! \n\n <-  ", "game:: option:: Error code: E4440",
+                user_control.refresh());
+  for (input_class::buffer_class& b : input.buffers) b.release();
 }
 
 TEST_F(OptionMenuStandIn, TheMenuSetsTheDemosFirstUserWhenItsFileIsThereAndANewNameCopiesIt) {

@@ -120,6 +120,36 @@ TEST_F(simple_light_processes, the_flash_value_sets_the_chance_of_on) {
   EXPECT_LT(on, 350);
 }
 
+// The draw bound is (V + 1) x 1000 truncated; a V whose bound passes 32
+// bits takes the largest bound instead of a number out of range.
+TEST_F(simple_light_processes, the_flash_bound_of_a_large_value_stays_in_32_bits) {
+  load_level();
+  simple_light_element* self = loaded("light");
+  ASSERT_NE(self, nullptr);
+  struct row {
+    const char* line;
+    std::int32_t bound;
+  };
+  const row rows[] = {
+      {"process_flash 0 1", 1000},
+      {"process_flash 2.5 1", 3500},
+      {"process_flash 2147000 1", 2147000960},
+      {"process_flash 2200000 1", INT32_MAX},
+      {"process_flash 1e30 1", INT32_MAX},
+      {"process_flash inf 1", INT32_MAX},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    tell(self, r.line);
+    EXPECT_EQ(self->flash_bound, r.bound);
+  }
+  // The largest bound switches on at (almost) every draw.
+  tell(self, "process_flash 1e30 0.01");
+  tell(self, "off");
+  run_drawn(3, 100);
+  EXPECT_EQ(self->on, 1u);
+}
+
 TEST_F(simple_light_processes, a_clock_shift_is_no_elapsed_time) {
   load_level();
   simple_light_element* self = loaded("light");

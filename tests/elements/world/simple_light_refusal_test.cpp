@@ -109,6 +109,8 @@ TEST_F(simple_light_refusals, text_commands_without_their_arguments) {
       {"process_flash -1", "E4083", "process_process_flash: Negativ a random érték !"},
       {"process_flash 1", "E4084", "process_process_flash: Nincs megadva a random idözitö !"},
       {"process_flash 1 0", "E4085", "process_process_flash: Negativ vagy nulla a random idözitö !"},
+      {"process_flash nan 1", "E4082", "process_process_flash: Nincs megadva a random érték !"},
+      {"process_flash 1 nan", "E4084", "process_process_flash: Nincs megadva a random idözitö !"},
   };
   load_level();
   simple_light_element* self = loaded("light");

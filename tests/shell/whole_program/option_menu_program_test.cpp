@@ -6,7 +6,10 @@
 // the demo's first user (which the player stand-in sets); esc goes back
 // with the same line selected; a level line leaves the menu for the level,
 // and Escape there opens the menu again; the quit line ends the program
-// with 0; the user file changed in the menu is saved at the end. The menu's sounds
+// with 0; the user file changed in the menu is saved at the end. Arrows are
+// tapped (pressed and let go in one frame), and quick taps each step;
+// without a user file "graphics driver" ends its steps; a game.vesk cut
+// short of its start chunk ends with the report. The menu's sounds
 // are seen in the sound system's console lines after the script's marks.
 // Screenshots of the title and of two panels are written as PNG into the
 // build folder.
@@ -43,13 +46,16 @@ namespace {
 option_unit& u = option_state;
 
 // What the run does after the graphics panel: choose the first level, or
-// end the program there. Or quit through the quit line at once.
-enum class ending { level, settings, quit };
+// end the program there. Or quit through the quit line at once; or tap down
+// quickly in "options"; or, without a user file, step "graphics driver"; or
+// start from a game.vesk cut short of its start chunk.
+enum class ending { level, settings, quit, taps, driver, no_start };
 ending run_ending = ending::level;
 
 int frames = 0, step = 0, wait_frames = 0;
 int graphics_selected = -1, back_selected = -1, level_selected = -1, again_selected = -1, quit_selected = -1;
-std::string resolution_shown, resolution_stored;
+int taps_selected = -1;
+std::string resolution_shown, resolution_stored, driver_shown;
 void (*real_show_frame)();
 
 // The element types that the levels use and the program does not have yet
@@ -113,33 +119,34 @@ std::string ask_user_file(const char* chunk) {
 
 bool on_panel(option_menu_line* panel) { return u.panel_shown && u.current_panel == panel; }
 
-// Presses an arrow until the selection is `target`: one press per step,
-// released once the selection moved (the arrows step at the mover's ticks).
+// Taps an arrow until the selection is `target`: each press is let go in
+// the same frame, before the menu reads it (the arrows step at the mover's
+// ticks, and a tap still counts there); the next tap waits for the step.
 struct arrow_walk {
   SDL_Scancode code;
   int target;
-  bool held;
+  bool tapped;
   int from;
 };
 arrow_walk walk{SDL_SCANCODE_DOWN, 0, false, 0};
 
 // 1 once the selection is at the walk's target.
 bool walking() {
-  if (walk.held) {
-    if (u.selected_line != walk.from) {
-      key(walk.code, false);
-      walk.held = false;
-    }
-    return false;
+  if (walk.tapped) {
+    if (u.selected_line == walk.from) return false;
+    walk.tapped = false;
   }
   if (u.selected_line == walk.target) return true;
-  key(walk.code, true);
-  walk.held = true;
+  tap(walk.code);
+  walk.tapped = true;
   walk.from = u.selected_line;
   return false;
 }
 
 void start_walk(SDL_Scancode code, int target) { walk = arrow_walk{code, target, false, 0}; }
+
+// The quick taps: seven in seven frames, six more in one frame.
+int taps_pushed = 0;
 
 // One script step per frame at most: each waits for its state.
 void script() {
@@ -152,6 +159,10 @@ void script() {
       break;
     case 1:
       if (!on_panel(option_menu::options_panel()) || u.selected_line != 1) return;
+      if (run_ending == ending::taps) {
+        step = 30;
+        return;
+      }
       screenshot("option_menu_options");
       mark("mark down");
       start_walk(SDL_SCANCODE_DOWN, run_ending == ending::quit ? 5 : 4);
@@ -166,6 +177,13 @@ void script() {
       if (!on_panel(option_menu::graphics_panel())) return;
       graphics_selected = u.selected_line;
       screenshot("option_menu_graphics");
+      if (run_ending == ending::driver) {
+        // "graphics driver" is selected: enter, then right, with no user file.
+        tap(SDL_SCANCODE_RETURN);
+        tap(SDL_SCANCODE_RIGHT);
+        step = 40;
+        return;
+      }
       start_walk(SDL_SCANCODE_DOWN, 3);
       break;
     case 4:
@@ -214,6 +232,31 @@ void script() {
       quit_selected = u.selected_line;
       tap(SDL_SCANCODE_RETURN);
       break;
+    case 30:
+      if (taps_pushed < 7) {
+        tap(SDL_SCANCODE_DOWN);
+        ++taps_pushed;
+        return;
+      }
+      for (int i = 0; i < 6; ++i) tap(SDL_SCANCODE_DOWN);
+      break;
+    case 31:
+      // Thirteen steps down from line 1 over the five lines 1-5: line 4.
+      if (++wait_frames < 30) return;
+      taps_selected = u.selected_line;
+      game_system.set_quit();
+      break;
+    case 40:
+      // The steps have ended when the frames go on; the menu still answers.
+      if (++wait_frames < 10) return;
+      driver_shown = u.current_panel[2].text;
+      tap(SDL_SCANCODE_ESCAPE);
+      break;
+    case 41:
+      if (!on_panel(option_menu::options_panel())) return;
+      back_selected = u.selected_line;
+      game_system.set_quit();
+      break;
     default:
       return;
   }
@@ -235,6 +278,7 @@ void report() {
   std::fprintf(stderr, "\ngraphics %d shown %s stored %s back %d level %d again %d quit %d\n", graphics_selected,
                resolution_shown.c_str(), resolution_stored.c_str(), back_selected, level_selected, again_selected,
                quit_selected);
+  std::fprintf(stderr, "taps %d driver %s\n", taps_selected, driver_shown.c_str());
 }
 
 // How the user file on disk is written: "text" as the demo ships it, "bin"
@@ -257,6 +301,15 @@ std::string user_file_form() {
   const std::string folder = vesk_test::make_temp_folder("option_menu");
   const std::string copy = "cp -r '" VESK_DEMO_FOLDER "/.' '" + folder + "'";
   if (std::system(copy.c_str()) != 0 || chdir(folder.c_str()) != 0) _exit(3);
+  // A run that hangs ends here instead of at the suite's timeout.
+  alarm(240);
+  if (how == ending::driver) std::remove("game/user_player.vesk");
+  if (how == ending::no_start) {
+    const std::string game = vesk_test::read_file("game.vesk");
+    const std::size_t start = game.find("[chunk]\r\nid=9\r\ntype=active\r\nname=start\r\n");
+    if (start == std::string::npos) _exit(4);
+    vesk_test::write_file("game.vesk", game.substr(0, start));
+  }
   render_register_services();
   render_register_hardware_engines();
   shell_register_services();
@@ -279,17 +332,36 @@ TEST(OptionMenuProgram, TheTitleEndsOnSpaceAPanelSetsTheUserFileEscReturnsALevel
               "mark down\r?\n(.|\n)*option_step / sound/option_step.wav was loaded"
               "(.|\n)*mark enter\r?\n(.|\n)*option_select / sound/option_select.wav was loaded"
               "(.|\n)*mark level\r?\n(.|\n)*load new scene \\(level1.vesk\\)(.|\n)*ready."
-              "(.|\n)*\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level 2 again 1 quit -1\nuser file bin\nexit 0");
+              "(.|\n)*\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level 2 again 1 quit -1\ntaps -1 driver \nuser file bin\nexit 0");
 }
 
 TEST(OptionMenuProgram, ASettingChangedInTheMenuIsSavedWhenTheProgramEnds) {
   EXPECT_EXIT(run_demo(ending::settings), ::testing::ExitedWithCode(0),
-              "\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level -1 again -1 quit -1\nuser file bin\nexit 0");
+              "\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level -1 again -1 quit -1\ntaps -1 driver \nuser file bin\nexit 0");
 }
 
 TEST(OptionMenuProgram, TheQuitLineEndsTheProgramWithZero) {
   EXPECT_EXIT(run_demo(ending::quit), ::testing::ExitedWithCode(0),
-              "\ngraphics -1 shown  stored  back -1 level -1 again -1 quit 1\nuser file text\nexit 0");
+              "\ngraphics -1 shown  stored  back -1 level -1 again -1 quit 1\ntaps -1 driver \nuser file text\nexit 0");
+}
+
+// Arrow taps pressed and let go before the menu reads them: each one steps,
+// also when several come in one frame.
+TEST(OptionMenuProgram, QuickTapsOfAnArrowEachMoveTheSelection) {
+  EXPECT_EXIT(run_demo(ending::taps), ::testing::ExitedWithCode(0), "\ntaps 4 driver \nuser file text\nexit 0");
+}
+
+// Without a user file nothing a step of "graphics driver" chooses is kept:
+// enter and right end, the driver stays "software", esc still goes back.
+TEST(OptionMenuProgram, TheGraphicsDriverStepsEndWithoutAUserFile) {
+  EXPECT_EXIT(run_demo(ending::driver), ::testing::ExitedWithCode(0),
+              "\ngraphics 1 shown  stored  back 4 level -1 again -1 quit -1\ntaps -1 driver software\nuser file none\nexit 0");
+}
+
+// A game.vesk cut short of its start chunk ends at once with the report.
+TEST(OptionMenuProgram, AGameWithoutItsStartChunkEndsWithTheReport) {
+  EXPECT_EXIT(run_demo(ending::no_start), ::testing::ExitedWithCode(1),
+              "run_start_chunk: Nem tudtuk betölteni a start chunk-ot: game.vesk/start !");
 }
 
 }  // namespace
