@@ -4,6 +4,7 @@
 #include "core/configuration.h"
 #include "core/memory_simple.h"
 #include "core/project_file_control.h"
+#include "core/report.h"
 #include "physics/gravity.h"
 #include "render/texture/texture.h"
 #include "schedule/event_control.h"
