@@ -284,7 +284,7 @@ std::int32_t choice_step(line* item, std::int32_t code) {
   line* value = value_of(item);
   const char* const* values = values_of(value);
   const std::int32_t count = value_count(values);
-  const std::int32_t step = code == option_code::left ? -1 : code == option_code::right || code == option_code::activate ? 1 : 0;
+  const std::int32_t step = code == option_action::left ? -1 : code == option_action::right || code == option_action::activate ? 1 : 0;
   std::int32_t index = 0;
   for (std::int32_t i = 0; i < count; ++i)
     if (std::strcmp(values[i], value->text) == 0) {
@@ -382,12 +382,12 @@ std::int32_t number_line(line* l, command* cmd, const number_setting& n) {
     }
     case msg_switch_on: {
       const std::int32_t code = command_int(cmd, 1);
-      if (code == option_code::activate) return 0;
+      if (code == option_action::activate) return 0;
       double v = std::strtod(value->text, nullptr);
-      if (code == option_code::left) {
+      if (code == option_action::left) {
         v -= n.step;
         if (v < n.minimum) v = n.minimum;
-      } else if (code == option_code::right) {
+      } else if (code == option_action::right) {
         v += n.step;
         if (v > n.maximum) v = n.maximum;
       }
@@ -438,7 +438,7 @@ std::int32_t key_binding_line(line* l, command* cmd) {
       return option_menu::default_menu_line(l, cmd);
     }
     case msg_switch_on:
-      if (command_int(cmd, 1) == option_code::activate) {
+      if (command_int(cmd, 1) == option_action::activate) {
         set_string_transparency(value, option_selected);
         option::set_capture_keys();
       }

@@ -23,12 +23,13 @@ constexpr std::uint32_t right = 1;   // ends at x
 constexpr std::uint32_t centre = 2;  // centred on x
 }  // namespace option_line_kind
 
-// The codes of msg_switch_on: enter (and space, page down), left, right.
-namespace option_code {
-constexpr std::int32_t activate = 108;
-constexpr std::int32_t left = 109;
-constexpr std::int32_t right = 110;
-}  // namespace option_code
+// The actions of the option unit's user device (its key sets bind them);
+// activate, left and right are also the codes of msg_switch_on to a line.
+namespace option_action {
+constexpr std::int32_t down = 104, up = 105, home = 106, end = 107, activate = 108, left = 109, right = 110,
+                       clear = 111, back = 112, help = 113, page_up = 114, yes = 115, no = 116, captured = 117,
+                       cancel = 118, character = 119, enter = 120, backspace = 121, space = 122, title = 123;
+}  // namespace option_action
 
 // One line of a panel. A panel is a run of records ended by one whose text
 // is null. An item line works on the record after it (its value line): its

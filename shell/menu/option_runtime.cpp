@@ -12,12 +12,7 @@ namespace {
 
 option_unit& u = option_state;
 
-// The user device's actions.
-namespace action {
-constexpr std::int32_t down = 104, up = 105, home = 106, end = 107, activate = 108, left = 109, right = 110,
-                       clear = 111, back = 112, help = 113, page_up = 114, yes = 115, no = 116, captured = 117,
-                       cancel = 118, character = 119, enter = 120, backspace = 121, space = 122, title = 123;
-}
+namespace action = option_action;
 
 struct key_binding {
   std::int32_t action;
