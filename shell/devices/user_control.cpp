@@ -56,7 +56,7 @@ bool report(user_control_unit* b, std::int32_t number, float value) {
 void hide(user_control_unit* b) {
   if (b->state == binding_state::hidden) return;
   b->state = binding_state::hidden;
-  report(b, msg_at_rest);
+  report(b, msg_input_hidden);
 }
 
 bool gone(const user_control_unit* b) { return b->state == binding_state::removed; }
@@ -162,17 +162,17 @@ void user_control_class::remove(user_control_unit* b) {
 }
 
 void user_control_class::remove_all_of(connect_point* device_point) {
-  command cmd[1] = {command_word(std::int32_t{msg_moving_linear})};
+  command cmd[1] = {command_word(std::int32_t{msg_binding_remove_all})};
   device_point->send(cmd);
 }
 
 void user_control_class::remove_control_of(connect_point* device_point, std::int32_t control) {
-  command cmd[2] = {command_word(std::int32_t{msg_set_static_place}), command_word(control)};
+  command cmd[2] = {command_word(std::int32_t{msg_binding_remove_control}), command_word(control)};
   device_point->send(cmd);
 }
 
 void user_control_class::remove_id_of(connect_point* device_point, std::int32_t id) {
-  command cmd[2] = {command_word(std::int32_t{msg_tick_done}), command_word(id)};
+  command cmd[2] = {command_word(std::int32_t{msg_binding_remove_id}), command_word(id)};
   device_point->send(cmd);
 }
 
@@ -247,13 +247,13 @@ struct key_change {
 };
 
 void user_control_class::key_down(std::int32_t control) {
-  change_key(control, key_change{binding_state::down, binding_state::up, binding_flag::time_up, msg_moved,
+  change_key(control, key_change{binding_state::down, binding_state::up, binding_flag::time_up, msg_input_up_time,
                                  binding_flag::time_down, binding_flag::down, msg_input_down});
 }
 
 void user_control_class::key_up(std::int32_t control) {
   change_key(control, key_change{binding_state::up, binding_state::down, binding_flag::time_down, msg_input_move,
-                                 binding_flag::time_up, binding_flag::up, msg_transform});
+                                 binding_flag::time_up, binding_flag::up, msg_input_up});
 }
 
 void user_control_class::change_key(std::int32_t control, const key_change& change) {
@@ -282,7 +282,7 @@ void user_control_class::axis_move(std::int32_t control, float value) {
   for (user_control_unit* b = live(controls[control]); b != nullptr; b = live(b->next)) {
     if (b->priority < used_at) continue;
     if (b->flags & binding_flag::axis) {
-      if (report(b, msg_placed, value)) used_at = b->priority;
+      if (report(b, msg_input_axis, value)) used_at = b->priority;
     }
   }
 }
@@ -297,7 +297,7 @@ void user_control_class::report_held() {
     } else if (b->state == binding_state::up && (b->flags & binding_flag::time_up)) {
       const float left = now - b->time;
       b->time = now;
-      report(b, msg_moved, left);
+      report(b, msg_input_up_time, left);
     }
   }
 }
@@ -348,13 +348,13 @@ std::int32_t user_control_unit::user(connect_point* point, command* cmd) {
     case msg_identify:
       report_identify(command_ptr<char>(cmd, 1), group_label, unit_label, "");
       return 0;
-    case msg_moving_linear:
+    case msg_binding_remove_all:
       user_control.remove(self);
       return 0;
-    case msg_set_static_place:
+    case msg_binding_remove_control:
       if (self->control == command_int(cmd, 1)) user_control.remove(self);
       return 0;
-    case msg_tick_done:
+    case msg_binding_remove_id:
       if (self->id == command_int(cmd, 1)) user_control.remove(self);
       return 0;
     default:

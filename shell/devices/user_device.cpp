@@ -273,10 +273,10 @@ std::int32_t user_device::control(connect_point* point, command* cmd) {
   std::int32_t out = 0;
   switch (number) {
     case msg_input_down: out = msg_control_down; break;
-    case msg_transform: out = msg_control_up; break;
+    case msg_input_up: out = msg_control_up; break;
     case msg_input_move: out = msg_control_held; break;
-    case msg_placed: out = msg_control_axis; break;
-    case msg_at_rest: out = msg_control_hidden; break;
+    case msg_input_axis: out = msg_control_axis; break;
+    case msg_input_hidden: out = msg_control_hidden; break;
     default:
       device_fatal(device, "E5071", "control: Nem kiertekelheto command !");
   }
