@@ -466,36 +466,29 @@ TEST_F(Shadows, AnOutlineOfMoreThan1024PointsCastsNoShadow) {
 
 // Shadow polygons that need more points than their face's reservation
 // holds (combs whose teeth reach through the floor: the cut at the floor adds
-// a point per tooth) end in the report of the projection, per frame and in
-// the precalculation of a static light, before anything is written past it.
-TEST_F(Shadows, ShadowsOutgrowingTheirReservationEndInTheReport) {
-  for (float z : {30.0f, 50.0f, 70.0f}) {
-    piece* c = add_extra(comb(16, 30.0f, -103.0f, -98.0f, -85.0f, z));
-    room_pieces.push_back(c);
-  }
-  set_room_pieces(room_pieces);
-  static scene_light light = make_light(vector{0, -60, 0});
+// a point per tooth) are left out, per frame and in the precalculation of a
+// static light, and the frame goes on; the combs whose polygons still fit in
+// what the others leave of the floor's reservation shadow it.
+TEST_F(Shadows, ShadowsOutgrowingTheirReservationAreLeftOut) {
+  std::vector<piece*> combs;
+  for (float z : {30.0f, 50.0f, 70.0f}) combs.push_back(add_extra(comb(16, 30.0f, -103.0f, -98.0f, -85.0f, z)));
+  std::vector<piece*> pieces{walls};
+  pieces.insert(pieces.end(), combs.begin(), combs.end());
+  set_room_pieces(pieces);
+  scene_light light = make_light(vector{0, -60, 0});
   light.in_room = &hall;
-  struct bound_case {
-    const char* code;
-    const char* message;
-    std::int32_t precalculated;
-  };
-  const bound_case cases[] = {
-      {"E3104", "project_shadow_to_faces (calculate): Az arnyek poligon tullepte a lefoglalt received meretet !", 0},
-      {"E3102",
-       "project_shadow_to_faces (precalculate): A statikus arnyek poligon tullepte a lefoglalt received meretet !", 1},
-  };
-  for (const bound_case& c : cases) {
-    EXPECT_REPORT(scene_report(c.message).c_str(), scene_code(c.code).c_str(), {
-      if (c.precalculated) {
-        static_frame(&light);
-      } else {
-        unit_light = &light;
-        frame();
-      }
-    }) << c.code;
-  }
+  for (piece* c : combs) c->flags &= ~piece_flag::casts_shadows;
+  unit_light = &light;
+  const std::vector<std::uint32_t> off = frame();
+  const std::vector<std::uint32_t> static_off = static_frame(&light);
+  for (piece* c : combs) c->flags |= piece_flag::casts_shadows;
+  unit_light = &light;
+  const std::vector<std::uint32_t> on = frame();
+  raster_test::write_png("shadow_combs");
+  EXPECT_NE(on, off) << "the combs shadow the floor";
+  EXPECT_NE(static_frame(&light), static_off) << "static light";
+  unit_light = &light;
+  EXPECT_EQ(frame(), on) << "the next frame leaves out the same";
 }
 
 // Every face reserves room for the shadows of all the light's casters: with
