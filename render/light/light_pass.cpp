@@ -205,22 +205,22 @@ std::int32_t sphere_through(const room_window_record* w, const light_window* lw,
   return 1;
 }
 
+// Depth first over the light window lists; each room once per query (the
+// answer from a room does not depend on the path to it).
 std::int32_t lit_through(room* r, const vector* d, float radius, const vector* cone, float cone_radius,
-                         const room* target) {
-  if (r->guard) return 0;
-  r->guard = 1;
-  std::int32_t result = 0;
-  for (room_window_record* w = r->light_windows; w && !result; w = w->light_link) {
+                         const room* target, std::uintptr_t search) {
+  if (r->searched == search) return 0;
+  r->searched = search;
+  for (room_window_record* w = r->light_windows; w; w = w->light_link) {
     const light_window* lw = walk_record(w, tested_walk);
     if (lw) {
       if (!sphere_overlap(&lw->cone_centre, &lw->cone_radius, cone, &cone_radius)) continue;
       if (!sphere_through(w, lw, d, radius)) continue;
     }
     room* next = w->other_room(r);
-    if (next == target || (next && lit_through(next, d, radius, cone, cone_radius, target))) result = 1;
+    if (next == target || (next && lit_through(next, d, radius, cone, cone_radius, target, search))) return 1;
   }
-  r->guard = 0;
-  return result;
+  return 0;
 }
 
 }  // namespace
@@ -229,7 +229,7 @@ std::int32_t light_sphere_lit_through_windows(room* r, const vector* d, float ra
                                               float cone_radius) {
   const room* target = scene_frame.current_light_room;
   if (!tested_walk || r == target) return 1;
-  return lit_through(r, d, radius, cone, cone_radius, target);
+  return lit_through(r, d, radius, cone, cone_radius, target, room_new_search());
 }
 
 void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, std::uintptr_t stamp) {
