@@ -58,10 +58,11 @@ std::int32_t face_setup(face_state* s, const piece* p, std::uint32_t face_index)
 
 // Writes shadow polygons into one reservation. The reservation holds the
 // points a convex caster can need; a non-convex outline that crosses the
-// face's or the near plane many times can need more. A polygon whose word or
-// point does not fit in what is left of the reservation is dropped whole
-// (that caster throws no shadow on this face in this frame) and nothing is
-// written beyond the reservation; the casters after it go on.
+// face's or the near plane many times can need more. Each polygon may use
+// the reservation up to `limit`, which keeps the shares of the casters still
+// to come; a polygon whose word or point does not fit below it is dropped
+// whole (that caster throws no shadow on this face in this frame) and
+// nothing is written beyond the reservation.
 struct shadow_writer {
   std::uint8_t* at;
   std::uint8_t* end;
@@ -69,8 +70,13 @@ struct shadow_writer {
   std::uint8_t* last;
   std::int32_t count;
   bool overflow;
+  std::uint8_t* limit;
 
-  bool room_for(std::size_t bytes) const { return at <= end && std::size_t(end - at) >= bytes; }
+  bool room_for(std::size_t bytes) const { return at <= limit && std::size_t(limit - at) >= bytes; }
+  // The polygons from here on may use all but `kept` bytes of what is left.
+  void keep(std::int64_t kept) {
+    limit = end - at < kept ? at : end - kept;
+  }
   void begin() {
     polygon = at;
     count = 0;
@@ -213,7 +219,7 @@ received_light* lay_received(polygon_record* polygon, std::int64_t size, shadow_
   r->next = polygon->light_list;
   r->last_shadow = nullptr;
   polygon->light_list = r;
-  *w = shadow_writer{received_light_first_shadow(r), base + size, nullptr, nullptr, 0, false};
+  *w = shadow_writer{received_light_first_shadow(r), base + size, nullptr, nullptr, 0, false, base + size};
   return r;
 }
 
@@ -235,6 +241,28 @@ void each_caster(piece_shadow_info* r, F f) {
     f(reinterpret_cast<piece_shadow_info*>(*slot));
 }
 
+// The casters of R in chain order, each projected by project(c) with the
+// shares (share(n) for n outline points) of the casters after it kept free,
+// so that a caster that needs more than its share never takes the room of a
+// later one.
+template <typename Share, typename Project>
+void each_caster_in_its_share(piece_shadow_info* r, shadow_writer* w, Share share, Project project) {
+  std::int64_t kept = 0;
+  each_caster(r, [&](piece_shadow_info* c) { kept += c->outline_count ? share(c->outline_count) : 0; });
+  each_caster(r, [&](piece_shadow_info* c) {
+    kept -= c->outline_count ? share(c->outline_count) : 0;
+    w->keep(kept);
+    project(c);
+  });
+}
+
+template <typename Share>
+std::int64_t casters_share(piece_shadow_info* r, Share share) {
+  std::int64_t total = 0;
+  each_caster(r, [&](piece_shadow_info* c) { total += c->outline_count ? share(c->outline_count) : 0; });
+  return total;
+}
+
 void empty_casters(piece_shadow_info* r) {
   if (r->casters != empty_chain) scene_control.chains.clear(&r->casters);
 }
@@ -253,7 +281,8 @@ void project_calculate(piece_shadow_info* r) {
     if (!face_setup(&s, p, i)) continue;
     shadow_writer w;
     received_light* rl = lay_received(p->face_ids[i], shadow_control.received_size, &w);
-    if (s.in_front) each_caster(r, [&](piece_shadow_info* c) { project_caster_to_screen(c, s, &w); });
+    if (s.in_front)
+      each_caster_in_its_share(r, &w, caster_reservation, [&](piece_shadow_info* c) { project_caster_to_screen(c, s, &w); });
     close_received(rl, w);
   }
   empty_casters(r);
@@ -277,6 +306,7 @@ void project_calculate_static(piece_shadow_info* r) {
     shadow_writer w;
     received_light* rl = lay_received(p->face_ids[i], shadow_control.received_size + info->size, &w);
     if (s.in_front) {
+      w.keep(casters_share(r, caster_reservation));
       if (info->last_shadow) {
         std::uint8_t* polygon = reinterpret_cast<std::uint8_t*>(info + 1);
         for (;;) {
@@ -295,7 +325,7 @@ void project_calculate_static(piece_shadow_info* r) {
           polygon = end;
         }
       }
-      each_caster(r, [&](piece_shadow_info* c) { project_caster_to_screen(c, s, &w); });
+      each_caster_in_its_share(r, &w, caster_reservation, [&](piece_shadow_info* c) { project_caster_to_screen(c, s, &w); });
     }
     close_received(rl, w);
   }
@@ -328,10 +358,10 @@ void project_precalculate(piece_shadow_info* r) {
     info->size = 0;
     info->last_shadow = nullptr;
     r->face_infos = info;
-    shadow_writer w{reinterpret_cast<std::uint8_t*>(info + 1), base + size, nullptr, nullptr, 0, false};
+    shadow_writer w{reinterpret_cast<std::uint8_t*>(info + 1), base + size, nullptr, nullptr, 0, false, base + size};
     std::int64_t screen_size = 0;
     if (s.in_front) {
-      each_caster(r, [&](piece_shadow_info* c) {
+      each_caster_in_its_share(r, &w, static_caster_reservation, [&](piece_shadow_info* c) {
         if (!c->outline_count) return;
         w.begin();
         std::uint8_t* points = w.at;
