@@ -1,7 +1,10 @@
 // Scenes from text project files: the load of the two-room fixture and of a
 // generated level of 30 rooms (6 x 5, a door in every shared wall), and one
-// frame of each drawn from its stored camera at 640 x 480. The times are ms
-// per load and ms per frame.
+// frame of each drawn from its stored camera at 640 x 480 (the label is a
+// hash of its pixels); also frames of
+// square grids (6 x 6, 24 x 24, 32 x 32 rooms), whose camera looks along the
+// diagonal through many doors, so that a room is reached through many
+// windows. The times are ms per load and ms per frame.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include "render/scene/scene_control.h"
 #include "render/texture/texture.h"
 #include "bench/render/bench_systems.h"
+#include "bench/render/frame_figures.h"
 #include "tests/render/headless_engine.h"
 
 namespace {
@@ -45,9 +49,13 @@ struct bench_world {
     if (!mkdtemp(pattern)) std::abort();
     folder = std::string(pattern) + "/";
     std::filesystem::copy_file(source_data / "Vesk_scene", folder + "two_rooms.vesk");
-    const std::string make = "python3 " + (source_data / "make_vesk_scene.py").string() + " --grid 6 5 " + folder +
-                             "thirty_rooms.vesk";
-    if (std::system(make.c_str()) != 0) std::abort();
+    auto make = [&](int nx, int nz, const std::string& name) {
+      const std::string command = "python3 " + (source_data / "make_vesk_scene.py").string() + " --grid " +
+                                  std::to_string(nx) + " " + std::to_string(nz) + " " + folder + name;
+      if (std::system(command.c_str()) != 0) std::abort();
+    };
+    make(6, 5, "thirty_rooms.vesk");
+    for (int n : {6, 24, 32}) make(n, n, "grid_" + std::to_string(n) + ".vesk");
     paths[0] = folder.c_str();
   }
   ~bench_world() { std::filesystem::remove_all(folder); }
@@ -128,6 +136,8 @@ void BM_SceneFrame(benchmark::State& state, const char* name) {
   view(&l, &cam);
   for (auto _ : state) cam.render();
   state.counters["polygons_drawn"] = double(engine.polygons_drawn);
+  frame_figures::label_hash(
+      state, frame_figures::hash_pixels(engine.screen.pixels, std::size_t(engine.screen.bytes_per_row) * height));
   std::int32_t id = -1;
   l.file->find_chunk(&id, "view");
   command teardown[2] = {command_word(static_cast<std::int32_t>(msg_chunk_teardown)), command_word(nullptr)};
@@ -139,5 +149,8 @@ BENCHMARK_CAPTURE(BM_SceneLoad, two_rooms, "two_rooms.vesk")->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_SceneLoad, thirty_rooms, "thirty_rooms.vesk")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SceneFrame, two_rooms, "two_rooms.vesk")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SceneFrame, thirty_rooms, "thirty_rooms.vesk")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SceneFrame, grid_6x6, "grid_6.vesk")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SceneFrame, grid_24x24, "grid_24.vesk")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SceneFrame, grid_32x32, "grid_32.vesk")->Unit(benchmark::kMillisecond);
 
 }  // namespace

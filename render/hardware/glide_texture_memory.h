@@ -56,6 +56,11 @@ void glide_texture_memory_build(std::uint32_t tile_address, GrTexInfo* tile);
 
 // The texture's level of detail and aspect from its sizes (every new texture).
 void glide_build_texture(glide_texture* t, std::int32_t x_size, std::int32_t y_size);
+// The fields of the one texel that a face without a texture is drawn with:
+// a 1 x 1 texture at the smallest level of detail, as `pixels` holds.
+constexpr glide_texture glide_one_texel(const void* pixels) {
+  return glide_texture{GR_LOD_1, GR_LOD_1, GR_ASPECT_1x1, nullptr, 0, pixels};
+}
 // Puts the texture on the card when the engine is on and it is not there.
 void glide_use_texture(glide_texture* t, std::uint32_t engine_on);
 // Gives the texture's block back (dropping the hardware copies, release).

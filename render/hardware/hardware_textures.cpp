@@ -12,7 +12,7 @@ namespace {
 
 const std::uint16_t grey_texel = 0x4210;
 const std::uint8_t grey_source[3] = {128, 128, 128};
-glide_texture default_glide = {};
+glide_texture default_glide = glide_one_texel(&grey_texel);
 opengl_texture default_opengl = {};
 
 void default_size(texture*, std::int32_t* x, std::int32_t* y) {
@@ -105,8 +105,13 @@ void glide_set_texture_draw(polygon_record* polygon, std::int32_t additive, floa
   std::int32_t x_size = 1, y_size = 1;
   hooks.get_size(t, &x_size, &y_size);
   const float st_scale = 256.0f / static_cast<float>(std::max(x_size, y_size));
-  const float scale = glide_engine.display_width / static_cast<float>(engine.light_map_width);
-  const float cx = glide_engine.display_width * 0.5f, cy = glide_engine.display_height * 0.5f;
+  // The software engine's pixel i covers i - 0.5 .. i + 0.5 of the light
+  // map's coordinates (its polygons are clipped at -0.5 and at width - 0.5):
+  // that range spans the display, so that the faces cover the whole frame and
+  // sit where the light map's texels do. Each axis by its own scale, as the
+  // light map's tiles (the height is the display's aspect, truncated).
+  const float scale_x = glide_engine.display_width / static_cast<float>(engine.light_map_width);
+  const float scale_y = glide_engine.display_height / static_cast<float>(engine.light_map_height);
   const bool transparent = transparency != 0.0f;
   const float alpha = transparent ? (1.0f - transparency) * 255.0f : 255.0f;
   const bool depth_writes = !transparent && depth == 1;
@@ -120,8 +125,8 @@ void glide_set_texture_draw(polygon_record* polygon, std::int32_t additive, floa
     engine__hooks().transform_coordinates(&u, &v, t);
     GrVertex& g = vertices[i];
     g = GrVertex{};
-    g.x = (p.screen_x - static_cast<float>(engine.light_map_width) * 0.5f) * scale + cx;
-    g.y = (p.screen_y - static_cast<float>(engine.light_map_height) * 0.5f) * scale + cy;
+    g.x = (p.screen_x + 0.5f) * scale_x;
+    g.y = (p.screen_y + 0.5f) * scale_y;
     g.oow = 4.0f / p.camera_z;
     g.ooz = depth == 1 ? g.oow * 65535.0f : 65535.0f;
     g.a = alpha;

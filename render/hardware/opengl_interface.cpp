@@ -147,14 +147,20 @@ void opengl_interface::frame_begin() {
   gl.glViewport(0, 0, opengl_engine.display_width, opengl_engine.display_height);
   float near_distance = 0.0f, focus = 0.0f;
   if (hardware_active_camera_view(&near_distance, &focus)) {
+    // The light map view's centre lies at the integer halves of its size; its
+    // pixel x covers x - 0.5 .. x + 0.5, so the picture runs from -0.5 to
+    // width - 0.5 (rows likewise, y down).
     const float r = near_distance / focus;
-    opengl_engine.frustum_half_width = static_cast<float>(light_map_width) * r * 0.5f;
-    opengl_engine.frustum_half_height = static_cast<float>(light_map_height) * r * 0.5f;
+    const float centre_x = static_cast<float>(light_map_width / 2), centre_y = static_cast<float>(light_map_height / 2);
+    opengl_engine.frustum_left = (-0.5f - centre_x) * r;
+    opengl_engine.frustum_right = (static_cast<float>(light_map_width) - 0.5f - centre_x) * r;
+    opengl_engine.frustum_top = (centre_y + 0.5f) * r;
+    opengl_engine.frustum_bottom = (centre_y + 0.5f - static_cast<float>(light_map_height)) * r;
     opengl_engine.frustum_near = near_distance;
     gl.glMatrixMode(GL_PROJECTION);
     gl.glLoadIdentity();
-    gl.glFrustum(-opengl_engine.frustum_half_width, opengl_engine.frustum_half_width,
-                 -opengl_engine.frustum_half_height, opengl_engine.frustum_half_height, near_distance, 10000.0);
+    gl.glFrustum(opengl_engine.frustum_left, opengl_engine.frustum_right, opengl_engine.frustum_bottom,
+                 opengl_engine.frustum_top, near_distance, 10000.0);
   }
 }
 
@@ -172,14 +178,18 @@ void opengl_interface::draw_light_map() {
   gl.glDisable(GL_DEPTH_TEST);
   gl.glEnable(GL_BLEND);
   gl.glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
-  const float sx = 2.0f * opengl_engine.frustum_half_width / static_cast<float>(light_map_width);
-  const float sy = 2.0f * opengl_engine.frustum_half_height / static_cast<float>(light_map_height);
+  // The tiles lie just behind the near plane, their edges carried out to
+  // that depth, so that they span the frustum: texel i covers the light map
+  // pixel i of the faces drawn under it.
   const float z = -(opengl_engine.frustum_near + 0.001f);
-  float top = opengl_engine.frustum_half_height;
+  const float k = opengl_engine.frustum_near > 0.0f ? -z / opengl_engine.frustum_near : 1.0f;
+  const float sx = k * (opengl_engine.frustum_right - opengl_engine.frustum_left) / static_cast<float>(light_map_width);
+  const float sy = k * (opengl_engine.frustum_top - opengl_engine.frustum_bottom) / static_cast<float>(light_map_height);
+  float top = k * opengl_engine.frustum_top;
   for (std::int32_t ty = 0; ty < light_map_height; ty += opengl_tile_side) {
     const std::int32_t h = light_map_height - ty < opengl_tile_side ? light_map_height - ty : opengl_tile_side;
     const float bottom = top - static_cast<float>(h) * sy;
-    float left = -opengl_engine.frustum_half_width;
+    float left = k * opengl_engine.frustum_left;
     for (std::int32_t tx = 0; tx < light_map_width; tx += opengl_tile_side) {
       const std::int32_t w = light_map_width - tx < opengl_tile_side ? light_map_width - tx : opengl_tile_side;
       const float right = left + static_cast<float>(w) * sx;

@@ -38,7 +38,10 @@ struct opengl_engine_state {
   int saved_dc;
   host_gl_context* context;
   std::int32_t display_width, display_height;
-  float frustum_half_width, frustum_half_height, frustum_near;
+  // The frustum's edges at the near distance: the software engine's light
+  // map pixels (i - 0.5 .. i + 0.5 round the centre at half the width and
+  // height) fill the viewport.
+  float frustum_left, frustum_right, frustum_bottom, frustum_top, frustum_near;
   std::uint32_t light_map_texture_made;
   GLuint light_map_texture;
   std::uint8_t* tile_buffer;  // 64 x 64 x 4 bytes from the global memory

@@ -67,6 +67,44 @@ light_window* walk_record(const room_window_record* w, std::uintptr_t walk) {
   return nullptr;
 }
 
+light_window* new_walk_record(const room_window_record* w, std::uintptr_t walk) {
+  auto* lw = static_cast<light_window*>(scene_frame_allocate(scene_frame.frame_memory, 1, sizeof(light_window)));
+  lw->walk = walk;
+  lw->flags = 0;
+  lw->planes = static_cast<vector*>(scene_frame_allocate(scene_frame.frame_memory, w->vertex_count, sizeof(vector)));
+  lw->window = w;
+  lw->next = walk_records;
+  walk_records = lw;
+  return lw;
+}
+
+// The window seen from the light (view position lv) on the side own_side,
+// d its distance from the window's plane towards the room being entered: the
+// side planes (the window's normal repeated when the light lies within the
+// tolerance of the plane, else the planes through each edge and the light
+// moved back by the tolerance), the side and the view cone.
+void see_window_from_light(const room_window_record* w, light_window* lw, const vector* lv, float d,
+                           std::uint32_t own_side) {
+  const float t = scene_frame.window_tolerance;
+  const vector* n = &w->view_geometry[0];
+  if (d >= -t) {
+    for (std::uint32_t i = 0; i < w->vertex_count; ++i) lw->planes[i] = *n;
+  } else {
+    const vector apex{lv->x - t * n->x, lv->y - t * n->y, lv->z - t * n->z};
+    const vector* v = w->view_geometry + 2;
+    for (std::uint32_t i = 0; i < w->vertex_count; ++i) {
+      const vector a{v[i].x - apex.x, v[i].y - apex.y, v[i].z - apex.z};
+      const vector& nv = v[i + 1 == w->vertex_count ? 0 : i + 1];
+      const vector b{nv.x - apex.x, nv.y - apex.y, nv.z - apex.z};
+      vector::cross(&lw->planes[i], &a, &b);
+    }
+  }
+  lw->flags = own_side;
+  const vector to_centre{w->view_geometry[1].x - lv->x, w->view_geometry[1].y - lv->y, w->view_geometry[1].z - lv->z};
+  float window_radius = w->radius;
+  sphere_to_distance_100(&lw->cone_centre, &lw->cone_radius, &to_centre, &window_radius);
+}
+
 // The sign code of a point against the window seen from the light.
 std::uint32_t light_code(const room_window_record* w, const light_window* lw, const vector* light, const vector* p) {
   const float s = (lw->flags & side_a) ? 1.0f : -1.0f;
@@ -113,13 +151,7 @@ std::int32_t light_pass_window(room_window_record* w, room* r, room_window_recor
     } else {
       prepare_for_frame(w);
     }
-    lw = static_cast<light_window*>(scene_frame_allocate(scene_frame.frame_memory, 1, sizeof(light_window)));
-    lw->walk = walk;
-    lw->flags = 0;
-    lw->planes = static_cast<vector*>(scene_frame_allocate(scene_frame.frame_memory, w->vertex_count, sizeof(vector)));
-    lw->window = w;
-    lw->next = walk_records;
-    walk_records = lw;
+    lw = new_walk_record(w, walk);
     d = w->plane_distance(1, lv);
     if (!(light->radius * light->radius >= d * d)) return 0;
     const vector to_centre{lv->x - w->view_geometry[1].x, lv->y - w->view_geometry[1].y, lv->z - w->view_geometry[1].z};
@@ -129,24 +161,8 @@ std::int32_t light_pass_window(room_window_record* w, room* r, room_window_recor
   if (!side_known) {
     if (r == w->room_a) d = -d;
     if (d >= t) return 0;
-    const vector* n = &w->view_geometry[0];
-    if (d >= -t) {
-      if (!w->contains_point(&light->position)) return 0;
-      for (std::uint32_t i = 0; i < w->vertex_count; ++i) lw->planes[i] = *n;
-    } else {
-      const vector apex{lv->x - t * n->x, lv->y - t * n->y, lv->z - t * n->z};
-      const vector* v = w->view_geometry + 2;
-      for (std::uint32_t i = 0; i < w->vertex_count; ++i) {
-        const vector a{v[i].x - apex.x, v[i].y - apex.y, v[i].z - apex.z};
-        const vector& nv = v[i + 1 == w->vertex_count ? 0 : i + 1];
-        const vector b{nv.x - apex.x, nv.y - apex.y, nv.z - apex.z};
-        vector::cross(&lw->planes[i], &a, &b);
-      }
-    }
-    lw->flags = own_side;
-    const vector to_centre{w->view_geometry[1].x - lv->x, w->view_geometry[1].y - lv->y, w->view_geometry[1].z - lv->z};
-    float window_radius = w->radius;
-    sphere_to_distance_100(&lw->cone_centre, &lw->cone_radius, &to_centre, &window_radius);
+    if (d >= -t && !w->contains_point(&light->position)) return 0;
+    see_window_from_light(w, lw, lv, d, own_side);
   }
   if (entry) {
     const light_window* le = walk_record(entry, walk);
@@ -157,6 +173,17 @@ std::int32_t light_pass_window(room_window_record* w, room* r, room_window_recor
 }
 
 void light_walk_begin() { walk_records = nullptr; }
+
+void light_walk_see_window(room_window_record* w, room* r, const scene_light* light, std::uintptr_t walk) {
+  prepare_for_frame(w);
+  light_window* lw = walk_record(w, walk);
+  if (!lw) lw = new_walk_record(w, walk);
+  const vector* lv = &light->view_position;
+  float d = w->plane_distance(1, lv);
+  if (r == w->room_a) d = -d;
+  see_window_from_light(w, lw, lv, d, r == w->room_a ? side_a : side_b);
+  lw->flags |= accepted;
+}
 
 void light_walk_set_tested(std::uintptr_t walk) { tested_walk = walk; }
 
@@ -178,22 +205,22 @@ std::int32_t sphere_through(const room_window_record* w, const light_window* lw,
   return 1;
 }
 
+// Depth first over the light window lists; each room once per query (the
+// answer from a room does not depend on the path to it).
 std::int32_t lit_through(room* r, const vector* d, float radius, const vector* cone, float cone_radius,
-                         const room* target) {
-  if (r->guard) return 0;
-  r->guard = 1;
-  std::int32_t result = 0;
-  for (room_window_record* w = r->light_windows; w && !result; w = w->light_link) {
+                         const room* target, std::uintptr_t search) {
+  if (r->searched == search) return 0;
+  r->searched = search;
+  for (room_window_record* w = r->light_windows; w; w = w->light_link) {
     const light_window* lw = walk_record(w, tested_walk);
     if (lw) {
       if (!sphere_overlap(&lw->cone_centre, &lw->cone_radius, cone, &cone_radius)) continue;
       if (!sphere_through(w, lw, d, radius)) continue;
     }
     room* next = w->other_room(r);
-    if (next == target || (next && lit_through(next, d, radius, cone, cone_radius, target))) result = 1;
+    if (next == target || (next && lit_through(next, d, radius, cone, cone_radius, target, search))) return 1;
   }
-  r->guard = 0;
-  return result;
+  return 0;
 }
 
 }  // namespace
@@ -202,7 +229,7 @@ std::int32_t light_sphere_lit_through_windows(room* r, const vector* d, float ra
                                               float cone_radius) {
   const room* target = scene_frame.current_light_room;
   if (!tested_walk || r == target) return 1;
-  return lit_through(r, d, radius, cone, cone_radius, target);
+  return lit_through(r, d, radius, cone, cone_radius, target, room_new_search());
 }
 
 void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, std::uintptr_t stamp) {
@@ -249,8 +276,14 @@ void room_add_lit_dynamic_pieces(room* r) {
 }
 
 void project_dynamic_light(scene_light* light) {
-  std::uintptr_t rooms = empty_chain;
-  const auto stamp = reinterpret_cast<std::uintptr_t>(&rooms);
+  // The room chain's handle lives in the frame memory: its address is a stamp
+  // that no other walk of the frame uses (the frame memory is rewound only at
+  // the frame's end, when the rooms' visit words go back to 0).
+  auto* room_chain =
+      static_cast<std::uintptr_t*>(scene_frame_allocate(scene_frame.frame_memory, 1, sizeof(std::uintptr_t)));
+  std::uintptr_t& rooms = *room_chain;
+  rooms = empty_chain;
+  const auto stamp = reinterpret_cast<std::uintptr_t>(room_chain);
   traverse_rooms_for_light(light, &rooms, stamp);
   light_walk_set_tested(stamp);
   scene_control.current_light = light;

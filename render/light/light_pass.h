@@ -30,11 +30,15 @@ void room_add_lit_dynamic_pieces(room* r);
 // standing in room r, entered through `entry`, passes window w; `world` for
 // the static precalculation (world geometry). light_walk_begin starts a walk.
 void light_walk_begin();
+// A window of a static light's precalculated graph, passed from room r this
+// frame by the walk `walk`: its side planes and view cone from the light's
+// view position (camera-space geometry, made when the frame has none yet).
+void light_walk_see_window(room_window_record* w, room* r, const scene_light* light, std::uintptr_t walk);
 // Whether a sphere in room r (centre d relative to the light, its view cone
 // from the light) is seen from the light through the windows by which the
 // walk `light_walk_set_tested` names entered r, back to the light's room
 // (scene_frame.current_light_room). Always 1 in the light's room and while
-// no walk is named (a static light's precalculated rooms).
+// no walk is named.
 void light_walk_set_tested(std::uintptr_t walk);
 std::int32_t light_sphere_lit_through_windows(room* r, const vector* d, float radius, const vector* cone,
                                               float cone_radius);

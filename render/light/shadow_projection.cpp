@@ -56,40 +56,52 @@ std::int32_t face_setup(face_state* s, const piece* p, std::uint32_t face_index)
   return 1;
 }
 
-// Writes shadow polygons into one reservation; a word or point that does not
-// fit ends the program with the form's report.
+// Writes shadow polygons into one reservation. The reservation holds the
+// points a convex caster can need; a non-convex outline that crosses the
+// face's or the near plane many times can need more. Each polygon may use
+// the reservation up to `limit`, which keeps the shares of the casters still
+// to come; a polygon whose word or point does not fit below it is dropped
+// whole (that caster throws no shadow on this face in this frame) and
+// nothing is written beyond the reservation.
 struct shadow_writer {
   std::uint8_t* at;
   std::uint8_t* end;
   std::uint8_t* polygon;
   std::uint8_t* last;
   std::int32_t count;
-  const char* code;
-  const char* text;
+  bool overflow;
+  std::uint8_t* limit;
 
-  void room_for(std::size_t bytes) const {
-    if (at > end || std::size_t(end - at) < bytes) shadow_fatal(code, text);
+  bool room_for(std::size_t bytes) const { return at <= limit && std::size_t(limit - at) >= bytes; }
+  // The polygons from here on may use all but `kept` bytes of what is left.
+  void keep(std::int64_t kept) {
+    limit = end - at < kept ? at : end - kept;
   }
   void begin() {
-    room_for(word);
     polygon = at;
-    at += word;
     count = 0;
+    overflow = !room_for(word);
+    if (!overflow) at += word;
   }
   void put(const float* values, std::size_t bytes) {
-    room_for(bytes);
+    if (overflow) return;
+    if (!room_for(bytes)) {
+      overflow = true;
+      return;
+    }
     std::memcpy(at, values, bytes);
     at += bytes;
     ++count;
   }
-  // 1 when the polygon is kept (3 points or more).
+  // 1 when the polygon is kept (3 points or more, all of them written).
   std::int32_t finish() {
-    if (count >= 3) {
+    if (count >= 3 && !overflow) {
       shadow_polygon_set_end(polygon, at);
       last = polygon;
       return 1;
     }
     at = polygon;
+    overflow = false;
     return 0;
   }
 };
@@ -194,9 +206,6 @@ void cut_back(memory_simple* memory, std::uint8_t* end) {
   memory->free_to_mark(reinterpret_cast<char*>(aligned));
 }
 
-constexpr const char* calculate_overflow =
-    "project_shadow_to_faces (calculate): Az arnyek poligon tullepte a lefoglalt received meretet !";
-
 // A received_light at the head of the polygon's list in a reservation of
 // `size` bytes; the writer starts behind it.
 received_light* lay_received(polygon_record* polygon, std::int64_t size, shadow_writer* w) {
@@ -210,7 +219,7 @@ received_light* lay_received(polygon_record* polygon, std::int64_t size, shadow_
   r->next = polygon->light_list;
   r->last_shadow = nullptr;
   polygon->light_list = r;
-  *w = shadow_writer{received_light_first_shadow(r), base + size, nullptr, nullptr, 0, "E3104", calculate_overflow};
+  *w = shadow_writer{received_light_first_shadow(r), base + size, nullptr, nullptr, 0, false, base + size};
   return r;
 }
 
@@ -232,6 +241,28 @@ void each_caster(piece_shadow_info* r, F f) {
     f(reinterpret_cast<piece_shadow_info*>(*slot));
 }
 
+// The casters of R in chain order, each projected by project(c) with the
+// shares (share(n) for n outline points) of the casters after it kept free,
+// so that a caster that needs more than its share never takes the room of a
+// later one.
+template <typename Share, typename Project>
+void each_caster_in_its_share(piece_shadow_info* r, shadow_writer* w, Share share, Project project) {
+  std::int64_t kept = 0;
+  each_caster(r, [&](piece_shadow_info* c) { kept += c->outline_count ? share(c->outline_count) : 0; });
+  each_caster(r, [&](piece_shadow_info* c) {
+    kept -= c->outline_count ? share(c->outline_count) : 0;
+    w->keep(kept);
+    project(c);
+  });
+}
+
+template <typename Share>
+std::int64_t casters_share(piece_shadow_info* r, Share share) {
+  std::int64_t total = 0;
+  each_caster(r, [&](piece_shadow_info* c) { total += c->outline_count ? share(c->outline_count) : 0; });
+  return total;
+}
+
 void empty_casters(piece_shadow_info* r) {
   if (r->casters != empty_chain) scene_control.chains.clear(&r->casters);
 }
@@ -250,7 +281,8 @@ void project_calculate(piece_shadow_info* r) {
     if (!face_setup(&s, p, i)) continue;
     shadow_writer w;
     received_light* rl = lay_received(p->face_ids[i], shadow_control.received_size, &w);
-    if (s.in_front) each_caster(r, [&](piece_shadow_info* c) { project_caster_to_screen(c, s, &w); });
+    if (s.in_front)
+      each_caster_in_its_share(r, &w, caster_reservation, [&](piece_shadow_info* c) { project_caster_to_screen(c, s, &w); });
     close_received(rl, w);
   }
   empty_casters(r);
@@ -274,6 +306,7 @@ void project_calculate_static(piece_shadow_info* r) {
     shadow_writer w;
     received_light* rl = lay_received(p->face_ids[i], shadow_control.received_size + info->size, &w);
     if (s.in_front) {
+      w.keep(casters_share(r, caster_reservation));
       if (info->last_shadow) {
         std::uint8_t* polygon = reinterpret_cast<std::uint8_t*>(info + 1);
         for (;;) {
@@ -292,7 +325,7 @@ void project_calculate_static(piece_shadow_info* r) {
           polygon = end;
         }
       }
-      each_caster(r, [&](piece_shadow_info* c) { project_caster_to_screen(c, s, &w); });
+      each_caster_in_its_share(r, &w, caster_reservation, [&](piece_shadow_info* c) { project_caster_to_screen(c, s, &w); });
     }
     close_received(rl, w);
   }
@@ -325,18 +358,20 @@ void project_precalculate(piece_shadow_info* r) {
     info->size = 0;
     info->last_shadow = nullptr;
     r->face_infos = info;
-    shadow_writer w{reinterpret_cast<std::uint8_t*>(info + 1), base + size, nullptr, nullptr, 0, "E3102",
-                    "project_shadow_to_faces (precalculate): A statikus arnyek poligon tullepte a lefoglalt received "
-                    "meretet !"};
+    shadow_writer w{reinterpret_cast<std::uint8_t*>(info + 1), base + size, nullptr, nullptr, 0, false, base + size};
     std::int64_t screen_size = 0;
     if (s.in_front) {
-      each_caster(r, [&](piece_shadow_info* c) {
+      each_caster_in_its_share(r, &w, static_caster_reservation, [&](piece_shadow_info* c) {
         if (!c->outline_count) return;
         w.begin();
         std::uint8_t* points = w.at;
         clip_to_slab(c->outline, c->outline_count, s, [&](const vector& v) { w.put(&v.x, sizeof v); });
         const std::int32_t count = w.count;
         std::int32_t covers = 0;
+        if (w.overflow) {
+          w.finish();
+          return;
+        }
         if (count >= 3 && !shadow_polygon_meets_face(points, count, s.corners, s.corner_count, &s.light, &covers))
           w.count = 0;
         if (w.finish()) {

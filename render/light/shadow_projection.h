@@ -32,6 +32,8 @@ constexpr std::int64_t shadow_near_allowance = 1;
 
 // The bytes reserved per face: the record, then per caster of n outline
 // points an end word and its screen (2 x f32) or stored (3 x f32) points.
+// The casters share the reservation; a polygon that does not fit in what is
+// left of it (a non-convex outline cut many times) is left out.
 constexpr std::int64_t received_start() { return std::int64_t(sizeof(received_light)); }
 constexpr std::int64_t caster_reservation(std::int64_t n) {
   return std::int64_t(sizeof(std::uint8_t*)) + 2 * std::int64_t(sizeof(float)) * (n + shadow_clip_allowance);

@@ -233,10 +233,13 @@ void project_static_light(scene_light* light) {
     return;
   }
   // The precalculated graph, depth first; a window closed since stops it.
+  // Each window passed is seen from the light this frame, so that moving
+  // pieces beyond it are lit only where the light sees them through it.
   const auto stamp = reinterpret_cast<std::uintptr_t>(light);
   std::uintptr_t reached = empty_chain;
   memory_simple* scratch = scene_frame.scratch_memory;
   room* start = own->in_room;
+  light_walk_begin();
   if (start->visit == 0) append(&scene_control.touched_rooms, start);
   start->visit = stamp;
   room_static_light_effect* current = own;
@@ -258,6 +261,7 @@ void project_static_light(scene_light* light) {
     --left;
     room_window_record* w = pair.window;
     if (w->flags & room_window_record::closed) continue;
+    light_walk_see_window(w, current->in_room, light, stamp);
     room* beyond = pair.effect->in_room;
     if (beyond->visit == stamp) {
       w->light_link = beyond->light_windows;
@@ -276,6 +280,7 @@ void project_static_light(scene_light* light) {
     position = 0;
     left = current->window_count;
   }
+  light_walk_set_tested(stamp);
   scene_control.current_light = light;
   scene_control.light_position = &light->view_position;
   scene_control.light_radius = light->radius;
@@ -303,6 +308,7 @@ void project_static_light(scene_light* light) {
   shadow_control.clear_static_marks();
   shadow_control.clear_marks();
   shadow_control.end();
+  light_walk_set_tested(0);
   clear(&reached);
   scene_control.current_light = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "core/chain_pool.h"
 #include "core/memory_simple.h"
 #include "core/report.h"
+#include "render/scene/scene_control.h"
 #include "render/scene/scene_frame.h"
 
 namespace {
@@ -134,7 +135,7 @@ void room::init() {
   dynamic_pieces = empty_chain;
   drawn = 0;
   visit = 0;
-  guard = 0;
+  searched = 0;
   view_windows = nullptr;
   light_windows = nullptr;
 }
@@ -176,23 +177,48 @@ std::int32_t sphere_in_camera_view(const vector* centre, float radius, const vec
   return clip->sphere_in_view(centre, radius);
 }
 
-std::int32_t room::sphere_reaches(const vector* centre, float radius, const vector* cone_centre, float cone_radius,
-                                  std::int32_t light_lists, const room* target) {
-  if (guard) return 0;
-  guard = 1;
-  std::int32_t result = 0;
-  for (room_window_record* w = light_lists ? light_windows : view_windows; w;
+namespace {
+
+std::uintptr_t last_search = 0;
+
+// Depth first; a room already searched by this query is not searched again:
+// whether the target is reached from a room does not depend on the path by
+// which the walk came to it.
+std::int32_t reaches(room* r, const vector* centre, float radius, const vector* cone_centre, float cone_radius,
+                     std::int32_t light_lists, const room* target, std::uintptr_t search) {
+  if (r->searched == search) return 0;
+  r->searched = search;
+  for (room_window_record* w = light_lists ? r->light_windows : r->view_windows; w;
        w = light_lists ? w->light_link : w->view_link) {
     if (!sphere_overlap(&w->view_cone_centre, &w->view_cone_radius, cone_centre, &cone_radius)) continue;
     if (!w->sphere_in_view(centre, radius)) continue;
-    room* next = w->other_room(this);
-    if (next == target || (next && next->sphere_reaches(centre, radius, cone_centre, cone_radius, light_lists, target))) {
-      result = 1;
-      break;
-    }
+    room* next = w->other_room(r);
+    if (next == target ||
+        (next && reaches(next, centre, radius, cone_centre, cone_radius, light_lists, target, search)))
+      return 1;
   }
-  guard = 0;
-  return result;
+  return 0;
+}
+
+}  // namespace
+
+std::uintptr_t room_new_search() {
+  if (++last_search == 0) {
+    if (const scene_record* s = scene_control.active_scene) room_clear_searches(s->rooms, s->room_count);
+    last_search = 1;
+  }
+  return last_search;
+}
+
+void room_clear_searches(room* rooms, std::uint32_t count) {
+  for (std::uint32_t i = 0; rooms && i < count; ++i) rooms[i].searched = 0;
+}
+
+void room_set_last_search(std::uintptr_t stamp) { last_search = stamp; }
+
+std::int32_t room::sphere_reaches(const vector* centre, float radius, const vector* cone_centre, float cone_radius,
+                                  std::int32_t light_lists, const room* target) {
+  return reaches(this, centre, radius, cone_centre, cone_radius, light_lists, target, room_new_search());
 }
 
 std::int32_t room::is_sphere_visible(const vector* centre, float radius, const vector* cone_centre, float cone_radius) {

@@ -95,7 +95,7 @@ struct room {
   std::uint32_t drawn;
   connector8 connector;
   std::uintptr_t visit;  // 1 during a sphere search; the camera during a frame
-  std::uint32_t guard;
+  std::uintptr_t searched;  // the sphere query (room_new_search) that last searched the room
   room_window_record* view_windows;
   room_window_record* light_windows;
 
@@ -118,9 +118,21 @@ struct room {
                                                  float cone_radius);
   std::int32_t is_sphere_lit_through_windows(const vector* centre, float radius, const vector* cone_centre,
                                              float cone_radius);
+  // Whether the sphere is seen from this room back to `target` through the
+  // windows of the rooms' view (or light) window lists; each room is searched
+  // once (one query stamp), whatever the number of paths through it.
   std::int32_t sphere_reaches(const vector* centre, float radius, const vector* cone_centre, float cone_radius,
                               std::int32_t light_lists, const room* target);
 };
+
+// A stamp of its own for one query over rooms (the sphere visibility and
+// lit-through walks), so that each room is searched at most once per query:
+// a counter. When it wraps, the active scene's rooms forget their stamps
+// first (a scene made active forgets them too, room_clear_searches).
+std::uintptr_t room_new_search();
+void room_clear_searches(room* rooms, std::uint32_t count);
+// The counter's last stamp (tests: a wrap without 2^64 queries).
+void room_set_last_search(std::uintptr_t stamp);
 
 // The sphere against this frame's camera clip window: cone overlap and view planes.
 std::int32_t sphere_in_camera_view(const vector* centre, float radius, const vector* cone_centre, float cone_radius);

@@ -183,6 +183,9 @@ void scene_control_class::release() {
 void scene_control_class::set_scene(scene_record* scene) {
   if (!scene) control_fatal("E3072", "scene_control::set_scene: Az aktiv scene pointere nulla !");
   active_scene = scene;
+  // Stamps of queries made while the scene was last active, before a wrap
+  // of the query counter, would look like new ones.
+  room_clear_searches(scene->rooms, scene->room_count);
 }
 
 scene_record* scene_control_class::get_scene() {
@@ -303,7 +306,6 @@ void room::end_frame() {
     w->stamp = 0;
   }
   visit = 0;
-  guard = 0;
   drawn = 0;
   view_windows = nullptr;
   light_windows = nullptr;

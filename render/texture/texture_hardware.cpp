@@ -19,7 +19,7 @@ namespace {
 // A polygon without a face texture is drawn with one grey texel.
 const std::uint16_t grey_texel = 0x4210;
 const std::uint8_t grey_source[3] = {128, 128, 128};
-glide_texture untextured_glide = {};
+glide_texture untextured_glide = glide_one_texel(&grey_texel);
 opengl_texture untextured_opengl = {};
 
 glide_texture* glide_fields(texture* t) {
@@ -68,6 +68,9 @@ void drop_opengl(texture* t) { opengl_free_texture(t); }
 std::int32_t hardware_draws() { return hardengine_control.is_on() ? 1 : 0; }
 
 void drop_every_copy() {
+  // The texel of faces without a texture has its copies as the textures do.
+  glide_free_texture_of(&untextured_glide);
+  opengl_free_texture(nullptr);
   // Nothing before the texture device is set up.
   if (texture_device::state.general_pool == nullptr) return;
   texture::drop_all_copies();

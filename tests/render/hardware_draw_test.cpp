@@ -16,6 +16,7 @@
 #include "platform/software_engine_services.h"
 #include "render/engine.h"
 #include "render/face.h"
+#include "render/hardware/glide_texture_memory.h"
 #include "render/hardware/hardengine_control.h"
 #include "render/hardware/hardware_textures.h"
 #include "platform/screen.h"
@@ -151,6 +152,33 @@ class HardwareDraw : public memory_system_test {
   software_engine_services saved_engine;
 };
 
+// A face without a texture is drawn with one grey texel: the card gets a
+// 1 x 1 texture of that texel (a descriptor of a larger one would make the
+// download read past it).
+TEST_F(HardwareDraw, AFaceWithoutATextureGoesToTheCardAsOneTexel) {
+  hardware__reset_texture_hooks();
+  static std::vector<GrTexInfo> downloads;
+  downloads.clear();
+  gr.grTexDownloadMipMap = [](GrChipID_t, FxU32, FxU32, GrTexInfo* info) { downloads.push_back(*info); };
+  gr.grTexTextureMemRequired = [](FxU32, GrTexInfo* info) -> FxU32 {
+    return info->largeLod == GR_LOD_1 && info->aspectRatio == GR_ASPECT_1x1 ? 8 : 0x20000;
+  };
+  polygon_fixture p;
+  p.f.face_texture = nullptr;
+  glide_set_texture_draw_opaque(&p.polygon);
+  glide_set_texture_draw_opaque(&p.polygon);
+  ASSERT_EQ(downloads.size(), 1u) << "once on the card, the texel stays there";
+  EXPECT_EQ(downloads[0].largeLod, GR_LOD_1);
+  EXPECT_EQ(downloads[0].smallLod, GR_LOD_1);
+  EXPECT_EQ(downloads[0].aspectRatio, GR_ASPECT_1x1);
+  EXPECT_EQ(downloads[0].format, GR_TEXFMT_ARGB_1555);
+  EXPECT_EQ(downloads[0].data, static_cast<const void*>(hardware__texture_hooks().get_pixels(nullptr)));
+  glide_texture* none = hardware__texture_hooks().glide_fields(nullptr);
+  ASSERT_NE(none->card_block, nullptr);
+  EXPECT_EQ(none->card_block->size, 8);
+  glide_free_texture_of(none);
+}
+
 TEST_F(HardwareDraw, GlidePolygonsFollowTheirArguments) {
   ASSERT_TRUE(hardengine_control.is_on());
   ASSERT_EQ(hardengine_control.glide.light_map_width, 160);
@@ -195,11 +223,13 @@ TEST_F(HardwareDraw, GlidePolygonsFollowTheirArguments) {
     const GrVertex& last = triangle_vertices[0];
     const GrVertex& first = triangle_vertices[1];
     const GrVertex& second = triangle_vertices[2];
-    EXPECT_FLOAT_EQ(last.x, (10 - 80) * 4.0f + 320);
-    EXPECT_FLOAT_EQ(last.y, (40 - 60) * 4.0f + 240);
-    EXPECT_FLOAT_EQ(first.x, (10 - 80) * 4.0f + 320);
-    EXPECT_FLOAT_EQ(first.y, (20 - 60) * 4.0f + 240);
-    EXPECT_FLOAT_EQ(second.x, (30 - 80) * 4.0f + 320);
+    // Light map pixel x covers x - 0.5 .. x + 0.5: -0.5 is the display's
+    // left edge, 159.5 its right one (4 display pixels a light map pixel).
+    EXPECT_FLOAT_EQ(last.x, (10 + 0.5f) * 4.0f);
+    EXPECT_FLOAT_EQ(last.y, (40 + 0.5f) * 4.0f);
+    EXPECT_FLOAT_EQ(first.x, (10 + 0.5f) * 4.0f);
+    EXPECT_FLOAT_EQ(first.y, (20 + 0.5f) * 4.0f);
+    EXPECT_FLOAT_EQ(second.x, (30 + 0.5f) * 4.0f);
     EXPECT_FLOAT_EQ(last.oow, 1.0f);  // 4 / z
     EXPECT_FLOAT_EQ(first.oow, 2.0f);
     EXPECT_FLOAT_EQ(first.ooz, r.first_ooz);

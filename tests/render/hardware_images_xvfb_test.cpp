@@ -87,7 +87,23 @@ TEST(HardwareImagesXvfb, TheEnginesDrawTheTwoRoomsAsTheSoftwareEngineDoes) {
   // average), at half the colours' difference on average. With stone_a
   // (most of the frame; red 40, green 60, blue 20 apart) that is 15, 22.5
   // and 7.5, and 2 more for the rounding of the light map and channels.
-  const double mean_limit[3] = {17.0, 25.0, 10.0};
+  // The hardware frame is the light map's picture scaled up: its pixels
+  // cover x - 0.5 .. x + 0.5 of the light map's grid (160 wide, 4 display
+  // pixels a pixel), which puts everything 1.5 display pixels right of and
+  // below the 640-pixel software frame (whose pixels lie half a display
+  // pixel off the same grid). That widens the bands: up to 3, 5 and 3 more.
+  const double mean_limit[3] = {20.0, 30.0, 13.0};
+  // The last columns and rows too: in a strip of 4 pixels along each edge
+  // as many pixels lie within the tolerance as in the whole frame (the
+  // frame's clear colour beside the picture would be far off).
+  struct strip {
+    const char* name;
+    std::int32_t x, y, w, h;
+  };
+  const strip strips[] = {{"left", 0, 0, 4, height},
+                          {"right", width - 4, 0, 4, height},
+                          {"top", 0, 0, width, 4},
+                          {"bottom", 0, height - 4, width, 4}};
   const char* engines[] = {"hardware_opengl", "hardware_glide"};
   rgb_image drawn[2];
   for (int e = 0; e < 2; ++e) {
@@ -99,6 +115,10 @@ TEST(HardwareImagesXvfb, TheEnginesDrawTheTwoRoomsAsTheSoftwareEngineDoes) {
                 d.mean[2], d.within * 100.0, tolerance);
     for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], mean_limit[c]) << "channel " << c;
     EXPECT_GE(d.within, 0.99);
+    for (const strip& r : strips) {
+      const difference edge = compare(crop(drawn[e], r.x, r.y, r.w, r.h), crop(software, r.x, r.y, r.w, r.h), tolerance);
+      EXPECT_GE(edge.within, 0.99) << r.name << " edge";
+    }
   }
   // The two hardware engines filter alike: they differ by Glide's 5:6:5
   // frame (up to 8 in red and blue) and by their fill rules.

@@ -190,6 +190,17 @@ inline rgb_image read_png(const std::string& path) {
   return image;
 }
 
+// The rectangle of w x h pixels at (x, y) of an image (inside it).
+inline rgb_image crop(const rgb_image& image, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+  rgb_image part{w, h, {}};
+  part.rgb.reserve(std::size_t(w) * std::size_t(h) * 3);
+  for (std::int32_t row = y; row < y + h; ++row) {
+    const auto* from = image.rgb.data() + (std::size_t(row) * std::size_t(image.width) + std::size_t(x)) * 3;
+    part.rgb.insert(part.rgb.end(), from, from + std::size_t(w) * 3);
+  }
+  return part;
+}
+
 // How far one image lies from another of the same size.
 struct difference {
   double mean[3] = {0, 0, 0};  // mean absolute difference per channel

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/glide_link.h"
+#include "render/hardware/glide_texture_memory.h"
 #include "render/hardware/hardengine_control.h"
 #include "render/hardware/hardware_textures.h"
 #include "render/hardware/opengl_interface.h"
@@ -73,9 +74,16 @@ TEST_F(HardwareSeams, TheEnginesReadTheTextureAndKeepTheirFieldsInIt) {
   EXPECT_EQ(gt->card_block, nullptr);
   EXPECT_EQ(static_cast<void*>(h.opengl_fields(u)), static_cast<void*>(u->opengl_slot));
   EXPECT_EQ(h.opengl_fields(u)->has_object, 0u);
-  // A face without texture still gets one texel.
+  // A face without texture still gets one texel, and Glide fields that
+  // describe that one texel (what a download reads).
   h.get_size(nullptr, &x, &y);
   EXPECT_EQ(x * y, 1);
+  glide_texture* none = h.glide_fields(nullptr);
+  const GrTexInfo one = glide_texture_descriptor(none);
+  EXPECT_EQ(one.largeLod, GR_LOD_1);
+  EXPECT_EQ(one.smallLod, GR_LOD_1);
+  EXPECT_EQ(one.aspectRatio, GR_ASPECT_1x1);
+  EXPECT_EQ(one.data, static_cast<const void*>(h.get_pixels(nullptr)));
 
   // The software engine samples the fixed texel only while an engine draws.
   t->get_draw_size(&x, &y);
@@ -88,9 +96,14 @@ TEST_F(HardwareSeams, TheEnginesReadTheTextureAndKeepTheirFieldsInIt) {
   hardengine_control.opengl.on = 0;
   t->get_draw_size(&x, &y);
   EXPECT_EQ(x, 16);
-  // Dropping every copy of textures without a copy leaves them as they are.
+  // Dropping every copy of textures without a copy leaves them as they are;
+  // the untextured texel's card block goes back as a texture's does.
+  glide_texture_block block{0, none, 0, 0, 0x1000, 2, nullptr, nullptr};
+  none->card_block = &block;
   hardware_drop_all_texture_copies();
   EXPECT_EQ(gt->large_lod, GR_LOD_16);
+  EXPECT_EQ(none->card_block, nullptr);
+  EXPECT_EQ(block.free, 1u);
 }
 
 std::vector<std::string> frames;

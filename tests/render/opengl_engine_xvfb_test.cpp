@@ -61,8 +61,10 @@ TEST_F(OpenGlEngineXvfb, TheLightMapMultipliesTheFrameTileByTile) {
   gl.glEnable(GL_TEXTURE_2D);
   gl.glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_DECAL));
 
-  // A camera with near 1 and focus 64: half width 128 / 64 / 2 = 1, half
-  // height 0.75.
+  // A camera with near 1 and focus 64, the light map view's centre at (64,
+  // 48): its pixels run from -0.5 to 127.5 and from -0.5 to 95.5, so the
+  // frustum reaches from (-64.5 / 64) to 63.5 / 64 across and from
+  // 48.5 / 64 down to -47.5 / 64.
   auto saved_camera = hardware_active_camera_view;
   hardware_active_camera_view = [](float* near_distance, float* focus) -> std::int32_t {
     *near_distance = 1.0f;
@@ -71,8 +73,10 @@ TEST_F(OpenGlEngineXvfb, TheLightMapMultipliesTheFrameTileByTile) {
   };
   gl.glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
   engine.frame_begin();
-  EXPECT_FLOAT_EQ(opengl_engine.frustum_half_width, 1.0f);
-  EXPECT_FLOAT_EQ(opengl_engine.frustum_half_height, 0.75f);
+  EXPECT_FLOAT_EQ(opengl_engine.frustum_left, -64.5f / 64);
+  EXPECT_FLOAT_EQ(opengl_engine.frustum_right, 63.5f / 64);
+  EXPECT_FLOAT_EQ(opengl_engine.frustum_top, 48.5f / 64);
+  EXPECT_FLOAT_EQ(opengl_engine.frustum_bottom, -47.5f / 64);
   engine.draw_light_map();
 
   struct probe {

@@ -466,36 +466,57 @@ TEST_F(Shadows, AnOutlineOfMoreThan1024PointsCastsNoShadow) {
 
 // Shadow polygons that need more points than their face's reservation
 // holds (combs whose teeth reach through the floor: the cut at the floor adds
-// a point per tooth) end in the report of the projection, per frame and in
-// the precalculation of a static light, before anything is written past it.
-TEST_F(Shadows, ShadowsOutgrowingTheirReservationEndInTheReport) {
-  for (float z : {30.0f, 50.0f, 70.0f}) {
-    piece* c = add_extra(comb(16, 30.0f, -103.0f, -98.0f, -85.0f, z));
-    room_pieces.push_back(c);
-  }
-  set_room_pieces(room_pieces);
-  static scene_light light = make_light(vector{0, -60, 0});
+// a point per tooth) are left out, per frame and in the precalculation of a
+// static light, and the frame goes on; the combs whose polygons still fit in
+// what the others leave of the floor's reservation shadow it. A box beside
+// them keeps its whole shadow: every caster keeps its own share.
+TEST_F(Shadows, ShadowsOutgrowingTheirReservationAreLeftOut) {
+  std::vector<piece*> combs;
+  for (float z : {30.0f, 50.0f, 70.0f}) combs.push_back(add_extra(comb(16, 30.0f, -103.0f, -98.0f, -85.0f, z)));
+  box_low = vector{55, -100, 40};
+  box_high = vector{75, -80, 60};
+  piece* beside = add_extra(make_piece(cube_vertices(20.0f, box_low), cube_faces(), {{0, 6}}));
+  std::vector<piece*> pieces{walls};
+  pieces.insert(pieces.end(), combs.begin(), combs.end());
+  pieces.push_back(beside);
+  set_room_pieces(pieces);
+  scene_light light = make_light(vector{0, -60, 0});
   light.in_room = &hall;
-  struct bound_case {
-    const char* code;
-    const char* message;
-    std::int32_t precalculated;
+  auto casting = [&](bool combs_cast, bool box_casts) {
+    for (piece* c : combs) c->flags = combs_cast ? c->flags | piece_flag::casts_shadows : c->flags & ~piece_flag::casts_shadows;
+    beside->flags = box_casts ? beside->flags | piece_flag::casts_shadows : beside->flags & ~piece_flag::casts_shadows;
+    unit_light = &light;
   };
-  const bound_case cases[] = {
-      {"E3104", "project_shadow_to_faces (calculate): Az arnyek poligon tullepte a lefoglalt received meretet !", 0},
-      {"E3102",
-       "project_shadow_to_faces (precalculate): A statikus arnyek poligon tullepte a lefoglalt received meretet !", 1},
-  };
-  for (const bound_case& c : cases) {
-    EXPECT_REPORT(scene_report(c.message).c_str(), scene_code(c.code).c_str(), {
-      if (c.precalculated) {
-        static_frame(&light);
-      } else {
-        unit_light = &light;
-        frame();
-      }
-    }) << c.code;
-  }
+  unit_light = nullptr;
+  const std::vector<std::uint32_t> none = frame();
+  casting(false, false);
+  const std::vector<std::uint32_t> off = frame();
+  const std::vector<std::uint32_t> static_off = static_frame(&light);
+  casting(false, true);
+  const std::vector<std::uint32_t> box_only = frame();
+  const std::vector<std::uint32_t> static_box_only = static_frame(&light);
+  casting(true, true);
+  const std::vector<std::uint32_t> on = frame();
+  raster_test::write_png("shadow_combs");
+  const std::vector<std::uint32_t> static_on = static_frame(&light);
+  EXPECT_NE(on, box_only) << "the combs shadow the floor";
+  EXPECT_NE(static_on, static_box_only) << "static light";
+  casting(true, true);
+  EXPECT_EQ(frame(), on) << "the next frame leaves out the same";
+
+  const std::vector<int> status = floor_status(light.position);
+  const auto [shadowed, clear] = check_shadow(status, none, off, box_only, "the box alone");
+  EXPECT_GT(shadowed, 50);
+  int kept = 0;
+  for (std::int32_t py = 1; py + 1 < height; ++py)
+    for (std::int32_t px = 1; px + 1 < width; ++px) {
+      const std::size_t i = std::size_t(py) * width + px;
+      if (status[i] != 1 || near_outline(status, px, py) || off[i] == none[i]) continue;
+      EXPECT_EQ(on[i], none[i]) << "pixel " << px << "," << py << " lies in the box's shadow";
+      EXPECT_EQ(static_on[i], none[i]) << "static light, pixel " << px << "," << py;
+      ++kept;
+    }
+  EXPECT_EQ(kept, shadowed);
 }
 
 // Every face reserves room for the shadows of all the light's casters: with

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
 #include "core/report_capture.h"
 #include "render/scene/camera.h"
 #include "render/scene/room.h"
+#include "render/scene/scene_control.h"
 #include "scene_support.h"
 
 namespace {
@@ -375,14 +377,15 @@ TEST_F(SphereVisibilityTest, SpheresAreSeenThroughAnyWindowOfTheirRoomsViewList)
       {0, {0, 0, -20}, 1.0f, 0, "behind the camera"},
       {2, {0, 0, 20}, 1.0f, 0, "a room without a view list"},
   };
-  for (const row& r : rows) EXPECT_EQ(visible(r.in, r.c, r.r), r.seen) << r.what;
-  for (const room& rm : scene.rooms) EXPECT_EQ(rm.guard, 0u);
+  // Twice: the rooms that one query has searched are searched again by the next.
+  for (int pass = 0; pass < 2; ++pass)
+    for (const row& r : rows) EXPECT_EQ(visible(r.in, r.c, r.r), r.seen) << r.what << ", pass " << pass;
 }
 
-TEST_F(SphereVisibilityTest, TheGuardEndsCyclesOfViewLists) {
+TEST_F(SphereVisibilityTest, TheWalkEndsInCyclesOfViewLists) {
   // Room 2 entered from room 1 and room 1 from room 2 (never made by one
   // traversal, but the walk must end): a sphere in room 2 whose path only
-  // leads through the cycle is not seen, and every guard is cleared.
+  // leads through the cycle is not seen, neither by the next query.
   room_window_record* loop = enter(2, 1, -2.0f, 2.0f);
   room_window_record* back = enter(1, 2, -2.0f, 2.0f);
   scene.rooms[1].view_windows = back;  // room 1 now only reached from room 2
@@ -393,7 +396,32 @@ TEST_F(SphereVisibilityTest, TheGuardEndsCyclesOfViewLists) {
   float r = 1.0f, cone_r;
   sphere_to_distance_100(&cone, &cone_r, &c, &r);
   EXPECT_EQ(scene.rooms[2].is_sphere_visible_through_windows(&c, r, &cone, cone_r), 0);
-  for (const room& rm : scene.rooms) EXPECT_EQ(rm.guard, 0u);
+  EXPECT_EQ(visible(2, {0, 0, 20}, 1.0f), 0);
+}
+
+// Each query marks the rooms it searches with a stamp of its own, from a
+// counter. When the counter wraps, the active scene's rooms forget their
+// stamps first: a room stamped long ago with the first stamp after the wrap
+// is searched again (it would look searched already and hide the sphere).
+TEST_F(SphereVisibilityTest, TheQueryStampWrapsWithoutHidingRooms) {
+  scene_record record{};
+  record.room_count = std::uint32_t(scene.rooms.size());
+  record.rooms = scene.rooms.data();
+  scene_record* saved = scene_control.active_scene;
+  scene_control.active_scene = &record;
+  room_set_last_search(UINTPTR_MAX);
+  scene.rooms[1].searched = 1;
+  EXPECT_EQ(visible(1, {0, 0, 20}, 1.0f), 1);
+  EXPECT_EQ(scene.rooms[1].searched, 1u) << "the first stamp after the wrap";
+  EXPECT_EQ(visible(1, {0, 0, 20}, 1.0f), 1);
+  // A scene made active forgets the stamps of its rooms as well.
+  scene.rooms[1].searched = 3;
+  room_set_last_search(2);
+  scene_control.active_scene = nullptr;
+  scene_control.set_scene(&record);
+  EXPECT_EQ(scene.rooms[1].searched, 0u);
+  EXPECT_EQ(visible(1, {0, 0, 20}, 1.0f), 1);
+  scene_control.active_scene = saved;
 }
 
 }  // namespace
