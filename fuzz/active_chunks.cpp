@@ -109,8 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_support::put_file(input_name, std::string(reinterpret_cast<const char*>(data), size));
   int reported = fuzz_support::guarded([] {
     project_file_control.set_active_describe(describe_name);
-    // The elements join the scene device's lists (no scene is loaded).
+    // The elements join the scene device's lists; no scene is ever loaded,
+    // so its row stays the small test type.
+    const int scene_row = active_type_find("scene");
+    const connect_handler test_type = active_type_chunk_handler[scene_row];
     scene::init();
+    active_type_chunk_handler[scene_row] = test_type;
     project_file* file = project_file_control.get_project_file(input_name);
     std::int32_t count = chunk_directory_count(file);
     for (std::int32_t id = 0; id < count && id < 64; ++id) {
@@ -145,9 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_support::guarded([] { game_system.destroy(); });
   fuzz_support::guarded([] { memory_system_exit(); });
   // After a report nothing that the jump left behind is valid: the device's
-  // lists, the sends that were running, the depth of the elements' sends.
+  // lists, the depth of the elements' sends.
   scene_device.built = 0;
-  connect_forget_walks();
   element_send_depth = 0;
   return 0;
 }
