@@ -42,7 +42,8 @@ void run_deferred(std::int32_t* pending, connect_point* point, std::int32_t numb
 
 std::int32_t block_index(std::int32_t mode) { return mode == 1 ? 0 : 1; }
 
-// Moves every peer of `from` to `to`, in link order.
+// Moves every peer of `from` to `to`, in link order (a direct link holds
+// its peer's address + 2, a chain its peers in slots).
 void move_peers(connect_point* from, connect_point* to) {
   while (from->is_connected()) {
     connect_point* peer = (from->link & 2) != 0 ? reinterpret_cast<connect_point*>(from->link - 2)
