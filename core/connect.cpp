@@ -20,7 +20,20 @@ std::uintptr_t* sentinel_of(std::uintptr_t handle) { return reinterpret_cast<std
 
 connect_point* slot_peer(const std::uintptr_t* slot) { return reinterpret_cast<connect_point*>(*slot); }
 
+// The chain walks of send() now running on this thread, innermost first. A
+// point whose chain goes back to the pool during its own send (its owner
+// unlinked it, perhaps to link it anew) ends its walks there, instead of
+// reading slots that no longer belong to it.
+struct chain_walk {
+  const connect_point* point;
+  chain_walk* outer;
+  bool ended;
+};
+thread_local chain_walk* chain_walks = nullptr;
+
 }  // namespace
+
+void connect_forget_walks() { chain_walks = nullptr; }
 
 namespace connect_chain {
 
@@ -120,7 +133,11 @@ void connect_point::disconnect_all() {
 }
 
 void connect_point::reset() {
-  if (!is_direct(link)) connect_chain_pool.clear(&link);
+  if (!is_direct(link)) {
+    for (chain_walk* walk = chain_walks; walk != nullptr; walk = walk->outer)
+      if (walk->point == this) walk->ended = true;
+    connect_chain_pool.clear(&link);
+  }
   link = unconnected_link();
 }
 
@@ -136,14 +153,17 @@ std::int32_t connect_point::send(command* cmd) {
     return peer->handler(peer, cmd);
   }
   // The next peer is looked up from the slot just visited in the link as it
-  // is after the call: handlers may unlink themselves or others.
-  // A point reset during its own send (which callers must not do) ends the
-  // walk instead of reading slots of a chain that went back to the pool.
+  // is after the call: handlers may unlink themselves or others (a slot
+  // given back stays in the chain, marked free) and link new peers. A point
+  // reset during its own send ends the walk: its chain went back to the pool.
+  chain_walk walk{this, chain_walks, false};
+  chain_walks = &walk;
   for (std::uintptr_t* slot = connect_chain::first_peer(link); slot != nullptr;
-       slot = is_direct(link) ? nullptr : connect_chain::next_peer(link, slot)) {
+       slot = walk.ended ? nullptr : connect_chain::next_peer(link, slot)) {
     connect_point* peer = slot_peer(slot);
     peer->handler(peer, cmd);
   }
+  chain_walks = walk.outer;
   return 0;
 }
 

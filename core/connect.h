@@ -23,7 +23,8 @@ struct connect_point {
   void reset();
   std::int32_t is_connected() const;
   // Calls every peer's handler in link order; direct link: the peer's result,
-  // chain: 0. Survives handlers that unlink themselves or others.
+  // chain: 0. Survives handlers that unlink or destroy themselves or others,
+  // and link new peers; a point reset during its own send ends the walk.
   std::int32_t send(command* cmd);
   // Calls this point's own handler.
   std::int32_t call(command* cmd) { return handler(this, cmd); }
@@ -44,6 +45,11 @@ std::int32_t empty_owner_handler(void* owner, command* cmd);
 inline std::uintptr_t unconnected_link() {
   return reinterpret_cast<std::uintptr_t>(&null_point) + 2;
 }
+
+// Forgets the sends that were running: after a report was caught (a fuzz
+// target's jump out of the frames that were sending), nothing of them is
+// valid any more.
+void connect_forget_walks();
 
 // Calls the point's own handler with the one-word command {code}.
 std::int32_t call_point_handler(connect_point* point, std::int32_t code);

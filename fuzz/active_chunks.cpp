@@ -16,10 +16,11 @@
 #include "core/command_line.h"
 #include "core/messages.h"
 #include "core/stopwatch.h"
-#include "elements/logic/element_lists.h"
+#include "elements/logic/element_frame.h"
 #include "elements/logic/elements_logic.h"
 #include "fuzz/project_fuzz_support.h"
 #include "shell/game_system.h"
+#include "shell/devices/scene_device.h"
 
 namespace {
 
@@ -108,6 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_support::put_file(input_name, std::string(reinterpret_cast<const char*>(data), size));
   int reported = fuzz_support::guarded([] {
     project_file_control.set_active_describe(describe_name);
+    // The elements join the scene device's lists; no scene is ever loaded,
+    // so its row stays the small test type.
+    const int scene_row = active_type_find("scene");
+    const connect_handler test_type = active_type_chunk_handler[scene_row];
+    scene::init();
+    active_type_chunk_handler[scene_row] = test_type;
     project_file* file = project_file_control.get_project_file(input_name);
     std::int32_t count = chunk_directory_count(file);
     for (std::int32_t id = 0; id < count && id < 64; ++id) {
@@ -132,10 +139,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // frames it jumped over linked to their chunks: then the elements and the
   // registry go with the memory system. The game system always comes down
   // (active control refuses to end with its plain allocations alive).
-  if (!reported) reported = fuzz_support::guarded([] { element_lists_stop(); });
+  if (!reported) reported = fuzz_support::guarded([] {
+    command disconnect[2] = {command_word(std::int32_t{msg_disconnect}),
+                             command_word(&scene_device.first_element_point)};
+    scene_device.first_element_point.send(disconnect);
+    scene::stop();
+  });
   if (!reported) fuzz_support::guarded([] { project_file_control.destroy(); });
   fuzz_support::guarded([] { game_system.destroy(); });
   fuzz_support::guarded([] { memory_system_exit(); });
-  element_lists_forget();
+  // After a report nothing that the jump left behind is valid: the device's
+  // lists, the depth of the elements' sends.
+  scene_device.built = 0;
+  element_send_depth = 0;
   return 0;
 }

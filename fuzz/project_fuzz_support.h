@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/configuration.h"
+#include "core/connect.h"
 #include "core/console.h"
 #include "core/memory.h"
 #include "core/memory_fix.h"
@@ -24,7 +25,9 @@
 namespace fuzz_support {
 
 // Every report is a clean end of one input: the code on the way holds
-// nothing that needs a destructor, so the jump back leaves nothing behind.
+// nothing that needs a destructor (an element's busy count that a jump
+// leaves raised goes with the memory system), so the jump back leaves
+// nothing behind but the list of running sends, forgotten here.
 inline std::jmp_buf fatal_return;
 inline void return_from_fatal(const char*, const char*) { std::longjmp(fatal_return, 1); }
 
@@ -33,6 +36,8 @@ template <typename Step>
 int guarded(Step step) {
   if (setjmp(fatal_return) != 0) {
     fatalerror_happened = 0;
+    // The sends that the jump left are over.
+    connect_forget_walks();
     return 1;
   }
   step();

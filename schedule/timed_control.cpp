@@ -41,6 +41,33 @@ void run_deferred(std::int32_t* pending, connect_point* point, std::int32_t numb
 
 std::int32_t block_index(std::int32_t mode) { return mode == 1 ? 0 : 1; }
 
+// Moves every peer of `from` to `to`, in link order (a direct link holds
+// its peer's address + 2, a chain its peers in slots).
+void move_peers(connect_point* from, connect_point* to) {
+  while (from->is_connected()) {
+    connect_point* peer = (from->link & 2) != 0 ? reinterpret_cast<connect_point*>(from->link - 2)
+                                                : reinterpret_cast<connect_point*>(*connect_chain::first_peer(from->link));
+    from->remove_peer(peer);
+    peer->remove_peer(from);
+    peer->connect(to);
+  }
+  from->reset();
+}
+
+// A pending deferred service of the mode being left: its units wait aside.
+void park(std::int32_t* pending, connect_point* point, connect_point* parked) {
+  if (!*pending) return;
+  *pending = 0;
+  move_peers(point, parked);
+}
+
+// The units parked when this mode was left come back, with their call.
+void unpark(std::int32_t* pending, connect_point* point, connect_point* parked, std::int32_t number) {
+  if (!parked->is_connected()) return;
+  move_peers(parked, point);
+  queue_deferred(pending, number);
+}
+
 }  // namespace
 
 void timed_control_class::init() {
@@ -60,6 +87,8 @@ void timed_control_class::init() {
   second_deferred_pending = 0;
   game_mode = 0;
   for (auto& block : saved) block = timed_clock_set{0, 0.0f, 0};
+  for (auto& block : parked)
+    for (connect_point& point : block) point.init(&empty_connect_handler);
 }
 
 float timed_control_class::clamped_step(std::uint32_t now) const {
@@ -104,11 +133,15 @@ void timed_control_class::enter_mode() {
   timer_user.construct(&timed_control_class::event_connect);
   timer_user_built = 1;
   queue_retime();
+  connect_point* waiting = parked[block_index(game_mode)];
+  unpark(&deferred_pending, &deferred_point, &waiting[0], msg_run_deferred);
+  unpark(&second_deferred_pending, &second_deferred_point, &waiting[1], msg_run_deferred_2);
 }
 
 void timed_control_class::leave_mode() {
-  if (deferred_pending) run_deferred(&deferred_pending, &deferred_point, msg_run_deferred);
-  if (second_deferred_pending) run_deferred(&second_deferred_pending, &second_deferred_point, msg_run_deferred_2);
+  connect_point* waiting = parked[block_index(game_mode)];
+  park(&deferred_pending, &deferred_point, &waiting[0]);
+  park(&second_deferred_pending, &second_deferred_point, &waiting[1]);
   retime_pending = 0;
   if (timer_user_built) {
     timer_user.flush();
@@ -146,6 +179,8 @@ void timed_control_class::release() {
   // the clock outlives it.
   deferred_point.disconnect_all();
   second_deferred_point.disconnect_all();
+  for (auto& block : parked)
+    for (connect_point& point : block) point.disconnect_all();
 }
 
 void timed_control_class::set_retime_limit(float value) {

@@ -33,6 +33,10 @@ struct timed_control_class {
   connect_point second_deferred_point;
   std::int32_t game_mode;
   timed_clock_set saved[2];  // mode 1, any other mode
+  // Units whose deferred call was pending when their mode was left, by mode
+  // block (as `saved`) and service: linked back to the deferred points and
+  // called in that mode once it is entered again.
+  connect_point parked[2][2];
 
   void init();
   void step();
@@ -44,7 +48,12 @@ struct timed_control_class {
   void wake_child(connect_point* point);
   // The same service on msg_run_deferred_2.
   void wake_second_child(connect_point* point);
+  // A mode is entered: its timer user, the retime event, and the deferred
+  // calls that waited while it was left.
   void enter_mode();
+  // A mode is left: its pending deferred calls wait for it, so that no
+  // deferred call is made inside the mode switch (whose caller may be the
+  // very chain of units that asked for it, still on the stack).
   void leave_mode();
   void set_mode(std::int32_t mode);
   void release();

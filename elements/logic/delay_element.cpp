@@ -149,14 +149,20 @@ std::int32_t event_connect(timer_user_record* user, command* cmd) {
       return 0;
     case msg_event_refused:
       element_fatal(&self->head, &delay_type, "E1008", "event_connect: Tul sok egyideju esemeny erkezett !");
-    case msg_delay_on_event:
+    case msg_delay_on_event: {
+      // A target may end the delay while it is told (a "terminate" sent
+      // back): the delay stays until the send is over.
+      element_busy_scope busy(&self->head);
       self->on_pending = 0;
       element_send_text(&self->target_point, "on");
       return 0;
-    case msg_delay_off_event:
+    }
+    case msg_delay_off_event: {
+      element_busy_scope busy(&self->head);
       self->off_pending = 0;
       element_send_text(&self->target_point, "off");
       return 0;
+    }
     default:
       element_fatal(&self->head, &delay_type, "E5090", "event_connect: Nem kiertekelheto command !");
   }

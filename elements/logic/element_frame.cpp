@@ -11,8 +11,8 @@
 #include "core/project_file.h"
 #include "core/project_file_control.h"
 #include "core/report.h"
-#include "elements/logic/element_lists.h"
 #include "elements/logic/switcher.h"
+#include "shell/devices/scene_device.h"
 
 // ---- labels and reports ------------------------------------------------------
 
@@ -58,9 +58,33 @@ void element_fatal_format(game_element* element, const element_type* type, const
 
 // ---- construction and the common cases ----------------------------------------
 
+namespace {
+
+// The handler of every element's default point: the type's handler, with
+// the element held while it runs.
+std::int32_t default_entry(connect_point* point, command* cmd) {
+  game_element* element = element_of_default_point(point);
+  element_busy_scope busy(element);
+  return element->type_default(point, cmd);
+}
+
+}  // namespace
+
 void element_construct(game_element* element, const element_type* type, connect_handler default_handler) {
   element->chunk_point.init(type->chunk_handler);
-  element->default_point.init(default_handler);
+  element->default_point.init(&default_entry);
+  element->type_default = default_handler;
+  element->busy = 0;
+  element->end_pending = 0;
+}
+
+void element_hold(game_element* element) { ++element->busy; }
+
+void element_let_go(game_element* element) {
+  if (--element->busy == 0 && element->end_pending) {
+    element->end_pending = 0;
+    global_active_control.destroy_element(element);
+  }
 }
 
 void element_unlink_point(connect_point* point) {
@@ -73,7 +97,17 @@ void element_destruct(game_element* element) {
   element_unlink_point(&element->chunk_point);
 }
 
-void element_destroy(game_element* element) { global_active_control.destroy_element(element); }
+void element_destroy(game_element* element) {
+  if (element->busy == 0) {
+    global_active_control.destroy_element(element);
+    return;
+  }
+  // Ended inside its own handler: gone for its holders and its chunk now
+  // (the loader then resets the chunk record), freed when the handler ends.
+  element_unlink_point(&element->default_point);
+  element_unlink_point(&element->chunk_point);
+  element->end_pending = 1;
+}
 
 std::int32_t element_chunk_common(connect_point* point, command* cmd, const element_type* type) {
   switch (command_int(cmd, 0)) {
@@ -197,7 +231,10 @@ void element_end(game_element* element, const element_type* type) { element_rele
 
 project_file* element_begin_load(game_element* element, const element_type* type,
                                  const active_chunk_context* context) {
-  element_lists_join(&element->default_point, context->room);
+  if (context->room != nullptr)
+    scene::connect_element_list_1(&element->default_point);
+  else
+    scene::connect_element_list_2(&element->default_point);
   project_file* file = project_file_control.current;
   if (file == nullptr) element_fatal(element, type, type->codes.load_no_project_file, "chunk(load): Nincs project file !");
   return file;

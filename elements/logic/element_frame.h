@@ -19,10 +19,19 @@ struct switcher;
 constexpr int element_text_size = 260;
 
 // The head of every element: the chunk point (linked with its active chunk's
-// loader) and the default point (linked with every unit that holds it).
+// loader) and the default point (linked with every unit that holds it),
+// then the frame's own lifetime words. The default point's handler is the
+// frame's entry, which keeps the element busy while the type's handler
+// runs: an element ended inside its own send (a "terminate" sent back to
+// it, a scene dropped under it) is unlinked at once and destroyed when the
+// last of its handlers returns, so no walk over its points reads freed
+// memory.
 struct game_element {
   connect_point chunk_point;
   connect_point default_point;
+  connect_handler type_default;  // the type's default_connect
+  std::int32_t busy;             // handlers of the element now running
+  std::int32_t end_pending;      // 1: destroyed once busy is 0
 };
 
 // The E-codes of one type's common failures (null where the type has none).
@@ -76,8 +85,21 @@ inline game_element* element_of_default_point(connect_point* point) {
   return unit_of<game_element>(point, offsetof(game_element, default_point));
 }
 
-// Points of a new element's head: handlers set, unlinked.
+// Points of a new element's head: handlers set, unlinked, not busy.
 void element_construct(game_element* element, const element_type* type, connect_handler default_handler);
+
+// Keeps an element alive while one of its handlers runs (a timer user's
+// event handler; the default point's entry does this itself): its destroy
+// waits until the last such scope has closed.
+void element_hold(game_element* element);
+void element_let_go(game_element* element);
+struct element_busy_scope {
+  game_element* element;
+  explicit element_busy_scope(game_element* e) : element(e) { element_hold(e); }
+  ~element_busy_scope() { element_let_go(element); }
+  element_busy_scope(const element_busy_scope&) = delete;
+  element_busy_scope& operator=(const element_busy_scope&) = delete;
+};
 // Disconnects both points from every peer.
 void element_destruct(game_element* element);
 // Unlinks a point from every peer and gives back the chain that a point keeps
@@ -127,13 +149,17 @@ std::int32_t element_process_terminate(void* unit, command_line*) {
 }
 // msg_disconnect and msg_disconnect_release.
 void element_end(game_element* element, const element_type* type);
-// Destroys the element (active control).
+// Destroys the element (active control). While a handler of the element
+// runs, its default and chunk points are unlinked now (its holders and its
+// chunk see it gone) and the destroy follows when the last handler returns.
 void element_destroy(game_element* element);
 
 // ---- loading ---------------------------------------------------------------------
 
-// The first steps of chunk(load): join the element lists by the room test
-// and check that a project file is being loaded; returns it.
+// The first steps of chunk(load): join the scene device's element lists by
+// the room test (the first with a room: ended when the scene is dropped; the
+// second without: ended when the game stops) and check that a project file
+// is being loaded; returns it.
 project_file* element_begin_load(game_element* element, const element_type* type,
                                  const active_chunk_context* context);
 // The same for a type that keeps its place: the load context's position and

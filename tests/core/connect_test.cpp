@@ -248,6 +248,38 @@ TEST_F(ConnectTest, PointDisconnectedDuringItsOwnSendEndsTheWalk) {
   EXPECT_EQ(free_chain_blocks(), free_at_start);
 }
 
+// A handler that unlinks the sending point and links it anew (a unit told
+// to change its targets while it sends to them): the old walk ends, also
+// when the new chain takes the old one's block, and the new peers are not
+// called by it. Nested sends of other points go on.
+TEST_F(ConnectTest, PointLinkedAnewDuringItsOwnSendEndsTheOldWalk) {
+  const std::int64_t free_at_start = free_chain_blocks();
+  static peer_unit *x_unit = nullptr, *y_unit = nullptr, *inner_unit = nullptr;
+  peer_unit p("p"), a("a"), b("b"), c("c"), x("x"), y("y"), inner("inner"), d("d"), e("e");
+  x_unit = &x;
+  y_unit = &y;
+  inner_unit = &inner;
+  leaving_from = &p.point;
+  p.point.add_peer(&a.point);
+  p.point.add_peer(&b.point);
+  p.point.add_peer(&c.point);
+  inner.point.add_peer(&d.point);
+  inner.point.add_peer(&e.point);
+  a.action = [](peer_unit*) {
+    leaving_from->reset();
+    leaving_from->add_peer(&x_unit->point);
+    leaving_from->add_peer(&y_unit->point);
+    // Another point's walk inside is not touched.
+    command cmd[1] = {command_word(std::int32_t{1000})};
+    inner_unit->point.send(cmd);
+  };
+  EXPECT_EQ(delivered(p.point), (names{"a", "d", "e"}));
+  EXPECT_EQ(delivered(p.point), (names{"x", "y"}));
+  p.point.reset();
+  inner.point.reset();
+  EXPECT_EQ(free_chain_blocks(), free_at_start);
+}
+
 TEST_F(ConnectTest, SamePeerTwiceIsCalledTwiceAndRemovedOnce) {
   peer_unit p("p"), a("a"), b("b");
   p.point.add_peer(&a.point);

@@ -2,6 +2,7 @@
 // deferred calls, the clock-shift notices and the setters' limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -134,19 +135,42 @@ TEST_F(deferred_test, two_wakes_make_one_event_that_calls_both_in_link_order_aft
   EXPECT_NE(calls[2], calls[3]);
 }
 
-TEST_F(deferred_test, a_pending_deferred_call_is_made_before_a_mode_change) {
+// No deferred call is made inside a mode switch (whose caller may be the
+// chain that asked for it): a call pending in the mode that is left waits
+// until that mode is entered again, and the other mode's calls go on.
+TEST_F(deferred_test, a_call_pending_when_its_mode_is_left_is_made_when_the_mode_comes_back) {
   timed_control.wake_child(&w[0].point);
   timed_control.wake_second_child(&w[1].point);
   schedule_set_mode(game_mode::option_menu);
-  EXPECT_EQ(calls, (std::vector<int>{1, -2}));
+  EXPECT_TRUE(calls.empty());
   EXPECT_EQ(timed_control.deferred_pending, 0);
-  // The mode's timer user and retime event are new; nothing is left queued.
+  EXPECT_EQ(timed_control.deferred_point.is_connected(), 0);
+  // The mode's timer user and retime event are new; nothing else is queued.
   EXPECT_EQ(event_control.first_queued()->user, &timed_control.timer_user);
   EXPECT_EQ(event_control.first_queued()->time, 1024.0f);
   EXPECT_EQ(event_control.first_queued()->next, nullptr);
+  // A unit that asks in the menu is called there; the play's units wait.
+  timed_control.wake_child(&w[2].point);
+  frame(10);
+  EXPECT_EQ(calls, (std::vector<int>{3}));
+  frame(10);
+  EXPECT_EQ(calls.size(), 1u);
+  // Back in play both come back with their calls, made after the switch.
+  schedule_set_mode(game_mode::play);
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_EQ(timed_control.deferred_pending, 1);
+  EXPECT_EQ(timed_control.second_deferred_pending, 1);
+  frame(10);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), 1), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), -2), 1);
+  EXPECT_EQ(timed_control.deferred_pending, 0);
+  EXPECT_EQ(timed_control.deferred_point.is_connected(), 0);
+  // Nothing is parked any more: the next switches call nobody.
+  schedule_set_mode(game_mode::option_menu);
   schedule_set_mode(game_mode::play);
   frame(10);
-  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls.size(), 3u);
 }
 
 TEST_F(deferred_test, setting_the_current_mode_again_changes_nothing) {

@@ -678,6 +678,28 @@ TEST_F(scene_device_test, the_colour_scale_reads_three_values_and_takes_effect_w
   }
 }
 
+// A level's chain that sends "goto" and then opens the menu in the same
+// command: the scene is not dropped under the chain inside the mode switch;
+// the goto waits for the play and is made once the play comes back.
+TEST_F(scene_device_test, a_goto_sent_just_before_the_menu_opens_is_made_when_the_play_comes_back) {
+  tell_scene("goto level_a/start");
+  frame();
+  ASSERT_EQ(scene_device.scene_connection.is_linked(), 1);
+  auto scene_file = [] { return std::string(scene_device.scene_connection.file->name); };
+  tell_scene("goto level_b/start");
+  game_mode::set(game_mode::option_menu);
+  EXPECT_EQ(scene_file(), "level_a");
+  frame();
+  frame();
+  EXPECT_EQ(scene_file(), "level_a") << "the menu's steps do not make the play's call";
+  EXPECT_EQ(scene_device.deferred_pending, 1);
+  game_mode::set(game_mode::play);
+  EXPECT_EQ(scene_file(), "level_a");
+  frame();
+  EXPECT_EQ(scene_file(), "level_b");
+  EXPECT_EQ(scene_device.deferred_pending, 0);
+}
+
 TEST_F(scene_device_test, the_device_names_its_scene_and_its_stop_releases_the_game_long_elements) {
   char text[200] = "";
   command ask[2] = {command_word(std::int32_t{msg_identify}), command_word(text)};

@@ -11,7 +11,7 @@
 #include "core/project_file.h"
 #include "core/project_file_control.h"
 #include "elements/logic/delay_element.h"
-#include "elements/logic/element_lists.h"
+#include "shell/devices/scene_device.h"
 #include "elements/logic/selector_element.h"
 #include "elements/logic/set_element.h"
 #include "elements/logic/switcher.h"
@@ -139,8 +139,8 @@ TEST_F(Frame, WithoutParameterLinesEveryTypeKeepsItsStartValues) {
   for (const char* name : {"frame.vesk/d", "frame.vesk/s", "frame.vesk/x", "frame.vesk/c"}) deliver(name, "");
   EXPECT_TRUE(log.empty());
   // Every element is held by the second list (no room).
-  EXPECT_EQ(element_lists_count(1), 4);
-  EXPECT_EQ(element_lists_count(0), 0);
+  EXPECT_EQ(scene_list_count(1), 4);
+  EXPECT_EQ(scene_list_count(0), 0);
 }
 
 TEST_F(Frame, StrayMessagesEndInTheTypesReports) {
@@ -210,7 +210,7 @@ TEST_F(Frame, ElementsLiveWhileLinkedAndTerminateThroughTheirChunk) {
   auto* sender = unit<set_element>("frame.vesk/sender");
   ASSERT_NE(sender, nullptr);
   ASSERT_NE(element_of("frame.vesk/x"), nullptr);
-  EXPECT_EQ(element_lists_count(1), 3);
+  EXPECT_EQ(scene_list_count(1), 3);
   project_file* file = project_file_control.get_project_file("frame.vesk");
   EXPECT_EQ(get_chunk(file, 3)->state, static_cast<std::uint32_t>(chunk_state_loaded));
   // "terminate": unlinked from the sender and the list, torn down through
@@ -218,7 +218,7 @@ TEST_F(Frame, ElementsLiveWhileLinkedAndTerminateThroughTheirChunk) {
   deliver("frame.vesk/x", "terminate");
   EXPECT_EQ(element_of("frame.vesk/x"), nullptr);
   EXPECT_EQ(get_chunk(file, 3)->state, static_cast<std::uint32_t>(chunk_state_none));
-  EXPECT_EQ(element_lists_count(1), 2);
+  EXPECT_EQ(scene_list_count(1), 2);
   log.clear();
   command_line line;
   line.construct();
@@ -228,8 +228,8 @@ TEST_F(Frame, ElementsLiveWhileLinkedAndTerminateThroughTheirChunk) {
   deliver("frame.vesk/c", "calculate 5");
   deliver("frame.vesk/sender", "set m2");
   // Stopping ends every element through its chunk.
-  element_lists_stop();
-  EXPECT_EQ(element_lists_count(1), 0);
+  scene::stop();
+  EXPECT_EQ(scene_list_count(1), 0);
   EXPECT_EQ(element_of("frame.vesk/sender"), nullptr);
   EXPECT_EQ(element_of("frame.vesk/c"), nullptr);
   EXPECT_EQ(get_chunk(file, 5)->state, static_cast<std::uint32_t>(chunk_state_none));

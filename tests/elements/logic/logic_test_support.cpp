@@ -15,11 +15,11 @@
 #include "core/project_file.h"
 #include "core/project_file_control.h"
 #include "core/stopwatch.h"
-#include "elements/logic/element_lists.h"
 #include "elements/logic/elements_logic.h"
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"
 #include "shell/game_system.h"
+#include "shell/devices/scene_device.h"
 #include "tests/fake_clock.h"
 #include "tests/test_temp.h"
 
@@ -44,6 +44,7 @@ void recorder_process(game_element* element, command_line* line) {
   std::string text;
   for (std::uint32_t i = 0; i < line->length; ++i) text += line->text[i] == '\0' ? ' ' : line->text[i];
   log.emplace_back(reinterpret_cast<recorder_element*>(element)->name, text);
+  if (on_received != nullptr) on_received(log.back());
 }
 
 extern const element_type recorder_type;
@@ -177,6 +178,7 @@ std::string deliver(const std::string& full_name, const std::string& text) {
 
 void LogicFixture::SetUp() {
   log.clear();
+  on_received = nullptr;
   configuration.set_defaults();
   memory_system_init();
   if (with_scenes) {
@@ -197,11 +199,28 @@ void LogicFixture::open_registry() {
   project_file_control.init();
   project_file_control.set_search_paths(paths);
   project_file_control.set_active_describe("active description.vesk");
+  scene::init();
 }
 
 void LogicFixture::close_registry() {
-  element_lists_stop();
+  // The elements of a room end as when the scene device drops a scene, the
+  // others as when it stops.
+  command disconnect[2] = {command_word(std::int32_t{msg_disconnect}),
+                           command_word(&scene_device.first_element_point)};
+  scene_device.first_element_point.send(disconnect);
+  scene::stop();
   project_file_control.destroy();
+}
+
+int scene_list_count(int list) {
+  connect_point* point = list == 0 ? &scene_device.first_element_point : &scene_device.second_element_point;
+  if (!point->is_connected()) return 0;
+  if (point->link & 2) return 1;
+  int n = 0;
+  for (std::uintptr_t* slot = connect_chain::first_peer(point->link); slot != nullptr;
+       slot = connect_chain::next_peer(point->link, slot))
+    ++n;
+  return n;
 }
 
 void LogicFixture::TearDown() {

@@ -41,6 +41,8 @@ std::string text_level(const std::vector<std::string>& chunks);
 // What the recorders received: {recorder's chunk name, the line's text}.
 using received = std::pair<std::string, std::string>;
 inline std::vector<received> log;
+// Called by a recorder with what it received, after logging it (null: none).
+inline void (*on_received)(const received& what) = nullptr;
 
 // The element built by a chunk (null when it is not built).
 game_element* element_of(const std::string& full_name);
@@ -63,6 +65,10 @@ std::string deliver(const std::string& full_name, const std::string& text);
 // The names of the units linked to a point, as a save gathers them for the
 // project file of that name.
 std::string gathered_names(connect_point* point, const std::string& file_name);
+
+// The number of elements on the scene device's first (0) or second (1)
+// element list.
+int scene_list_count(int list);
 
 class LogicFixture : public ::testing::Test {
  protected:

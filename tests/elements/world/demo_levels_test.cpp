@@ -7,7 +7,9 @@
 #include <map>
 #include <string>
 
+#include "core/active_control.h"
 #include "core/chunk.h"
+#include "core/chain_pool.h"
 #include "elements/logic/room_window_element.h"
 #include "elements/world/simple_light_element.h"
 #include "render/texture/texture.h"
@@ -150,6 +152,109 @@ INSTANTIATE_TEST_SUITE_P(
       std::string n = info.param.file;
       return n.substr(0, n.find('.'));
     });
+
+// ---- level changes through the scene device -----------------------------------------
+
+// The units alive in the active control: every live block's class point is
+// linked with its size class's point.
+int live_units() {
+  int n = 0;
+  for (std::uint32_t i = 0; i < global_active_control.class_count; ++i) {
+    const connect_point& point = global_active_control.classes[i].class_point;
+    if (!point.is_connected()) continue;
+    if (point.link & 2) {
+      ++n;
+      continue;
+    }
+    for (std::uintptr_t* slot = connect_chain::first_peer(point.link); slot != nullptr;
+         slot = connect_chain::next_peer(point.link, slot))
+      ++n;
+  }
+  return n;
+}
+
+// The project file of the chunk that built the element on a list point.
+std::string file_of_listed(connect_point* default_point) {
+  char text[400] = "";
+  element_of_default_point(default_point)->chunk_point.identify_peers(text);
+  return text;
+}
+
+std::vector<std::string> listed_files() {
+  std::vector<std::string> files;
+  connect_point& list = scene_device.first_element_point;
+  if (!list.is_connected()) return files;
+  if (list.link & 2) return {file_of_listed(reinterpret_cast<connect_point*>(list.link - 2))};
+  for (std::uintptr_t* slot = connect_chain::first_peer(list.link); slot != nullptr;
+       slot = connect_chain::next_peer(list.link, slot))
+    files.push_back(file_of_listed(reinterpret_cast<connect_point*>(*slot)));
+  return files;
+}
+
+class DemoLevelChanges : public DemoRegistry {
+ protected:
+  // A level's chain sends "goto file/start" to the scene device; the
+  // deferred call loads the level and switches its start chunk on.
+  void go_to(const std::string& file) {
+    command_line line;
+    line.construct();
+    line.add(("goto " + file + "/start").c_str());
+    command cmd[2] = {command_word(std::int32_t{msg_command_line}), command_word(&line)};
+    scene_device.command_point.call(cmd);
+    run_for(100);
+    ASSERT_EQ(scene_device.deferred_pending, 0);
+    ASSERT_STREQ(scene_device.scene_connection.file->name, file.c_str());
+  }
+  static game_element* element_named(const char* file_name, const char* name) {
+    project_file* file = project_file_control.get_project_file(file_name);
+    std::int32_t index = 0;
+    if (file == nullptr || !file->find_chunk(&index, name)) return nullptr;
+    auto* point = static_cast<connect_point*>(file->get_chunk_object(index));
+    return point ? element_of_chunk_point(point) : nullptr;
+  }
+  static void* object_named(const char* file_name, const char* name) {
+    project_file* file = project_file_control.get_project_file(file_name);
+    std::int32_t index = 0;
+    if (file == nullptr || !file->find_chunk(&index, name)) return nullptr;
+    return file->get_chunk_object(index);
+  }
+};
+
+// Level 1, level 2, level 1 again: each drop ends every element of the
+// dropped level (none stays on the scene device's list or alive in the
+// active control), and the door elements of the new visit hold the new
+// scene's windows, which their delays open and close.
+TEST_F(DemoLevelChanges, EveryElementOfADroppedLevelEndsAndTheNewDoorsHoldTheNewWindows) {
+  go_to("level1.vesk");
+  const int level1_units = live_units();
+  EXPECT_GT(level1_units, 0);
+  auto* door = reinterpret_cast<room_window_element*>(element_named("level1.vesk", "door1_win"));
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->window, object_named("level1.vesk", "w_hall_gallery"));
+  for (const std::string& f : listed_files()) EXPECT_NE(f.find("level1.vesk"), std::string::npos) << f;
+
+  go_to("level2.vesk");
+  EXPECT_FALSE(listed_files().empty());
+  for (const std::string& f : listed_files()) EXPECT_NE(f.find("level2.vesk"), std::string::npos) << f;
+  const int level2_units = live_units();
+  run_for(10000);  // the gate's delays run on the new level's clock
+
+  go_to("level1.vesk");
+  for (const std::string& f : listed_files()) EXPECT_NE(f.find("level1.vesk"), std::string::npos) << f;
+  EXPECT_EQ(live_units(), level1_units) << "nothing of the first visit or of level 2 is left";
+  EXPECT_LT(level2_units, level1_units);
+  auto* new_door = reinterpret_cast<room_window_element*>(element_named("level1.vesk", "door1_win"));
+  ASSERT_NE(new_door, nullptr);
+  auto* window = static_cast<room_window_record*>(object_named("level1.vesk", "w_hall_gallery"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(new_door->window, window);
+  // The start chunk switched "d1" on: it opens door 1 after 4 s, "d2" closes
+  // it 4 s later.
+  run_for(4100);
+  EXPECT_EQ(window->flags & room_window_record::closed, 0u);
+  run_for(4000);
+  EXPECT_NE(window->flags & room_window_record::closed, 0u);
+}
 
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevels,
                          ::testing::Values(level_case{"level1.vesk", 37, 3, 3, 1},

@@ -29,7 +29,6 @@
 #include "core/project_file_control.h"
 #include "core/stopwatch.h"
 #include "elements/logic/element_frame.h"
-#include "elements/logic/element_lists.h"
 #include "elements/logic/elements_logic.h"
 #include "elements/world/elements_world.h"
 #include "elements/world/simple_object_element.h"
@@ -238,8 +237,6 @@ class SimpleObjectFixture : public ::testing::Test {
     command disconnect[2] = {command_word(std::int32_t{msg_disconnect}),
                              command_word(&scene_device.first_element_point)};
     scene_device.first_element_point.send(disconnect);
-    // The logic elements' own lists.
-    element_lists_stop();
     scene::stop();
     for (chunk_connect* c : held) {
       c->destroy();
