@@ -1,0 +1,61 @@
+// Small vector helpers of the collision tests, by value. Internal to
+// physics/collision/.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/memory_simple.h"
+#include "core/vector.h"
+#include "render/scene/static_model_list.h"
+
+namespace collision_math {
+
+inline vector add(const vector& a, const vector& b) { return vector{a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline vector sub(const vector& a, const vector& b) { return vector{a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline vector mul(const vector& a, float k) { return vector{a.x * k, a.y * k, a.z * k}; }
+inline vector neg(const vector& a) { return vector{-a.x, -a.y, -a.z}; }
+inline float dot(const vector& a, const vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float len2(const vector& a) { return dot(a, a); }
+inline vector cross(const vector& a, const vector& b) {
+  return vector{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline bool is_zero(const vector& a) { return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f; }
+// (p - q) . n
+inline float plane_distance(const vector& p, const vector& q, const vector& n) { return dot(sub(p, q), n); }
+inline float plane_distance(const vector& p, const static_model_face& f) {
+  return plane_distance(p, f.plane_point, f.normal);
+}
+// The foot of the perpendicular from p on the line through q along d.
+inline vector foot(const vector& p, const vector& d, const vector& q) {
+  const float dd = len2(d);
+  if (dd == 0.0f) return q;
+  return add(q, mul(d, dot(sub(p, q), d) / dd));
+}
+
+// The edge k of a face runs from corner k to corner k + 1 (the last back to
+// the first); a triangle's repeated corner gives an edge of no length, and
+// the side planes of a single face have corners of -1: neither is an edge.
+inline bool edge_of(const static_model_face& f, int k, std::int32_t* from, std::int32_t* to) {
+  *from = f.corners[k];
+  *to = f.corners[(k + 1) & 3];
+  return *from >= 0 && *to >= 0 && *from != *to;
+}
+// 3 neighbours for a triangle (its fourth corner repeats the third), else 4.
+inline int neighbour_count(const static_model_face& f) { return f.corners[3] == f.corners[2] ? 3 : 4; }
+
+// A mark of the scratch memory, given back when the scope ends.
+struct scratch_scope {
+  memory_simple* memory;
+  char* mark;
+  explicit scratch_scope(memory_simple* m) : memory(m) { m->get_mark(&mark); }
+  ~scratch_scope() { memory->free_to_mark(mark); }
+  scratch_scope(const scratch_scope&) = delete;
+  scratch_scope& operator=(const scratch_scope&) = delete;
+  template <typename T>
+  T* take(std::int32_t count) {
+    return static_cast<T*>(memory->create(std::int32_t(sizeof(T)) * (count > 0 ? count : 1)));
+  }
+};
+
+}  // namespace collision_math
