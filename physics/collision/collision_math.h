@@ -44,18 +44,37 @@ inline bool edge_of(const static_model_face& f, int k, std::int32_t* from, std::
 // 3 neighbours for a triangle (its fourth corner repeats the third), else 4.
 inline int neighbour_count(const static_model_face& f) { return f.corners[3] == f.corners[2] ? 3 : 4; }
 
-// A mark of the scratch memory, given back when the scope ends.
-struct scratch_scope {
-  memory_simple* memory;
-  char* mark;
-  explicit scratch_scope(memory_simple* m) : memory(m) { m->get_mark(&mark); }
-  ~scratch_scope() { memory->free_to_mark(mark); }
+// Temporary arrays of one test: small ones on the stack, larger ones from
+// the scratch memory after a mark that is given back when the scope ends.
+class scratch_scope {
+ public:
+  explicit scratch_scope(memory_simple* m) : memory_(m) {}
+  ~scratch_scope() {
+    if (marked_) memory_->free_to_mark(mark_);
+  }
   scratch_scope(const scratch_scope&) = delete;
   scratch_scope& operator=(const scratch_scope&) = delete;
   template <typename T>
   T* take(std::int32_t count) {
-    return static_cast<T*>(memory->create(std::int32_t(sizeof(T)) * (count > 0 ? count : 1)));
+    const std::size_t size = (sizeof(T) * std::size_t(count > 0 ? count : 1) + 15) & ~std::size_t(15);
+    if (used_ + size <= sizeof(local_)) {
+      T* p = reinterpret_cast<T*>(local_ + used_);
+      used_ += size;
+      return p;
+    }
+    if (!marked_) {
+      memory_->get_mark(&mark_);
+      marked_ = true;
+    }
+    return static_cast<T*>(memory_->create(std::int32_t(size)));
   }
+
+ private:
+  memory_simple* memory_;
+  char* mark_ = nullptr;
+  bool marked_ = false;
+  std::size_t used_ = 0;
+  alignas(16) unsigned char local_[2048];
 };
 
 }  // namespace collision_math

@@ -194,10 +194,15 @@ std::uint32_t detect_sphere_sphere(float radius_a, float radius_b, collision_res
   float f = k / dd - std::sqrt(disc / dd);
   if (f > 1.0f) return 0;
   if (f < 0.0f) f = 0.0f;
+  // The normal from A's centre to B's at the touch, and its length as the
+  // plane value: made unit here at once (the plane value becomes 1).
+  const vector between = add(p, mul(d, f));
+  const float length = std::sqrt(len2(between));
+  if (!(length > 0.0f)) return 0;
   w.hit.fraction = f;
-  w.hit.unit_normal = 0;
-  w.hit.normal = add(p, mul(d, f));
-  w.hit.plane_value = std::sqrt(len2(w.hit.normal));
+  w.hit.unit_normal = 1;
+  w.hit.normal = mul(between, 1.0f / length);
+  w.hit.plane_value = length / length;
   return finish_detect(&w, r);
 }
 
