@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/vector.h"
@@ -44,11 +45,39 @@ struct part_spec {
   std::int32_t material = 0;
 };
 
+struct world_part {
+  std::vector<dvec> points;
+  std::vector<std::vector<int>> faces;  // outward winding
+  std::vector<dvec> normals;
+  std::vector<std::pair<int, int>> edges;  // each once
+  std::vector<dvec> directions;            // of the edges, parallel ones once
+};
+
+inline world_part placed(const part_spec& s, dvec position) {
+  world_part w;
+  for (const dvec& v : s.points) w.points.push_back(v + position);
+  w.faces = s.faces;
+  for (const auto& f : w.faces) {
+    w.normals.push_back(unit(cross(w.points[f[1]] - w.points[f[0]], w.points[f[2]] - w.points[f[0]])));
+    for (std::size_t k = 0; k < f.size(); ++k) {
+      const int a = std::min(f[k], f[(k + 1) % f.size()]), b = std::max(f[k], f[(k + 1) % f.size()]);
+      if (std::find(w.edges.begin(), w.edges.end(), std::pair{a, b}) != w.edges.end()) continue;
+      w.edges.emplace_back(a, b);
+      const dvec d = unit(w.points[b] - w.points[a]);
+      bool known = false;
+      for (const dvec& e : w.directions) known = known || norm(cross(d, e)) < 1e-9;
+      if (!known) w.directions.push_back(d);
+    }
+  }
+  return w;
+}
+
 // A model owning its arrays, laid out as the model lists are.
 class convex_model {
  public:
   static_model_list list{};
   std::vector<part_spec> parts;  // the faces turned outward
+  std::vector<world_part> world;  // the parts for the oracle, the body at the origin
 
   explicit convex_model(std::vector<part_spec> specs) : parts(std::move(specs)) {
     entries_.resize(parts.size());
@@ -100,6 +129,7 @@ class convex_model {
       e.material = s.material;
       for (const dvec& v : s.points) far = std::max(far, float(norm(v)));
     }
+    for (const part_spec& s : parts) world.push_back(placed(s, {}));
     list.entry_count = std::int32_t(parts.size());
     list.entries = entries_.data();
     list.all_single = 0;
@@ -145,20 +175,6 @@ inline std::array<dvec, 3> random_axes(std::mt19937& rng) {
 }
 
 // ---- the oracle, in the world frame
-
-struct world_part {
-  std::vector<dvec> points;
-  std::vector<std::vector<int>> faces;  // outward winding
-  std::vector<dvec> normals;
-};
-
-inline world_part placed(const part_spec& s, dvec position) {
-  world_part w;
-  for (const dvec& v : s.points) w.points.push_back(v + position);
-  w.faces = s.faces;
-  for (const auto& f : w.faces) w.normals.push_back(unit(cross(w.points[f[1]] - w.points[f[0]], w.points[f[2]] - w.points[f[0]])));
-  return w;
-}
 
 inline dvec closest_on_segment(dvec p, dvec a, dvec b) {
   const dvec e = b - a;
@@ -266,65 +282,68 @@ inline contact_feature part_point(const world_part& w, dvec p, double margin) {
 }
 
 // Separating axes: faces of both, crosses of their edges.
-inline bool parts_overlap(const world_part& a, const world_part& b) {
+// b's points are taken moved by off.
+inline bool parts_overlap(const world_part& a, const world_part& b, dvec off = {}) {
   auto separated_on = [&](dvec axis) {
     if (dot(axis, axis) < 1e-20) return false;
     double amin = 1e300, amax = -1e300, bmin = 1e300, bmax = -1e300;
     for (const dvec& v : a.points) amin = std::min(amin, dot(v, axis)), amax = std::max(amax, dot(v, axis));
     for (const dvec& v : b.points) bmin = std::min(bmin, dot(v, axis)), bmax = std::max(bmax, dot(v, axis));
+    const double shift = dot(off, axis);
+    bmin += shift;
+    bmax += shift;
     return amax < bmin || bmax < amin;
   };
   for (const dvec& n : a.normals)
     if (separated_on(n)) return false;
   for (const dvec& n : b.normals)
     if (separated_on(n)) return false;
-  auto edges = [](const world_part& w) {
-    std::vector<dvec> out;
-    for (const auto& f : w.faces)
-      for (std::size_t k = 0; k < f.size(); ++k) out.push_back(w.points[f[(k + 1) % f.size()]] - w.points[f[k]]);
-    return out;
-  };
-  for (const dvec& ea : edges(a))
-    for (const dvec& eb : edges(b))
+  for (const dvec& ea : a.directions)
+    for (const dvec& eb : b.directions)
       if (separated_on(cross(ea, eb))) return false;
   return true;
 }
 
-inline contact_feature part_part(const world_part& a, const world_part& b, double margin) {
+// The distance of part a and part b moved by off, by their features.
+inline contact_feature part_part(const world_part& a, const world_part& b, dvec off, double margin) {
   contact_feature c;
-  if (parts_overlap(a, b)) {
+  if (parts_overlap(a, b, off)) {
     c.distance = 0;
     return c;
   }
-  for (int side = 0; side < 2; ++side) {
-    const world_part& pts = side == 0 ? a : b;
-    const world_part& fcs = side == 0 ? b : a;
-    for (const dvec& p : pts.points)
-      for (std::size_t i = 0; i < fcs.faces.size(); ++i) {
-        double inside;
-        const dvec q = closest_on_face(fcs, int(i), p, &inside);
-        const double d = norm(p - q);
-        if (d < c.distance) {
-          c.distance = d;
-          c.normal = side == 0 ? unit(q - p) : unit(p - q);
-          c.clean = inside > margin;
-        }
+  for (const dvec& v : a.points)
+    for (std::size_t i = 0; i < b.faces.size(); ++i) {
+      double inside;
+      const dvec p = v - off;
+      const dvec q = closest_on_face(b, int(i), p, &inside);
+      if (norm(p - q) < c.distance) {
+        c.distance = norm(p - q);
+        c.normal = unit(q - p);
+        c.clean = inside > margin;
       }
-  }
-  for (const auto& fa : a.faces)
-    for (std::size_t k = 0; k < fa.size(); ++k)
-      for (const auto& fb : b.faces)
-        for (std::size_t m = 0; m < fb.size(); ++m) {
-          dvec ca, cb;
-          closest_segments(a.points[fa[k]], a.points[fa[(k + 1) % fa.size()]], b.points[fb[m]],
-                           b.points[fb[(m + 1) % fb.size()]], &ca, &cb);
-          const double d = norm(cb - ca);
-          if (d < c.distance - 1e-12) {
-            c.distance = d;
-            c.normal = unit(cb - ca);
-            c.clean = false;
-          }
-        }
+    }
+  for (const dvec& v : b.points)
+    for (std::size_t i = 0; i < a.faces.size(); ++i) {
+      double inside;
+      const dvec p = v + off;
+      const dvec q = closest_on_face(a, int(i), p, &inside);
+      if (norm(p - q) < c.distance) {
+        c.distance = norm(p - q);
+        c.normal = unit(p - q);
+        c.clean = inside > margin;
+      }
+    }
+  for (const auto& [a0, a1] : a.edges)
+    for (const auto& [b0, b1] : b.edges) {
+      dvec ca, cb;
+      closest_segments(a.points[a0], a.points[a1], b.points[b0] + off, b.points[b1] + off, &ca, &cb);
+      const double d = norm(cb - ca);
+      if (d < c.distance - 1e-12) {
+        c.distance = d;
+        c.normal = unit(cb - ca);
+        c.clean = false;
+      }
+    }
   return c;
 }
 
@@ -349,16 +368,16 @@ inline contact_feature distance_at(const oracle_shape& a, dvec pa, const oracle_
   if (a.sphere || b.sphere) {
     const oracle_shape& m = a.sphere ? b : a;
     const dvec pm = a.sphere ? pb : pa, ps = a.sphere ? pa : pb;
-    for (const part_spec& p : m.model->parts) {
-      contact_feature c = part_point(placed(p, pm), ps, margin);
+    for (const world_part& w : m.model->world) {
+      contact_feature c = part_point(w, ps - pm, margin);
       if (a.sphere) c.normal = c.normal * -1.0;
       if (c.distance < best.distance) best = c;
     }
     return best;
   }
-  for (const part_spec& p : a.model->parts)
-    for (const part_spec& q : b.model->parts) {
-      const contact_feature c = part_part(placed(p, pa), placed(q, pb), margin);
+  for (const world_part& p : a.model->world)
+    for (const world_part& q : b.model->world) {
+      const contact_feature c = part_part(p, q, pb - pa, margin);
       if (c.distance < best.distance) best = c;
     }
   return best;
