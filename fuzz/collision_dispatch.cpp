@@ -90,12 +90,17 @@ bool finite(float f) { return std::isfinite(f); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   reader in{data, size};
-  configuration.set_defaults();
-  memory_system_init();
-  scratch_arena arena{};
-  arena.build();
-  char* mark;
-  arena.memory.get_mark(&mark);
+  // The memory system and the arena once for the run: every question must
+  // leave the arena at its mark.
+  static scratch_arena arena{};
+  static char* mark = [] {
+    configuration.set_defaults();
+    memory_system_init();
+    arena.build();
+    char* m;
+    arena.memory.get_mark(&m);
+    return m;
+  }();
   {
     const shape a = read_shape(in), b = read_shape(in);
     const movement_record ra = read_path(in), rb = read_path(in);
@@ -130,7 +135,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(now == mark);
     }
   }
-  arena.release();
-  memory_system_exit();
   return 0;
 }
