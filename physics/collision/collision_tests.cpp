@@ -90,26 +90,17 @@ std::uint32_t sweep_window::init(const movement_record* a, const movement_record
   edges_begin = edges_write = edges_end = nullptr;
   scratch = nullptr;
   hit.init();
-  set_parts(nullptr, nullptr);
+  a_part_start = a_start;
+  a_part_end = a_end;
+  b_part_start = b_start;
+  b_part_end = b_end;
+  relative_start = sub(b_start, a_start);
+  relative_end = sub(b_end, a_end);
+  relative_displacement = sub(relative_end, relative_start);
   return 1;
 }
 
 std::uint32_t sweep_window::is_still() const { return is_zero(relative_displacement) ? 1 : 0; }
-
-void sweep_window::set_parts(const static_model_entry* a, const static_model_entry* b) {
-  part_a = a;
-  part_b = b;
-  const vector zero{0.0f, 0.0f, 0.0f};
-  const vector& oa = a ? a->centre : zero;
-  const vector& ob = b ? b->centre : zero;
-  a_part_start = add(a_start, oa);
-  a_part_end = add(a_end, oa);
-  b_part_start = add(b_start, ob);
-  b_part_end = add(b_end, ob);
-  relative_start = sub(b_part_start, a_part_start);
-  relative_end = sub(b_part_end, a_part_end);
-  relative_displacement = sub(relative_end, relative_start);
-}
 
 void sweep_window::reverse() {
   const float t = start_time;
@@ -382,9 +373,10 @@ void sphere_edge_sweep(sweep_window* w) {
       const float disc = rr - len2(sub(fp, w->relative_start));
       if (disc < -t) continue;
       const float q = disc > 0.0f ? std::sqrt(disc) : 0.0f;
-      vector m;
       const vector ce = cross(c, e);
-      if (!vector::normalise(&m, &ce)) continue;
+      const float ce_length = std::sqrt(len2(ce));
+      if (!(ce_length > 0.0f)) continue;
+      const vector m = mul(ce, 1.0f / ce_length);
       const vector g = sub(fp, mul(m, q));
       const float rate = dot(motion, m);
       const float y = dot(sub(g, a), m);

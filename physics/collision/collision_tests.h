@@ -121,7 +121,22 @@ struct sweep_window {
   std::uint32_t is_still() const;
   // Part positions from the body positions plus the parts' centre offsets
   // (a null part adds nothing), and the relative positions from them.
-  void set_parts(const static_model_entry* a, const static_model_entry* b);
+  void set_parts(const static_model_entry* a, const static_model_entry* b) {
+    part_a = a;
+    part_b = b;
+    const vector zero{0.0f, 0.0f, 0.0f};
+    const vector& oa = a ? a->centre : zero;
+    const vector& ob = b ? b->centre : zero;
+    a_part_start = vector{a_start.x + oa.x, a_start.y + oa.y, a_start.z + oa.z};
+    a_part_end = vector{a_end.x + oa.x, a_end.y + oa.y, a_end.z + oa.z};
+    b_part_start = vector{b_start.x + ob.x, b_start.y + ob.y, b_start.z + ob.z};
+    b_part_end = vector{b_end.x + ob.x, b_end.y + ob.y, b_end.z + ob.z};
+    relative_start = vector{b_part_start.x - a_part_start.x, b_part_start.y - a_part_start.y,
+                            b_part_start.z - a_part_start.z};
+    relative_end = vector{b_part_end.x - a_part_end.x, b_part_end.y - a_part_end.y, b_part_end.z - a_part_end.z};
+    relative_displacement = vector{relative_end.x - relative_start.x, relative_end.y - relative_start.y,
+                                   relative_end.z - relative_start.z};
+  }
   // Start and end exchanged: times, positions, the displacement negated.
   void reverse();
 };

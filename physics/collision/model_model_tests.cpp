@@ -151,7 +151,7 @@ bool in_front_of_any(const static_model_entry* part, const vector& x, float skin
 // against the fixed edge E of `own`, whose faces' tables give the heights
 // of e's points. Returns the fraction, or a negative value for none;
 // *touch gets the touch point in own's frame.
-float edge_against_edge(const collision_edge& fixed, const collision_edge& moving, const vector& offset,
+[[gnu::always_inline]] inline float edge_against_edge(const collision_edge& fixed, const collision_edge& moving, const vector& offset,
                         const vector& motion, const static_model_entry* own, float skin, float t, float best,
                         vector* touch) {
   const vector& nf = fixed.face->normal;
