@@ -64,6 +64,16 @@ TEST(SensorSelectors, LinesOfWords) {
     EXPECT_EQ(category, r.category);
     EXPECT_EQ(mask, r.mask);
   }
+  // Each word alone: its selector's category and mask.
+  for (std::int32_t i = 0; sensor_selector_words[i].word; ++i) {
+    const keyword_entry& w = sensor_selector_words[i];
+    SCOPED_TRACE(w.word);
+    std::int32_t category = 99, mask = 99;
+    EXPECT_EQ(read_line(w.word, &category, &mask), 1u);
+    EXPECT_EQ(category, sensor_get_category(std::int32_t(w.value)));
+    EXPECT_EQ(mask, sensor_get_mask(std::int32_t(w.value)));
+    EXPECT_EQ(i / 2 + (w.value > 11 ? 1 : 0), std::int32_t(w.value)) << "long word, then short, in selector order";
+  }
   // Selector 11 (category 4, mask 1) exists but no word names it.
   std::int32_t index;
   EXPECT_EQ(keyword_table::find_value(&index, sensor_selector_words, 11), 0);
