@@ -78,15 +78,12 @@ struct collision_face_info {
   float inverse;  // 0 with a speed of exactly 0
 };
 
-// An edge between two faces of the recording part.
+// An edge between two faces of the recording part, by indexes within it
+// (so that an edge list stays as small as on a 32-bit build).
 struct collision_edge {
-  const static_model_face* face;
-  const static_model_face* neighbour;
-  const collision_face_info* face_info;
-  const collision_face_info* neighbour_info;
-  const vector* start;
-  const vector* end;
-  vector edge;  // end - start
+  std::int32_t face, neighbour;  // the two faces that share the edge
+  std::int32_t start, end;       // vertex indexes
+  vector edge;                   // end - start
 };
 
 // The working record of one test: the common window of the two paths and

@@ -134,8 +134,7 @@ collision_edge* record_edges(collision_edge* out, const static_model_entry* part
       if (gi >= fi && table[gi].speed < 0.0f) continue;
       std::int32_t from, to;
       if (!edge_of(f, k, &from, &to)) continue;
-      *out++ = collision_edge{&f, &g, &table[fi], &table[gi], &part->vertices[from], &part->vertices[to],
-                              sub(part->vertices[to], part->vertices[from])};
+      *out++ = collision_edge{fi, gi, from, to, sub(part->vertices[to], part->vertices[from])};
     }
   }
   return out;
@@ -151,19 +150,29 @@ bool in_front_of_any(const static_model_entry* part, const vector& x, float skin
 // against the fixed edge E of `own`, whose faces' tables give the heights
 // of e's points. Returns the fraction, or a negative value for none;
 // *touch gets the touch point in own's frame.
-[[gnu::always_inline]] inline float edge_against_edge(const collision_edge& fixed, const collision_edge& moving, const vector& offset,
-                        const vector& motion, const static_model_entry* own, float skin, float t, float best,
-                        vector* touch) {
-  const vector& nf = fixed.face->normal;
-  const vector& ng = fixed.neighbour->normal;
+// The edges of one part with the part and its face table.
+struct edge_side {
+  const static_model_entry* part;
+  const collision_face_info* table;
+};
+
+[[gnu::always_inline]] inline float edge_against_edge(const collision_edge& fixed, const edge_side& own,
+                                                      const collision_edge& moving, const edge_side& other,
+                                                      const vector& offset, const vector& motion, float skin, float t,
+                                                      float best, vector* touch) {
+  const vector& nf = own.part->faces[fixed.face].normal;
+  const vector& ng = own.part->faces[fixed.neighbour].normal;
+  const collision_face_info& face_info = own.table[fixed.face];
+  const collision_face_info& neighbour_info = own.table[fixed.neighbour];
   const float cf = dot(moving.edge, nf), cg = dot(moving.edge, ng);
   if ((cf >= t && cg >= t) || (cf < -t && cg < -t)) return -1.0f;
-  const float ch = dot(fixed.edge, moving.face->normal), ci = dot(fixed.edge, moving.neighbour->normal);
+  const float ch = dot(fixed.edge, other.part->faces[moving.face].normal);
+  const float ci = dot(fixed.edge, other.part->faces[moving.neighbour].normal);
   if ((ch >= t && ci >= t) || (ch < -t && ci < -t)) return -1.0f;
-  const vector& s0 = *moving.start;
-  const float p = dot(s0, nf) + fixed.face_info->distance;
-  const float q = dot(s0, ng) + fixed.neighbour_info->distance;
-  float den = cg * fixed.face_info->speed - cf * fixed.neighbour_info->speed;
+  const vector& s0 = other.part->vertices[moving.start];
+  const float p = dot(s0, nf) + face_info.distance;
+  const float q = dot(s0, ng) + neighbour_info.distance;
+  float den = cg * face_info.speed - cf * neighbour_info.speed;
   if (den == 0.0f) den = 1e-8f;
   if (((q + t) * cf - (p + t) * cg) / den < 0.0f) return -1.0f;
   float time = (q * cf - p * cg) / den;
@@ -172,14 +181,14 @@ bool in_front_of_any(const static_model_entry* part, const vector& x, float skin
   float u;
   if (std::fabs(cf) <= t) {
     if (std::fabs(cg) <= t) return -1.0f;
-    u = -(time * fixed.neighbour_info->speed + q) / cg;
+    u = -(time * neighbour_info.speed + q) / cg;
   } else {
-    u = -(time * fixed.face_info->speed + p) / cf;
+    u = -(time * face_info.speed + p) / cf;
   }
   if (!(u >= 0.0f && u <= 1.0f)) return -1.0f;
   const vector x = add(add(s0, mul(moving.edge, u)), add(offset, mul(motion, time)));
-  if (in_front_of_any(own, x, skin, t)) return -1.0f;
-  const float along = dot(sub(x, *fixed.start), fixed.edge);
+  if (in_front_of_any(own.part, x, skin, t)) return -1.0f;
+  const float along = dot(sub(x, own.part->vertices[fixed.start]), fixed.edge);
   if (!(along >= 0.0f && along <= len2(fixed.edge))) return -1.0f;
   *touch = x;
   return time;
@@ -192,13 +201,14 @@ void edge_edge_sweep(sweep_window* w, collision_edge* recorded_end) {
   scratch_scope scope(w->scratch);
   auto* tested = scope.take<collision_edge>(4 * b->face_count);
   collision_edge* tested_end = record_edges(tested, b, w->table_b);
+  const edge_side side_a{a, w->table_a}, side_b{b, w->table_b};
   const vector back = neg(w->relative_start);
   const vector back_motion = neg(w->relative_displacement);
   for (collision_edge* e = tested; e != tested_end; ++e) {
     for (collision_edge* ea = w->edges_begin; ea != recorded_end; ++ea) {
       vector x;
-      const float time = edge_against_edge(*ea, *e, w->relative_start, w->relative_displacement, a, w->skin, t,
-                                           w->hit.fraction, &x);
+      const float time = edge_against_edge(*ea, side_a, *e, side_b, w->relative_start, w->relative_displacement,
+                                           w->skin, t, w->hit.fraction, &x);
       if (time >= 0.0f) {
         if (w->mode == sweep_window::time_only) {
           w->hit.fraction = time;
@@ -236,7 +246,8 @@ void edge_edge_sweep(sweep_window* w, collision_edge* recorded_end) {
       }
       if (w->mode == sweep_window::time_only) {
         // The mirror: A's edge moving against B's, in B's frame.
-        const float mirror = edge_against_edge(*e, *ea, back, back_motion, b, w->skin, t, w->hit.fraction, &x);
+        const float mirror =
+            edge_against_edge(*e, side_b, *ea, side_a, back, back_motion, w->skin, t, w->hit.fraction, &x);
         if (mirror >= 0.0f) {
           w->hit.fraction = mirror;
           w->hit.material_a = std::uint32_t(a->material);

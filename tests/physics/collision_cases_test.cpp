@@ -497,3 +497,55 @@ TEST_F(SingleFace, SeenFromItsBackItIsNotThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A prism of 150 sides (446 faces): its face tables, flags and edge lists
+// no longer fit on the stack and come from the scratch arena, which the
+// fixture finds back at its mark.
+TEST_F(CollisionCases, LargePartUsesTheScratchArena) {
+  part_spec prism;
+  const int n = 150;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * M_PI * i / n;
+    prism.points.push_back({1.5 * std::cos(a), 1.5 * std::sin(a), -1.0});
+    prism.points.push_back({1.5 * std::cos(a), 1.5 * std::sin(a), 1.0});
+  }
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    prism.faces.push_back({2 * i, 2 * j, 2 * j + 1, 2 * i + 1});
+  }
+  for (int i = 1; i + 1 < n; ++i) {
+    prism.faces.push_back({0, 2 * (i + 1), 2 * i});
+    prism.faces.push_back({1, 2 * i + 1, 2 * (i + 1) + 1});
+  }
+  convex_model big(std::vector<part_spec>{prism});
+  ASSERT_EQ(big.list.entries[0].face_count, 446);
+  auto box = cube(0.5);
+  const float r = 0.5f;
+  const movement_record a = resting_record({0, 0, 0}, 0, 10);
+  const movement_record down = moving_record({0.2f, 0.1f, 4}, {0.2f, 0.1f, 0}, 0, 10);
+  const movement_record side = moving_record({5, 0, 0}, {0, 0, 0}, 0, 10);
+  collision_result hit{&a, &down, -1, {}, 0, 0, 0};
+  ASSERT_EQ(collision_detect(collision_kind::model, &big.list, collision_kind::sphere, &r, &hit, &setup), 1u);
+  EXPECT_NEAR(hit.time, 10.0f * 2.5f / 4.0f, 1e-3) << "the sphere on the top cap";
+  EXPECT_NEAR(hit.normal.z, 1.0f, 1e-4);
+  hit = {&a, &side, -1, {}, 0, 0, 0};
+  ASSERT_EQ(collision_detect(collision_kind::model, &big.list, collision_kind::model, &box->list, &hit, &setup), 1u);
+  // The box's face meets the prism's upright edge at x = 1.5: edge against
+  // edge, from a gap of T down to none.
+  EXPECT_GE(hit.time, 10.0f * (5.0f - 2.1f) / 5.0f - 1e-3);
+  EXPECT_LE(hit.time, 10.0f * (5.0f - 2.0f) / 5.0f + 1e-3);
+  EXPECT_NEAR(hit.normal.x, 1.0f, 1e-3);
+  step_result s{&a, &side, -1};
+  ASSERT_EQ(step_in_detect(collision_kind::model, &big.list, collision_kind::model, &box->list, &s, &setup), 1u);
+  EXPECT_GE(s.time, 10.0f * (5.0f - 2.5f) / 5.0f - 1e-3) << "the skin 0.4 and the band T";
+  EXPECT_LE(s.time, 10.0f * (5.0f - 2.4f) / 5.0f + 1e-3);
+  const vector o{0, 0, 0}, near{2.4f, 0, 0}, far{2.6f, 0, 0};
+  EXPECT_EQ(collision_detect_in_moment(collision_kind::model, &big.list, &o, collision_kind::model, &box->list, &near, &setup), 0u);
+  EXPECT_EQ(collision_detect_in_moment(collision_kind::model, &big.list, &o, collision_kind::model, &box->list, &far, &setup), 0u);
+  const vector inside{1.9f, 0, 0};
+  EXPECT_EQ(collision_detect_in_moment(collision_kind::model, &big.list, &o, collision_kind::model, &box->list, &inside, &setup), 1u);
+}
+
+}  // namespace
