@@ -108,6 +108,12 @@ TEST_F(CollisionCases, HitCountsInAHalfOpenWindowAndOnlyWhenStrictlyEarlier) {
   EXPECT_NEAR(r.normal.x, 1.0f, 1e-5);
   EXPECT_EQ(r.material_a, 9u);
   EXPECT_EQ(r.material_b, 0u);
+  // A sphere of radius 0 is passed on as it is: a point meets the face.
+  const float point = 0.0f;
+  r = {&sphere, &still, 0, {}, 0, 0, 0};
+  ASSERT_EQ(collision_detect(collision_kind::sphere, &point, collision_kind::model, &box->list, &r, &setup), 1u);
+  EXPECT_NEAR(r.time, 8.0f, 1e-4);
+  EXPECT_NEAR(r.normal.x, -1.0f, 1e-5) << "from the point towards the box";
   // Two parts in one place, materials 1 and 2: the second part's touch at
   // the same fraction does not replace the first's.
   convex_model twice(std::vector<part_spec>{box_part({1, 1, 1}, identity_axes(), {0, 0, 0}, 1),
