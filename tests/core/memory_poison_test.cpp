@@ -40,7 +40,10 @@ struct checking_parent {
   int given_back = 0;
   int given_back_poisoned = 0;
 
-  void init() { child_point.init(&checking_parent::handler); }
+  void init() {
+    child_point.init(&checking_parent::handler);
+    current = this;
+  }
   bool held_blocks_clean() const {
     for (const auto& [block, size] : held)
       if (!none_poisoned(block, std::size_t(size))) return false;
@@ -50,8 +53,9 @@ struct checking_parent {
     for (const auto& [block, size] : held) global_memory.release_piece(block);
     held.clear();
   }
-  static std::int32_t handler(connect_point* point, command* cmd) {
-    auto* self = unit_of<checking_parent>(point, offsetof(checking_parent, child_point));
+  static inline checking_parent* current = nullptr;  // the map makes offsetof unsafe here
+  static std::int32_t handler(connect_point*, command* cmd) {
+    checking_parent* self = current;
     if (command_int(cmd, 0) == msg_memory_allocate) {
       void* block = global_memory.allocate(command_int(cmd, 1));
       self->held[block] = command_int(cmd, 1);
