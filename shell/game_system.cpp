@@ -32,6 +32,7 @@ void game_system_give_blocks_back(memory_fix* pool) {
   memory_fix_block* block = pool->handle.blocks;
   while (block != nullptr) {
     memory_fix_block* next = block->next;
+    memory_unpoison(block, block->size);
     memory_give_parent(&pool->parent_point, block);
     block = next;
   }

@@ -29,7 +29,7 @@ using vesk_test::fake_tick;
 // Free pieces of a fixed-size pool.
 inline std::size_t free_pieces(const memory_fix& pool) {
   std::size_t n = 0;
-  for (void* p = pool.handle.free_list; p != nullptr; p = *static_cast<void**>(p)) ++n;
+  for (void* p = pool.handle.free_list; p != nullptr; p = memory_fix::next_free(p)) ++n;
   return n;
 }
 
