@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Makes the demo's screenshots in docs/screenshots/ again: the program itself
 # (vesk_scripted: vesk with a script of keys and screenshots) runs headless
-# on a copy of demo/ (the game saves its user file into the copy's "game/"),
-# writes its screenshots (".raw" and ".bif"), and convert turns them into
-# PNG.
+# on demo/ (its user file goes into a user folder of the run's own,
+# VESK_USER_DIR), writes its screenshots (".raw" and ".bif"), and convert
+# turns them into PNG.
 #
 #   tools/demo/screenshots.sh [BUILD_FOLDER]     (default: build)
 #
 # Each run is one row of RUNS: a name, the game folder it runs on ("demo",
 # or "view SCENE CAMERA LOOK" for a folder whose start shows that scene from
-# that camera place, see view.py), the script's steps, separated by ";",
+# that camera place, see view.py, made in a copy of demo/), the script's
+# steps, separated by ";",
 # and a text that the run's console must hold (may be empty). A step
 # "shot NAME" writes docs/screenshots/NAME.png. The demo's quit keys
 # (quit_keys) end each run, which must end with exit code 0.
@@ -44,15 +45,16 @@ trap 'rm -rf "$work"' EXIT
 status=0
 for row in "${RUNS[@]}"; do
   IFS='|' read -r name folder steps expected <<<"$row"
-  game="$work/game_$name"
-  mkdir -p "$game"
-  cp -r "$VESK_ROOT/demo/." "$game/"
+  game="$VESK_ROOT/demo"
   if [ "$folder" != demo ]; then
+    game="$work/game_$name"
+    mkdir -p "$game"
+    cp -r "$VESK_ROOT/demo/." "$game/"
     read -r _ scene camera look <<<"$folder"
     python3 "$VESK_ROOT/tools/demo/view.py" "$game" "$scene" "$camera" "$look"
   fi
   { tr ';' '\n' <<<"$steps" | sed "s|^ *shot |shot $work/shot_|"; echo "key $quit_keys"; } >"$work/$name.script"
-  if (cd "$game" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  if (cd "$game" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VESK_USER_DIR="$work/user_$name" \
         "$build/vesk_scripted" "$work/$name.script") >"$work/$name.log" 2>&1; then
     if [ -n "$expected" ] && ! grep -qF -- "$expected" "$work/$name.log"; then
       echo "$name: FAILED, the console lacks \"$expected\""; sed 's/^/  | /' "$work/$name.log"; status=1
