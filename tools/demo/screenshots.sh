@@ -28,10 +28,11 @@ RUNS=(
   # Home and Return show "select level", Return loads the first level, and
   # Escape there opens the menu again.
   "played|demo|title; frames 10; shot title; wait 4500; frames 10; shot menu; key End Up Return; frames 10; key Escape; key Home Return; frames 10; key Return; frames 30; key Escape; frames 10|precalculate scene statics (level1.vesk) ... ready."
-  # The first level from its entry: nothing is drawn in play before the
-  # player has a camera, so the picture comes from a start that shows the
-  # level as the title shows its scene.
+  # The levels from their camera places (docs/levels.md): nothing is drawn
+  # in play before the player has a camera, so the pictures come from a
+  # start that shows the level as the title shows its scene.
   "level1|view level1.vesk view_entry view_entry_look|title; frames 10; shot level1|"
+  "level2|view level2.vesk view_gate view_gate_look|title; frames 10; shot level2|"
 )
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
