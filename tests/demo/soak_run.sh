@@ -45,17 +45,6 @@ while :; do
   rc=$?
   grep -Eo 'scripted: [0-9]+ random events.*' "$log"
   [ "$rc" -ne 137 ] || fail "the program did not end within $((left + 180)) s"
-  # ASan suite only, until the fault is mended: a room window element joins
-  # no element list of the scene device, so it outlives the scene whose
-  # window it points at, and a later "on" or "off" writes into the freed
-  # scene (use-after-poison in room_window_record::set_open). Such a run is
-  # left out like one that lacks an element type. Remove with the mend.
-  if grep -q 'AddressSanitizer: use-after-poison' "$log" && grep -q ' in room_window_record::set_open' "$log"; then
-    left="$(awk "BEGIN { printf \"%d\", $left / 2 }")"
-    echo "soak: run $runs met the room window element that outlives its scene (left out), $left s left"
-    [ "$left" -ge 1 ] || break
-    continue
-  fi
   if grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$log"; then
     fail "a sanitizer report"
   fi
