@@ -58,4 +58,5 @@ VESK_TEST_PACKAGES=(
   sox libsox-fmt-all sndfile-programs         # sox, sndfile-metadata-set: WAVE files
   valgrind                                    # the memory managers under memcheck
   clang libclang-rt-14-dev                    # the libFuzzer targets
+  libccd-dev                                  # the collision tests' second opinion on overlap (GJK)
 )

@@ -29,6 +29,7 @@ std::int64_t memory_fix_handle::add(void* block, std::int64_t size) {
     *reinterpret_cast<void**>(piece) = piece + piece_size;
   *reinterpret_cast<void**>(piece) = free_list;
   free_list = reinterpret_cast<void*>(first);
+  memory_poison(reinterpret_cast<void*>(first), std::size_t(count * piece_size));
   return usable;
 }
 
@@ -69,6 +70,7 @@ void memory_fix::create_free_space(std::int32_t bytes) {
 
 void memory_fix::destroy() {
   memory_release_children(&child_point);
+  for (memory_fix_block* block = handle.blocks; block; block = block->next) memory_unpoison(block, block->size);
   parent_point.disconnect_all();
   child_point.disconnect_all();
 }
@@ -99,6 +101,7 @@ void memory_fix::give_blocks_back() {
   memory_fix_block* block = handle.blocks;
   while (block != nullptr) {
     memory_fix_block* next = block->next;
+    memory_unpoison(block, block->size);
     memory_give_parent(&parent_point, block);
     block = next;
   }

@@ -1,6 +1,6 @@
 // Fixed-size memory: pieces of one size from a free list, refilled from the
 // parent in blocks. Pieces carry no header; a free piece's first word links
-// the next free piece.
+// the next free piece. Under AddressSanitizer a free piece is poisoned whole.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 
 #include "core/connect.h"
 #include "core/memory.h"
+#include "core/memory_poison.h"
 
 // The head of a block taken from the parent; the pieces follow from the first
 // multiple of the fit at or after the end of this header.
@@ -44,14 +45,19 @@ struct memory_fix {
       create_free_space(second_allocation);
       piece = handle.free_list;
     }
+    memory_unpoison(piece, std::size_t(handle.piece_size));
     handle.free_list = *static_cast<void**>(piece);
     return piece;
   }
   void release(void* piece) {
     *static_cast<void**>(piece) = handle.free_list;
     handle.free_list = piece;
+    memory_poison(piece, std::size_t(handle.piece_size));
   }
-  // Releases the children and disconnects; the blocks stay with the parent.
+  // The free piece linked behind a free piece (0 at the end of the list).
+  static void* next_free(void* piece) { return memory_own_load(static_cast<void* const*>(piece)); }
+  // Releases the children and disconnects; the blocks stay with the parent,
+  // usable again for whoever it hands them to next.
   void destroy();
   std::int32_t piece_size() const { return handle.piece_size; }
   // Gives every block back to the parent (before destroy), so that a pool

@@ -1,5 +1,6 @@
 #include "core/memory_free.h"
 
+#include "core/memory_poison.h"
 #include "core/messages.h"
 #include "core/report.h"
 
@@ -7,6 +8,11 @@ namespace {
 constexpr const char* group_label = "system";
 constexpr const char* unit_label = "connect";
 constexpr std::uintptr_t header = memory_piece_header_size;
+
+// A free piece's data is poisoned, a used piece's is not; the headers of both
+// stay readable for the walks of the piece list.
+void poison_data(memory_piece* p) { memory_poison(p->data(), p->size); }
+void unpoison_data(memory_piece* p) { memory_unpoison(p->data(), p->size); }
 }  // namespace
 
 // ---- The piece store -------------------------------------------------------
@@ -46,10 +52,13 @@ void memory_piece_handle::add_area(char* area, std::int64_t size) {
   p->next = pieces;
   if (pieces) pieces->previous = p;
   pieces = p;
+  poison_data(p);
   push_free(p);
 }
 
-void memory_piece_handle::push_free(memory_piece* p) {
+// The free records lie in poisoned data: the functions that walk and link
+// them are the only readers, and are not checked.
+MEMORY_OWN_ACCESS void memory_piece_handle::push_free(memory_piece* p) {
   auto* record = reinterpret_cast<memory_free_record*>(p->data());
   record->previous = nullptr;
   record->next = free_list;
@@ -57,7 +66,7 @@ void memory_piece_handle::push_free(memory_piece* p) {
   free_list = record;
 }
 
-void memory_piece_handle::unlink_free(memory_piece* p) {
+MEMORY_OWN_ACCESS void memory_piece_handle::unlink_free(memory_piece* p) {
   auto* record = reinterpret_cast<memory_free_record*>(p->data());
   if (record->previous)
     record->previous->next = record->next;
@@ -74,7 +83,11 @@ void memory_piece_handle::unlink_piece(memory_piece* p) {
   if (p->next) p->next->previous = p->previous;
 }
 
-memory_piece* memory_piece_handle::find(std::uintptr_t n) {
+MEMORY_OWN_ACCESS memory_free_record* memory_piece_handle::next_free(const memory_free_record* r) {
+  return r->next;
+}
+
+MEMORY_OWN_ACCESS memory_piece* memory_piece_handle::find(std::uintptr_t n) {
   for (memory_free_record* r = free_list; r; r = r->next) {
     memory_piece* p = memory_piece::of(r);
     if (p->size >= n) return p;
@@ -88,6 +101,7 @@ memory_piece* memory_piece_handle::carve(memory_piece* p, std::uintptr_t n) {
   char* cut = reinterpret_cast<char*>(data - header);
   const std::intptr_t remainder = cut - p->data();
   if (remainder > minimum) {
+    memory_unpoison(cut, std::size_t(end - cut));
     auto* q = reinterpret_cast<memory_piece*>(cut);
     q->size = static_cast<std::uintptr_t>(end - q->data());
     q->flags = p->flags & memory_piece_last;
@@ -101,6 +115,7 @@ memory_piece* memory_piece_handle::carve(memory_piece* p, std::uintptr_t n) {
   }
   unlink_free(p);
   p->flags &= ~memory_piece_free;
+  unpoison_data(p);
   return p;
 }
 
@@ -119,6 +134,7 @@ void memory_piece_handle::free_piece(memory_piece* p) {
         unlink_piece(after);
       }
     }
+    poison_data(before);
     return;
   }
   if (!(p->flags & memory_piece_last)) {
@@ -131,10 +147,11 @@ void memory_piece_handle::free_piece(memory_piece* p) {
     }
   }
   p->flags |= memory_piece_free;
+  poison_data(p);
   push_free(p);
 }
 
-std::int64_t memory_piece_handle::get_free_size() const {
+MEMORY_OWN_ACCESS std::int64_t memory_piece_handle::get_free_size() const {
   std::int64_t sum = 0;
   for (memory_free_record* r = free_list; r; r = r->next) sum += std::int64_t(memory_piece::of(r)->size + header);
   return sum - std::int64_t(header);
@@ -197,6 +214,7 @@ void memory_piece_handle::release_blocks(memory_free_block** blocks, const char*
     *blocks = block->next;
     if (*blocks) (*blocks)->previous = nullptr;
     kill_safety_id_func(tag, &block->previous);
+    memory_unpoison(block, block->size);
     memory_give_parent(parent_point, block);
   }
   pieces = nullptr;

@@ -1,5 +1,7 @@
 // Free-list memory: pieces of any size carved first fit from blocks taken
 // from the parent; a freed piece merges with its free neighbours in its block.
+// Under AddressSanitizer a free piece's data (its free record included) is
+// poisoned; the piece headers never are.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +67,8 @@ struct memory_piece_handle {
   void push_free(memory_piece* p);
   void unlink_free(memory_piece* p);
   void unlink_piece(memory_piece* p);
+  // The free record linked behind r (0 at the end of the list).
+  static memory_free_record* next_free(const memory_free_record* r);
   // Rounds a request up to the minimum and to the address alignment.
   std::uintptr_t need(std::int64_t size) const;
   // Tells the child managers, gives every block (safety id `tag`) back to

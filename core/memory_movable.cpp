@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/memory_poison.h"
 #include "core/messages.h"
 #include "core/report.h"
 
@@ -117,8 +118,12 @@ memory_piece* memory_movable::compact(std::uintptr_t need) {
   memory_piece* kept = nullptr;          // last piece kept in this block
   memory_piece* before_block = nullptr;  // the list element in front of this block
 
+  // The gap is free space: poisoned data and the headers of free pieces, and
+  // what moved pieces left behind; it becomes one free piece.
   auto emit_gap = [&]() {
+    memory_unpoison(gap_start, header);
     auto* q = reinterpret_cast<memory_piece*>(gap_start);
+    memory_poison(q->data(), gap_size - header);
     q->size = gap_size - header;
     q->flags = gap_flags | memory_piece_free;
     link_after(store, kept ? kept : before_block, q);
@@ -149,6 +154,7 @@ memory_piece* memory_movable::compact(std::uintptr_t need) {
       store.unlink_piece(p);
       const std::uintptr_t flags = p->flags;
       const std::uintptr_t whole = p->size + header;
+      memory_unpoison(gap_start, whole);
       std::memmove(gap_start, p, whole);
       auto* q = reinterpret_cast<memory_piece*>(gap_start);
       q->flags = (flags & ~(memory_piece_first | memory_piece_last)) | (gap_flags & memory_piece_first);

@@ -6,7 +6,8 @@
 // slot; the user's data follows it. The handle slots live in a chain of
 // movable_handle_pool whose last slot is a sentinel holding the head of the
 // free slots (0 for none); a free slot holds the next free slot | 1, and the
-// list ends at the value 1.
+// list ends at the value 1. Free space is poisoned under AddressSanitizer as
+// in the free-list memory; the handle slots never are.
 #pragma once
 
 #include <cstddef>

@@ -20,7 +20,14 @@ memory_simple_piece* take_piece(connect_point* parent_point, std::int64_t data) 
   auto* piece = static_cast<memory_simple_piece*>(block);
   piece->data_start = reinterpret_cast<char*>(piece + 1);
   piece->data_end = static_cast<char*>(block) + granted;
+  memory_poison(piece->data_start, std::size_t(piece->data_end - piece->data_start));
   return piece;
+}
+
+// Gives a piece back to the parent, usable again for whoever it goes to next.
+void give_piece(connect_point* parent_point, memory_simple_piece* piece) {
+  memory_unpoison(piece, std::size_t(piece->data_end - reinterpret_cast<char*>(piece)));
+  memory_give_parent(parent_point, piece);
 }
 }  // namespace
 
@@ -50,6 +57,7 @@ void* memory_simple::create_in_new_piece(std::uintptr_t n) {
   piece->previous = current;
   current = piece;
   position = piece->data_start + n;
+  memory_unpoison(piece->data_start, n);
   return piece->data_start;
 }
 
@@ -61,8 +69,10 @@ void memory_simple::free_to_mark(char* mark) {
   while (current->previous && !(current->data_start <= mark && mark <= current->data_end)) {
     memory_simple_piece* piece = current;
     current = piece->previous;
-    memory_give_parent(&parent_point, piece);
+    give_piece(&parent_point, piece);
   }
+  if (current->data_start <= mark && mark <= current->data_end)
+    memory_poison(mark, std::size_t(current->data_end - mark));
 }
 
 void memory_simple::destroy() {
@@ -70,7 +80,7 @@ void memory_simple::destroy() {
   while (current) {
     memory_simple_piece* piece = current;
     current = piece->previous;
-    memory_give_parent(&parent_point, piece);
+    give_piece(&parent_point, piece);
   }
   base = position = nullptr;
   parent_point.disconnect_all();

@@ -1,7 +1,8 @@
 // Stack memory: allocations are taken in order from large pieces and given
 // back by rewinding to a mark. Every allocation is rounded up to a multiple of
 // memory_simple_alignment and starts at such a multiple, so that pointers and
-// floats may be stored in any allocation.
+// floats may be stored in any allocation. Under AddressSanitizer the space
+// behind the current position is poisoned.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 #include "core/connect.h"
 #include "core/memory.h"
+#include "core/memory_poison.h"
 
 constexpr std::uintptr_t memory_simple_alignment = alignof(std::uintptr_t);
 
@@ -34,6 +36,7 @@ struct memory_simple {
     if (std::uintptr_t(current->data_end - position) > n) {
       char* result = position;
       position += n;
+      memory_unpoison(result, n);
       return result;
     }
     return create_in_new_piece(n);

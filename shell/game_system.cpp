@@ -5,6 +5,7 @@
 #include "core/memory_simple.h"
 #include "core/project_file_control.h"
 #include "core/report.h"
+#include "core/user_folder.h"
 #include "physics/gravity.h"
 #include "render/texture/texture.h"
 #include "schedule/event_control.h"
@@ -19,6 +20,21 @@ namespace {
 constexpr const char* active_description_name = "active description.vesk";
 constexpr const char* default_start_chunk = "game.vesk/start";
 constexpr std::int32_t small_piece_size = 16;
+
+// The user folder, then the game's folders: a file that the game wrote (a
+// user profile) is found before the one that the game ships.
+constexpr std::size_t search_path_room = 16;
+const char* search_paths[search_path_room];
+
+const char* const* game_and_user_search_paths() {
+  user_folder_resolve();
+  std::size_t n = 0;
+  if (user_folder_path()[0] != '\0') search_paths[n++] = user_folder_path();
+  for (const char* const* path = game_search_paths; *path != nullptr && n + 1 < search_path_room; ++path)
+    search_paths[n++] = *path;
+  search_paths[n] = nullptr;
+  return search_paths;
+}
 }  // namespace
 
 void game_system_class::init() {
@@ -45,7 +61,7 @@ void game_system_class::init_clocks() {
 
 void game_system_class::load_active_description() {
   game_mode::set(game_mode::play);
-  project_file_control.set_search_paths(game_search_paths);
+  project_file_control.set_search_paths(game_and_user_search_paths());
   project_file_control.set_active_describe(active_description_name);
   scene::init();
 }

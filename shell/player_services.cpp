@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/project_file_control.h"
 #include "core/report.h"
+#include "core/user_folder.h"
 
 player_service_hooks player_services = {nullptr, nullptr, nullptr, nullptr, nullptr};
 player_user_record player_user;
@@ -15,7 +16,6 @@ namespace {
 
 constexpr const char* group_label = "game";
 constexpr const char* unit_label = "player control";
-constexpr const char* user_folder = "game/";
 
 [[noreturn]] void user_fatal(const char* code, const char* message) {
   report_begin(group_label, unit_label, code);
@@ -68,7 +68,10 @@ void player_user_record::init() {
 
 void player_user_record::save_user() {
   if (!user_set || !user_changed) return;
-  project_file_control.set_save_project_file_with_new_name(user_file_name, new_user_file_name, user_folder);
+  // Into the user folder, never the game's: the game's folder may be
+  // read-only or tracked, and its shipped file stays the default.
+  project_file_control.set_save_project_file_with_new_name(user_file_name, new_user_file_name,
+                                                           user_folder_for_write());
   project_file_control.save_project_file(0);
   user_changed = 0;
 }

@@ -39,7 +39,9 @@ constexpr int user_name_maximum = 15;
 constexpr int user_text_size = 260;
 int user_name_allowed(const char* name);
 
-// The current user and its file ("user_<name>.vesk", saved into "game/").
+// The current user and its file ("user_<name>.vesk"): read from the user
+// folder (core/user_folder.h) or, before the first save, from the game's
+// "game/"; saved into the user folder.
 struct player_user_record {
   std::uint32_t user_set;
   std::uint32_t user_changed;  // a command went to the file since it was saved or started

@@ -1,5 +1,7 @@
 // Every test program runs headless: SDL's dummy video and audio drivers,
-// unless the caller chose others. Its temporary folders share one root.
+// unless the caller chose others. Its temporary folders share one root, and
+// the game's user folder is one inside it: a test never writes to the
+// user's own home.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -36,6 +38,7 @@ struct temp_root_record {
     path = buffer.data();
     owner = getpid();
     setenv(root_variable, path.c_str(), 1);
+    setenv("VESK_USER_DIR", (path + "/user").c_str(), 1);
   }
   // A forked child that ends with exit runs this too: only the owner removes.
   ~temp_root_record() {

@@ -3,6 +3,8 @@
 // it on to the processes it starts (death tests), whose folders go inside
 // it; the root goes, with everything in it, when that first process ends
 // normally. So a child that ends with _exit or a fatal report leaves nothing.
+// VESK_USER_DIR, the game's user folder, is set to "<root>/user" with the
+// root (a test may point it elsewhere).
 #pragma once
 
 #include <string>

@@ -13,6 +13,10 @@ runs="${2:-11}"
 case "$build" in /*) ;; *) build="$VESK_ROOT/$build" ;; esac
 cmake --build "$build" --target vesk_scripted >/dev/null
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# Whatever the game writes goes to a user folder of this run's own.
+user="$(mktemp -d)"
+trap 'rm -rf "$user"' EXIT
+export VESK_USER_DIR="$user"
 cd "$VESK_ROOT/demo"
 inner=() outer=()
 for i in $(seq 0 "$runs"); do

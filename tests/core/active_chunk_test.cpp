@@ -650,7 +650,7 @@ TEST_F(ChunkHolders, ConnectionQuestionsAndProjectFiles) {
 // The free pieces of the connect chain pool.
 int free_chain_blocks() {
   int n = 0;
-  for (void* piece = connect_chain_pool.memory.handle.free_list; piece; piece = *static_cast<void**>(piece)) ++n;
+  for (void* piece = connect_chain_pool.memory.handle.free_list; piece; piece = memory_fix::next_free(piece)) ++n;
   return n;
 }
 

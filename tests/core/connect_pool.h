@@ -21,7 +21,7 @@ class connect_pool_test : public ::testing::Test {
   static std::int64_t free_chain_blocks() {
     std::int64_t n = 0;
     for (void* piece = connect_chain_pool.memory.handle.free_list; piece != nullptr;
-         piece = *static_cast<void**>(piece))
+         piece = memory_fix::next_free(piece))
       ++n;
     return n;
   }

@@ -116,7 +116,7 @@ TEST_F(memory_fix_test, fixed_size_parent_is_asked_until_the_count_is_reached) {
   EXPECT_EQ(r.asked.size(), 4u);
   for (std::int32_t g : r.granted) EXPECT_EQ(g, 16384);
   std::size_t pieces = 0;
-  for (void* p = child.handle.free_list; p; p = *static_cast<void**>(p)) ++pieces;
+  for (void* p = child.handle.free_list; p; p = memory_fix::next_free(p)) ++pieces;
   EXPECT_GE(pieces, 500u);
   child.destroy();
   general.destroy();

@@ -33,7 +33,7 @@ class memory_free_test : public memory_system_test {
   }
   std::size_t free_count() {
     std::size_t n = 0;
-    for (memory_free_record* r = memory.store.free_list; r; r = r->next) ++n;
+    for (memory_free_record* r = memory.store.free_list; r; r = memory_piece_handle::next_free(r)) ++n;
     return n;
   }
   // The block whose area holds [start, start + size), or null.

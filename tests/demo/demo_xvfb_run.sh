@@ -4,8 +4,9 @@
 # step of STEPS, then the quit keys. The program must end with exit code 0,
 # every step's picture must show something other than the step before
 # (unless the row says "any"), and the console must hold each step's text
-# and the memory lines of start-up and shutdown. The program plays a copy of
-# the demo (the user file is saved into its "game/"), removed at the end.
+# and the memory lines of start-up and shutdown. The program plays the demo
+# folder itself; its user file is saved into a user folder of its own
+# (VESK_USER_DIR), removed at the end.
 # Usage: xvfb-run -a bash xvfb_with_wm.sh bash demo_xvfb_run.sh VESK DEMO_FOLDER IMAGE_FOLDER [LEVELS]
 #   LEVELS: 1 when the program has every element type that the levels use
 #   (the rows of LEVEL_STEPS run then); without it 1.
@@ -46,7 +47,7 @@ done
 mkdir -p "$images"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/game" && cp -r "$demo/." "$work/game/" && cd "$work/game" || exit 1
+export VESK_USER_DIR="$work/user" && cd "$demo" || exit 1
 console="$work/console"
 "$vesk" >"$console" 2>&1 &
 pid=$!

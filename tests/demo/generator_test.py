@@ -57,10 +57,17 @@ class Output(unittest.TestCase):
 
     def test_the_committed_demo_folder_is_the_generators_output(self):
         demo = os.path.join(ROOT, "demo")
-        stale = [n for n in files_below(self.first)
+        made = files_below(self.first)
+        stale = [n for n in made
                  if not os.path.exists(os.path.join(demo, n))
                  or not filecmp.cmp(os.path.join(self.first, n), os.path.join(demo, n), shallow=False)]
-        self.assertEqual(stale, [], "run: python3 tools/demo/generate.py")
+        extra = [n for n in files_below(demo) if n not in made]
+        self.assertEqual(
+            (stale, extra), ([], []),
+            "demo/ is not the generator's output (changed or missing, then not made by the generator). "
+            "After a change of tools/demo/: python3 tools/demo/generate.py, and commit demo/ with it. "
+            "Otherwise something else wrote into demo/: git checkout -- demo && git clean -n demo "
+            "shows what to remove")
 
     def test_the_data_stays_small(self):
         total = sum(os.path.getsize(os.path.join(self.first, n)) for n in files_below(self.first))
@@ -96,7 +103,7 @@ class Geometry(unittest.TestCase):
                 self.assertGreater(sign * geometry.dot(piece.face_normal(f), out), 0)
 
     def test_windows_open_into_room_a_and_no_wall_covers_them(self):
-        for level in (levels.LEVEL1, levels.LEVEL2):
+        for level in levels.LEVELS:
             rooms = level["rooms"]
             scene = generate.Scene("test.vesk", (0, 0, 0))
             scene.build_rooms(rooms, level["windows"], {"floor": "plaster", "wall": "bricks", "ceiling": "plaster"})
@@ -144,6 +151,50 @@ class Geometry(unittest.TestCase):
         self.assertGreaterEqual(len(lv["windows"]), 15)
         self.assertGreaterEqual(len(lv["rooms"]) + len(lv["pieces"]), 40)
         self.assertGreaterEqual(len(lv["lights"]) + len(lv["dynamic_lights"]), 8)
+
+    def test_every_level_has_a_camera_place_to_preview_it(self):
+        for lv in levels.LEVELS:
+            names = [m[0] for m in lv.get("markers", [])]
+            self.assertGreaterEqual(len(names), 2, lv["file"])
+            for name, room, _ in lv["markers"]:
+                self.assertIn(room, lv["rooms"], name)
+
+
+class AddedLevel(unittest.TestCase):
+    """A level added to levels.LEVELS gets its file and its line in "select
+    level", with no change of the generator."""
+
+    CELLAR = {
+        "file": "cellar.vesk", "title": "the cellar", "ambient": (0.3, 0.3, 0.3),
+        "surfaces": {"floor": "crypt_tiles", "wall": "bricks", "ceiling": "plaster"},
+        "rooms": {"cellar": {"box": ((0, 0, 0), (256, 192, 256))}, "store": {"box": ((256, 0, 0), (512, 160, 256))}},
+        "windows": [("cellar", "store", "w_cellar_store", (96, 144))],
+        "lights": [("l_cellar", "cellar", (128, 160, 128), 320, (255, 220, 170), 1.0, True, True)],
+        "markers": [("view_cellar", "cellar", (30, 100, 128)), ("view_cellar_look", "cellar", (130, 100, 128))],
+        "device_room": "cellar",
+        "logic": [("chain", "anim", "cellar", ("texture", "gold"), ["offset_speed 4 0"])],
+        "start": ("environment", "anim_1"),
+    }
+
+    def test_the_level_gets_a_file_and_a_menu_line(self):
+        saved = list(levels.LEVELS)
+        levels.LEVELS.append(self.CELLAR)
+        try:
+            with tempfile.TemporaryDirectory(prefix="vesk_demo_test_") as folder:
+                generate.write(folder)
+                with open(os.path.join(folder, "game.vesk"), "rb") as f:
+                    game = f.read().decode("utf-8")
+                with open(os.path.join(folder, "cellar.vesk"), "rb") as f:
+                    cellar = f.read().decode("utf-8")
+        finally:
+            levels.LEVELS[:] = saved
+        self.assertIn("level cellar.vesk/start the cellar\r\n", game)
+        self.assertIn("name=cellar\r\n", game)
+        self.assertIn("uzenet=goto cellar.vesk/start\r\n", game)
+        for name in ("view_cellar", "view_cellar_look", "w_cellar_store", "l_cellar", "start", "anim_1"):
+            self.assertIn("name=%s\r\n" % name, cellar)
+        # A texture that only a logic row names is drawn for it.
+        self.assertIn("name=tex_gold\r\n", cellar)
 
 
 if __name__ == "__main__":

@@ -3,8 +3,9 @@
 # rely: a script it cannot run is refused before the program starts, a
 # program that ends before its script's last step is a failure, the demo's
 # quit keys end it from every place, and a screenshot step writes the frame
-# in the screenshot format. The runs play
-# a copy of the demo, removed at the end.
+# in the screenshot format. The runs play the demo folder itself, each with
+# a user folder of its own (VESK_USER_DIR); the demo folder must be the same
+# afterwards, file for file.
 # Usage: scripted_checks.sh VESK_SCRIPTED DEMO_FOLDER
 set -u
 scripted="$1" demo="$(cd "$2" && pwd)"
@@ -12,7 +13,11 @@ quit_keys="$(grep -v '^#' "$(dirname "$0")/../../tools/demo/quit_keys")"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/game" && cp -r "$demo/." "$work/game/" && cd "$work/game" || exit 1
+cd "$demo" || exit 1
+export VESK_USER_DIR="$work/user"
+# Every name and every file's bytes below the demo folder.
+demo_digest() { (cd "$demo" && find . -printf '%y %p\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort); }
+demo_digest >"$work/before"
 status=0
 
 # One row per case: script (";" between lines) | exit code | text in the output.
@@ -38,27 +43,27 @@ done
 
 # The quit keys end the program from every place of the demo. One row per
 # place: name | the steps that reach it after the title | text that the
-# console holds (may be empty) | a file that the run leaves in the demo's
-# copy (may be empty). A row whose level uses element types that the
+# console holds (may be empty) | a file that the run leaves in the user
+# folder (may be empty). A row whose level uses element types that the
 # program lacks is left out.
 PLACES=(
   "the title|frames 3||"
   "options|key Return;wait 1000;frames 10||"
   "the keys panel|key Return;wait 1000;frames 10;key F1;frames 5||"
   "a key capture in moving controls|key Return;wait 1000;frames 10;key End;hold Up 150;hold Up 150;key Return;frames 5;hold Down 150;key Return;frames 5;key Return;frames 5||"
-  "the name editor|key Return;wait 1000;frames 10;key Home;hold Down 150;key Return;frames 5;key Return;frames 5;key A B;frames 5||game/user_playerab.vesk"
+  "the name editor|key Return;wait 1000;frames 10;key Home;hold Down 150;key Return;frames 5;key Return;frames 5;key A B;frames 5||user_playerab.vesk"
   "the first level|key Return;wait 1000;frames 10;key Return;frames 5;key Return;frames 60|precalculate scene statics (level1.vesk)|"
 )
 for row in "${PLACES[@]}"; do
   IFS='|' read -r place steps text file <<<"$row"
-  rm -rf "$work/place" && mkdir "$work/place" && cp -r "$demo/." "$work/place/"
+  rm -rf "$work/user"
   { echo title; tr ';' '\n' <<<"$steps"; echo "key $quit_keys"; } >"$work/script"
-  (cd "$work/place" && timeout -s KILL 180 "$scripted" "$work/script") >"$work/log" 2>&1
+  timeout -s KILL 180 "$scripted" "$work/script" >"$work/log" 2>&1
   rc=$?
   if grep -q 'undefined_active_type' "$work/log"; then
     echo "left out: the quit keys from $place (the program lacks the level's element types)"
   elif [ "$rc" -ne 0 ] || ! grep -q 'scripted: the program ended with 0$' "$work/log" \
-       || { [ -n "$text" ] && ! grep -qF -- "$text" "$work/log"; } || { [ -n "$file" ] && [ ! -f "$work/place/$file" ]; }; then
+       || { [ -n "$text" ] && ! grep -qF -- "$text" "$work/log"; } || { [ -n "$file" ] && [ ! -f "$work/user/$file" ]; }; then
     echo "FAILED: the quit keys from $place gave $rc${text:+, \"$text\"}${file:+, $file}:"; sed 's/^/  | /' "$work/log"
     status=1
   else
@@ -75,5 +80,12 @@ if timeout -s KILL 120 "$scripted" "$work/script" >"$work/log" 2>&1 \
   echo "ok: the title's screenshot is 640 x 480 and not black"
 else
   echo "FAILED: the title's screenshot"; sed 's/^/  | /' "$work/log"; cat "$work/title.bif" 2>/dev/null; status=1
+fi
+
+demo_digest >"$work/after"
+if diff "$work/before" "$work/after"; then
+  echo "ok: the demo folder is unchanged"
+else
+  echo "FAILED: the runs changed the demo folder"; status=1
 fi
 exit $status

@@ -7,14 +7,16 @@
 # random keys end through the game's own quit (a menu's line) is checked the
 # same way, and the next run takes the time that is left; so is a run whose
 # random keys chose a level that uses an element type the program does not
-# have yet (its report "undefined_active_type"). Every run plays a copy of
-# the demo (the user file is saved into its "game/"), removed at the end.
+# have yet (its report "undefined_active_type"). Every run plays the demo
+# folder itself with a user folder of its own (VESK_USER_DIR, removed at the
+# end); the demo folder must be the same afterwards, file for file.
 # Usage: soak_run.sh VESK_SCRIPTED DEMO_FOLDER [SECONDS]
 #   SECONDS: the random input's length; without it VESK_SOAK_SECONDS, else 60.
 #   VESK_SOAK_SEED: the random input's seed (a new one each run otherwise;
 #   the run prints it).
 set -u
-scripted="$1" demo="$(cd "$2" && pwd)"
+# Both made absolute: every run plays in a folder of its own.
+scripted="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")" demo="$(cd "$2" && pwd)"
 quit_keys="$(grep -v '^#' "$(dirname "$0")/../../tools/demo/quit_keys")"
 seconds="${3:-${VESK_SOAK_SECONDS:-60}}"
 seed="${VESK_SOAK_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}"
@@ -23,6 +25,9 @@ echo "soak: $seconds s of random input, seed $seed (VESK_SOAK_SEED=$seed repeats
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 log="$work/log"
+# Every name and every file's bytes below the demo folder.
+demo_digest() { (cd "$demo" && find . -printf '%y %p\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort); }
+demo_digest >"$work/before"
 fail() {
   echo "FAILED: $*"
   tail -60 "$log" | sed 's/^/  | /'
@@ -31,7 +36,7 @@ fail() {
 left="$seconds" runs=0
 while :; do
   runs=$((runs + 1))
-  cd "$work" && rm -rf game && mkdir game && cp -r "$demo/." game/ && cd game || fail "no copy of the demo"
+  rm -rf "$work/user" && export VESK_USER_DIR="$work/user" && cd "$demo" || fail "no demo folder"
   # The start-up under a sanitizer, the input and the shutdown; the
   # program's own watchdogs end it sooner when it stops presenting frames or
   # ending.
@@ -65,5 +70,7 @@ while :; do
   grep -q 'scripted: the program ended with 0$' "$log" || fail "the program did not end after its script"
   break
 done
-echo "soak: no report, no leak, memory back to 0 in $runs run(s)"
+demo_digest >"$work/after"
+diff "$work/before" "$work/after" >"$log" || fail "the game changed its own folder"
+echo "soak: no report, no leak, memory back to 0 in $runs run(s), the demo folder unchanged"
 exit 0

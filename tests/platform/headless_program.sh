@@ -9,6 +9,10 @@ set -m
 program="$1" demo="$2"
 name="$(basename "$program")"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# Whatever the game writes goes to a user folder of this run's own.
+user="$(mktemp -d)"
+trap 'rm -rf "$user"' EXIT
+export VESK_USER_DIR="$user"
 cd "$demo" || exit 1
 for signal in TERM INT; do
   "$program" &

@@ -6,6 +6,10 @@
 set -u
 program="$1" demo="$2"
 name="$(basename "$program")"
+# Whatever the game writes goes to a user folder of this run's own.
+user="$(mktemp -d)"
+trap 'rm -rf "$user"' EXIT
+export VESK_USER_DIR="$user"
 cd "$demo" || exit 1
 status=0
 

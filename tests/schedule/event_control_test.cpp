@@ -25,15 +25,15 @@ std::vector<std::int32_t> delivered() {
   return out;
 }
 
-class event_control_test : public game_fixture {
+class event_control_test : public schedule_fixture {
  protected:
   void SetUp() override {
-    game_fixture::SetUp();
+    schedule_fixture::SetUp();
     for (int i = 0; i < 3; ++i) p[i].construct(i);
   }
   void TearDown() override {
     for (auto& q : p) q.user.destroy();
-    game_fixture::TearDown();
+    schedule_fixture::TearDown();
   }
   probe p[3];
 };

@@ -286,7 +286,7 @@ std::int32_t real_unit::handler(timer_user_record* user, command* cmd) {
   return 0;
 }
 
-class event_model_test : public game_fixture {};
+class event_model_test : public schedule_fixture {};
 
 TEST_F(event_model_test, random_runs_deliver_what_the_model_delivers) {
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {

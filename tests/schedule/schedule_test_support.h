@@ -28,7 +28,7 @@ using vesk_test::fake_tick;
 // Free pieces of a fixed-size pool.
 inline std::size_t free_pieces(const memory_fix& pool) {
   std::size_t n = 0;
-  for (void* p = pool.handle.free_list; p != nullptr; p = *static_cast<void**>(p)) ++n;
+  for (void* p = pool.handle.free_list; p != nullptr; p = memory_fix::next_free(p)) ++n;
   return n;
 }
 
@@ -82,7 +82,7 @@ inline std::vector<std::int32_t> words_of(int probe_id, std::int32_t number) {
 
 // The memory system, the fake clock at 0 and the scheduler; at the end
 // everything taken from the system heap has gone back.
-class game_fixture : public ::testing::Test {
+class schedule_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
     configuration.set_defaults();

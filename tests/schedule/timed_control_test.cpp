@@ -13,7 +13,7 @@ using namespace schedule_test;
 
 namespace {
 
-class timed_control_test : public game_fixture {};
+class timed_control_test : public schedule_fixture {};
 
 TEST_F(timed_control_test, a_step_is_clamped_to_the_minimum_and_maximum) {
   struct step_case {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,9 @@ TEST_F(game_system_bare, the_registry_searches_the_game_folders_and_the_start_ch
   std::vector<std::string> folders;
   for (const char* const* path = project_file_control.search_paths; *path != nullptr; ++path)
     folders.push_back(*path);
-  EXPECT_EQ(folders, (std::vector<std::string>{"", "game/", "game/safety/", "run/", "ini/"}));
+  // The user folder (the tests' own, in their temporary root) comes first.
+  EXPECT_EQ(folders, (std::vector<std::string>{std::string(std::getenv("VESK_USER_DIR")) + "/", "", "game/",
+                                               "game/safety/", "run/", "ini/"}));
   EXPECT_NE(project_file_control.describe_file, nullptr);
 
   // "game.vesk" lies in "game/" here.

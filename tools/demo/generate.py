@@ -4,7 +4,7 @@
     python3 tools/demo/generate.py [FOLDER]
 
 The project files ("active description.vesk", game.vesk, menu.vesk,
-option.vesk, level1.vesk, level2.vesk) come from the description in
+option.vesk and one file per level of levels.LEVELS) come from the description in
 levels.py, every texture is drawn here, and the sounds are made with sox
 (22050 Hz, mono, 16 bits) with their list sound/soundlist. The same
 description always gives the same bytes.
@@ -183,105 +183,51 @@ def option_scene():
     return s.finish()
 
 
-def environment_box(spec, ambient):
-    h = spec["size"] / 2
-    return geometry.box_piece((-h, -h, -h), (h, h, h), spec["texture"], (spec["size"] / 2, spec["size"] / 2),
-                              (1.0, 1.0, 1.0), outward=False, base=(0.0, 0.0, 0.0))
+def level_object(scene, name, room, low, high, texture, tile, options):
+    """A box object outside the scene's static list; options: "light" (the
+    texel light, default the level's ambient), "inward" (faces look into
+    the box, lit from its centre) and "flags"."""
+    light = options.get("light", scene.ambient)
+    if options.get("inward", False):
+        piece = geometry.box_piece(low, high, texture, (tile, tile), light, outward=False, base=(0.0, 0.0, 0.0))
+    else:
+        piece = geometry.box_piece(low, high, texture, (tile, tile), light)
+    scene.object(name, room, piece, static=False, flags=options.get("flags", 0))
 
 
-def level_one():
-    lv = levels.LEVEL1
-    s = Scene(lv["file"], lv["ambient"])
-    s.build_rooms(lv["rooms"], lv["windows"], levels.WALLS_HALL)
-    s.build_pieces(lv["pieces"])
-    s.build_lights(lv["lights"])
-    s.markers(lv["markers"])
-    p = s.p
-    for name, room, pos, radius, colour, intensity, shadows in lv["dynamic_lights"]:
-        p.light(name, room, pos, radius, colour, intensity, static=False, shadows=shadows)
-
-    # The environment object (follows the camera; seen through the court's
-    # open top) and a crystal that a simple object element shows.
-    env = lv["environment"]
-    s.object(env["name"], env["room"], environment_box(env, lv["ambient"]), static=False, flags=2)
-    c = lv["crystal"]
-    s.object(c["name"], c["room"], geometry.box_piece(c["low"], c["high"], c["texture"], (40, 40), (0.5, 0.5, 0.5)),
-             static=False)
-
-    # World and logic elements listed in the scene.
-    dev = "scene_device"
-    p.active(dev, "scene", "hall", [])
-    for elem, window in lv["doors"].items():
-        p.active(elem, "room_window", "hall", [("room_window", window)])
-        s.actives.append(elem)
-    p.active("ambient", "sound", "court", [("hang_neve", "ambient"), ("flags", 0)], position=(480, 100, 480))
-    p.active("door_snd", "sound", "hall", [("hang_neve", "door"), ("flags", 1)], position=(640, 80, 160))
-    p.active("lamp_red", "simple_light", "lamp_room", [("light", "dl_red"), ("follow", ""), ("flags", 0)],
-             position=(1018, 170, 728))
-    p.active("lamp_blue", "simple_light", "lamp_room", [("light", "dl_blue"), ("follow", ""), ("flags", 0)],
-             position=(1222, 170, 872))
-    p.active("lamp_flash", "simple_light", "machine", [("light", "dl_flash"), ("follow", ""), ("flags", 0)],
-             position=(1200, 200, 400))
-    p.active("crystal_obj", "simple_object", "shrine", [("object", "crystal"), ("follow", ""), ("flags", 0)],
-             position=(800, 120, 900))
-    s.actives += ["ambient", "door_snd", "lamp_red", "lamp_blue", "lamp_flash", "crystal_obj"]
-
-    # Door 1 opens and closes every 4 seconds with a sound; every opening
-    # counts up a calculator, which opens door 2 on even counts and shuts it
-    # on odd ones.
-    p.delay("d1", "hall", "door1_win door_snd count_up d2", 4.0)
-    p.delay("d2", "hall", "door1_close", 4.0)
-    p.set_element("door1_close", "hall", "door1_win", "off", 0, "door_snd d1")
-    p.set_element("count_up", "machine", "door_count", "calculate # + 1", 0, "door_count")
-    p.calculator("door_count", "machine", "door2_win", "door2_shut", "# % 2 == 0")
-    p.set_element("door2_shut", "machine", "door2_win", "off")
-    # The lamp room's red and blue lamps take turns every 2 seconds, and
-    # door 3 follows: the commands go through a chain of selectors.
-    p.selector("sel_red", "lamp_room", "lamp_red", "red", "sel_blue")
-    p.selector("sel_blue", "lamp_room", "lamp_blue", "blue", "sel_door")
-    p.selector("sel_door", "lamp_room", "door3_win", "door")
-    p.delay("l1", "lamp_room", "swap_a_1", 2.0)
-    p.delay("l2", "lamp_room", "swap_b_1", 2.0)
-    p.chain("swap_a", "lamp_room", "sel_red", ["red off", "blue on", "door off"], "l2")
-    p.chain("swap_b", "lamp_room", "sel_red", ["red on", "blue off", "door on"], "l1")
-    # Animated textures.
-    p.chain("anim_water", "pool", s.texture("water"), ["offset_speed 16 8"])
-    p.chain("anim_swirl", "shrine", s.texture("swirl"), ["rotate_origo 32 32", "rotate_speed 45"])
-    p.chain("anim_ripple", "pool_deep", s.texture("ripple"),
-            ["rotate_origo 32 32", "rotate_depend 12 0", "wave 3 90 1", "rotate_speed 90"])
-    p.chain("anim_hazard", "machine", s.texture("hazard"), ["offset_speed 0 24 2"])
-    p.set_element("flash_on", "machine", "lamp_flash", "process_flash 0.5 0.1")
-    # "goto level1.vesk/start" switches this on.
-    p.set_element("start", "hall", dev, "environment %s 1.0" % env["name"], 0,
-                  "anim_water_1 anim_swirl_1 anim_ripple_1 anim_hazard_1 flash_on d1 l1 ambient")
-    return s.finish()
-
-
-def level_two():
-    lv = levels.LEVEL2
+def level(lv):
+    """One level's project file, all of it from its description (levels.py)."""
     s = Scene(lv["file"], lv["ambient"])
     s.build_rooms(lv["rooms"], lv["windows"], lv["surfaces"])
-    s.build_pieces(lv["pieces"])
-    s.build_lights(lv["lights"])
+    s.build_pieces(lv.get("pieces", []))
+    s.build_lights(lv.get("lights", []))
+    s.markers(lv.get("markers", []))
     p = s.p
-    for name, room, pos, radius, colour, intensity, shadows in lv["dynamic_lights"]:
+    for name, room, pos, radius, colour, intensity, shadows in lv.get("dynamic_lights", []):
         p.light(name, room, pos, radius, colour, intensity, static=False, shadows=shadows)
-    dev = "scene_device"
-    p.active(dev, "scene", "crypt_gate", [])
-    for elem, window in lv["doors"].items():
-        p.active(elem, "room_window", "crypt_gate", [("room_window", window)])
+    for row in lv.get("objects", []):
+        level_object(s, *row)
+    # The scene device (the start chunk's target) and the elements listed in
+    # the scene: the doors first.
+    dev, room = "scene_device", lv["device_room"]
+    p.active(dev, "scene", room, [])
+    for elem, window in lv.get("doors", {}).items():
+        p.active(elem, "room_window", room, [("room_window", window)])
         s.actives.append(elem)
-    p.active("candle", "simple_light", "crypt_apse", [("light", "dl_candle"), ("follow", ""), ("flags", 0)],
-             position=(-100, 80, 545))
-    p.active("ambient", "sound", "crypt_nave", [("hang_neve", "ambient"), ("flags", 0)], position=(128, 100, 512))
-    s.actives += ["candle", "ambient"]
-    # The gate closes 6 seconds after the level starts and opens 3 seconds later.
-    p.delay("gate_timer", "crypt_gate", "gate_close", 6.0)
-    p.set_element("gate_close", "crypt_gate", "gate_win", "off", 0, "gate_reopen")
-    p.delay("gate_reopen", "crypt_gate", "gate_win", 3.0)
-    p.set_element("candle_on", "crypt_apse", "candle", "process_flash 0.3 0.05")
-    p.set_element("start", "crypt_gate", dev, "environment", 0, "candle_on gate_timer ambient")
+    for name, element_type, elem_room, params, position in lv.get("elements", []):
+        p.active(name, element_type, elem_room, params, position=position)
+        s.actives.append(name)
+    for helper, *args in lv.get("logic", []):
+        args = [s.texture(a[1]) if isinstance(a, tuple) and a[0] == "texture" else a for a in args]
+        getattr(p, helper)(*args)
+    message, pass_on = lv["start"]
+    p.set_element("start", room, dev, message, 0, pass_on)
     return s.finish()
+
+
+def level_name(lv):
+    """The name of a level's line element in game.vesk: its file's name."""
+    return os.path.splitext(lv["file"])[0]
 
 
 def game_file():
@@ -293,7 +239,7 @@ def game_file():
     boot = ["scene %s" % levels.OPTION["file"], "camera cam_title cam_title_look",
             "font %s/%s %s %s %s" % (f["file"], f["prefix"], int(f["height"]), int(f["baseline"]), int(f["projected"]))]
     # A level line asks the scene device for a goto of the chunk it names.
-    boot += ["level %s/start %s" % (lv["file"], lv["title"]) for lv in (levels.LEVEL1, levels.LEVEL2)]
+    boot += ["level %s/start %s" % (lv["file"], lv["title"]) for lv in levels.LEVELS]
     boot.append("start_title 4 menu")
     first = p.chain("boot", "no_room", "option", boot)
     # The program's start chunks: each sends "on" to the boot chain once the
@@ -306,8 +252,8 @@ def game_file():
                    ["scene %s" % levels.OPTION["file"], "camera cam_menu cam_menu_look", "start"])
     assert menu == "menu_1"
     p.set_element("menu", "no_room", "menu_1", "on", 0)
-    for name, lv in (("level1", levels.LEVEL1), ("level2", levels.LEVEL2)):
-        p.set_element(name, "no_room", "scene_device", "goto %s/start" % lv["file"])
+    for lv in levels.LEVELS:
+        p.set_element(level_name(lv), "no_room", "scene_device", "goto %s/start" % lv["file"])
     return p
 
 
@@ -380,10 +326,11 @@ def sounds(folder):
 
 def write(folder):
     os.makedirs(folder, exist_ok=True)
-    for project in (active_description(), game_file(), menu_font(), option_scene(), level_one(), level_two()):
+    for project in [active_description(), game_file(), menu_font(), option_scene()] + [level(lv) for lv in levels.LEVELS]:
         with open(os.path.join(folder, project.file_name), "wb") as f:
             f.write(project.text())
-    # The user files live in game/, where the game saves them.
+    # The first user's file ships in game/; the game saves user files into
+    # the user's own folder.
     os.makedirs(os.path.join(folder, "game"), exist_ok=True)
     user = user_file()
     with open(os.path.join(folder, "game", user.file_name), "wb") as f:

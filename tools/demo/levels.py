@@ -5,6 +5,9 @@ wall, and a window between them is a door (width, height) or, without a
 size, the whole shared rectangle (two boxes joined into one space). Pieces
 are boxes in a room; lights are points with a colour (0-255) and an
 intensity. Texture names refer to TEXTURES; the generator draws them.
+
+A level is one dictionary in LEVELS; the generator writes each into its
+own file and gives it a line of "select level" (docs/levels.md).
 """
 
 S = 320  # the side of a grid room of the first level
@@ -44,6 +47,7 @@ LEVEL1 = {
     "file": "level1.vesk",
     "title": "the halls",
     "ambient": (0.32, 0.3, 0.28),
+    "surfaces": WALLS_HALL,
     "rooms": {
         "entry": grid_room(0, 0, 224),
         "hall": grid_room(1, 0, 288),
@@ -157,8 +161,63 @@ LEVEL1 = {
         ("view_entry", "entry", (30, 110, 160)),
         ("view_entry_look", "entry", (330, 100, 160)),
     ],
-    "environment": {"name": "sky", "room": "court", "size": 2000, "texture": "sky"},
-    "crystal": {"name": "crystal", "room": "shrine", "low": (780, 100, 880), "high": (820, 140, 920), "texture": "swirl"},
+    # Objects outside the scene's static list, for elements to show:
+    # (name, room, low corner, high corner, texture, tile size, options).
+    # The environment box follows the camera and is seen through the court's
+    # open top; a simple object element shows the crystal.
+    "objects": [
+        ("sky", "court", (-1000, -1000, -1000), (1000, 1000, 1000), "sky", 1000,
+         {"light": (1.0, 1.0, 1.0), "inward": True, "flags": 2}),
+        ("crystal", "shrine", (780, 100, 880), (820, 140, 920), "swirl", 40, {"light": (0.5, 0.5, 0.5)}),
+    ],
+    # The room of the scene device, the door elements and the start chunk.
+    "device_room": "hall",
+    # Elements in the scene: (name, element type, room, parameters, position).
+    "elements": [
+        ("ambient", "sound", "court", [("hang_neve", "ambient"), ("flags", 0)], (480, 100, 480)),
+        ("door_snd", "sound", "hall", [("hang_neve", "door"), ("flags", 1)], (640, 80, 160)),
+        ("lamp_red", "simple_light", "lamp_room", [("light", "dl_red"), ("follow", ""), ("flags", 0)],
+         (1018, 170, 728)),
+        ("lamp_blue", "simple_light", "lamp_room", [("light", "dl_blue"), ("follow", ""), ("flags", 0)],
+         (1222, 170, 872)),
+        ("lamp_flash", "simple_light", "machine", [("light", "dl_flash"), ("follow", ""), ("flags", 0)],
+         (1200, 200, 400)),
+        ("crystal_obj", "simple_object", "shrine", [("object", "crystal"), ("follow", ""), ("flags", 0)],
+         (800, 120, 900)),
+    ],
+    # Logic elements, outside the scene's list: (helper, arguments...), one
+    # helper of project.Project each; a target ("texture", NAME) is that
+    # texture's chunk.
+    "logic": [
+        # Door 1 opens and closes every 4 seconds with a sound; every opening
+        # counts up a calculator, which opens door 2 on even counts and shuts
+        # it on odd ones.
+        ("delay", "d1", "hall", "door1_win door_snd count_up d2", 4.0),
+        ("delay", "d2", "hall", "door1_close", 4.0),
+        ("set_element", "door1_close", "hall", "door1_win", "off", 0, "door_snd d1"),
+        ("set_element", "count_up", "machine", "door_count", "calculate # + 1", 0, "door_count"),
+        ("calculator", "door_count", "machine", "door2_win", "door2_shut", "# % 2 == 0"),
+        ("set_element", "door2_shut", "machine", "door2_win", "off"),
+        # The lamp room's red and blue lamps take turns every 2 seconds, and
+        # door 3 follows: the commands go through a chain of selectors.
+        ("selector", "sel_red", "lamp_room", "lamp_red", "red", "sel_blue"),
+        ("selector", "sel_blue", "lamp_room", "lamp_blue", "blue", "sel_door"),
+        ("selector", "sel_door", "lamp_room", "door3_win", "door"),
+        ("delay", "l1", "lamp_room", "swap_a_1", 2.0),
+        ("delay", "l2", "lamp_room", "swap_b_1", 2.0),
+        ("chain", "swap_a", "lamp_room", "sel_red", ["red off", "blue on", "door off"], "l2"),
+        ("chain", "swap_b", "lamp_room", "sel_red", ["red on", "blue off", "door on"], "l1"),
+        # Animated textures.
+        ("chain", "anim_water", "pool", ("texture", "water"), ["offset_speed 16 8"]),
+        ("chain", "anim_swirl", "shrine", ("texture", "swirl"), ["rotate_origo 32 32", "rotate_speed 45"]),
+        ("chain", "anim_ripple", "pool_deep", ("texture", "ripple"),
+         ["rotate_origo 32 32", "rotate_depend 12 0", "wave 3 90 1", "rotate_speed 90"]),
+        ("chain", "anim_hazard", "machine", ("texture", "hazard"), ["offset_speed 0 24 2"]),
+        ("set_element", "flash_on", "machine", "lamp_flash", "process_flash 0.5 0.1"),
+    ],
+    # "goto level1.vesk/start" switches the start chunk on: it sends its
+    # message to the scene device and passes "on" to the units after it.
+    "start": ("environment sky 1.0", "anim_water_1 anim_swirl_1 anim_ripple_1 anim_hazard_1 flash_on d1 l1 ambient"),
 }
 
 LEVEL2 = {
@@ -192,7 +251,29 @@ LEVEL2 = {
     "dynamic_lights": [
         ("dl_candle", "crypt_apse", (-100, 80, 545), 220, (255, 170, 60), 1.2, True),
     ],
+    # A view from the gate through its door along the nave.
+    "markers": [
+        ("view_gate", "crypt_gate", (128, 100, 40)),
+        ("view_gate_look", "crypt_gate", (128, 100, 140)),
+    ],
+    "device_room": "crypt_gate",
+    "elements": [
+        ("candle", "simple_light", "crypt_apse", [("light", "dl_candle"), ("follow", ""), ("flags", 0)],
+         (-100, 80, 545)),
+        ("ambient", "sound", "crypt_nave", [("hang_neve", "ambient"), ("flags", 0)], (128, 100, 512)),
+    ],
+    "logic": [
+        # The gate closes 6 seconds after the level starts and opens 3 seconds later.
+        ("delay", "gate_timer", "crypt_gate", "gate_close", 6.0),
+        ("set_element", "gate_close", "crypt_gate", "gate_win", "off", 0, "gate_reopen"),
+        ("delay", "gate_reopen", "crypt_gate", "gate_win", 3.0),
+        ("set_element", "candle_on", "crypt_apse", "candle", "process_flash 0.3 0.05"),
+    ],
+    "start": ("environment", "candle_on gate_timer ambient"),
 }
+
+# The levels in the order of "select level".
+LEVELS = [LEVEL1, LEVEL2]
 
 # The option scene: the title room and the menu room (not joined). The
 # option menu's panel stands in the world at x -24 to 158, y about -114 to

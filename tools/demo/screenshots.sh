@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Makes the demo's screenshots in docs/screenshots/ again: the program itself
 # (vesk_scripted: vesk with a script of keys and screenshots) runs headless
-# on a copy of demo/ (the game saves its user file into the copy's "game/"),
-# writes its screenshots (".raw" and ".bif"), and convert turns them into
-# PNG.
+# on demo/ (its user file goes into a user folder of the run's own,
+# VESK_USER_DIR), writes its screenshots (".raw" and ".bif"), and convert
+# turns them into PNG.
 #
 #   tools/demo/screenshots.sh [BUILD_FOLDER]     (default: build)
 #
 # Each run is one row of RUNS: a name, the game folder it runs on ("demo",
 # or "view SCENE CAMERA LOOK" for a folder whose start shows that scene from
-# that camera place, see view.py), the script's steps, separated by ";",
+# that camera place, see view.py, made in a copy of demo/), the script's
+# steps, separated by ";",
 # and a text that the run's console must hold (may be empty). A step
 # "shot NAME" writes docs/screenshots/NAME.png. The demo's quit keys
 # (quit_keys) end each run, which must end with exit code 0.
@@ -27,10 +28,11 @@ RUNS=(
   # Home and Return show "select level", Return loads the first level, and
   # Escape there opens the menu again.
   "played|demo|title; frames 10; shot title; wait 4500; frames 10; shot menu; key End Up Return; frames 10; key Escape; key Home Return; frames 10; key Return; frames 30; key Escape; frames 10|precalculate scene statics (level1.vesk) ... ready."
-  # The first level from its entry: nothing is drawn in play before the
-  # player has a camera, so the picture comes from a start that shows the
-  # level as the title shows its scene.
+  # The levels from their camera places (docs/levels.md): nothing is drawn
+  # in play before the player has a camera, so the pictures come from a
+  # start that shows the level as the title shows its scene.
   "level1|view level1.vesk view_entry view_entry_look|title; frames 10; shot level1|"
+  "level2|view level2.vesk view_gate view_gate_look|title; frames 10; shot level2|"
 )
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -44,15 +46,16 @@ trap 'rm -rf "$work"' EXIT
 status=0
 for row in "${RUNS[@]}"; do
   IFS='|' read -r name folder steps expected <<<"$row"
-  game="$work/game_$name"
-  mkdir -p "$game"
-  cp -r "$VESK_ROOT/demo/." "$game/"
+  game="$VESK_ROOT/demo"
   if [ "$folder" != demo ]; then
+    game="$work/game_$name"
+    mkdir -p "$game"
+    cp -r "$VESK_ROOT/demo/." "$game/"
     read -r _ scene camera look <<<"$folder"
     python3 "$VESK_ROOT/tools/demo/view.py" "$game" "$scene" "$camera" "$look"
   fi
   { tr ';' '\n' <<<"$steps" | sed "s|^ *shot |shot $work/shot_|"; echo "key $quit_keys"; } >"$work/$name.script"
-  if (cd "$game" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  if (cd "$game" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VESK_USER_DIR="$work/user_$name" \
         "$build/vesk_scripted" "$work/$name.script") >"$work/$name.log" 2>&1; then
     if [ -n "$expected" ] && ! grep -qF -- "$expected" "$work/$name.log"; then
       echo "$name: FAILED, the console lacks \"$expected\""; sed 's/^/  | /' "$work/$name.log"; status=1

@@ -15,6 +15,7 @@
 #include "core/project_file.h"
 #include "core/project_file_control.h"
 #include "core/stopwatch.h"
+#include "core/user_folder.h"
 #include "elements/logic/elements_logic.h"
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"
@@ -190,12 +191,16 @@ void LogicFixture::SetUp() {
   for (int i = 0; i < active_type_count; ++i) active_type_chunk_handler[i] = nullptr;
   elements_logic_register();
   active_type_set_handler("option", &recorder_chunk);
+  user_folder = vesk_test::make_temp_folder("user") + "/vesk/";
+  setenv("VESK_USER_DIR", user_folder.c_str(), 1);
+  user_folder_resolve();
   open_registry();
 }
 
 void LogicFixture::open_registry() {
-  static const char* paths[] = {"", "game/", nullptr, nullptr};
-  paths[2] = temp_folder().c_str();
+  static const char* paths[] = {nullptr, "", "game/", nullptr, nullptr};
+  paths[0] = user_folder_path();
+  paths[3] = temp_folder().c_str();
   project_file_control.init();
   project_file_control.set_search_paths(paths);
   project_file_control.set_active_describe("active description.vesk");

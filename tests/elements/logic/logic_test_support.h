@@ -75,9 +75,13 @@ class LogicFixture : public ::testing::Test {
   // Set before SetUp: the scene control and the scene chunk loaders as
   // well, so that levels may hold scenes.
   bool with_scenes = false;
+  // A fresh user folder of each test (VESK_USER_DIR), searched first as in
+  // the game; it does not exist until the game writes a file into it.
+  std::string user_folder;
   void SetUp() override;
   void TearDown() override;
-  // The registry with the search folders and the element type descriptions;
+  // The registry with the search folders (the user folder, "", "game/" and
+  // the temporary folder) and the element type descriptions;
   // closing ends every element on the element lists first.
   void open_registry();
   void close_registry();

@@ -724,7 +724,8 @@ TEST_F(OptionMenuStandIn, TheMenuSetsTheDemosFirstUserWhenItsFileIsThereAndANewN
   EXPECT_STREQ(player_user.user_name, "playerx");
   EXPECT_EQ(deliver("user_playerx.vesk/do_resolution", "get"), "0");
   struct stat copy {};
-  EXPECT_EQ(stat("game/user_playerx.vesk", &copy), 0);
+  EXPECT_EQ(stat((user_folder + "user_playerx.vesk").c_str(), &copy), 0);
+  EXPECT_NE(stat("game/user_playerx.vesk", &copy), 0) << "the game's folder is only read";
 }
 
 TEST_F(OptionMenu, HeldArrowsRepeatAtTheMoversTicks) {

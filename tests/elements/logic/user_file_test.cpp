@@ -1,7 +1,8 @@
 // The player's user file as the option menu and the shell use it before the
 // player exists: set_user starts a user's file (or copies the current one
 // for a new name), send_to_user talks to its chunks, start_user saves and
-// starts it again; names that cannot be typed in the menu are refused.
+// starts it again; names that cannot be typed in the menu are refused. A
+// saved file goes into the user folder, where it is found before the game's.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +13,10 @@
 
 #include "../../core/report_capture.h"
 #include "logic_test_support.h"
+#include "core/project_file.h"
+#include "core/project_file_control.h"
 #include "shell/player_services.h"
+#include "tests/test_temp.h"
 
 using namespace logic_test;
 
@@ -26,7 +30,8 @@ bool exists(const std::string& name) {
   return stat(name.c_str(), &st) == 0;
 }
 
-// Runs in the temporary folder: the files are saved into its "game/".
+// Runs in the temporary folder, the game's folder: the user files are read
+// from its "game/" and saved into the user folder.
 class UserFile : public LogicFixture {
  protected:
   std::string saved_cwd;
@@ -88,17 +93,37 @@ TEST_F(UserFile, SetUserStartsTheFileAndSendToUserReachesItsChunks) {
 
   // Play resumes: the changed file is saved, then started again.
   player_user.start_user();
-  EXPECT_TRUE(exists(temp_folder() + "game/user_anna.vesk"));
+  EXPECT_TRUE(exists(user_folder + "user_anna.vesk"));
   EXPECT_EQ(log.back(), (received{"start", "on"}));
   EXPECT_EQ(drops, 2);
   EXPECT_EQ(player_user.user_changed, 0u);
 
   // A new name while a user is set: a copy of the current file under it.
   ASSERT_EQ(player_user.set_user("bob"), 1);
-  EXPECT_TRUE(exists(temp_folder() + "game/user_bob.vesk"));
+  EXPECT_TRUE(exists(user_folder + "user_bob.vesk"));
+  EXPECT_FALSE(exists(temp_folder() + "game/user_bob.vesk"));
   EXPECT_STREQ(player_user.user_file_name, "user_bob.vesk");
   EXPECT_STREQ(player_user.user_name, "bob");
   EXPECT_EQ(log.back(), (received{"start", "on"}));
+}
+
+TEST_F(UserFile, ASavedFileGoesToTheUserFolderAndTheNextStartReadsItFromThere) {
+  // Shipped in the game's "game/", as the demo ships its first user.
+  ASSERT_EQ(std::rename("user_anna.vesk", "game/user_anna.vesk"), 0);
+  const std::string shipped = read_temp_file("game/user_anna.vesk");
+  ASSERT_EQ(player_user.set_user("anna"), 1);
+  send("graphics", "set 2");
+  player_user.start_user();
+  EXPECT_EQ(read_temp_file("game/user_anna.vesk"), shipped) << "the game's file is only read";
+  EXPECT_EQ(vesk_test::read_file(user_folder + "user_anna.vesk").substr(0, 4), "bin ");
+
+  // The next start finds the saved file before the game's.
+  player_user.init();
+  close_registry();
+  open_registry();
+  project_file* file = project_file_control.get_project_file("user_anna.vesk");
+  EXPECT_EQ(std::string(file->file.get_full_name()), user_folder + "user_anna.vesk");
+  EXPECT_EQ(file->form, static_cast<std::uint32_t>(project_file_binary));
 }
 
 TEST_F(UserFile, NamesOutsideTheEditorsCharactersAreRefused) {

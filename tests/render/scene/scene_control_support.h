@@ -33,7 +33,7 @@ namespace scene_control_testing {
 
 inline std::int64_t pieces_free(const memory_fix& m) {
   std::int64_t n = 0;
-  for (void* p = m.handle.free_list; p; p = *static_cast<void**>(p)) ++n;
+  for (void* p = m.handle.free_list; p; p = memory_fix::next_free(p)) ++n;
   return n;
 }
 inline std::int64_t pieces_total(const memory_fix& m) {

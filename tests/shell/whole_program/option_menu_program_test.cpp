@@ -1,18 +1,19 @@
-// The option menu in the whole program on a copy of the demo game, each run
-// a process of its own: keys go in as SDL events through the headless main
-// window, and a script on the game thread waits for the menu's state before
-// it presses the next one. The title ends on space; the options' fourth
-// line opens "graphics options", whose video mode changes the user file of
-// the demo's first user (which the player stand-in sets); esc goes back
-// with the same line selected; a level line leaves the menu for the level,
-// and Escape there opens the menu again; the quit line ends the program
-// with 0; the user file changed in the menu is saved at the end. Arrows are
-// tapped (pressed and let go in one frame), and quick taps each step;
-// without a user file "graphics driver" ends its steps; a game.vesk cut
-// short of its start chunk ends with the report. The menu's sounds
-// are seen in the sound system's console lines after the script's marks.
-// Screenshots of the title and of two panels are written as PNG into the
-// build folder.
+// The option menu in the whole program on a read-only copy of the demo
+// game, each run a process of its own: keys go in as SDL events through the
+// headless main window, and a script on the game thread waits for the
+// menu's state before it presses the next one. The title ends on space; the
+// options' fourth line opens "graphics options", whose video mode changes
+// the user file of the demo's first user (which the player stand-in sets);
+// esc goes back with the same line selected; a level line leaves the menu
+// for the level, and Escape there opens the menu again; the quit line ends
+// the program with 0. The user file changed in the menu is saved at the end
+// into the user folder, where the next start finds it; the game's copy
+// stays as it was, byte for byte. Arrows are tapped (pressed and let go in
+// one frame), and quick taps each step; without a user file "graphics
+// driver" ends its steps; a game.vesk cut short of its start chunk ends with
+// the report. The menu's sounds are seen in the sound system's console
+// lines after the script's marks. Screenshots of the title and of two
+// panels are written as PNG into the build folder.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/active_type.h"
@@ -48,8 +50,9 @@ option_unit& u = option_state;
 // What the run does after the graphics panel: choose the first level, or
 // end the program there. Or quit through the quit line at once; or tap down
 // quickly in "options"; or, without a user file, step "graphics driver"; or
-// start from a game.vesk cut short of its start chunk.
-enum class ending { level, settings, quit, taps, driver, no_start };
+// start from a game.vesk cut short of its start chunk; or read the stored
+// video mode on the options panel and end.
+enum class ending { level, settings, quit, taps, driver, no_start, stored };
 ending run_ending = ending::level;
 
 int frames = 0, step = 0, wait_frames = 0;
@@ -162,6 +165,12 @@ void script() {
       if (run_ending == ending::taps) {
         step = 30;
         return;
+      }
+      if (run_ending == ending::stored) {
+        player_need_user();
+        resolution_stored = ask_user_file("do_resolution");
+        game_system.set_quit();
+        break;
       }
       screenshot("option_menu_options");
       mark("mark down");
@@ -281,10 +290,56 @@ void report() {
   std::fprintf(stderr, "taps %d driver %s\n", taps_selected, driver_shown.c_str());
 }
 
-// How the user file on disk is written: "text" as the demo ships it, "bin"
+// The folders of a test's runs, under the test's name in the test root: a
+// read-only copy of the demo and a user folder that the game makes. A death
+// test's child runs the test body again and finds the ones its parent made.
+struct play_folders {
+  std::string game, user;
+};
+
+// The runs without a user file and with a game.vesk cut short of its start
+// chunk change their copy before it is made read-only.
+void change_copy(const play_folders& folders, ending how) {
+  if (how == ending::driver) std::remove((folders.game + "/game/user_player.vesk").c_str());
+  if (how == ending::no_start) {
+    const std::string name = folders.game + "/game.vesk";
+    const std::string game = vesk_test::read_file(name);
+    const std::size_t start = game.find("[chunk]\r\nid=9\r\ntype=active\r\nname=start\r\n");
+    EXPECT_NE(start, std::string::npos);
+    vesk_test::write_file(name, game.substr(0, start));
+  }
+}
+
+play_folders read_only_demo(ending how = ending::level) {
+  const std::string base = vesk_test::temp_root() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  play_folders folders{base + "/game", base + "/user"};
+  if (mkdir(base.c_str(), 0755) == 0) {
+    const std::string copy = "cp -r '" VESK_DEMO_FOLDER "/.' '" + folders.game + "'";
+    EXPECT_EQ(std::system(copy.c_str()), 0);
+    change_copy(folders, how);
+    const std::string read_only = "chmod -R a-w '" + folders.game + "'";
+    EXPECT_EQ(std::system(read_only.c_str()), 0);
+  }
+  return folders;
+}
+
+// The copy holds the demo's files byte for byte (with the run's own change)
+// and no other; then it is made writable again, so that the test root can go.
+void expect_game_unchanged(const play_folders& folders, ending how = ending::level) {
+  const std::string expected = folders.game + ".expected";
+  const std::string make = "cp -r '" VESK_DEMO_FOLDER "/.' '" + expected + "'";
+  EXPECT_EQ(std::system(make.c_str()), 0);
+  change_copy(play_folders{expected, folders.user}, how);
+  const std::string compare = "diff -r '" + expected + "' '" + folders.game + "' >&2";
+  EXPECT_EQ(std::system(compare.c_str()), 0) << "the game's folder changed";
+  const std::string writable = "chmod -R u+w '" + folders.game + "'";
+  EXPECT_EQ(std::system(writable.c_str()), 0);
+}
+
+// How a user file on disk is written: "text" as the demo ships it, "bin"
 // once the program saved it.
-std::string user_file_form() {
-  std::FILE* file = std::fopen("game/user_player.vesk", "rb");
+std::string user_file_form(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) return "none";
   char head[4] = {};
   const std::size_t n = std::fread(head, 1, sizeof head, file);
@@ -294,22 +349,12 @@ std::string user_file_form() {
   return "other";
 }
 
-[[noreturn]] void run_demo(ending how) {
+[[noreturn]] void run_demo(ending how, const play_folders& folders) {
   run_ending = how;
   dup2(2, 1);
-  // A copy: the user file is saved into its "game/" folder.
-  const std::string folder = vesk_test::make_temp_folder("option_menu");
-  const std::string copy = "cp -r '" VESK_DEMO_FOLDER "/.' '" + folder + "'";
-  if (std::system(copy.c_str()) != 0 || chdir(folder.c_str()) != 0) _exit(3);
+  if (chdir(folders.game.c_str()) != 0 || setenv("VESK_USER_DIR", folders.user.c_str(), 1) != 0) _exit(3);
   // A run that hangs ends here instead of at the suite's timeout.
   alarm(240);
-  if (how == ending::driver) std::remove("game/user_player.vesk");
-  if (how == ending::no_start) {
-    const std::string game = vesk_test::read_file("game.vesk");
-    const std::size_t start = game.find("[chunk]\r\nid=9\r\ntype=active\r\nname=start\r\n");
-    if (start == std::string::npos) _exit(4);
-    vesk_test::write_file("game.vesk", game.substr(0, start));
-  }
   render_register_services();
   render_register_hardware_engines();
   shell_register_services();
@@ -321,47 +366,75 @@ std::string user_file_form() {
   game_frame.show_frame = watch_show_frame;
   const int code = vesk_main();
   report();
-  std::fprintf(stderr, "user file %s\nexit %d\n", user_file_form().c_str(), code);
+  struct stat user_folder {};
+  char user_mode[16] = "none";
+  if (stat(folders.user.c_str(), &user_folder) == 0)
+    std::snprintf(user_mode, sizeof user_mode, "%o", static_cast<unsigned>(user_folder.st_mode & 0777));
+  std::fprintf(stderr, "user file %s, user folder %s, game's user file %s\nexit %d\n",
+               user_file_form(folders.user + "/user_player.vesk").c_str(), user_mode,
+               user_file_form("game/user_player.vesk").c_str(), code);
   std::fflush(nullptr);
   _exit(code);
 }
 
 TEST(OptionMenuProgram, TheTitleEndsOnSpaceAPanelSetsTheUserFileEscReturnsALevelLineLoadsTheLevelAndEscapeComesBack) {
-  EXPECT_EXIT(run_demo(ending::level), ::testing::ExitedWithCode(0),
+  const play_folders folders = read_only_demo();
+  EXPECT_EXIT(run_demo(ending::level, folders), ::testing::ExitedWithCode(0),
               // Moving plays the step sound, entering a panel the select sound.
               "mark down\r?\n(.|\n)*option_step / sound/option_step.wav was loaded"
               "(.|\n)*mark enter\r?\n(.|\n)*option_select / sound/option_select.wav was loaded"
               "(.|\n)*mark level\r?\n(.|\n)*load new scene \\(level1.vesk\\)(.|\n)*ready."
-              "(.|\n)*\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level 2 again 1 quit -1\ntaps -1 driver \nuser file bin\nexit 0");
+              "(.|\n)*\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level 2 again 1 quit -1\ntaps -1 driver \n"
+              "user file bin, user folder 700, game's user file text\nexit 0");
+  expect_game_unchanged(folders);
 }
 
-TEST(OptionMenuProgram, ASettingChangedInTheMenuIsSavedWhenTheProgramEnds) {
-  EXPECT_EXIT(run_demo(ending::settings), ::testing::ExitedWithCode(0),
-              "\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level -1 again -1 quit -1\ntaps -1 driver \nuser file bin\nexit 0");
+TEST(OptionMenuProgram, ASettingChangedInTheMenuLandsInTheUserFolderAndIsThereAtTheNextStart) {
+  const play_folders folders = read_only_demo();
+  EXPECT_EXIT(run_demo(ending::settings, folders), ::testing::ExitedWithCode(0),
+              "\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level -1 again -1 quit -1\ntaps -1 driver \n"
+              "user file bin, user folder 700, game's user file text\nexit 0");
+  // The demo ships 640 * 480 (0): the next start reads the saved 800 * 600.
+  EXPECT_EXIT(run_demo(ending::stored, folders), ::testing::ExitedWithCode(0),
+              "\ngraphics -1 shown  stored 1 back -1 level -1 again -1 quit -1\ntaps -1 driver \n"
+              "user file bin, user folder 700, game's user file text\nexit 0");
+  expect_game_unchanged(folders);
 }
 
 TEST(OptionMenuProgram, TheQuitLineEndsTheProgramWithZero) {
-  EXPECT_EXIT(run_demo(ending::quit), ::testing::ExitedWithCode(0),
-              "\ngraphics -1 shown  stored  back -1 level -1 again -1 quit 1\ntaps -1 driver \nuser file text\nexit 0");
+  const play_folders folders = read_only_demo();
+  // Nothing changed: nothing is saved and no user folder is made.
+  EXPECT_EXIT(run_demo(ending::quit, folders), ::testing::ExitedWithCode(0),
+              "\ngraphics -1 shown  stored  back -1 level -1 again -1 quit 1\ntaps -1 driver \n"
+              "user file none, user folder none, game's user file text\nexit 0");
+  expect_game_unchanged(folders);
 }
 
 // Arrow taps pressed and let go before the menu reads them: each one steps,
 // also when several come in one frame.
 TEST(OptionMenuProgram, QuickTapsOfAnArrowEachMoveTheSelection) {
-  EXPECT_EXIT(run_demo(ending::taps), ::testing::ExitedWithCode(0), "\ntaps 4 driver \nuser file text\nexit 0");
+  const play_folders folders = read_only_demo();
+  EXPECT_EXIT(run_demo(ending::taps, folders), ::testing::ExitedWithCode(0),
+              "\ntaps 4 driver \nuser file none, user folder none, game's user file text\nexit 0");
+  expect_game_unchanged(folders);
 }
 
 // Without a user file nothing a step of "graphics driver" chooses is kept:
 // enter and right end, the driver stays "software", esc still goes back.
 TEST(OptionMenuProgram, TheGraphicsDriverStepsEndWithoutAUserFile) {
-  EXPECT_EXIT(run_demo(ending::driver), ::testing::ExitedWithCode(0),
-              "\ngraphics 1 shown  stored  back 4 level -1 again -1 quit -1\ntaps -1 driver software\nuser file none\nexit 0");
+  const play_folders folders = read_only_demo(ending::driver);
+  EXPECT_EXIT(run_demo(ending::driver, folders), ::testing::ExitedWithCode(0),
+              "\ngraphics 1 shown  stored  back 4 level -1 again -1 quit -1\ntaps -1 driver software\n"
+              "user file none, user folder none, game's user file none\nexit 0");
+  expect_game_unchanged(folders, ending::driver);
 }
 
 // A game.vesk cut short of its start chunk ends at once with the report.
 TEST(OptionMenuProgram, AGameWithoutItsStartChunkEndsWithTheReport) {
-  EXPECT_EXIT(run_demo(ending::no_start), ::testing::ExitedWithCode(1),
+  const play_folders folders = read_only_demo(ending::no_start);
+  EXPECT_EXIT(run_demo(ending::no_start, folders), ::testing::ExitedWithCode(1),
               "run_start_chunk: Nem tudtuk betölteni a start chunk-ot: game.vesk/start !");
+  expect_game_unchanged(folders, ending::no_start);
 }
 
 }  // namespace
