@@ -234,16 +234,62 @@ int animation_units_class::bone_world_matrix_manipulate(const placement** world_
 
 // ---- the placement of a bone ------------------------------------------------------------------------
 
+namespace {
+
+// The first bone of that name among the model's first 100 and its index:
+// what the index and parent lookups by name give, in one walk of the list
+// (the placement asks for both at every level of a chain).
+const animation_bone_class* bone_in_model(const animation_model_class* model, const char* bone_id,
+                                          std::int32_t* index) {
+  std::int32_t n = 0;
+  for (const animation_bone_class* bone = model->first_bone; bone != nullptr && n < animation_list_limit;
+       bone = bone->next, ++n)
+    if (std::strcmp(bone->bone_id, bone_id) == 0) {
+      *index = n;
+      return bone;
+    }
+  return nullptr;
+}
+
+// The motion of that name among the model's first 100.
+animation_motion_class* motion_in_model(const animation_model_class* model, const char* motion_name) {
+  if (model == nullptr || motion_name == nullptr) return nullptr;
+  std::int32_t n = 0;
+  for (animation_motion_class* m = model->first_motion; m != nullptr && n < animation_list_limit; m = m->next, ++n)
+    if (std::strcmp(m->name, motion_name) == 0) return m;
+  return nullptr;
+}
+
+// 1 when no matrix operation is given: the stored animation as it stands.
+int no_operations(const animation_units_class* units) {
+  for (const animation_matrix_operation_class* list : units->matrix_lists)
+    if (list != nullptr) return 0;
+  return 1;
+}
+
+// The bone position of that index in a keyframe (at most 100).
+const placement* position_in_keyframe(const animation_keyframe_class* keyframe, std::int32_t index) {
+  if (index < 0 || index >= animation_list_limit) return nullptr;
+  const animation_bone_position_class* p = keyframe->first_bone_position;
+  for (std::int32_t n = 0; p != nullptr && n < index; ++n) p = p->next;
+  return p ? &p->position : nullptr;
+}
+
+}  // namespace
+
 int animation_units_class::keyframe_get_bone_position_reverse(placement* out, const char* model_name,
                                                               const char* motion_name, std::int32_t keyframe_index,
                                                               const char* bone_id) {
   if (out == nullptr || bone_id == nullptr) return 0;
-  animation_model_class* model = model_find(model_name);
-  animation_motion_class* motion = motion_find(model_name, motion_name);
+  const animation_model_class* model = model_find(model_name);
+  animation_motion_class* motion = motion_in_model(model, motion_name);
   if (model == nullptr || motion == nullptr) return 0;
-  // The ancestry from the bone up, then composed from the root down.
+  const animation_keyframe_class* keyframe = keyframe_searching_by_index(motion, keyframe_index);
+  if (keyframe == nullptr) return 0;
+  // The ancestry from the bone up (at most 100), then composed from the
+  // root down.
   struct entry {
-    placement local;
+    const placement* local;
     const char* name;
   };
   entry chain_up[animation_list_limit];
@@ -251,19 +297,24 @@ int animation_units_class::keyframe_get_bone_position_reverse(placement* out, co
   const char* current = bone_id;
   while (depth < animation_list_limit) {
     std::int32_t index = 0;
-    if (!bone_get_index(&index, model_name, current)) return 0;
-    if (!keyframe_bone_position_by_index(&chain_up[depth].local, motion, keyframe_index, index)) return 0;
+    const animation_bone_class* bone = bone_in_model(model, current, &index);
+    if (bone == nullptr) return 0;
+    chain_up[depth].local = position_in_keyframe(keyframe, index);
+    if (chain_up[depth].local == nullptr) return 0;
     chain_up[depth].name = current;
     ++depth;
-    const char* parent = nullptr;
-    if (bone_get_parent_id(&parent, model_name, current) != 1) return 0;
-    if (parent[0] == '\0') break;
-    current = parent;
+    if (bone->parent_id[0] == '\0') break;
+    current = bone->parent_id;
   }
   placement world;
   placement::identity(&world);
+  if (no_operations(this)) {
+    for (std::int32_t i = depth - 1; i >= 0; --i) placement::compose(&world, chain_up[i].local, &world);
+    *out = world;
+    return 1;
+  }
   for (std::int32_t i = depth - 1; i >= 0; --i) {
-    placement local = chain_up[i].local;
+    placement local = *chain_up[i].local;
     if (!bone_local_matrix_manipulate(&local, chain_up[i].name)) return 0;
     placement::compose(&world, &local, &world);
     const placement* axes = nullptr;
@@ -279,8 +330,11 @@ int animation_units_class::keyframe_get_bone_position_reverse(placement* out, co
 int animation_units_class::keyframe_get_bone_position(placement* out, const char* model_name, const char* motion_name,
                                                       const char* bone_id, std::int32_t keyframe_index) {
   if (out == nullptr || bone_id == nullptr) return 0;
-  animation_motion_class* motion = motion_find(model_name, motion_name);
-  if (motion == nullptr) return 0;
+  const animation_model_class* model = model_find(model_name);
+  animation_motion_class* motion = motion_in_model(model, motion_name);
+  if (model == nullptr || motion == nullptr) return 0;
+  const animation_keyframe_class* keyframe = keyframe_searching_by_index(motion, keyframe_index);
+  if (keyframe == nullptr) return 0;
   placement result;
   placement::identity(&result);
   const placement* world_axes = nullptr;
@@ -289,11 +343,11 @@ int animation_units_class::keyframe_get_bone_position(placement* out, const char
   for (std::int32_t depth = 0;; ++depth) {
     if (depth >= animation_list_limit) return 0;
     std::int32_t index = 0;
-    placement local;
-    if (!bone_get_index(&index, model_name, current) ||
-        !keyframe_bone_position_by_index(&local, motion, keyframe_index, index) ||
-        !bone_local_matrix_manipulate(&local, current))
-      return 0;
+    const animation_bone_class* bone = bone_in_model(model, current, &index);
+    const placement* stored = bone ? position_in_keyframe(keyframe, index) : nullptr;
+    if (stored == nullptr) return 0;
+    placement local = *stored;
+    if (!bone_local_matrix_manipulate(&local, current)) return 0;
     const placement* axes = nullptr;
     const placement* position = nullptr;
     if (!bone_world_matrix_manipulate(&axes, &position, current)) return 0;
@@ -308,10 +362,8 @@ int animation_units_class::keyframe_get_bone_position(placement* out, const char
       return 1;
     }
     placement::compose(&result, &local);
-    const char* parent = nullptr;
-    if (bone_get_parent_id(&parent, model_name, current) != 1) return 0;
-    if (parent[0] == '\0') break;
-    current = parent;
+    if (bone->parent_id[0] == '\0') break;
+    current = bone->parent_id;
   }
   if (world_axes != nullptr) copy_axes(&result, world_axes);
   if (world_position != nullptr) result.position = world_position->position;

@@ -110,11 +110,9 @@ int file_io_class::open(const char* file_name, const char* extension) {
 int file_io_class::open_memory(const void* data, std::size_t size) {
   if (missing(data, "file_io_class::open_memory", "data_pointer paraméter null")) return 0;
   if (handle != nullptr) close();
-  if (size == 0) {
-    handle = std::tmpfile();
-  } else {
-    handle = fmemopen(const_cast<void*>(data), size, "rb");
-  }
+  // An empty block holds no model (and fmemopen refuses a size of 0).
+  if (size == 0) return 0;
+  handle = fmemopen(const_cast<void*>(data), size, "rb");
   return handle != nullptr;
 }
 

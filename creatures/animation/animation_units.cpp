@@ -459,32 +459,57 @@ int animation_units_class::model_load_with_more_anim_files(const char* model_nam
   return model_load_with_one_anim_file(model_name);
 }
 
-int animation_units_class::model_load_with_one_anim_file(const char* model_name) {
-  if (missing(model_name, "animation_units_class::model_load_with_one_anim_file", "model_name paraméter null")) return 0;
-  // The file's records, in reverse order; freed again whatever the outcome,
-  // so a failed load leaves nothing behind but what reached the store.
-  animation_units_class temporary;
-  int result = temporary.store.model_load(&temporary.first_model, model_name) && temporary.first_model != nullptr;
-  if (result) {
-    const animation_model_class* read = temporary.first_model;
-    result = model_create(read->name) && model_add_bones(read->name, read->first_bone) && model_add_motions(read);
-  }
-  // A partly read tree may have empty sub-lists: free what is there.
-  while (temporary.first_model != nullptr) {
-    animation_model_class* m = temporary.first_model;
+namespace {
+
+// Frees a tree of records read from a file, whatever it holds: a partly
+// read tree may stop anywhere.
+void free_read_tree(animation_chain_class* chain, animation_model_class** first_model) {
+  while (*first_model != nullptr) {
+    animation_model_class* m = *first_model;
     while (m->first_motion != nullptr) {
       animation_motion_class* motion = m->first_motion;
       while (motion->first_keyframe != nullptr) {
         animation_keyframe_class* k = motion->first_keyframe;
-        while (k->first_bone_position != nullptr) chain.destroy(&k->first_bone_position, "");
-        chain.destroy(&motion->first_keyframe, "");
+        while (k->first_bone_position != nullptr) chain->destroy(&k->first_bone_position, "");
+        chain->destroy(&motion->first_keyframe, "");
       }
-      chain.destroy(&m->first_motion, "");
+      chain->destroy(&m->first_motion, "");
     }
-    while (m->first_bone != nullptr) chain.destroy(&m->first_bone, "");
-    chain.destroy(&temporary.first_model, "");
+    while (m->first_bone != nullptr) chain->destroy(&m->first_bone, "");
+    chain->destroy(first_model, "");
   }
+}
+
+}  // namespace
+
+int animation_units_class::rebuild_read_model(animation_model_class** read_list, int read) {
+  // The file's records, in reverse order, are rebuilt in the store in file
+  // order and then freed, whatever the outcome: a failed load leaves
+  // nothing behind but what reached the store.
+  int result = read && *read_list != nullptr;
+  if (result) {
+    const animation_model_class* model = *read_list;
+    result = model_create(model->name) && model_add_bones(model->name, model->first_bone) && model_add_motions(model);
+  }
+  free_read_tree(&chain, read_list);
   return result;
+}
+
+int animation_units_class::model_load_with_one_anim_file(const char* model_name) {
+  if (missing(model_name, "animation_units_class::model_load_with_one_anim_file", "model_name paraméter null")) return 0;
+  animation_model_class* read_list = nullptr;
+  const int read = store.model_load(&read_list, model_name);
+  return rebuild_read_model(&read_list, read);
+}
+
+int animation_units_class::model_load_memory(const void* data, std::size_t size) {
+  animation_model_class* read_list = nullptr;
+  int read = store.open_memory(data, size);
+  if (read) {
+    read = store.load_model(&read_list);
+    store.close();
+  }
+  return rebuild_read_model(&read_list, read);
 }
 
 int animation_units_class::model_save(const char* model_name) {

@@ -95,7 +95,12 @@ struct animation_units_class {
   int model_load(const char* model_name);
   int model_load_with_one_anim_file(const char* model_name);
   int model_load_with_more_anim_files(const char* model_name);
+  // The same from the bytes of a file in memory.
+  int model_load_memory(const void* data, std::size_t size);
   int model_save(const char* model_name);
+  // Rebuilds the model of a list that the reader made (`read` its result)
+  // and frees the list.
+  int rebuild_read_model(animation_model_class** read_list, int read);
 
   // ---- matrix operations (for every bone of that name in every model) ----
   int bone_position_set(const placement* position, const char* bone_id);
