@@ -3,6 +3,7 @@
 #include <string>
 
 #include "animation_test_support.h"
+#include "core/report.h"
 
 using namespace animation_test;
 
@@ -108,6 +109,30 @@ TEST_F(animation_store, the_list_class_frees_at_most_its_limit_per_call) {
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(chain.destroy_list(&list, "test"), 0) << "an empty list";
   EXPECT_EQ(chain.destroy(&list, "test"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+int boxes_shown = 0;
+void counting_box(const char*, const char*, std::uint32_t) { ++boxes_shown; }
+
+// The queries that warn about a missing name go on without a box, which
+// would wait for a click on a run without a display.
+TEST_F(animation_store, the_warnings_of_queries_show_no_box) {
+  auto* previous = message_box_hook;
+  message_box_hook = counting_box;
+  boxes_shown = 0;
+  std::int32_t count = 0;
+  const char* text = nullptr;
+  animation_bone_position_class* p = nullptr;
+  EXPECT_EQ(animation_units.bone_get_by_index(&text, &text, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(animation_units.bone_check_occurence(&count, "m", nullptr, nullptr, 0.0f), 0);
+  EXPECT_EQ(animation_units.bone_get_parent_id(&text, "m", nullptr), 0);
+  EXPECT_EQ(animation_units.bone_position_get_pointer(&p, nullptr, "m", 0, "b"), 0);
+  EXPECT_EQ(boxes_shown, 0);
+  message_box_hook = previous;
 }
 
 }  // namespace
