@@ -5,6 +5,7 @@
 // the build folder).
 #include <set>
 
+#include "animation_test_support.h"
 #include "creature_scene_support.h"
 #include "render/scene/piece.h"
 #include "render/scene/test_engine_png.h"
@@ -167,6 +168,28 @@ TEST_F(animation_instance, a_model_leaves_the_store_with_its_element) {
   EXPECT_EQ(animation_units.model_search("walker"), 1);
   instance.reset();
   EXPECT_EQ(animation_units.model_search("walker"), 0) << "the instance held the element's chunk alone";
+  // An element whose model went from the store before it cannot delete it.
+  EXPECT_FATAL_MATCH("t: walker !.*E4490", {
+    load_instance();
+    animation_units.model_delete_by_name("walker");
+    instance.reset();
+  });
+}
+
+TEST_F(animation_instance, a_file_past_the_limits_ends_in_the_elements_report) {
+  struct row {
+    const char* file;
+    int bones, keyframes;
+  } rows[] = {{"bones100", 100, 1}, {"keys6000", 1, 6000}};
+  for (const row& r : rows) {
+    vesk_test::write_file(std::string("game/") + r.file + ".anim",
+                          animation_test::chain_model(r.file, r.bones, r.keyframes));
+    SCOPED_TRACE(r.file);
+    EXPECT_FATAL_MATCH((std::string("t: ") + r.file + " !.*E4489").c_str(), {
+      load_level(walker_level({active_section(80, "big", "animation", animation_lines(r.file, ""))}));
+      hold("level.vesk/big");
+    });
+  }
 }
 
 // Frames of the walker drawn by the software engine: the limbs move
