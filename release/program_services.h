@@ -3,6 +3,7 @@
 // scripted program call this one list.
 #pragma once
 
+#include "creatures/creatures_register.h"
 #include "elements/logic/elements_logic.h"
 #include "elements/world/elements_world.h"
 #include "physics/physics_register.h"
@@ -16,4 +17,5 @@ inline void vesk_register_program_services() {
   physics_register();
   elements_logic_register();
   elements_world_register();
+  creatures_register();
 }

@@ -18,6 +18,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import animation  # noqa: E402
 import font  # noqa: E402
 import geometry  # noqa: E402
 import levels  # noqa: E402
@@ -335,6 +336,8 @@ def write(folder):
     user = user_file()
     with open(os.path.join(folder, "game", user.file_name), "wb") as f:
         f.write(user.text())
+    # The skeletal models that animation elements load from game/.
+    animation.write(os.path.join(folder, "game"))
     sounds(folder)
     with open(os.path.join(folder, "veskinfo.txt"), "w", newline="\n") as f:
         f.write(INFO)
