@@ -24,7 +24,7 @@ wait_for() {
 }
 screen_size="$(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')"
 # The dialog: the one window titled Vesk that is shown (the main window is hidden).
-wait_for 'xwininfo -root -tree | grep -q "\"Vesk\"" && [ "$("$poke" size Vesk 2>/dev/null)" != "$screen_size" ] && xwininfo -name Vesk 2>/dev/null | grep -q IsViewable' ||
+wait_for '"$poke" shown Vesk && [ "$("$poke" size Vesk 2>/dev/null)" != "$screen_size" ]' ||
   fail "the mode dialog did not open"
 "$poke" key Vesk Down || fail "cannot send Down"
 "$poke" key Vesk Return || fail "cannot send Enter"
