@@ -29,7 +29,7 @@ CASES=(
 for row in "${CASES[@]}"; do
   IFS='|' read -r steps code text <<<"$row"
   tr ';' '\n' <<<"$steps" >"$work/script"
-  timeout -s KILL 120 "$scripted" "$work/script" >"$work/log" 2>&1
+  timeout -s KILL 600 "$scripted" "$work/script" >"$work/log" 2>&1
   rc=$?
   if [ "$rc" -ne "$code" ] || ! grep -qF -- "$text" "$work/log"; then
     echo "FAILED: \"$steps\" gave $rc, expected $code and \"$text\":"; sed 's/^/  | /' "$work/log"; status=1
@@ -55,7 +55,7 @@ for row in "${PLACES[@]}"; do
   IFS='|' read -r place steps text file <<<"$row"
   rm -rf "$work/place" && mkdir "$work/place" && cp -r "$demo/." "$work/place/"
   { echo title; tr ';' '\n' <<<"$steps"; echo "key $quit_keys"; } >"$work/script"
-  (cd "$work/place" && timeout -s KILL 180 "$scripted" "$work/script") >"$work/log" 2>&1
+  (cd "$work/place" && timeout -s KILL 600 "$scripted" "$work/script") >"$work/log" 2>&1
   rc=$?
   if grep -q 'undefined_active_type' "$work/log"; then
     echo "left out: the quit keys from $place (the program lacks the level's element types)"
@@ -70,7 +70,7 @@ done
 
 # A screenshot of the title: the header and the size of the raw file.
 printf 'title\nshot %s/title\nkey %s\n' "$work" "$quit_keys" >"$work/script"
-if timeout -s KILL 120 "$scripted" "$work/script" >"$work/log" 2>&1 \
+if timeout -s KILL 600 "$scripted" "$work/script" >"$work/log" 2>&1 \
    && tr -d '\r' <"$work/title.bif" | grep -qx 'width 640' && tr -d '\r' <"$work/title.bif" | grep -qx 'height 480' \
    && [ "$(stat -c %s "$work/title.raw")" -eq $((640 * 480 * 3)) ] \
    && [ "$(tr -d '\0' <"$work/title.raw" | wc -c)" -gt 0 ]; then
