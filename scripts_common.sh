@@ -46,11 +46,11 @@ VESK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libimgui-dev l
 VESK_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev  # the test and benchmark programs
   libx11-dev                                  # x11_poke and the tests of real windows and boxes
-  xvfb xauth                                  # xvfb-run, Xvfb
+  xvfb                                        # Xvfb, started by tests/x11/on_xvfb.sh
   openbox                                     # the window manager of the maximise tests
   python3                                     # the texture converter and the tests' scripts
   xfonts-base                                 # the fonts of SDL's message boxes under Xvfb
-  x11-utils                                   # xwininfo
+  x11-utils                                   # xwininfo, xprop
   x11-apps                                    # xwd
   xdotool                                     # the keys of the demo played under Xvfb
   libgl1 libgl1-mesa-dri                      # Mesa's OpenGL under Xvfb (both engines)

@@ -79,7 +79,7 @@ void point_mover::release() {
 void point_mover::connect_follower(connect_point* point) {
   point->connect(&follower_point);
   if (state != no_place) {
-    command notify[1] = {command_word(std::int32_t{msg_operator_notify})};
+    command notify[2] = {command_word(std::int32_t{msg_operator_notify}), 0};
     send_to_operator(notify);
   }
 }
@@ -152,7 +152,7 @@ void point_mover::cut_short() {
   if (move_pending != 1) return;
   socket.remove_by_query(msg_point_mover_key);
   move_pending = 0;
-  command notify[1] = {command_word(std::int32_t{msg_operator_notify})};
+  command notify[2] = {command_word(std::int32_t{msg_operator_notify}), 0};
   send_to_operator(notify);
 }
 
@@ -165,7 +165,7 @@ void point_mover::start_movement() {
   }
   queue_code(&socket, arrival_time, msg_point_mover_event);
   move_pending = 1;
-  command notify[1] = {command_word(std::int32_t{msg_operator_notify})};
+  command notify[2] = {command_word(std::int32_t{msg_operator_notify}), 0};
   send_to_operator(notify);
 }
 
@@ -191,6 +191,10 @@ void point_mover::stop() {
   cut_short();
 }
 
+// The notifications handed to it have a second, empty word: answer_alone
+// reads word 1 for msg_set_position, and the compiler, which cannot see
+// that the code stays msg_operator_notify through answer_fixed_body, would
+// otherwise find a read past a one-word command.
 void point_mover::send_to_operator(command* cmd) {
   if (operator_point.is_connected())
     operator_point.send(cmd);
@@ -433,7 +437,7 @@ std::int32_t point_mover::event_connect(timer_user_record* user, command* cmd) {
     case msg_point_mover_event: {
       p->set_to_actual();
       p->move_pending = 0;
-      command notify[1] = {command_word(std::int32_t{msg_operator_notify})};
+      command notify[2] = {command_word(std::int32_t{msg_operator_notify}), 0};
       p->send_to_operator(notify);
       command reached[4] = {command_word(std::int32_t{msg_follow_point}), command_word(p->offset.x),
                             command_word(p->offset.y), command_word(p->offset.z)};

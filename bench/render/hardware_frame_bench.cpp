@@ -9,7 +9,7 @@
 // that the window requests of switching on are direct calls. It needs an X
 // server; without one each case is skipped with a message. Run it from
 // the source folder, on one line:
-//   xvfb-run -a -s "-screen 0 1024x768x24" env SDL_VIDEODRIVER=x11
+//   bash tests/x11/on_xvfb.sh -s "-screen 0 1024x768x24" env SDL_VIDEODRIVER=x11
 //     LD_LIBRARY_PATH=build/glide build/render/vesk_render_bench
 //     --benchmark_filter=HardwareFrame
 #include <benchmark/benchmark.h>
@@ -65,7 +65,7 @@ bench_program* program() {
 // chosen 0: software; 1 Glide; 2 OpenGL.
 void BM_HardwareFrame(benchmark::State& state, std::uint32_t chosen) {
   if (!host_display_present()) {
-    state.SkipWithError("no X display: run under xvfb-run (see the file's head)");
+    state.SkipWithError("no X display: run under tests/x11/on_xvfb.sh (see the file's head)");
     return;
   }
   bench_program* p = program();

@@ -34,7 +34,7 @@
 namespace {
 
 const std::filesystem::path source_data =
-    std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "tests" / "render" / "scene" / "data";
+    std::filesystem::path(VESK_SOURCE_FOLDER) / "tests" / "render" / "scene" / "data";
 constexpr std::int32_t width = 640, height = 480;
 
 // A folder holding the two files, the shared systems (bench_systems.h)

@@ -435,7 +435,7 @@ host_window* host_create_window(const char* class_name, const char* title, std::
     return nullptr;
   }
   host_window_procedure procedure = nullptr;
-  for (int i = 0; i < class_count; ++i) {
+  for (int i = 0; i < class_count && i < max_classes; ++i) {
     if (class_name != nullptr && std::strcmp(classes[i].name, class_name) == 0) procedure = classes[i].procedure;
   }
   if (procedure == nullptr) {

@@ -7,7 +7,7 @@
 # and the memory lines of start-up and shutdown. The program plays the demo
 # folder itself; its user file is saved into a user folder of its own
 # (VESK_USER_DIR), removed at the end.
-# Usage: xvfb-run -a bash xvfb_with_wm.sh bash demo_xvfb_run.sh VESK DEMO_FOLDER IMAGE_FOLDER [LEVELS]
+# Usage: bash tests/x11/on_xvfb.sh --wm bash demo_xvfb_run.sh VESK DEMO_FOLDER IMAGE_FOLDER [LEVELS]
 #   LEVELS: 1 when the program has every element type that the levels use
 #   (the rows of LEVEL_STEPS run then); without it 1.
 set -u
@@ -17,7 +17,8 @@ vesk="$1" demo="$2" images="$(mkdir -p "$3" && cd "$3" && pwd)" levels="${4:-1}"
 # wait in milliseconds | text that the console holds by then (may be empty)
 # | "new" or "any" picture. The step is reached once the window's picture
 # shows something other than the step before ("new") and the console holds
-# the text. An arrow steps at the menu's next tick: it is held a moment.
+# the text. "hold KEY" (alone in its row) holds the key down until the
+# window changes: an arrow steps the menu at its next tick, however slow.
 STEPS=(
   "title||60000|open a project file: option.vesk|new"
   # The title counts down 4 s of game time (a slow frame adds at most its
@@ -25,7 +26,9 @@ STEPS=(
   # chain then shows "options" on "start level".
   "menu||120000||new"
   # "graphics options" is the line above "quit", the last one.
-  "graphics|key --delay 100 End keydown Up sleep 0.15 keyup Up key --delay 100 Return|30000||new"
+  "quit_line|key End|30000||new"
+  "graphics_line|hold Up|30000||new"
+  "graphics|key Return|30000||new"
   "back|key Escape|30000||new"
   # Home selects "start level": "select level" shows the demo's levels.
   "levels|key --delay 100 Home Return|30000||new"
@@ -58,9 +61,10 @@ fail() {
   exit 1
 }
 
-# A loaded machine (a sanitizer build beside other tests) may take seconds.
+# A loaded machine (a sanitizer build beside other tests) may take long.
 window=""
-for _ in $(seq 1 300); do
+deadline=$((SECONDS + 120))
+while [ "$SECONDS" -lt "$deadline" ]; do
   window="$(xdotool search --onlyvisible --name '^Vesk$' 2>/dev/null | head -1)"
   [ -n "$window" ] && break
   kill -0 "$pid" 2>/dev/null || fail "vesk ended before its window was shown"
@@ -94,12 +98,23 @@ fi
 previous=""
 for row in "${rows[@]}"; do
   IFS='|' read -r name keys wait_ms expected kind <<<"$row"
-  if [ -n "$keys" ]; then
+  deadline=$((SECONDS + (wait_ms + 999) / 1000))
+  if [ "${keys%% *}" = hold ]; then
+    # Let go as soon as the window shows anything new (the menu stands
+    # still between steps), before the held arrow repeats.
+    held="${keys#hold }"
+    xwd -silent -id "$window" >"$work/before.xwd" || fail "$name: no picture of the window"
+    xdotool keydown "$held" || fail "$name: cannot press $held"
+    while xwd -silent -id "$window" >"$work/now.xwd" && cmp -s "$work/before.xwd" "$work/now.xwd"; do
+      kill -0 "$pid" 2>/dev/null || fail "$name: vesk ended"
+      [ "$SECONDS" -lt "$deadline" ] || fail "$name: $held changed nothing"
+    done
+    xdotool keyup "$held" || fail "$name: cannot let go of $held"
+  elif [ -n "$keys" ]; then
     # shellcheck disable=SC2086
     xdotool $keys || fail "$name: cannot press $keys"
   fi
   picture="$images/demo_xvfb_$name.png"
-  deadline=$((SECONDS + (wait_ms + 999) / 1000))
   while :; do
     kill -0 "$pid" 2>/dev/null || fail "$name: vesk ended"
     missing="$(step_missing "$picture" "$previous" "$expected" "$kind")"
@@ -121,8 +136,8 @@ done
 
 # shellcheck disable=SC2086
 xdotool key --delay 100 $QUIT_KEYS || fail "cannot press $QUIT_KEYS"
-for _ in $(seq 1 300); do
-  kill -0 "$pid" 2>/dev/null || break
+deadline=$((SECONDS + 120))
+while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
   sleep 0.1
 done
 kill -0 "$pid" 2>/dev/null && fail "vesk did not end on $QUIT_KEYS"

@@ -26,13 +26,15 @@ CASES=(
   "title;key NoSuchKey|2|line 2 is no step: key NoSuchKey"
   "frames -1|2|line 1 is no step"
   "random 5|2|line 1 is no step: random 5"
-  "title;key $quit_keys;wait 10000;key Escape|2|the program ended with 0 before its script"
+  "panel|2|line 1 is no step: panel"
+  "title;step Up 150|2|line 2 is no step: step Up 150"
+  "title;key $quit_keys;console still allocated memory size: 0;key Escape|2|the program ended with 0 before its script"
   "title;frames 3;key $quit_keys|0|the program ended with 0"
 )
 for row in "${CASES[@]}"; do
   IFS='|' read -r steps code text <<<"$row"
   tr ';' '\n' <<<"$steps" >"$work/script"
-  timeout -s KILL 120 "$scripted" "$work/script" >"$work/log" 2>&1
+  timeout -s KILL 600 "$scripted" "$work/script" >"$work/log" 2>&1
   rc=$?
   if [ "$rc" -ne "$code" ] || ! grep -qF -- "$text" "$work/log"; then
     echo "FAILED: \"$steps\" gave $rc, expected $code and \"$text\":"; sed 's/^/  | /' "$work/log"; status=1
@@ -42,23 +44,23 @@ for row in "${CASES[@]}"; do
 done
 
 # The quit keys end the program from every place of the demo. One row per
-# place: name | the steps that reach it after the title | text that the
-# console holds (may be empty) | a file that the run leaves in the user
-# folder (may be empty). A row whose level uses element types that the
-# program lacks is left out.
+# place: name | the steps that reach it after the title, each waiting for
+# the state it leads to | text that the console holds (may be empty) | a
+# file that the run leaves in the user folder (may be empty). A row whose
+# level uses element types that the program lacks is left out.
 PLACES=(
   "the title|frames 3||"
-  "options|key Return;wait 1000;frames 10||"
-  "the keys panel|key Return;wait 1000;frames 10;key F1;frames 5||"
-  "a key capture in moving controls|key Return;wait 1000;frames 10;key End;hold Up 150;hold Up 150;key Return;frames 5;hold Down 150;key Return;frames 5;key Return;frames 5||"
-  "the name editor|key Return;wait 1000;frames 10;key Home;hold Down 150;key Return;frames 5;key Return;frames 5;key A B;frames 5||user_playerab.vesk"
-  "the first level|key Return;wait 1000;frames 10;key Return;frames 5;key Return;frames 60|precalculate scene statics (level1.vesk)|"
+  "options|key Return;panel options||"
+  "the keys panel|key Return;panel options;key F1;panel option panel keys||"
+  "a key capture in moving controls|key Return;panel options;key End;selected quit;step Up;selected graphics options;step Up;selected customize controls;key Return;panel customize controls;step Down;selected moving controls;key Return;panel moving controls;key Return;capture||"
+  "the name editor|key Return;panel options;key Home;selected start level;step Down;selected customize player;key Return;panel customize player;key Return;editing;key A B;frames 5||user_playerab.vesk"
+  "the first level|key Return;panel options;key Return;panel select level;key Return;console precalculate scene statics (level1.vesk) ... ready.;frames 60|precalculate scene statics (level1.vesk)|"
 )
 for row in "${PLACES[@]}"; do
   IFS='|' read -r place steps text file <<<"$row"
   rm -rf "$work/user"
   { echo title; tr ';' '\n' <<<"$steps"; echo "key $quit_keys"; } >"$work/script"
-  timeout -s KILL 180 "$scripted" "$work/script" >"$work/log" 2>&1
+  timeout -s KILL 600 "$scripted" "$work/script" >"$work/log" 2>&1
   rc=$?
   if grep -q 'undefined_active_type' "$work/log"; then
     echo "left out: the quit keys from $place (the program lacks the level's element types)"
@@ -73,7 +75,7 @@ done
 
 # A screenshot of the title: the header and the size of the raw file.
 printf 'title\nshot %s/title\nkey %s\n' "$work" "$quit_keys" >"$work/script"
-if timeout -s KILL 120 "$scripted" "$work/script" >"$work/log" 2>&1 \
+if timeout -s KILL 600 "$scripted" "$work/script" >"$work/log" 2>&1 \
    && tr -d '\r' <"$work/title.bif" | grep -qx 'width 640' && tr -d '\r' <"$work/title.bif" | grep -qx 'height 480' \
    && [ "$(stat -c %s "$work/title.raw")" -eq $((640 * 480 * 3)) ] \
    && [ "$(tr -d '\0' <"$work/title.raw" | wc -c)" -gt 0 ]; then

@@ -41,10 +41,10 @@ while :; do
   # program's own watchdogs end it sooner when it stops presenting frames or
   # ending.
   printf 'title\nrandom %s %s\nkey %s\n' "$left" "$((seed + runs - 1))" "$quit_keys" \
-    | timeout -s KILL "$((left + 180))" "$scripted" - >"$log" 2>&1
+    | timeout -s KILL "$((left + 300))" "$scripted" - >"$log" 2>&1
   rc=$?
   grep -Eo 'scripted: [0-9]+ random events.*' "$log"
-  [ "$rc" -ne 137 ] || fail "the program did not end within $((left + 180)) s"
+  [ "$rc" -ne 137 ] || fail "the program did not end within $((left + 300)) s"
   if grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$log"; then
     fail "a sanitizer report"
   fi

@@ -28,10 +28,28 @@ TEST(OutputDialogNumbers, GroupsOfThreeDigits) {
   }
 }
 
-class OutputDialog : public ::testing::Test {
+// The process's own dialog (another test's main window may have made one)
+// is set aside and comes back afterwards.
+class OutputDialogAside : public ::testing::Test {
  protected:
-  void SetUp() override { dialogbox__create(); }
-  void TearDown() override { output_dialog.destroy(); }
+  void SetUp() override {
+    saved = output_dialog;
+    output_dialog = {};
+  }
+  void TearDown() override { output_dialog = saved; }
+  output_dialog_class saved{};
+};
+
+class OutputDialog : public OutputDialogAside {
+ protected:
+  void SetUp() override {
+    OutputDialogAside::SetUp();
+    dialogbox__create();
+  }
+  void TearDown() override {
+    output_dialog.destroy();
+    OutputDialogAside::TearDown();
+  }
 };
 
 TEST_F(OutputDialog, FirstLineHasNoLeadingBreakAndLaterLinesDo) {
@@ -64,7 +82,9 @@ TEST_F(OutputDialog, TheCoreConsoleWritesIntoIt) {
   EXPECT_EQ(text, " - open a project file: game.vesk\r\nready.");
 }
 
-TEST(OutputDialogWithoutDialog, WritesAreDropped) {
+using OutputDialogWithoutDialog = OutputDialogAside;
+
+TEST_F(OutputDialogWithoutDialog, WritesAreDropped) {
   ASSERT_EQ(output_dialog.handle, nullptr);
   output_dialog.write_line("lost");
   output_dialog.write_number("lost ", 5);

@@ -73,7 +73,9 @@ struct working_folder {
     EXPECT_EQ(chdir(path.c_str()), 0);
   }
   ~working_folder() {
-    if (!previous.empty()) EXPECT_EQ(chdir(previous.c_str()), 0);
+    if (!previous.empty()) {
+      EXPECT_EQ(chdir(previous.c_str()), 0);
+    }
   }
 };
 

@@ -5,49 +5,45 @@
 # opens "are you sure ?", y quits), while the close request of a window
 # manager leaves it running. Its console shows the memory report lines of
 # the game's start-up and shutdown.
-# Usage: xvfb-run -a bash xvfb_program.sh VESK X11_POKE DEMO_FOLDER
+# Usage: bash tests/x11/on_xvfb.sh bash xvfb_program.sh VESK X11_POKE DEMO_FOLDER
 set -u
 vesk="$1" poke="$2" demo="$3"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 cd "$demo" || exit 1
-# The server may still be starting.
-for _ in $(seq 1 50); do
-  xwininfo -root >/dev/null 2>&1 && break
-  sleep 0.1
-done
 console="$(mktemp)"
 "$vesk" >"$console" &
 pid=$!
 fail() { echo "FAILED: $*"; kill -9 "$pid" 2>/dev/null; rm -f "$console"; exit 1; }
-# A loaded machine (a sanitizer build beside other tests) may take seconds.
-found=0
-for _ in $(seq 1 300); do
-  if xwininfo -name Vesk >/dev/null 2>&1; then found=1; break; fi
-  sleep 0.1
-done
-[ "$found" = 1 ] || fail "no window titled Vesk"
-shown=0
-for _ in $(seq 1 100); do
-  if xwininfo -name Vesk 2>/dev/null | grep -q 'Map State: IsViewable'; then shown=1; break; fi
-  sleep 0.1
-done
+# Waits for a state while the program runs; a loaded machine (a sanitizer
+# build beside other tests) may take long, the watchdog is generous.
+wait_for() {
+  local deadline=$((SECONDS + 120))
+  until eval "$1"; do
+    kill -0 "$pid" 2>/dev/null || return 1
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+wait_for 'xwininfo -name Vesk >/dev/null 2>&1' || fail "no window titled Vesk"
+wait_for 'xwininfo -name Vesk 2>/dev/null | grep -q "Map State: IsViewable"' || fail "the window is not shown"
 xwininfo -name Vesk | grep -E 'Width|Height|Map State'
-[ "$shown" = 1 ] || fail "the window is not shown"
 "$poke" focus Vesk || fail "cannot focus the window"
 sleep 0.5
 "$poke" close Vesk || fail "cannot send the close request"
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the close request ended the program"
-# The keys again every 2 s: those that come before the menu is up do nothing.
-for i in $(seq 0 299); do
-  kill -0 "$pid" 2>/dev/null || break
-  if [ $((i % 20)) -eq 0 ]; then
-    for key in Escape End Return y; do
-      "$poke" key Vesk "$key" || { kill -0 "$pid" 2>/dev/null && fail "cannot send $key"; }
-      sleep 0.2
-    done
-  fi
-  sleep 0.1
+# The keys in rounds until the program has ended: those that come before
+# the menu is up do nothing, and a slow machine takes more rounds.
+deadline=$((SECONDS + 240))
+while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+  for key in Escape End Return y; do
+    "$poke" key Vesk "$key" || { kill -0 "$pid" 2>/dev/null && fail "cannot send $key"; }
+    sleep 0.2
+  done
+  for _ in $(seq 1 20); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
 done
 kill -0 "$pid" 2>/dev/null && fail "vesk did not end on the menu's quit line"
 wait "$pid"

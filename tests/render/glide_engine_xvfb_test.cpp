@@ -20,6 +20,7 @@
 #include "render/engine.h"
 #include "render/hardware/hardengine_control.h"
 #include "render/render_services.h"
+#include "tests/render/test_main_window.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(GlideEngineXvfb, TheLightMapMultipliesTheFrameTileByTile) {
   engine__set_defaults();
   engine__set_error_handler(fatalerror);
   engine__set_work_memory(work.data(), work.data() + work.size());
-  main_window.create(640, 480, 1, 1);
+  test_main_window();
   const hardware_engine_services saved = hardware_engines;
   hardware_engines = hardware_link_services;
 

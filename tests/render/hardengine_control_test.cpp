@@ -18,6 +18,7 @@
 #include "render/hardware/glide_texture_memory.h"
 #include "render/hardware/hardengine_control.h"
 #include "render/render_services.h"
+#include "tests/render/test_main_window.h"
 
 namespace {
 
@@ -42,11 +43,7 @@ class HardengineControl : public memory_system_test {
  protected:
   void SetUp() override {
     memory_system_test::SetUp();
-    static const bool window = [] {
-      main_window.create(640, 480, 1, 1);
-      return true;
-    }();
-    (void)window;
+    test_main_window();
     saved_gr = gr;
     saved_hardware = hardware_engines;
     saved_engine = software_engine;

@@ -21,6 +21,7 @@
 #include "render/hardware/hardware_textures.h"
 #include "platform/screen.h"
 #include "tests/render/headless_engine.h"
+#include "tests/render/test_main_window.h"
 
 namespace {
 
@@ -84,11 +85,7 @@ class HardwareDraw : public memory_system_test {
  protected:
   void SetUp() override {
     memory_system_test::SetUp();
-    static const bool window = [] {
-      main_window.create(640, 480, 1, 1);
-      return true;
-    }();
-    (void)window;
+    test_main_window();
     saved_gr = gr;
     saved_gl = gl;
     saved_hardware = hardware_engines;

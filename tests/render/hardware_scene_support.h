@@ -43,7 +43,7 @@
 namespace hardware_scene {
 
 inline const std::filesystem::path fixture_folder =
-    std::filesystem::path(__FILE__).parent_path() / "scene" / "data";
+    std::filesystem::path(VESK_SOURCE_FOLDER) / "tests" / "render" / "scene" / "data";
 
 struct rgb_image {
   std::int32_t width = 0, height = 0;

@@ -21,7 +21,7 @@ using project_file_testing::section;
 using project_file_testing::text_file;
 
 const std::string converter =
-    (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "tools" / "png_to_texture.py").string();
+    (std::filesystem::path(VESK_SOURCE_FOLDER) / "tools" / "png_to_texture.py").string();
 
 class TextureChunk : public texture_test {
  protected:
@@ -205,7 +205,13 @@ TEST_F(TextureChunk, BadChunksEndInTheirReports) {
 TEST_F(TextureChunk, LoaderMessages) {
   project_file* file = open_bytes("t.vesk", text_file({{"0", "texture", "wall", "sizex=1\r\nsizey=1\r\ndata=ff\r\n"}}));
   chunk* record = get_chunk(file, 0);
-  connect_point holder;
+  // Unlinked at the end, before the fixture's device release walks the
+  // texture's links.
+  struct unlinked_at_end {
+    connect_point point;
+    ~unlinked_at_end() { point.disconnect_all(); }
+  } held;
+  connect_point& holder = held.point;
   holder.init(&null_handler);
   command_line line;
   line.construct();

@@ -35,7 +35,7 @@ namespace {
 using namespace scene_control_testing;
 
 constexpr std::int32_t width = 640, height = 480;
-const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+const std::filesystem::path here = std::filesystem::path(VESK_SOURCE_FOLDER) / "tests" / "shell";
 const std::filesystem::path scene_data = here / ".." / "render" / "scene" / "data";
 
 std::string read_text(const std::filesystem::path& path) {

@@ -1,4 +1,5 @@
-// x11_poke wait TITLE SECONDS | focus TITLE | key TITLE KEYSYM | close TITLE | size TITLE
+// x11_poke wait TITLE SECONDS | focus TITLE | key TITLE KEYSYM | close TITLE | size TITLE | shown TITLE
+// (shown: at once, 0 when a window of that title is viewable now)
 // Test helper for runs under Xvfb; exit code 0 on success.
 #include <unistd.h>
 
@@ -10,7 +11,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x11_poke wait|focus|key|close TITLE [SECONDS|KEYSYM]\n");
+    std::fprintf(stderr, "usage: x11_poke wait|focus|key|close|size|shown TITLE [SECONDS|KEYSYM]\n");
     return 2;
   }
   // Windows come and go while the tree is walked: an error about one that
@@ -24,6 +25,11 @@ int main(int argc, char** argv) {
   const char* command = argv[1];
   const char* title = argv[2];
   double seconds = std::strcmp(command, "wait") == 0 && argc > 3 ? std::atof(argv[3]) : 5.0;
+  if (std::strcmp(command, "shown") == 0) {
+    const bool shown = x11_find_viewable_window(display, DefaultRootWindow(display), title) != 0;
+    XCloseDisplay(display);
+    return shown ? 0 : 1;
+  }
   Window window = 0;
   for (int i = 0; i <= static_cast<int>(seconds * 20) && window == 0; ++i) {
     // A shown window first: a program may keep a hidden one of the same title.

@@ -22,12 +22,12 @@ out="$VESK_ROOT/docs/screenshots"
 quit_keys="$(grep -v '^#' "$VESK_ROOT/tools/demo/quit_keys")"
 
 RUNS=(
-  # The demo played through its menus: the title is drawn from its first
-  # frame on; it counts down 4 s, then the menu chain shows "options".
-  # "graphics options" is the line above "quit" (End, Up); Escape goes back,
-  # Home and Return show "select level", Return loads the first level, and
-  # Escape there opens the menu again.
-  "played|demo|title; frames 10; shot title; wait 4500; frames 10; shot menu; key End Up Return; frames 10; key Escape; key Home Return; frames 10; key Return; frames 30; key Escape; frames 10|precalculate scene statics (level1.vesk) ... ready."
+  # The demo played through its menus, each key after the state it needs:
+  # the title is drawn from its first frame on; it counts down 4 s, then the
+  # menu chain shows "options". "graphics options" is the line above "quit"
+  # (End, Up); Escape goes back, Home and Return show "select level", Return
+  # loads the first level, and Escape there opens the menu again.
+  "played|demo|title; frames 10; shot title; panel options; frames 10; shot menu; key End; selected quit; step Up; selected graphics options; key Return; panel graphics options; key Escape; panel options; key Home; selected start level; key Return; panel select level; key Return; console precalculate scene statics (level1.vesk) ... ready.; frames 30; key Escape; frames 10|precalculate scene statics (level1.vesk) ... ready."
   # The levels from their camera places (docs/levels.md): nothing is drawn
   # in play before the player has a camera, so the pictures come from a
   # start that shows the level as the title shows its scene.

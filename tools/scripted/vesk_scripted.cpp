@@ -9,23 +9,36 @@
 // One step per line; "#" starts a comment:
 //   title              wait until a presented frame shows a picture
 //   frames N           wait until N more frames are presented
+//   panel TEXT         wait until a presented frame shows the menu panel
+//                      headed TEXT ("options", "are you sure ?", ...) with
+//                      the menu's keys live
+//   selected TEXT      ... the shown panel's line TEXT selected
+//   capture            ... a key capture waiting for its key
+//   editing            ... the name editor open
+//   console TEXT       wait until the program's console holds TEXT
 //   wait MS            sleep MS milliseconds
 //   key NAME...        press and release each key (SDL key names: Escape,
 //                      Return, Up, Space, F1, A, ...)
 //   hold NAME MS       press the key, release it MS milliseconds and two
 //                      presented frames later (the menu's arrows step at
 //                      its ticks)
+//   step NAME          press the key, release it once a presented frame
+//                      shows another line selected or another panel (one
+//                      step of the menu, however slow its ticks)
 //   shot NAME          write the next drawn frame as NAME.raw and NAME.bif
 //   random SECONDS SEED  random keys, mouse movements and buttons for that
 //                      long; every key and button is let go at the end
 //   exit-now           end the process at once with exit code 0 (timing)
-// After the last step the program must end by itself within 60 s (the
-// script's keys end it). Exit code: the program's, or 2 for a script that
-// cannot be read or a program that ended before its script, 3 when no frame
-// came for 30 s or the program did not end.
+// The waits are for states; their watchdogs are generous, for a slow build
+// on a busy machine. After the last step the program must end by itself
+// within 120 s (the script's keys end it). Exit code: the program's, or 2
+// for a script that cannot be read or a program that ended before its
+// script, 3 when a state did not come within 120 s, no frame came during
+// the random input for that long, or the program did not end.
 #include <SDL.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +62,7 @@
 #include "platform/system_environment.h"
 #include "release/program_services.h"
 #include "shell/loop/game_main_loop.h"
+#include "shell/menu/option.h"
 
 extern const int vesk_release_build = 0;
 
@@ -57,13 +71,104 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 const clock_type::time_point started = clock_type::now();
-constexpr int frame_wait_limit_ms = 30000;
-constexpr int end_wait_limit_ms = 60000;
+constexpr int frame_wait_limit_ms = 120000;
+constexpr int end_wait_limit_ms = 120000;
 
 std::atomic<std::int64_t> frames_presented{0};
 std::atomic<int> picture_seen{0};
 std::atomic<int> shot_pending{0};
 std::string shot_name;
+
+// What the menu showed in the last presented frame, as the game thread saw
+// it there.
+struct menu_view {
+  std::string panel;     // the shown panel's heading, empty when none
+  std::string selected;  // its selected line, empty when none
+  int menu_keys = 0, capture_keys = 0, text_keys = 0;
+  std::int64_t frame = 0;  // the frame's number
+};
+std::mutex view_lock;
+menu_view last_view;  // under view_lock
+
+menu_view current_view() {
+  std::lock_guard<std::mutex> lock(view_lock);
+  return last_view;
+}
+
+// Game thread, at each presented frame.
+void record_menu_view(std::int64_t frame) {
+  menu_view v;
+  const option_unit& u = option_state;
+  if (u.panel_shown && u.current_panel != nullptr && u.current_panel[0].text != nullptr) {
+    v.panel = u.current_panel[0].text;
+    if (u.selected_line >= 0 && u.selected_line < u.line_count && u.current_panel[u.selected_line].text != nullptr)
+      v.selected = u.current_panel[u.selected_line].text;
+  }
+  v.menu_keys = u.key_sets[option_key_set::menu] != 0;
+  v.capture_keys = u.key_sets[option_key_set::capture] != 0;
+  v.text_keys = u.key_sets[option_key_set::text] != 0;
+  v.frame = frame;
+  std::lock_guard<std::mutex> lock(view_lock);
+  last_view = v;
+}
+
+// ---- the console -----------------------------------------------------------------
+// The program's console (its stdout) goes through a pipe: a reader thread
+// passes it on to the real stdout and keeps it for the "console" steps.
+
+int console_out = -1;  // the real stdout
+int console_pipe = -1;  // the pipe's read end
+std::thread console_reader;
+std::mutex console_lock;
+std::string console_text;  // under console_lock
+
+void read_console() {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(console_pipe, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(console_out, buffer + done, std::size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += w;
+    }
+    std::lock_guard<std::mutex> lock(console_lock);
+    console_text.append(buffer, std::size_t(n));
+  }
+}
+
+bool start_console_capture() {
+  int ends[2];
+  std::fflush(stdout);
+  if (pipe(ends) != 0) return false;
+  console_out = dup(STDOUT_FILENO);
+  if (console_out < 0 || dup2(ends[1], STDOUT_FILENO) < 0) return false;
+  close(ends[1]);
+  console_pipe = ends[0];
+  console_reader = std::thread(read_console);
+  return true;
+}
+
+// The real stdout back once everything written is passed on; the pipe's
+// last write end closes with it. Either the end of main or a failure ends it.
+std::mutex console_end_lock;
+void end_console_capture() {
+  std::lock_guard<std::mutex> lock(console_end_lock);
+  if (console_out < 0) return;
+  std::fflush(stdout);
+  dup2(console_out, STDOUT_FILENO);
+  console_reader.join();
+  close(console_pipe);
+  close(console_out);
+  console_out = -1;
+}
+
+bool console_holds(const std::string& text) {
+  std::lock_guard<std::mutex> lock(console_lock);
+  return console_text.find(text) != std::string::npos;
+}
 
 double milliseconds_since_start() {
   return std::chrono::duration<double, std::milli>(clock_type::now() - started).count();
@@ -102,6 +207,7 @@ void scripted_show_frame() {
     }
   }
   screen.show_frame();
+  record_menu_view(frames_presented.load(std::memory_order_relaxed) + 1);
   frames_presented.fetch_add(1, std::memory_order_release);
 }
 
@@ -144,6 +250,7 @@ void scripted_game_thread() {
 }
 
 [[noreturn]] void fail_now(const char* what) {
+  end_console_capture();
   std::fprintf(stderr, "scripted: FAILED: %s\n", what);
   std::fflush(nullptr);
   _exit(3);
@@ -151,11 +258,11 @@ void scripted_game_thread() {
 
 // Waits until done() holds; fatal after frame_wait_limit_ms.
 template <typename condition>
-void wait_for(condition done, const char* what) {
+void wait_for(condition done, const std::string& what) {
   const auto limit = clock_type::now() + std::chrono::milliseconds(frame_wait_limit_ms);
   while (!done()) {
     if (game_has_ended()) return;
-    if (clock_type::now() > limit) fail_now(what);
+    if (clock_type::now() > limit) fail_now(what.c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
@@ -252,16 +359,26 @@ void random_input(double seconds, std::uint32_t seed) {
 
 // ---- the script ---------------------------------------------------------------------
 
-enum class step_kind { title, frames, wait, key, hold, shot, random, exit_now };
+enum class step_kind { title, frames, panel, selected, capture, editing, console, wait, key, hold, step, shot, random, exit_now };
 
 struct step {
   step_kind kind;
   double number;        // frames, milliseconds or seconds
   std::uint32_t seed;   // random
   std::vector<SDL_Scancode> keys;
-  std::string name;     // shot
+  std::string name;     // shot; the text of panel, selected and console
   std::string line;
 };
+
+// The rest of the line after its first word, without the spaces around it.
+std::string rest_of(std::istringstream& words) {
+  std::string rest;
+  std::getline(words, rest);
+  const std::size_t first = rest.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  const std::size_t last = rest.find_last_not_of(" \t\r");
+  return rest.substr(first, last - first + 1);
+}
 
 std::vector<step> script;
 std::atomic<int> script_done{0};
@@ -277,6 +394,15 @@ bool parse_step(const std::string& line, step* out) {
     out->kind = step_kind::exit_now;
     return true;
   }
+  if (word == "capture" || word == "editing") {
+    out->kind = word == "capture" ? step_kind::capture : step_kind::editing;
+    return rest_of(words).empty();
+  }
+  if (word == "panel" || word == "selected" || word == "console") {
+    out->kind = word == "panel" ? step_kind::panel : word == "selected" ? step_kind::selected : step_kind::console;
+    out->name = rest_of(words);
+    return !out->name.empty();
+  }
   if (word == "frames" || word == "wait") {
     out->kind = word == "frames" ? step_kind::frames : step_kind::wait;
     return bool(words >> out->number) && out->number >= 0;
@@ -289,13 +415,14 @@ bool parse_step(const std::string& line, step* out) {
     out->kind = step_kind::shot;
     return bool(words >> out->name);
   }
-  if (word == "hold") {
-    out->kind = step_kind::hold;
-    if (!(words >> word >> out->number) || out->number < 0) return false;
+  if (word == "hold" || word == "step") {
+    out->kind = word == "hold" ? step_kind::hold : step_kind::step;
+    if (!(words >> word)) return false;
+    if (out->kind == step_kind::hold && (!(words >> out->number) || out->number < 0)) return false;
     const SDL_Scancode code = SDL_GetScancodeFromName(word.c_str());
     if (code == SDL_SCANCODE_UNKNOWN) return false;
     out->keys.push_back(code);
-    return true;
+    return rest_of(words).empty();
   }
   if (word == "key") {
     out->kind = step_kind::key;
@@ -319,6 +446,24 @@ void run_step(const step& s) {
       wait_for([target] { return frames_presented.load() >= target; }, "no frame presented");
       break;
     }
+    case step_kind::panel:
+      wait_for([&s] {
+        const menu_view v = current_view();
+        return v.panel == s.name && v.menu_keys;
+      }, "no frame showed the panel \"" + s.name + "\"");
+      break;
+    case step_kind::selected:
+      wait_for([&s] { return current_view().selected == s.name; }, "no frame showed \"" + s.name + "\" selected");
+      break;
+    case step_kind::capture:
+      wait_for([] { return current_view().capture_keys != 0; }, "no frame showed a key capture");
+      break;
+    case step_kind::editing:
+      wait_for([] { return current_view().text_keys != 0; }, "no frame showed the name editor");
+      break;
+    case step_kind::console:
+      wait_for([&s] { return console_holds(s.name); }, "the console did not show \"" + s.name + "\"");
+      break;
     case step_kind::wait: {
       const auto end = clock_type::now() + std::chrono::duration<double, std::milli>(s.number);
       while (clock_type::now() < end && !game_has_ended()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -343,6 +488,17 @@ void run_step(const step& s) {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       break;
     }
+    case step_kind::step: {
+      const menu_view before = current_view();
+      push_key(s.keys[0], true);
+      wait_for([&before] {
+        const menu_view v = current_view();
+        return v.frame > before.frame && (v.panel != before.panel || v.selected != before.selected);
+      }, "no frame showed the menu's step");
+      push_key(s.keys[0], false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      break;
+    }
     case step_kind::shot:
       shot_name = s.name;
       shot_pending.store(1, std::memory_order_release);
@@ -352,6 +508,7 @@ void run_step(const step& s) {
       random_input(s.number, s.seed);
       break;
     case step_kind::exit_now:
+      end_console_capture();
       std::fflush(nullptr);
       _exit(0);
   }
@@ -427,12 +584,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!read_script(argv[1])) return 2;
+  if (!start_console_capture()) {
+    std::fprintf(stderr, "scripted: cannot read the console (%s)\n", std::strerror(errno));
+    return 2;
+  }
   vesk_register_program_services();
   game_frame.show_frame = scripted_show_frame;
   game_main_loop_hook = scripted_game_thread;
   std::thread feeder(run_script);
   const int code = vesk_main();
   feeder.join();
+  end_console_capture();
   std::fflush(nullptr);
   if (!script_done.load()) {
     std::fprintf(stderr, "scripted: FAILED: the program ended with %d before its script\n", code);

@@ -121,8 +121,13 @@ TEST(OptionTitle, TheDemoTitleIsDrawnByTheUnitsCameraAndItsCountdownHandsOverToT
 // The camera's frame event that is already queued when such a title ends
 // finds no option scene: nothing is drawn, the program ends with 0.
 TEST(OptionTitle, ATitleWithoutANextChunkEndsTheProgramWithZero) {
-  end_without_next = 1;
-  EXPECT_EXIT(run_demo(), ::testing::ExitedWithCode(0), "\ntitle 1 drawn 1 ended 0 menu scene 0 camera 0\nexit 0");
+  // Set in the child only: the cases after this one keep the title's next chunk.
+  EXPECT_EXIT(
+      {
+        end_without_next = 1;
+        run_demo();
+      },
+      ::testing::ExitedWithCode(0), "\ntitle 1 drawn 1 ended 0 menu scene 0 camera 0\nexit 0");
 }
 
 struct refused_case {

@@ -95,7 +95,9 @@ class Sound : public LogicFixture {
     }
     sound_window = saved;
     player_services = saved_player;
-    if (!saved_cwd.empty()) EXPECT_EQ(chdir(saved_cwd.c_str()), 0);
+    if (!saved_cwd.empty()) {
+      EXPECT_EQ(chdir(saved_cwd.c_str()), 0);
+    }
   }
   void level(const std::string& file, const lines& parameters, const char* position = at_50) {
     write_temp_file(file, text_level({active_section(1, "s", sound_row, parameters, position)}));

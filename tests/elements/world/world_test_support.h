@@ -41,7 +41,7 @@ namespace world_test {
 
 using namespace scene_control_testing;
 
-inline const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+inline const std::filesystem::path here = std::filesystem::path(VESK_SOURCE_FOLDER) / "tests" / "elements" / "world";
 
 inline std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

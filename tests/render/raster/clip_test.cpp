@@ -229,7 +229,8 @@ TEST_F(ClipTest, NearCutsUseTheRegisteredProjection) {
                                          {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, &t), 0);
   ASSERT_NE(p, nullptr);
   std::int32_t cuts = 0;
-  for (const polygon_vertex& v : vertices_of(p)) {
+  const vertex_run run = vertices_of(p);
+  for (const polygon_vertex& v : run) {
     if (std::fabs(v.camera_z - 7.5f) < 1e-4f) {
       ++cuts;
       EXPECT_FLOAT_EQ(v.screen_x, 100.0f / v.camera_z * v.camera_x + 1000.0f);

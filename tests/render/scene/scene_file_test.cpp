@@ -26,7 +26,7 @@ namespace {
 using namespace scene_control_testing;
 
 constexpr std::int32_t width = 640, height = 480;
-const std::filesystem::path data_folder = std::filesystem::path(__FILE__).parent_path() / "data";
+const std::filesystem::path data_folder = std::filesystem::path(VESK_SOURCE_FOLDER) / "tests" / "render" / "scene" / "data";
 
 std::string fixture() {
   std::ifstream in(data_folder / "Vesk_scene", std::ios::binary);
