@@ -15,6 +15,7 @@
 #include "core/active_chunk.h"
 #include "core/chunk_connect.h"
 #include "core/messages.h"
+#include "elements/logic/element_class.h"
 #include "elements/logic/element_frame.h"
 #include "physics/contain_mover.h"
 #include "render/scene/room.h"
@@ -147,22 +148,11 @@ std::int32_t world_carried_chunk(connect_point* point, command* cmd, const world
   }
 }
 
-// The class handler: the unit's size, construction and destruction.
+// The class handler: the unit's size, construction and destruction (the
+// one of every element type).
 template <class Unit>
 std::int32_t world_carried_class(connect_point* point, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(Unit)));
-      return 0;
-    case msg_type_construct:
-      reinterpret_cast<Unit*>(point + 1)->construct();
-      return 0;
-    case msg_type_destruct:
-      reinterpret_cast<Unit*>(point + 1)->destruct();
-      return 0;
-    default:
-      return 0;
-  }
+  return element_class_handler<Unit>(point, cmd);
 }
 
 // The default point: the carrier's place and forces, the riders (whoever

@@ -524,7 +524,7 @@ std::int32_t mover_element::chunk(connect_point* point, command* cmd) {
 }
 
 std::int32_t mover_element::class_handler(connect_point* point, command* cmd) {
-  return world_carried_class<mover_element>(point, cmd);
+  return element_class_handler<mover_element>(point, cmd);
 }
 
 std::int32_t mover_element::default_connect(connect_point* point, command* cmd) {

@@ -700,7 +700,7 @@ std::int32_t rotator_element::chunk(connect_point* point, command* cmd) {
 }
 
 std::int32_t rotator_element::class_handler(connect_point* point, command* cmd) {
-  return world_carried_class<rotator_element>(point, cmd);
+  return element_class_handler<rotator_element>(point, cmd);
 }
 
 std::int32_t rotator_element::default_connect(connect_point* point, command* cmd) {
