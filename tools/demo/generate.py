@@ -22,7 +22,7 @@ import font  # noqa: E402
 import geometry  # noqa: E402
 import levels  # noqa: E402
 import textures  # noqa: E402
-from project import ACTIVE_TYPES, Project  # noqa: E402
+from project import ACTIVE_TYPES, Project, num  # noqa: E402
 
 TEXTURE_SIZE = 64
 ROOM_TILES = {"floor": (64, 64), "wall": (96, 96), "ceiling": (128, 128)}
@@ -189,6 +189,28 @@ def environment_box(spec, ambient):
                               (1.0, 1.0, 1.0), outward=False, base=(0.0, 0.0, 0.0))
 
 
+def mover_lines(done="", broke=""):
+    """A mover of mass 1 with no friction, its flags clear."""
+    return [("tomeg", 1), ("surlodas", 0), ("impulzus_veszteseg", 1), ("flags", 0), ("mozgas_kesz", done),
+            ("mozgas_megszakad", broke)]
+
+
+def rotator_lines():
+    """A rotator that follows nothing, with the followers told of each turn."""
+    return [("follow", ""), ("forgas_kesz", ""), ("forgas_megszakad", ""), ("local", ""), ("flags", 2)]
+
+
+def moving_piece(s, spec, name):
+    """The spec's box as a loose object and a simple object element that
+    rides on `name`; the piece's base point (its middle)."""
+    piece = geometry.box_piece(spec["low"], spec["high"], spec["texture"], (64, 64), (0.8, 0.8, 0.8))
+    s.object(spec["name"] + "_piece", spec["room"], piece, static=False)
+    s.p.active(spec["name"] + "_obj", "simple_object", spec["room"],
+               [("object", spec["name"] + "_piece"), ("follow", name), ("flags", 0)], position=piece.base)
+    s.actives.append(spec["name"] + "_obj")
+    return piece.base
+
+
 def level_one():
     lv = levels.LEVEL1
     s = Scene(lv["file"], lv["ambient"])
@@ -226,12 +248,22 @@ def level_one():
              position=(800, 120, 900))
     s.actives += ["ambient", "door_snd", "lamp_red", "lamp_blue", "lamp_flash", "crystal_obj"]
 
-    # Door 1 opens and closes every 4 seconds with a sound; every opening
-    # counts up a calculator, which opens door 2 on even counts and shuts it
-    # on odd ones.
-    p.delay("d1", "hall", "door1_win door_snd count_up d2", 4.0)
+    # The lift: a mover carrying the platform between two places named by
+    # movers that stay; "on" sends it up, "off" down.
+    lift = lv["lift"]
+    base = moving_piece(s, lift, lift["name"])
+    p.active(lift["name"], "mover", lift["room"], mover_lines(), position=base)
+    p.active("lift_bottom", "mover", lift["room"], [], position=base)
+    p.active("lift_top", "mover", lift["room"], [], position=(base[0], base[1] + lift["rise"], base[2]))
+    p.set_element("lift_up", lift["room"], lift["name"], "move_to lift_top %s" % num(lift["seconds"]), 0, "lift_down")
+    p.set_element("lift_down", lift["room"], lift["name"], "move_to lift_bottom %s" % num(lift["seconds"]), 1)
+
+    # Door 1 opens and closes every 4 seconds with a sound, and the lift
+    # follows it; every opening counts up a calculator, which opens door 2 on
+    # even counts and shuts it on odd ones.
+    p.delay("d1", "hall", "door1_win door_snd count_up d2 lift_up", 4.0)
     p.delay("d2", "hall", "door1_close", 4.0)
-    p.set_element("door1_close", "hall", "door1_win", "off", 0, "door_snd d1")
+    p.set_element("door1_close", "hall", "door1_win lift_up", "off", 0, "door_snd d1")
     p.set_element("count_up", "machine", "door_count", "calculate # + 1", 0, "door_count")
     p.calculator("door_count", "machine", "door2_win", "door2_shut", "# % 2 == 0")
     p.set_element("door2_shut", "machine", "door2_win", "off")
@@ -275,10 +307,25 @@ def level_two():
              position=(-100, 80, 545))
     p.active("ambient", "sound", "crypt_nave", [("hang_neve", "ambient"), ("flags", 0)], position=(128, 100, 512))
     s.actives += ["candle", "ambient"]
+    # A door panel slides across the gate while it is shut, and a leaf in the
+    # nave turns: "off" shuts them, "on" opens them again.
+    door = lv["sliding_door"]
+    base = moving_piece(s, door, door["name"])
+    p.active(door["name"], "mover", door["room"], mover_lines(), position=base)
+    p.active(door["name"] + "_shut", "mover", door["room"], [], position=(base[0] + door["slide"], base[1], base[2]))
+    p.set_element("door_slide_shut", door["room"], door["name"],
+                  "move_to %s_shut %s" % (door["name"], num(door["seconds"])), 1, "door_slide_open")
+    p.set_element("door_slide_open", door["room"], door["name"], "move_back %s" % num(door["seconds"]), 0)
+    gate = lv["turning_gate"]
+    base = moving_piece(s, gate, gate["name"])
+    p.active(gate["name"], "rotator", gate["room"], rotator_lines(), position=base)
+    p.set_element("leaf_shut", gate["room"], gate["name"], "rotate_to 0 %s 0 %s" % (num(gate["turn"]), num(gate["seconds"])),
+                  1, "leaf_open")
+    p.set_element("leaf_open", gate["room"], gate["name"], "rotate_to 0 0 0 %s" % num(gate["seconds"]), 0)
     # The gate closes 6 seconds after the level starts and opens 3 seconds later.
     p.delay("gate_timer", "crypt_gate", "gate_close", 6.0)
-    p.set_element("gate_close", "crypt_gate", "gate_win", "off", 0, "gate_reopen")
-    p.delay("gate_reopen", "crypt_gate", "gate_win", 3.0)
+    p.set_element("gate_close", "crypt_gate", "gate_win door_slide_shut leaf_shut", "off", 0, "gate_reopen")
+    p.delay("gate_reopen", "crypt_gate", "gate_win door_slide_shut leaf_shut", 3.0)
     p.set_element("candle_on", "crypt_apse", "candle", "process_flash 0.3 0.05")
     p.set_element("start", "crypt_gate", dev, "environment", 0, "candle_on gate_timer ambient")
     return s.finish()

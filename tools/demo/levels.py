@@ -159,6 +159,10 @@ LEVEL1 = {
     ],
     "environment": {"name": "sky", "room": "court", "size": 2000, "texture": "sky"},
     "crystal": {"name": "crystal", "room": "shrine", "low": (780, 100, 880), "high": (820, 140, 920), "texture": "swirl"},
+    # A lift platform in the hall: it rises while door 1 stands open and
+    # comes down when the door shuts. (low, high corners; rise and seconds)
+    "lift": {"name": "lift", "room": "hall", "low": (448, 0, 128), "high": (512, 8, 192), "texture": "metal",
+             "rise": 120, "seconds": 3},
 }
 
 LEVEL2 = {
@@ -192,6 +196,14 @@ LEVEL2 = {
     "dynamic_lights": [
         ("dl_candle", "crypt_apse", (-100, 80, 545), 220, (255, 170, 60), 1.2, True),
     ],
+    # A door panel that slides across the gate window while the gate is shut
+    # (low, high corners when open; the slide along x; seconds).
+    "sliding_door": {"name": "gate_door", "room": "crypt_gate", "low": (0, 0, 240), "high": (96, 144, 250),
+                     "texture": "wood", "slide": 80, "seconds": 1},
+    # A leaf in the nave that turns about its upright axis while the gate is
+    # shut (low, high corners; the turn in degrees about Y; seconds).
+    "turning_gate": {"name": "turngate", "room": "crypt_nave", "low": (88, 0, 296), "high": (168, 128, 304),
+                     "texture": "moss_stone", "turn": 90, "seconds": 2},
 }
 
 # The option scene: the title room and the menu room (not joined). The
