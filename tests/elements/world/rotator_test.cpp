@@ -302,6 +302,52 @@ TEST_F(Rotator, ABrokenTrackingRotationBacksOffAndTriesAgain) {
   EXPECT_TRUE(broke.heard.empty());
 }
 
+// An object turned by 90 degrees about Y, in room A at (30, 10, 20).
+std::string turned_object(int id, const std::string& name) {
+  std::string s = object_section(id, name, 0, "30.0,10.0,20.0", 0);
+  const std::string identity = "axisx=1.0,0.0,0.0\r\naxisy=0.0,1.0,0.0\r\naxisz=0.0,0.0,1.0";
+  s.replace(s.find(identity), identity.size(), "axisx=0.0,0.0,-1.0\r\naxisy=0.0,1.0,0.0\r\naxisz=1.0,0.0,0.0");
+  return s;
+}
+
+TEST_F(Rotator, LocalAxesTheObjectsOrientationAndTheRestAngles) {
+  rotator_element* r = start("10", {turned_object(30, "turned"), active_section(31, "pm", mover_row, 0, {})});
+  // "rotate_to_object" turns to the object's orientation.
+  tell(&r->head, "rotate_to_object turned 1");
+  run_for(1100);
+  ASSERT_EQ(done.heard.size(), 1u);
+  std::uint32_t mode;
+  placement t;
+  r->rotator.get_actual_transform(&mode, &t);
+  EXPECT_NEAR(t.axis_x.z, -1.0f, 1e-3f);
+  EXPECT_NEAR(t.axis_z.x, 1.0f, 1e-3f);
+  EXPECT_NEAR(t.axis_y.y, 1.0f, 1e-3f);
+  // "back_is_here" keeps the orientation reached; "rotate_back" returns to it.
+  tell(&r->head, "back_is_here");
+  EXPECT_NEAR(angle_gap(r->rest_angles.y, 90.0f), 0.0f, 1e-3f);
+  tell(&r->head, "rotate_to 0 0 0 1");
+  run_for(1100);
+  EXPECT_NEAR(angle_gap(r->rotator.angles.y, 0.0f), 0.0f, 1e-3f);
+  tell(&r->head, "rotate_back 1");
+  run_for(1100);
+  EXPECT_NEAR(angle_gap(r->rotator.angles.y, 90.0f), 0.0f, 1e-3f);
+  // "local": the object's axes become the base frame and its place the
+  // rotator's own; the angles stay.
+  const vector angles = r->rotator.angles;
+  tell(&r->head, "local turned");
+  EXPECT_EQ(r->rotator.base.axis_x.z, -1.0f);
+  EXPECT_EQ(r->rotator.base.position.x, 0.0f);
+  EXPECT_EQ(r->rotator.override_place.position.x, 30.0f);
+  EXPECT_EQ(r->rotator.angles.y, angles.y);
+  // The switcher commands take new targets, or none.
+  tell(&r->head, "set_switcher_done");
+  EXPECT_FALSE(done.point.is_connected());
+  tell(&r->head, "set_switcher_broke");
+  EXPECT_FALSE(broke.point.is_connected());
+  tell(&r->head, "set_switcher_done pm");
+  EXPECT_TRUE(r->done_switcher.output.is_connected());
+}
+
 const std::string trail(const std::string& name, int id) {
   return "\n\n <-  project file:: chunk(name: level.vesk/" + name + " id: " + std::to_string(id) + ") ";
 }
