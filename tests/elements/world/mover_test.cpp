@@ -145,12 +145,14 @@ TEST_F(Mover, TheSwitcherLinesLinkTheirChunks) {
   EXPECT_TRUE(m->broke_switcher.output.is_connected());
 }
 
-// A path of random target, total, acceleration and braking times ends at
-// its target after exactly the planned ticks; the done switcher fires then.
+// A path of random target, starting speed, total, acceleration and braking
+// times ends at its target after exactly the planned ticks; the done
+// switcher fires then.
 TEST_F(Mover, APathEndsAtItsTargetOnThePlannedTick) {
   std::mt19937 rng(20261227);
   std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
   std::uniform_int_distribution<int> tenths(0, 40);
+  std::uniform_real_distribution<float> speed(-20.0f, 20.0f);
   std::vector<vector> marks;
   for (int i = 0; i < 24; ++i) marks.push_back(vector{coordinate(rng), coordinate(rng), coordinate(rng)});
   mover_element* m = start("0", marks);
@@ -159,6 +161,11 @@ TEST_F(Mover, APathEndsAtItsTargetOnThePlannedTick) {
     const float total = 0.1f * float(tenths(rng)), accelerate = 0.1f * float(tenths(rng) / 4),
                 brake = 0.1f * float(tenths(rng) / 4);
     SCOPED_TRACE(testing::Message() << "T " << total << " A " << accelerate << " B " << brake);
+    // From a random speed, given at once.
+    char speed_text[128];
+    std::snprintf(speed_text, sizeof speed_text, "set_speed %f %f %f 0", speed(rng), speed(rng), speed(rng));
+    tell(&m->head, speed_text);
+    run_for(50);
     done.heard.clear();
     char command_text[128];
     std::snprintf(command_text, sizeof command_text, "move_to p%zu %f %f %f", i, total, accelerate, brake);
