@@ -680,12 +680,12 @@ void rotator_element::rotate_to_orientation(const placement* orientation, comman
 // ---- handlers ----------------------------------------------------------------------
 
 std::int32_t rotator_element::chunk(connect_point* point, command* cmd) {
-  rotator_element* self = reinterpret_cast<rotator_element*>(element_of_chunk_point(point));
   switch (command_int(cmd, 0)) {
     case msg_chunk_load:
-      self->load(command_ptr<active_chunk_context>(cmd, 1));
+      reinterpret_cast<rotator_element*>(element_of_chunk_point(point))->load(command_ptr<active_chunk_context>(cmd, 1));
       return 0;
     case msg_chunk_position: {
+      auto* self = reinterpret_cast<rotator_element*>(element_of_chunk_point(point));
       command sync[1] = {command_word(std::int32_t{msg_sync})};
       self->rotator.send_to_operator(sync);
       place at{};
