@@ -150,7 +150,9 @@ TEST_F(Rotator, RotateToTakesTheShortWayModulo360) {
     const float speed[3] = {r->rotator.turn_speeds.x, r->rotator.turn_speeds.y, r->rotator.turn_speeds.z};
     for (int i = 0; i < 3; ++i) {
       const float d = wrap_angle(want[i] - had[i]);
-      if (std::fabs(d) > 1.0f) EXPECT_EQ(speed[i] > 0.0f, d > 0.0f) << i;
+      if (std::fabs(d) > 1.0f) {
+        EXPECT_EQ(speed[i] > 0.0f, d > 0.0f) << i;
+      }
     }
     run_for(50 * std::uint32_t(steps - 1));
     ASSERT_EQ(done.heard.size(), 1u);
