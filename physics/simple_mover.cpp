@@ -311,7 +311,7 @@ void simple_mover::plan_path(vector* acceleration, std::int32_t* accelerate_tick
   *brake_acceleration = vector{brake[0], brake[1], brake[2]};
 }
 
-void simple_mover::acceleration_to_speed(vector* acceleration, std::int32_t* ticks, float time,
+void simple_mover::speed_to_reach(vector* acceleration, std::int32_t* ticks, float time,
                                          const vector* wanted) const {
   speed_change_in_ticks(acceleration, ticks, time, refresh_time, wanted, &speed);
 }

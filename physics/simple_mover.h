@@ -87,7 +87,7 @@ struct simple_mover {
   void plan_path(vector* acceleration, std::int32_t* accelerate_ticks, std::int32_t* cruise_ticks,
                  vector* brake_acceleration, std::int32_t* brake_ticks, float total_time, float accelerate_time,
                  float brake_time, const vector* target) const;
-  void acceleration_to_speed(vector* acceleration, std::int32_t* ticks, float time, const vector* wanted) const;
+  void speed_to_reach(vector* acceleration, std::int32_t* ticks, float time, const vector* wanted) const;
 
   // The steps the events run.
   void tick();

@@ -335,7 +335,7 @@ void simple_rotator::plan_turn(vector* acceleration, std::int32_t* accelerate_ti
   }
 }
 
-void simple_rotator::acceleration_to_turn_speed(vector* acceleration, std::int32_t* ticks, float time,
+void simple_rotator::turn_speed_to_reach(vector* acceleration, std::int32_t* ticks, float time,
                                                 const vector* wanted) const {
   speed_change_in_ticks(acceleration, ticks, time, refresh_time, wanted, &turn_speeds);
 }

@@ -58,7 +58,7 @@ struct simple_rotator {
   void plan_turn(vector* acceleration, std::int32_t* accelerate_ticks, std::int32_t* cruise_ticks,
                  vector* brake_acceleration, std::int32_t* brake_ticks, float total_time, float accelerate_time,
                  float brake_time, const vector* target) const;
-  void acceleration_to_turn_speed(vector* acceleration, std::int32_t* ticks, float time, const vector* wanted) const;
+  void turn_speed_to_reach(vector* acceleration, std::int32_t* ticks, float time, const vector* wanted) const;
 
   void tick();
   // 1 when an angle changed.

@@ -75,3 +75,10 @@ void world_answer_carrier_place(command* cmd, contain_mover* carrier) {
   const float position[3] = {at.position.x, at.position.y, at.position.z};
   element_answer_position(cmd, position, at.in_room);
 }
+
+place world_place_of(chunk_connect* connection) {
+  command answer[4] = {0, 0, 0, 0};
+  connection->get_position(answer);
+  return place{vector{command_float(answer, 0), command_float(answer, 1), command_float(answer, 2)},
+               command_ptr<room>(answer, 3)};
+}

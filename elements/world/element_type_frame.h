@@ -8,12 +8,14 @@
 // and default cases, text-command dispatch and release steps are the same.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "core/active_chunk.h"
 #include "core/chunk_connect.h"
 #include "core/messages.h"
+#include "elements/logic/element_class.h"
 #include "elements/logic/element_frame.h"
 #include "physics/contain_mover.h"
 #include "render/scene/room.h"
@@ -146,22 +148,11 @@ std::int32_t world_carried_chunk(connect_point* point, command* cmd, const world
   }
 }
 
-// The class handler: the unit's size, construction and destruction.
+// The class handler: the unit's size, construction and destruction (the
+// one of every element type).
 template <class Unit>
 std::int32_t world_carried_class(connect_point* point, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(Unit)));
-      return 0;
-    case msg_type_construct:
-      reinterpret_cast<Unit*>(point + 1)->construct();
-      return 0;
-    case msg_type_destruct:
-      reinterpret_cast<Unit*>(point + 1)->destruct();
-      return 0;
-    default:
-      return 0;
-  }
+  return element_class_handler<Unit>(point, cmd);
 }
 
 // The default point: the carrier's place and forces, the riders (whoever
@@ -200,3 +191,56 @@ std::int32_t world_process_off(void* unit, command_line*) {
   static_cast<Unit*>(unit)->set_on(0);
   return 0;
 }
+
+// ---- parameter lines ----------------------------------------------------------------
+
+// One parameter line of a type: its key, the kind of its value and what the
+// unit does with it. A type lists its lines once, in order, and the loader
+// (and a saver, where a type saves) reads that table.
+enum class world_line_kind { real, whole, text };
+struct world_line_value {
+  float real;
+  std::int32_t whole;
+  char text[element_text_size];
+};
+template <class Unit>
+struct world_line {
+  const char* key;
+  world_line_kind kind;
+  void (*apply)(Unit* unit, const world_line_value* value);
+};
+
+// Reads line `index` of `table` in the form of the file and applies it; 0
+// past the table's last line.
+template <class Unit, std::size_t N>
+int world_read_table_line(Unit* unit, project_file* file, std::int32_t index, const world_line<Unit> (&table)[N]) {
+  if (index < 0 || static_cast<std::size_t>(index) >= N) return 0;
+  const world_line<Unit>& line = table[index];
+  world_line_value value{};
+  switch (line.kind) {
+    case world_line_kind::real:
+      value.real = element_read_float(file, line.key);
+      break;
+    case world_line_kind::whole:
+      value.whole = element_read_long(file, line.key);
+      break;
+    case world_line_kind::text:
+      element_read_text(file, line.key, value.text);
+      break;
+  }
+  line.apply(unit, &value);
+  return 1;
+}
+
+// The loop of world_load_lines over a type's table.
+template <class Unit, std::size_t N>
+void world_load_table(Unit* unit, const world_type* type, const active_chunk_context* context, project_file* file,
+                      const world_line<Unit> (&table)[N]) {
+  const auto count = static_cast<std::int32_t>(context->parameter_lines);
+  for (std::int32_t i = 0; i < count; ++i)
+    if (!world_read_table_line(unit, file, i, table)) element_too_many_lines(&unit->head, &type->frame);
+}
+
+// A named element's place (msg_chunk_position through a chunk connection
+// that has its project file): position and room.
+place world_place_of(chunk_connect* connection);

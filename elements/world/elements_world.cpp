@@ -1,10 +1,14 @@
 #include "elements/world/elements_world.h"
 
 #include "core/active_type.h"
+#include "elements/world/mover_element.h"
+#include "elements/world/rotator_element.h"
 #include "elements/world/simple_light_element.h"
 #include "elements/world/simple_object_element.h"
 
 void elements_world_register() {
+  active_type_set_handler("mover", &mover_element::chunk);
+  active_type_set_handler("rotator", &rotator_element::chunk);
   active_type_set_handler("simple_light", &simple_light_element::chunk);
   active_type_set_handler("simple_object", &simple_object_element::chunk);
 }

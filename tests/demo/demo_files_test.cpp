@@ -297,6 +297,26 @@ class DemoFiles : public texture_testing::texture_test {
       names(where, file, text(f, "object"), {type_object}, false);
       names(where, file, text(f, "follow"), any_active);
       number(f, "flags");
+    } else if (element == "mover") {
+      // A mover that only marks a place has no lines.
+      if (lines != 0) {
+        expect_lines(6);
+        float mass = 0;
+        f->read_float("tomeg", &mass);
+        if (!(mass > 0)) problem(where + ": mass " + std::to_string(mass));
+        f->read_float("surlodas", &mass);
+        f->read_float("impulzus_veszteseg", &mass);
+        number(f, "flags");
+        names(where, file, text(f, "mozgas_kesz"), any_active);
+        names(where, file, text(f, "mozgas_megszakad"), any_active);
+      }
+    } else if (element == "rotator") {
+      expect_lines(5);
+      names(where, file, text(f, "follow"), any_active);
+      names(where, file, text(f, "forgas_kesz"), any_active);
+      names(where, file, text(f, "forgas_megszakad"), any_active);
+      names(where, file, text(f, "local"), {type_object});
+      number(f, "flags");
     } else if (element == "scene" || element == "option") {
       expect_lines(0);
     } else {
@@ -386,6 +406,24 @@ class DemoFiles : public texture_testing::texture_test {
           } else if (word != "start") {
             problem(s.where + ": the option unit takes no " + word);
           }
+        } else if (kind == "mover") {
+          if (word == "move_to" || word == "set_position" || word == "set_speed_to") {
+            need(1, {type_active}, s.file);
+            if (word != "set_position" && w.size() < 3) problem(s.where + ": \"" + s.message + "\" lacks a time");
+          } else if (word == "move_back") {
+            if (w.size() < 2) problem(s.where + ": \"" + s.message + "\" lacks a time");
+          } else if (word != "set_speed" && word != "break" && word != "lock" && word != "unlock" &&
+                     word != "back_is_here") {
+            problem(s.where + ": a mover takes no " + word);
+          }
+        } else if (kind == "rotator") {
+          static const std::set<std::string> rotator_words = {"rotate", "rotate_speed", "rotate_to", "rotate_back",
+                                                              "follow_rotate", "break", "lock", "unlock",
+                                                              "back_is_here"};
+          if (word == "rotate_to_object" || word == "rotate_direction" || word == "local")
+            need(1, {type_active, type_object}, s.file);
+          else if (!rotator_words.count(word))
+            problem(s.where + ": a rotator takes no " + word);
         } else if (kind == "scene") {
           if (word == "goto") {
             need(1, {type_active}, s.file);

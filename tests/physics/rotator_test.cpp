@@ -209,7 +209,7 @@ TEST_F(Rotator, APlannedTurnTakesTheShortWayToItsTarget) {
   vector wanted{0.1f, 0.0f, 0.0f};
   vector acc;
   std::int32_t n;
-  rot.acceleration_to_turn_speed(&acc, &n, 260.0f, &wanted);
+  rot.turn_speed_to_reach(&acc, &n, 260.0f, &wanted);
   EXPECT_EQ(n, 3);
   owner.on_message = nullptr;
 }
@@ -276,6 +276,36 @@ TEST_F(Rotator, APointMoverRidingOnItStaysAtItsOffsetInItsFrame) {
   EXPECT_LT(worst, 1e-4f);
   owner.on_message = nullptr;
   pm.release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Rotator, TurnSpeedToReachGetsThereInItsImpulses) {
+  start(vector{0.0f, 0.0f, 0.0f});
+  struct row {
+    float time;
+    std::int32_t count;
+    vector from, to;
+  } rows[] = {
+      {500.0f, 5, {0.0f, 0.0f, 0.0f}, {0.0f, 0.09f, 0.0f}},
+      {0.0f, 1, {0.05f, 0.0f, -0.02f}, {0.0f, 0.0f, 0.0f}},
+      {260.0f, 3, {0.0f, 0.0f, 0.0f}, {0.1f, -0.1f, 0.3f}},
+      {449.0f, 4, {0.01f, 0.01f, 0.01f}, {-0.02f, 0.0f, 0.05f}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.time);
+    rot.set_turn_speed(&r.from);
+    vector impulse;
+    std::int32_t count = 0;
+    rot.turn_speed_to_reach(&impulse, &count, r.time, &r.to);
+    EXPECT_EQ(count, r.count);
+    for (std::int32_t i = 0; i < count; ++i) rot.add_turn_impulse(&impulse);
+    EXPECT_NEAR(rot.turn_speeds.x, r.to.x, 1e-6f);
+    EXPECT_NEAR(rot.turn_speeds.y, r.to.y, 1e-6f);
+    EXPECT_NEAR(rot.turn_speeds.z, r.to.z, 1e-6f);
+  }
 }
 
 }  // namespace

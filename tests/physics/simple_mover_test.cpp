@@ -278,7 +278,7 @@ TEST_F(SimpleMover, PlannedTickCountsOfTheFixedCases) {
   EXPECT_FLOAT_EQ(acc.x, 10.0f / (100.0f * 100.0f));
   vector wanted{0.3f, 0.0f, 0.0f};
   std::int32_t n;
-  body.acceleration_to_speed(&acc, &n, 420.0f, &wanted);
+  body.speed_to_reach(&acc, &n, 420.0f, &wanted);
   EXPECT_EQ(n, 4);
   EXPECT_FLOAT_EQ(acc.x, 0.3f / 400.0f);
 }
@@ -350,6 +350,54 @@ TEST_F(SimpleMover, ThePlannedTicksCoverTheDistanceWithinTheirSpeeds) {
                                       cruise.z / float(run.b + 1)}),
                 1e-5f);
     }
+  }
+  owner.on_message = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The owner sets the planned force on each tick of a speed change.
+struct speed_run {
+  vector force;
+  std::int32_t ticks_left = 0;
+};
+
+TEST_F(SimpleMover, SpeedToReachGetsThereInItsTicks) {
+  start(1, vector{0.0f, 0.0f, 0.0f});
+  level.rooms[0].window_count = 0;
+  speed_run run{};
+  owner.data = &run;
+  owner.on_message = [](owner_probe* self, command* cmd) {
+    if (command_int(cmd, 0) != msg_force_record) return;
+    auto* r = static_cast<speed_run*>(self->data);
+    if (r->ticks_left <= 0) return;
+    --r->ticks_left;
+    force_record_set(force_record::of(cmd), &r->force);
+  };
+  struct row {
+    float time;
+    std::int32_t ticks;
+    vector from, to;
+  } rows[] = {
+      {500.0f, 5, {0.0f, 0.0f, 0.0f}, {0.001f, 0.0f, 0.0f}},
+      {0.0f, 1, {0.2f, -0.1f, 0.0f}, {0.0f, 0.0f, 0.0f}},   // no time: one tick
+      {20.0f, 1, {0.0f, 0.0f, 0.0f}, {0.0f, 0.3f, 0.0f}},   // below half a tick
+      {449.0f, 4, {0.1f, 0.1f, 0.1f}, {-0.2f, 0.0f, 0.5f}},  // 4.49 rounds down
+      {450.0f, 5, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -0.05f}}, // 4.5 rounds up
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.time);
+    body.set_speed(&r.from);
+    advance(100);
+    body.speed_to_reach(&run.force, &run.ticks_left, r.time, &r.to);
+    EXPECT_EQ(run.ticks_left, r.ticks);
+    advance(100 * std::uint32_t(r.ticks));
+    EXPECT_EQ(run.ticks_left, 0);
+    EXPECT_NEAR(body.speed.x, r.to.x, 1e-6f);
+    EXPECT_NEAR(body.speed.y, r.to.y, 1e-6f);
+    EXPECT_NEAR(body.speed.z, r.to.z, 1e-6f);
   }
   owner.on_message = nullptr;
 }

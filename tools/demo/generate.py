@@ -196,6 +196,33 @@ def level_object(scene, name, room, low, high, texture, tile, options):
     scene.object(name, room, piece, static=False, flags=options.get("flags", 0))
 
 
+# The parameter lines of the moving elements that levels place.
+MOVING_LINES = {
+    # A mover of mass 1 with no friction, its flags clear.
+    "mover": [("tomeg", 1), ("surlodas", 0), ("impulzus_veszteseg", 1), ("flags", 0), ("mozgas_kesz", ""),
+              ("mozgas_megszakad", "")],
+    # A rotator that follows nothing, with the followers told of each turn.
+    "rotator": [("follow", ""), ("forgas_kesz", ""), ("forgas_megszakad", ""), ("local", ""), ("flags", 2)],
+}
+
+
+def moving_element(s, spec):
+    """A moving part: the spec's box as a loose object, the mover or rotator
+    at the box's middle with a simple object element riding on it, and a
+    mover that stays at each of its stops (offsets from the middle), for
+    "move_to" to name."""
+    name, room = spec["name"], spec["room"]
+    piece = geometry.box_piece(spec["low"], spec["high"], spec["texture"], (64, 64), (0.8, 0.8, 0.8))
+    s.object(name + "_piece", room, piece, static=False)
+    s.p.active(name + "_obj", "simple_object", room, [("object", name + "_piece"), ("follow", name), ("flags", 0)],
+               position=piece.base)
+    s.actives.append(name + "_obj")
+    base = piece.base
+    s.p.active(name, spec["kind"], room, MOVING_LINES[spec["kind"]], position=base)
+    for stop, (dx, dy, dz) in spec.get("stops", []):
+        s.p.active(stop, "mover", room, [], position=(base[0] + dx, base[1] + dy, base[2] + dz))
+
+
 def level(lv):
     """One level's project file, all of it from its description (levels.py)."""
     s = Scene(lv["file"], lv["ambient"])
@@ -218,6 +245,8 @@ def level(lv):
     for name, element_type, elem_room, params, position in lv.get("elements", []):
         p.active(name, element_type, elem_room, params, position=position)
         s.actives.append(name)
+    for spec in lv.get("moving", []):
+        moving_element(s, spec)
     for helper, *args in lv.get("logic", []):
         args = [s.texture(a[1]) if isinstance(a, tuple) and a[0] == "texture" else a for a in args]
         getattr(p, helper)(*args)

@@ -185,16 +185,27 @@ LEVEL1 = {
         ("crystal_obj", "simple_object", "shrine", [("object", "crystal"), ("follow", ""), ("flags", 0)],
          (800, 120, 900)),
     ],
+    # Moving parts: a box carried by a "mover" or a "rotator" of the same
+    # name (low, high corners), and movers that stay at its stops (offsets
+    # from the box's middle). The lift platform in the hall rises while door
+    # 1 stands open and comes down when the door shuts.
+    "moving": [
+        {"name": "lift", "kind": "mover", "room": "hall", "low": (448, 0, 128), "high": (512, 8, 192),
+         "texture": "metal", "stops": [("lift_bottom", (0, 0, 0)), ("lift_top", (0, 120, 0))]},
+    ],
     # Logic elements, outside the scene's list: (helper, arguments...), one
     # helper of project.Project each; a target ("texture", NAME) is that
     # texture's chunk.
     "logic": [
-        # Door 1 opens and closes every 4 seconds with a sound; every opening
-        # counts up a calculator, which opens door 2 on even counts and shuts
-        # it on odd ones.
-        ("delay", "d1", "hall", "door1_win door_snd count_up d2", 4.0),
+        # The lift: "on" sends it up in 3 seconds, "off" down.
+        ("set_element", "lift_up", "hall", "lift", "move_to lift_top 3", 0, "lift_down"),
+        ("set_element", "lift_down", "hall", "lift", "move_to lift_bottom 3", 1),
+        # Door 1 opens and closes every 4 seconds with a sound, and the lift
+        # follows it; every opening counts up a calculator, which opens door 2
+        # on even counts and shuts it on odd ones.
+        ("delay", "d1", "hall", "door1_win door_snd count_up d2 lift_up", 4.0),
         ("delay", "d2", "hall", "door1_close", 4.0),
-        ("set_element", "door1_close", "hall", "door1_win", "off", 0, "door_snd d1"),
+        ("set_element", "door1_close", "hall", "door1_win lift_up", "off", 0, "door_snd d1"),
         ("set_element", "count_up", "machine", "door_count", "calculate # + 1", 0, "door_count"),
         ("calculator", "door_count", "machine", "door2_win", "door2_shut", "# % 2 == 0"),
         ("set_element", "door2_shut", "machine", "door2_win", "off"),
@@ -262,11 +273,25 @@ LEVEL2 = {
          (-100, 80, 545)),
         ("ambient", "sound", "crypt_nave", [("hang_neve", "ambient"), ("flags", 0)], (128, 100, 512)),
     ],
+    # A door panel that slides 80 along x across the gate window while the
+    # gate is shut, and a leaf in the nave that turns about its upright axis.
+    "moving": [
+        {"name": "gate_door", "kind": "mover", "room": "crypt_gate", "low": (0, 0, 240), "high": (96, 144, 250),
+         "texture": "wood", "stops": [("gate_door_shut", (80, 0, 0))]},
+        {"name": "turngate", "kind": "rotator", "room": "crypt_nave", "low": (88, 0, 296), "high": (168, 128, 304),
+         "texture": "moss_stone"},
+    ],
     "logic": [
+        # "off" shuts the door panel (1 second) and turns the leaf 90 degrees
+        # (2 seconds); "on" opens them again.
+        ("set_element", "door_slide_shut", "crypt_gate", "gate_door", "move_to gate_door_shut 1", 1, "door_slide_open"),
+        ("set_element", "door_slide_open", "crypt_gate", "gate_door", "move_back 1", 0),
+        ("set_element", "leaf_shut", "crypt_nave", "turngate", "rotate_to 0 90 0 2", 1, "leaf_open"),
+        ("set_element", "leaf_open", "crypt_nave", "turngate", "rotate_to 0 0 0 2", 0),
         # The gate closes 6 seconds after the level starts and opens 3 seconds later.
         ("delay", "gate_timer", "crypt_gate", "gate_close", 6.0),
-        ("set_element", "gate_close", "crypt_gate", "gate_win", "off", 0, "gate_reopen"),
-        ("delay", "gate_reopen", "crypt_gate", "gate_win", 3.0),
+        ("set_element", "gate_close", "crypt_gate", "gate_win door_slide_shut leaf_shut", "off", 0, "gate_reopen"),
+        ("delay", "gate_reopen", "crypt_gate", "gate_win door_slide_shut leaf_shut", 3.0),
         ("set_element", "candle_on", "crypt_apse", "candle", "process_flash 0.3 0.05"),
     ],
     "start": ("environment", "candle_on gate_timer ambient"),

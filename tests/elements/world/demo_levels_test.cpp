@@ -11,6 +11,8 @@
 #include "core/chunk.h"
 #include "core/chain_pool.h"
 #include "elements/logic/room_window_element.h"
+#include "elements/world/mover_element.h"
+#include "elements/world/rotator_element.h"
 #include "elements/world/simple_light_element.h"
 #include "render/texture/texture.h"
 #include "simple_object_support.h"
@@ -36,6 +38,8 @@ class DemoRegistry : public SimpleObjectFixture {
  protected:
   void SetUp() override {
     SimpleObjectFixture::SetUp();
+    // The program's own mover, not the fixture's stand-in.
+    active_type_set_handler("mover", &mover_element::chunk);
     texture_chunk_register();
     project_file_control.destroy();
     project_file_control.init();
@@ -129,6 +133,82 @@ TEST_P(DemoDoors, TheTimedLogicOpensAndClosesTheScenesWindows) {
     EXPECT_EQ((door->window->flags & room_window_record::closed) != 0, s.closed);
   }
 }
+
+// The moving parts that follow the doors: at each time, where a mover
+// stands (y or x of its position) or a rotator's Y angle.
+struct motion_case {
+  const char* file;
+  const char* switch_on;
+  struct step {
+    std::uint32_t at;  // ms after the switch
+    const char* element;
+    char what;    // 'x', 'y' of a mover's position, 'a' a rotator's Y angle
+    float value;  // relative to the value when switched on
+  };
+  std::vector<step> steps;
+};
+
+class DemoMotion : public DemoRegistry, public ::testing::WithParamInterface<motion_case> {};
+
+TEST_P(DemoMotion, TheLiftTheSlidingDoorAndTheTurningGateFollowTheDoors) {
+  const motion_case& c = GetParam();
+  hold(std::string(c.file) + "/Vesk_scene");
+  project_file* file = project_file_control.get_project_file(c.file);
+  ASSERT_NE(file, nullptr);
+  auto element_named = [&](const char* name) -> game_element* {
+    std::int32_t index = 0;
+    if (!file->find_chunk(&index, name)) return nullptr;
+    auto* point = static_cast<connect_point*>(file->get_chunk_object(index));
+    return point ? element_of_chunk_point(point) : nullptr;
+  };
+  auto value_of = [&](const motion_case::step& s) {
+    game_element* e = element_named(s.element);
+    EXPECT_NE(e, nullptr);
+    if (e == nullptr) return 0.0f;
+    if (s.what == 'a') return reinterpret_cast<rotator_element*>(e)->rotator.angles.y;
+    vector at;
+    reinterpret_cast<mover_element*>(e)->body.get_position(&at);
+    return s.what == 'x' ? at.x : at.y;
+  };
+  hold(std::string(c.file) + "/" + c.switch_on);
+  game_element* start = element_named(c.switch_on);
+  ASSERT_NE(start, nullptr);
+  std::map<std::string, float> before;
+  for (const motion_case::step& s : c.steps) before[std::string(s.element) + s.what] = value_of(s);
+  event_control.event_time = event_control.target_time;
+  tell(start, "on");
+  std::uint32_t now = 0;
+  for (const motion_case::step& s : c.steps) {
+    SCOPED_TRACE(std::string(s.element) + " at " + std::to_string(s.at));
+    run_for(s.at - now);
+    now = s.at;
+    EXPECT_NEAR(value_of(s) - before[std::string(s.element) + s.what], s.value, 1e-2f);
+  }
+}
+
+// Level 1: the lift rises 120 in 3 s once door 1 opens (at 4 s) and comes
+// down once it shuts (at 8 s). Level 2: the door panel slides 80 along x in
+// 1 s and the leaf turns 90 degrees in 2 s once the gate shuts (at 6 s);
+// both go back once it opens (at 9 s).
+INSTANTIATE_TEST_SUITE_P(
+    Levels, DemoMotion,
+    ::testing::Values(motion_case{"level1.vesk",
+                                  "d1",
+                                  {{3900, "lift", 'y', 0.0f},
+                                   {7100, "lift", 'y', 120.0f},
+                                   {11100, "lift", 'y', 0.0f}}},
+                      motion_case{"level2.vesk",
+                                  "gate_timer",
+                                  {{5900, "gate_door", 'x', 0.0f},
+                                   {5900, "turngate", 'a', 0.0f},
+                                   {8100, "gate_door", 'x', 80.0f},
+                                   {8100, "turngate", 'a', 90.0f},
+                                   {11100, "gate_door", 'x', 0.0f},
+                                   {11100, "turngate", 'a', 0.0f}}}),
+    [](const ::testing::TestParamInfo<motion_case>& info) {
+      std::string n = info.param.file;
+      return n.substr(0, n.find('.'));
+    });
 
 // Level 1: "d1" opens door 1 after 4 s and counts up (door 2 shuts on odd
 // counts, opens on even ones); "d2" closes door 1 4 s later and starts "d1"
@@ -257,8 +337,8 @@ TEST_F(DemoLevelChanges, EveryElementOfADroppedLevelEndsAndTheNewDoorsHoldTheNew
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevels,
-                         ::testing::Values(level_case{"level1.vesk", 37, 3, 3, 1},
-                                           level_case{"level2.vesk", 9, 1, 1, 0}),
+                         ::testing::Values(level_case{"level1.vesk", 43, 3, 3, 2},
+                                           level_case{"level2.vesk", 18, 1, 1, 2}),
                          [](const ::testing::TestParamInfo<level_case>& info) {
                            std::string n = info.param.file;
                            return n.substr(0, n.find('.'));

@@ -1,0 +1,127 @@
+// The mover and the rotator read their parameter lines the same way from a
+// text and from a binary project file: the same chunk in either form loads
+// to the same state.
+#include <cstring>
+
+#include "elements/world/mover_element.h"
+#include "elements/world/rotator_element.h"
+#include "simple_object_support.h"
+
+using namespace simple_object_test;
+
+namespace {
+
+constexpr int rotator_row = 11;
+
+std::string le32(std::uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+std::string lef(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return le32(bits);
+}
+std::string bin_text(const std::string& t) { return le32(static_cast<std::uint32_t>(t.size())) + t; }
+std::string record(std::uint32_t id, std::int32_t type, const std::string& name, const std::string& data) {
+  std::string n = name;
+  n.resize(32, '\0');
+  return le32(static_cast<std::uint32_t>(44 + data.size())) + le32(id) + le32(static_cast<std::uint32_t>(type)) + n +
+         data;
+}
+
+// One value of a parameter line in both forms.
+struct value {
+  std::string key;
+  char kind;  // 'f' float, 'l' whole number, 't' text
+  std::string text;
+};
+
+// The head of an active2 chunk in room chunk 0 at (1, 2, 3), binary form.
+std::string binary_active(int row, const std::vector<value>& values) {
+  std::string d = le32(0) + lef(1.0f) + lef(2.0f) + lef(3.0f);
+  for (float b : {-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f}) d += lef(b);
+  d += lef(-1.0f) + le32(static_cast<std::uint32_t>(row)) + le32(0) + le32(static_cast<std::uint32_t>(values.size()));
+  for (const value& v : values) {
+    if (v.kind == 'f') d += lef(std::stof(v.text));
+    if (v.kind == 'l') d += le32(static_cast<std::uint32_t>(std::stol(v.text)));
+    if (v.kind == 't') d += bin_text(v.text);
+  }
+  return d;
+}
+
+// A level of one room, its scene, the marker mover "p" and the element "x"
+// of the row given, in the form given.
+std::string level(bool binary, int row, const std::vector<value>& values) {
+  if (!binary) {
+    lines l;
+    for (const value& v : values) l.push_back({v.key, v.text});
+    return "text\r\n" + chunk_head(0, "room", "room_a") + chunk_head(1, "scene", "Vesk_scene") +
+           "roomnumber=1\r\nroomchunkidlist=0\r\nroomwindownumber=0\r\nobjectnumber=0\r\nlightnumber=0\r\n"
+           "activenumber=0\r\n" +
+           active_section(2, "p", mover_row, 0, {}) + active_section(3, "x", row, 0, l);
+  }
+  const std::string scene = le32(1) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0);
+  return "bin " + record(0, 3, "room_a", "") + record(1, 5, "Vesk_scene", scene) +
+         record(2, 19, "p", binary_active(mover_row, {})) + record(3, 19, "x", binary_active(row, values));
+}
+
+class BothForms : public SimpleObjectFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    SimpleObjectFixture::SetUp();
+    active_type_set_handler("mover", &mover_element::chunk);
+  }
+  void load(int row, const std::vector<value>& values) {
+    write_temp_file("level.vesk", level(GetParam(), row, values));
+    hold("level.vesk/Vesk_scene");
+    hold("level.vesk/x");
+  }
+};
+
+TEST_P(BothForms, TheMoverLoadsTheSameState) {
+  load(mover_row, {{"tomeg", 'f', "2.5"},
+                   {"surlodas", 'f', "0.25"},
+                   {"impulzus_veszteseg", 'f', "0.5"},
+                   {"flags", 'l', "14"},
+                   {"mozgas_kesz", 't', "p"},
+                   {"mozgas_megszakad", 't', ""}});
+  auto* m = reinterpret_cast<mover_element*>(element_of("x"));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->body.mass.mass, 2.5f);
+  EXPECT_EQ(m->body.mass.friction, 0.25f);
+  EXPECT_EQ(m->body.mass.impulse_loss, 0.5f);
+  EXPECT_EQ(m->fine_refresh, 1u);
+  EXPECT_EQ(m->fixed_refresh, 1u);
+  EXPECT_EQ(m->tracking_enabled, 1u);
+  EXPECT_EQ(m->body.refresh_time, 50.0f);
+  EXPECT_TRUE(m->done_switcher.output.is_connected());
+  EXPECT_FALSE(m->broke_switcher.output.is_connected());
+  EXPECT_EQ(m->rest_place.position.z, 3.0f);
+  EXPECT_EQ(m->rest_place.in_room, scene_room(0));
+}
+
+TEST_P(BothForms, TheRotatorLoadsTheSameState) {
+  load(rotator_row, {{"follow", 't', ""},
+                     {"forgas_kesz", 't', "p"},
+                     {"forgas_megszakad", 't', ""},
+                     {"local", 't', ""},
+                     {"flags", 'l', "157"}});
+  auto* r = reinterpret_cast<rotator_element*>(element_of("x"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->rotator.locks, 7u);
+  EXPECT_EQ(r->rotator.check_followers, 0u);
+  EXPECT_EQ(r->fine_refresh, 1u);
+  EXPECT_EQ(r->tracking_enabled, 1u);
+  EXPECT_TRUE(r->done_switcher.output.is_connected());
+  EXPECT_FALSE(r->broke_switcher.output.is_connected());
+  EXPECT_EQ(r->rotator.place_override, 1u);
+  EXPECT_EQ(r->rotator.override_place.position.y, 2.0f);
+  EXPECT_EQ(r->rotator.active, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BothForms, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "binary" : "text"; });
+
+}  // namespace
