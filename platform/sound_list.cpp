@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/file.h"
+#include "core/report.h"
 #include "platform/sound_window.h"
 
 sound_system_class sound_system;
@@ -196,6 +197,12 @@ int sound_list_class::read_file(const char* file_name) {
   if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
     std::fclose(f);
     return 0;
+  }
+  if (size > sound_list_size_limit) {
+    std::fclose(f);
+    static char text[1200];
+    std::snprintf(text, sizeof text, "the sound list %s is larger than %ld bytes", file_name, sound_list_size_limit);
+    fatalerror_with_title("sound_list_class::read_file", text);
   }
   char* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 1));
   if (!text) {

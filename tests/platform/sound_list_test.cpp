@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/report_capture.h"
 #include "platform/sound_list.h"
 #include "platform/sound_window.h"
 #include "sound_test_support.h"
@@ -552,6 +553,26 @@ TEST(SoundSystemOff, WithoutTheListEverythingAnswersZero) {
   EXPECT_EQ(sound_system.stop_all(), 1);
   sound_window_timer();
   sound_system.close();
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+// A list file over the size limit is refused before it is read; one of the
+// limit's size is read (here a list of blank lines, which lists nothing).
+TEST(SoundSystemOff, AListOverTheSizeLimitIsAReport) {
+  temp_folder dir;
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(mkdir(dir.file("sound").c_str(), 0755), 0);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  std::vector<std::uint8_t> blanks(static_cast<std::size_t>(sound_list_size_limit), '\n');
+  ASSERT_TRUE(sound_test::write_all("sound/soundlist", blanks));
+  sound_list_class list{};
+  EXPECT_EQ(list.read_file("sound/soundlist"), 1);
+  EXPECT_EQ(list.first, nullptr);
+  blanks.push_back('\n');
+  ASSERT_TRUE(sound_test::write_all("sound/soundlist", blanks));
+  EXPECT_FATAL_END("sound_list_class::read_file", "the sound list sound/soundlist is larger than 1048576 bytes",
+                   nullptr, list.read_file("sound/soundlist"));
   ASSERT_EQ(chdir(cwd), 0);
 }
 
