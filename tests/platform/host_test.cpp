@@ -1,12 +1,15 @@
 // The host layer's threads, events, registered numbers and sends.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "platform/host/error.h"
 #include "platform/host/keyboard.h"
+#include "platform/host/signals.h"
 #include "platform/host/thread.h"
 #include "platform_test_support.h"
 
@@ -175,6 +178,23 @@ TEST(HostEvent, ClosingAWaitedEventWakesTheWaiterWithAFailedWait) {
   host_event_close(event);
   waiter.join();
   EXPECT_EQ(result.load(), host_wait_failed);
+}
+
+// In a process of its own: the handlers stay installed.
+TEST(HostSignals, AQuitSignalIsARequestASecondEndsTheProcessAndSigxfszIsIgnored) {
+  EXPECT_EXIT(
+      {
+        host_signals_install();
+        struct sigaction file_size = {};
+        sigaction(SIGXFSZ, nullptr, &file_size);
+        std::fprintf(stderr, "before %d\n", host_quit_signal());
+        raise(SIGTERM);
+        std::fprintf(stderr, "asked by %d, SIGXFSZ ignored %d\n", host_quit_signal(), file_size.sa_handler == SIG_IGN);
+        raise(SIGINT);
+        std::fprintf(stderr, "still running\n");
+        _exit(0);
+      },
+      ::testing::KilledBySignal(SIGINT), "before 0\nasked by 15, SIGXFSZ ignored 1\n$");
 }
 
 TEST(HostWindow, RegisteredNamesGiveTheSameNumber) {

@@ -6,7 +6,8 @@
 // the demo's first user (which the player stand-in sets); esc goes back
 // with the same line selected; a level line leaves the menu for the level,
 // and Escape there opens the menu again; the quit line ends the program
-// with 0; the user file changed in the menu is saved at the end. The menu's sounds
+// with 0; the user file changed in the menu is saved at the end, also when
+// SIGTERM or SIGINT ends the program. The menu's sounds
 // are seen in the sound system's console lines after the script's marks.
 // Screenshots of the title and of two panels are written as PNG into the
 // build folder.
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <signal.h>
 #include <unistd.h>
 
 #include "core/active_type.h"
@@ -43,8 +45,9 @@ namespace {
 option_unit& u = option_state;
 
 // What the run does after the graphics panel: choose the first level, or
-// end the program there. Or quit through the quit line at once.
-enum class ending { level, settings, quit };
+// end the program there (by its quit flag, or by a signal). Or quit through
+// the quit line at once.
+enum class ending { level, settings, sigterm, sigint, quit };
 ending run_ending = ending::level;
 
 int frames = 0, step = 0, wait_frames = 0;
@@ -187,6 +190,10 @@ void script() {
         game_system.set_quit();
         break;
       }
+      if (run_ending == ending::sigterm || run_ending == ending::sigint) {
+        raise(run_ending == ending::sigterm ? SIGTERM : SIGINT);
+        break;
+      }
       start_walk(SDL_SCANCODE_UP, 1);
       break;
     case 7:
@@ -283,8 +290,11 @@ TEST(OptionMenuProgram, TheTitleEndsOnSpaceAPanelSetsTheUserFileEscReturnsALevel
 }
 
 TEST(OptionMenuProgram, ASettingChangedInTheMenuIsSavedWhenTheProgramEnds) {
-  EXPECT_EXIT(run_demo(ending::settings), ::testing::ExitedWithCode(0),
-              "\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level -1 again -1 quit -1\nuser file bin\nexit 0");
+  for (ending how : {ending::settings, ending::sigterm, ending::sigint}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    EXPECT_EXIT(run_demo(how), ::testing::ExitedWithCode(0),
+                "\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level -1 again -1 quit -1\nuser file bin\nexit 0");
+  }
 }
 
 TEST(OptionMenuProgram, TheQuitLineEndsTheProgramWithZero) {
