@@ -58,8 +58,8 @@ struct sound_list_class {
   // the numbers of an entry cannot be read.
   int parse(const char* text, std::size_t length, int (*check)(const char* name));
   // Reads the list file; one over sound_list_size_limit bytes is a fatal
-  // report.
-  int read_file(const char* name);
+  // report. On 0, *why (when given) says why the list was not read.
+  int read_file(const char* name, const char** why = nullptr);
   // Frees every sound (stopping and destroying its playing sounds).
   void clear();
 

@@ -346,8 +346,23 @@ int video_driver_is_headless(const char* driver) {
 
 }  // namespace
 
+constexpr const char* no_display_text =
+    "no display found: DISPLAY (or WAYLAND_DISPLAY) names none that can be reached; "
+    "to run without a window, set SDL_VIDEODRIVER=dummy";
+
 int host_window_init() {
   if (started.load()) return 1;
+  // Unasked and with neither variable set, SDL would try every driver (and
+  // the display libraries print their own failures) before it falls back
+  // to one without a display.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((driver == nullptr || driver[0] == '\0') && (x == nullptr || x[0] == '\0') &&
+      (wayland == nullptr || wayland[0] == '\0')) {
+    host_set_last_error(0, no_display_text);
+    return 0;
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -358,9 +373,7 @@ int host_window_init() {
   const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   if ((asked == nullptr || asked[0] == '\0') && video_driver_is_headless(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    host_set_last_error(0,
-                        "no display found: DISPLAY (or WAYLAND_DISPLAY) names none that can be reached; "
-                        "to run without a window, set SDL_VIDEODRIVER=dummy");
+    host_set_last_error(0, no_display_text);
     return 0;
   }
   SDL_StopTextInput();

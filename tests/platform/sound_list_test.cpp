@@ -532,12 +532,18 @@ TEST_F(SoundSystem, GameThreadAndMaintenanceDoNotRace) {
   EXPECT_EQ(hum->playing, nullptr);
 }
 
+// The console says once that the sound is off, and why.
 TEST(SoundSystemOff, WithoutTheListEverythingAnswersZero) {
   temp_folder dir;
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  const sound_window_services saved = sound_window;
+  lines.clear();
+  sound_window.write_line = capture_line;
   EXPECT_EQ(sound_system.init(), 0);
+  sound_window = saved;
+  EXPECT_EQ(lines, std::vector<std::string>{"sound is off: the sound list sound/soundlist cannot be read: No such file or directory"});
   EXPECT_EQ(sound_system.enabled, 0);
   sound_unit_class* s = nullptr;
   playing_sound_class* p = nullptr;
@@ -586,9 +592,15 @@ TEST(SoundSystemOff, WithoutAnAudioDeviceTheGameRunsSilent) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  const sound_window_services saved = sound_window;
+  lines.clear();
+  sound_window.write_line = capture_line;
   setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
   EXPECT_EQ(sound_system.init(), 0);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  sound_window = saved;
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "sound is off: no audio device could be opened: Audio target 'no_such_driver' not available"});
   sound_unit_class* s = nullptr;
   EXPECT_EQ(sound_system.load(&s, "shot"), 0);
   sound_system.close();
