@@ -167,7 +167,8 @@ host_window* host_main_window();
 void host_window_set_opengl(int on);
 
 // Message loop (window thread).
-// 1 for a message, 0 for the quit message, -1 on failure.
+// 1 for a message, 0 for the quit message, -1 on failure (also once an X
+// error of the process's calls was recorded: its text is the last error).
 int host_get_message(host_message* message);
 // Without waiting: 1 and the next message (removed), or 0 when none waits
 // (requests waiting are served first).

@@ -4,11 +4,14 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/host/error.h"
 #include "platform/host/keyboard.h"
+#include "platform/host/message_box.h"
 #include "platform/host/signals.h"
 #include "platform/host/thread.h"
 #include "platform_test_support.h"
@@ -178,6 +181,30 @@ TEST(HostEvent, ClosingAWaitedEventWakesTheWaiterWithAFailedWait) {
   host_event_close(event);
   waiter.join();
   EXPECT_EQ(result.load(), host_wait_failed);
+}
+
+TEST(HostMessageBox, LongLinesAreWrappedAtBlanksOrWithinAWordThatIsLonger) {
+  struct row {
+    const char* text;
+    int columns;
+    const char* shown;
+  } rows[] = {
+      {"short line", 10, "short line"},
+      {"a report that is long", 10, "a report\nthat is\nlong"},
+      {"exactly ten and more", 10, "exactly\nten and\nmore"},
+      {"0123456789 next", 10, "0123456789\nnext"},
+      {"abcdefghijklmnopqrstuvwxyz", 10, "abcdefghij\nklmnopqrst\nuvwxyz"},
+      {"two\n\nlines of it, both long enough", 12, "two\n\nlines of it,\nboth long\nenough"},
+      {"ends in a break\n", 8, "ends in\na break\n"},
+      {"árvíztűrő tükörfúrógép", 9, "árvíztűrő\ntükörfúró\ngép"},
+      {"", 5, ""},
+  };
+  for (const row& r : rows) {
+    char* shown = host_message_box_wrapped(r.text, r.columns);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(std::string(shown), r.shown) << r.text;
+    std::free(shown);
+  }
 }
 
 // In a process of its own: the handlers stay installed.
