@@ -49,6 +49,28 @@ int temp_name(char* out, const char* full_name) {
 
 int is_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
+// After a rename the folder's entry is synced too, so that after a crash of
+// the system the folder names the new file. A folder that cannot be opened
+// for it (no read permission) or a file system that cannot sync one
+// (EINVAL) is left as it is; a failed sync is a failed write.
+int sync_folder_of(const char* full_name) {
+  const char* slash = std::strrchr(full_name, '/');
+  char folder[temp_name_size];
+  if (slash == nullptr) {
+    std::memcpy(folder, ".", 2);
+  } else {
+    std::size_t n = slash == full_name ? 1 : static_cast<std::size_t>(slash - full_name);
+    if (n >= sizeof folder) return 0;
+    std::memcpy(folder, full_name, n);
+    folder[n] = '\0';
+  }
+  int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  int ok = fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return ok;
+}
+
 int skip_no_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 int skip_no_space_in_line(char c) { return c == ' ' || c == '\t'; }
 int skip_space(char c) { return !(c == ' ' || c == '\t' || c == ';' || c == '\n' || c == '\r'); }
@@ -337,7 +359,8 @@ void file::close() {
         char temp[temp_name_size];
         temp_name(temp, buffer + data_size);
         if (error == file_error_none) {
-          if (std::rename(temp, buffer + data_size) != 0) error = file_error_write;
+          if (std::rename(temp, buffer + data_size) != 0 || !sync_folder_of(buffer + data_size))
+            error = file_error_write;
         }
         if (error != file_error_none) std::remove(temp);
         replacing = 0;

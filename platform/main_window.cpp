@@ -1,9 +1,11 @@
 #include "platform/main_window.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "core/report.h"
 #include "platform/host/cursor.h"
+#include "platform/host/error.h"
 #include "platform/input.h"
 #include "platform/mainthread.h"
 #include "platform/protectmode.h"
@@ -267,6 +269,15 @@ std::int32_t main_window_class::row_of(std::uint32_t message) const {
 void main_window_class::create(std::int32_t width, std::int32_t height, std::int32_t mouse_mode_windowed,
                                std::int32_t mouse_mode_fullscreen) {
   input.init(mouse_mode_windowed, mouse_mode_fullscreen);
+  // No display, or a video driver that does not start: the user is told
+  // only that and why.
+  if (!host_window_init()) {
+    // Copied: the clean-up's own failing calls overwrite the last error.
+    static char why[400];
+    const char* text = host_last_error_text();
+    std::snprintf(why, sizeof why, "%s", text != nullptr ? text : "the video service does not start");
+    fatalerror_with_title("Vesk cannot open its window", why);
+  }
   if (!host_register_class("Vesk", main_window_procedure)) {
     windows_error__need_string("main_window_class::create: RegisterClass");
   }

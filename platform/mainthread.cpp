@@ -4,6 +4,7 @@
 
 #include "core/report.h"
 #include "platform/game_main_loop.h"
+#include "platform/host/signals.h"
 #include "platform/input.h"
 #include "platform/main_window.h"
 
@@ -126,6 +127,8 @@ std::int32_t mainthread_class::is_running() {
   if (host_thread_is_current(thread_handle)) host_thread_gate();
   return running;
 }
+
+std::int32_t mainthread_class::is_quit_asked() const { return host_quit_signal() != 0 ? 1 : 0; }
 
 void mainthread_class::set_window_active() { input.set_window_active(1); }
 

@@ -45,6 +45,9 @@ struct mainthread_class {
   // Either thread: the running word; on the game thread also the gate
   // between frames.
   std::int32_t is_running();
+  // Either thread: 1 once SIGINT or SIGTERM asked the program to end; the
+  // game ends then as on its quit line.
+  std::int32_t is_quit_asked() const;
 
   // Game thread: "glidestart" and "glideclose", answered by the window thread.
   std::intptr_t glide_start(void* request);

@@ -94,9 +94,10 @@ void screen_class::init() {
   if (!ddraw.init()) {
     screen_mode_manager.fullscreen_unavailable = 1;
   }
-  // The engine's work memory lives for the whole run: taken once.
+  // The engine's work memory lives for the whole run: taken once, cleared,
+  // since the first frames present parts of it before the engine drew there.
   static std::uint8_t* work = nullptr;
-  if (work == nullptr) work = static_cast<std::uint8_t*>(std::malloc(engine_work_memory_size));
+  if (work == nullptr) work = static_cast<std::uint8_t*>(std::calloc(1, engine_work_memory_size));
   if (work == nullptr) {
     fatalerror_with_title("screen_class::init", "malloc failed");
   }

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "core/file.h"
+#include "core/report.h"
+#include "platform/host/error.h"
 #include "platform/sound_window.h"
 
 sound_system_class sound_system;
@@ -188,17 +190,31 @@ int sound_list_class::parse(const char* text, std::size_t length, int (*check)(c
   }
 }
 
-int sound_list_class::read_file(const char* file_name) {
+int sound_list_class::read_file(const char* file_name, const char** why) {
+  const char* ignored = nullptr;
+  if (!why) why = &ignored;
+  *why = nullptr;
   std::FILE* f = open_data_file(file_name, "rb");
-  if (!f) return 0;
+  if (!f) {
+    *why = std::strerror(errno);
+    return 0;
+  }
   long size = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
   if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+    *why = std::strerror(errno);
     std::fclose(f);
     return 0;
   }
+  if (size > sound_list_size_limit) {
+    std::fclose(f);
+    static char text[1200];
+    std::snprintf(text, sizeof text, "the sound list %s is larger than %ld bytes", file_name, sound_list_size_limit);
+    fatalerror_with_title("sound_list_class::read_file", text);
+  }
   char* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 1));
   if (!text) {
+    *why = std::strerror(ENOMEM);
     std::fclose(f);
     return 0;
   }
@@ -206,6 +222,7 @@ int sound_list_class::read_file(const char* file_name) {
   std::fclose(f);
   int ok = parse(text, got, wave_is_pcm);
   std::free(text);
+  if (!ok) *why = "an entry's numbers cannot be read";
   return ok;
 }
 
@@ -340,12 +357,32 @@ int sound_list_class::set_playing_pan(playing_sound_class* playing, sound_unit_c
   return dsound.set_pan(playing, pan);
 }
 
+namespace {
+
+// The one line that tells why the game runs silent; 0 for the caller.
+int sound_off(const char* what, const char* why) {
+  char line[1024];
+  std::snprintf(line, sizeof line, "sound is off: %s%s%s", what, why ? ": " : "", why ? why : "");
+  sound_window.write_line(line);
+  return 0;
+}
+
+}  // namespace
+
 int sound_system_class::init() {
   enabled = 0;
-  if (!sound_window.timer_start(sound_timer_id, sound_timer_period)) return 0;
+  if (!sound_window.timer_start(sound_timer_id, sound_timer_period)) {
+    return sound_off("the sound timer cannot be started", nullptr);
+  }
   timer = sound_timer_id;
-  if (!list.read_file(sound_list_file_name)) return 0;
-  if (!dsound.init(sound_window.window())) return 0;
+  const char* why = nullptr;
+  if (!list.read_file(sound_list_file_name, &why)) {
+    char what[300];
+    std::snprintf(what, sizeof what, "the sound list %s cannot be read", sound_list_file_name);
+    return sound_off(what, why);
+  }
+  host_clear_last_error();
+  if (!dsound.init(sound_window.window())) return sound_off("no audio device could be opened", host_last_error_text());
   enabled = 1;
   return 1;
 }

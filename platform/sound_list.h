@@ -43,6 +43,9 @@ struct sound_unit_class {
 constexpr int sound_list_id_limit = 1023;
 constexpr int sound_list_name_limit = 1023;
 constexpr int sound_list_rest_limit = 255;
+// A list file larger than this is refused with a report: a real list of
+// the longest entries the walks allow is well below it.
+constexpr long sound_list_size_limit = 1L << 20;
 // Walks that count their elements fail at this one.
 constexpr int sound_list_walk_limit = 1000;
 
@@ -54,8 +57,9 @@ struct sound_list_class {
   // names a PCM WAVE file (entries that fail it are skipped). 1, or 0 when
   // the numbers of an entry cannot be read.
   int parse(const char* text, std::size_t length, int (*check)(const char* name));
-  // Reads the list file.
-  int read_file(const char* name);
+  // Reads the list file; one over sound_list_size_limit bytes is a fatal
+  // report. On 0, *why (when given) says why the list was not read.
+  int read_file(const char* name, const char** why = nullptr);
   // Frees every sound (stopping and destroying its playing sounds).
   void clear();
 

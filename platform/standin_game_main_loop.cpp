@@ -1,5 +1,5 @@
 // Stands in for the game's main loop until the game shell sets its own: swaps
-// the input buffers and ends on Escape.
+// the input buffers and ends on Escape or when the program is asked to end.
 #include "platform/game_main_loop.h"
 #include "platform/host/thread.h"
 #include "platform/input.h"
@@ -15,7 +15,7 @@ void standin_game_main_loop() {
     while (input__read_event(&event, input_key_down)) {
       if (event.code == 1) escape = 1;
     }
-    if (escape) break;
+    if (escape || mainthread.is_quit_asked()) break;
     host_sleep(10);
   }
 }

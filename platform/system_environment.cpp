@@ -13,6 +13,7 @@
 #include "platform/clocks.h"
 #include "platform/host/error.h"
 #include "platform/host/message_box.h"
+#include "platform/host/signals.h"
 #include "platform/host/window.h"
 #include "platform/input.h"
 #include "platform/main_window.h"
@@ -187,6 +188,7 @@ void main_thread__wait_for_terminating() {
 }
 
 int vesk_main() {
+  host_signals_install();
   system_environment_install_hooks();
   system_environment.init();
   mainthread.create();

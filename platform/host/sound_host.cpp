@@ -4,12 +4,15 @@
 #include "platform/host/sound_host.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+
+#include "platform/host/error.h"
 
 struct host_dsound_buffer {
   host_dsound* owner;
@@ -155,10 +158,39 @@ std::int32_t host_dsound_create_offline(host_dsound** out, int output_rate) {
   return host_ds_ok;
 }
 
+namespace {
+
+void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's library writes every failed step of opening a device to stderr
+// (eight lines without a sound card) before SDL gets the failure; the sound
+// system says once why it is off. The library stays loaded for the process,
+// so SDL's own load of it finds the handler set.
+void quieten_alsa() {
+  static int done = 0;
+  if (done) return;
+  done = 1;
+  const char* asked = SDL_getenv("SDL_AUDIODRIVER");
+  if (asked != nullptr && asked[0] != '\0' && SDL_strcasestr(asked, "alsa") == nullptr) return;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  using handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto set_handler = reinterpret_cast<int (*)(handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set_handler != nullptr) set_handler(alsa_quiet);
+}
+
+std::int32_t no_audio_device() {
+  host_set_last_error(0, SDL_GetError());
+  return host_dserr_nodriver;
+}
+
+}  // namespace
+
 std::int32_t host_dsound_initialize(host_dsound* ds) {
   if (!ds) return host_dserr_invalidparam;
   if (ds->initialized) return host_ds_ok;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return host_dserr_nodriver;
+  quieten_alsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return no_audio_device();
   ds->audio_started = 1;
   SDL_AudioSpec want{};
   want.freq = 44100;
@@ -170,7 +202,11 @@ std::int32_t host_dsound_initialize(host_dsound* ds) {
   SDL_AudioSpec have{};
   ds->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (ds->device == 0 || have.freq < 1000) {
-    if (ds->device != 0) SDL_CloseAudioDevice(ds->device);
+    if (ds->device != 0) {
+      SDL_CloseAudioDevice(ds->device);
+      SDL_SetError("the audio device plays at %d Hz", have.freq);
+    }
+    host_set_last_error(0, SDL_GetError());
     ds->device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     ds->audio_started = 0;

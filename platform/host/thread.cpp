@@ -67,17 +67,23 @@ void* thread_start(void* raw) {
   return nullptr;
 }
 
-// Wanted stack sizes are those of 32-bit code; 64-bit frames are larger, and
-// the sanitizers' frames larger still.
-std::size_t scaled_stack_size(std::size_t wanted) {
-  std::size_t size = wanted * (sizeof(void*) / 4);
-#if defined(__SANITIZE_ADDRESS__)
-  size *= 4;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t sanitizer_stack_factor = 4;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  size *= 4;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr std::size_t sanitizer_stack_factor = 4;
+#else
+constexpr std::size_t sanitizer_stack_factor = 1;
 #endif
+#else
+constexpr std::size_t sanitizer_stack_factor = 1;
 #endif
+
+// Wanted stack sizes are those of 32-bit code; 64-bit frames are larger, and
+// the sanitizers' frames (AddressSanitizer's and ThreadSanitizer's alike)
+// larger still, so that a depth limit that holds in one build holds in all.
+std::size_t scaled_stack_size(std::size_t wanted) {
+  std::size_t size = wanted * (sizeof(void*) / 4) * sanitizer_stack_factor;
   long page = sysconf(_SC_PAGESIZE);
   if (page <= 0) page = 4096;
   std::size_t p = static_cast<std::size_t>(page);

@@ -18,6 +18,7 @@
 #include "platform/host/error.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/thread.h"
+#include "platform/host/x11_errors.h"
 
 struct host_window {
   SDL_Window* sdl;
@@ -37,9 +38,14 @@ struct host_window {
   // fullscreen).
   int undoing_maximise;
   host_rect normal;
-  // A window placed while hidden is placed again once shown: the window
-  // manager's frame, which SDL allows for in a placement, exists only while
-  // the window is shown. Attempts left, 0 when none is pending.
+  // A window placed while hidden (with a display) is placed once it is
+  // shown: SDL allows for the window manager's frame in a placement, and
+  // asks X for the frame's place, which exists only while the window is
+  // shown (asked while the window manager takes a hidden window's frame
+  // down, the frame is gone between two calls: an X error). Then the place
+  // is set again as the frame's sizes become known. place_on_show: the
+  // placement waits for the show; placing: corrections left.
+  int place_on_show;
   int placing;
   host_point place;
 };
@@ -84,12 +90,15 @@ int window_count = 0;
 window_class_record classes[max_classes];
 int class_count = 0;
 
-std::mutex queue_mutex;
-std::condition_variable request_arrived;
-std::condition_variable request_done;
+// Never destroyed: a thread that is not ended (the display's presenter) may
+// still wait for a request when the process exits, and destroying a
+// condition that it waits on blocks the exit (or frees what it then uses).
+std::mutex& queue_mutex = *new std::mutex;
+std::condition_variable& request_arrived = *new std::condition_variable;
+std::condition_variable& request_done = *new std::condition_variable;
 request_record* request_head = nullptr;
 request_record* request_tail = nullptr;
-std::deque<host_message> posted;
+std::deque<host_message>& posted = *new std::deque<host_message>;
 int quit_posted = 0;
 // Requests queued and not yet taken by the window thread (read without the lock
 // by the window thread's short spin).
@@ -108,6 +117,10 @@ int registered_count = 0;
 timer_record timers[max_timers];
 
 std::atomic<int> started{0};
+// Set by the shutdown, until a next start: calls handed to the window thread
+// by other threads are no longer run (the presenter would otherwise run its
+// present on its own thread, after SDL has quit).
+std::atomic<int> shut_down{0};
 std::atomic<std::uint32_t> window_thread_id{0};
 
 // The host window of an event; an event of no window (id 0) belongs to the
@@ -201,7 +214,12 @@ void translate_window_event(const SDL_WindowEvent& event) {
         if (!back) break;
       }
       window->undoing_maximise = 0;
-      if (event.event == SDL_WINDOWEVENT_MOVED && window->placing > 0 && !fullscreen) {
+      // A hidden window waiting for its placement is where it was asked
+      // to be; a move reported meanwhile (the window manager letting go of
+      // it) is stale.
+      if (event.event == SDL_WINDOWEVENT_MOVED && window->place_on_show && !fullscreen) break;
+      if (event.event == SDL_WINDOWEVENT_MOVED && window->placing > 0 && !fullscreen &&
+          (flags & SDL_WINDOW_SHOWN) != 0) {
         if (event.data1 != window->place.x || event.data2 != window->place.y) {
           --window->placing;
           SDL_SetWindowPosition(window->sdl, window->place.x, window->place.y);
@@ -346,8 +364,23 @@ int video_driver_is_headless(const char* driver) {
 
 }  // namespace
 
+constexpr const char* no_display_text =
+    "no display found: DISPLAY (or WAYLAND_DISPLAY) names none that can be reached; "
+    "to run without a window, set SDL_VIDEODRIVER=dummy";
+
 int host_window_init() {
   if (started.load()) return 1;
+  // Unasked and with neither variable set, SDL would try every driver (and
+  // the display libraries print their own failures) before it falls back
+  // to one without a display.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((driver == nullptr || driver[0] == '\0') && (x == nullptr || x[0] == '\0') &&
+      (wayland == nullptr || wayland[0] == '\0')) {
+    host_set_last_error(0, no_display_text);
+    return 0;
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -358,14 +391,15 @@ int host_window_init() {
   const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   if ((asked == nullptr || asked[0] == '\0') && video_driver_is_headless(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    host_set_last_error(0,
-                        "no display found: DISPLAY (or WAYLAND_DISPLAY) names none that can be reached; "
-                        "to run without a window, set SDL_VIDEODRIVER=dummy");
+    host_set_last_error(0, no_display_text);
     return 0;
   }
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (current != nullptr && std::strcmp(current, "x11") == 0) host_x11_errors_install();
   SDL_StopTextInput();
   window_thread_id = host_current_thread_id();
   host_thread_wait_idle_hook = idle_while_waiting;
+  shut_down = 0;
   started = 1;
   return 1;
 }
@@ -384,6 +418,7 @@ void host_window_shutdown() {
     quit_posted = 0;
   }
   host_thread_wait_idle_hook = nullptr;
+  shut_down = 1;
   started = 0;
   // Every subsystem that the platform started (audio too) ends here.
   SDL_Quit();
@@ -482,6 +517,7 @@ host_window* host_create_window(const char* class_name, const char* title, std::
   window->visible = 0;
   window->maximise_asked = 0;
   window->undoing_maximise = 0;
+  window->place_on_show = 0;
   window->placing = 0;
   int wx = 0, wy = 0, ww = width, wh = height;
   SDL_GetWindowPosition(sdl, &wx, &wy);
@@ -583,8 +619,15 @@ int host_show_window(host_window* window, int show) {
     return 0;
   }
   if (show) {
+    // SDL_ShowWindow returns once the window is mapped, which a window
+    // manager does after it framed the window.
     SDL_ShowWindow(window->sdl);
     window->visible = 1;
+    if (window->place_on_show) {
+      window->place_on_show = 0;
+      window->placing = 3;
+      SDL_SetWindowPosition(window->sdl, window->place.x, window->place.y);
+    }
     // No display: no window manager gives the focus, so a shown window is
     // the active one.
     if (!host_display_present() && !window->active.load()) post_activation(window, 1);
@@ -692,12 +735,17 @@ int host_set_window_pos(host_window* window, std::int32_t x, std::int32_t y, std
     window->height = height;
   }
   if (move) {
-    SDL_SetWindowPosition(window->sdl, x, y);
     window->x = x;
     window->y = y;
-    const bool shown = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) != 0;
-    window->placing = shown || !host_display_present() ? 0 : 3;
     window->place = host_point{x, y};
+    const bool shown = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) != 0;
+    window->placing = 0;
+    window->place_on_show = 0;
+    if (shown || !host_display_present()) {
+      SDL_SetWindowPosition(window->sdl, x, y);
+    } else {
+      window->place_on_show = 1;
+    }
   }
   return 1;
 }
@@ -733,6 +781,10 @@ int host_get_message(host_message* message) {
       }
     }
     pump_events();
+    if (const char* x_error = host_x11_error()) {
+      host_set_last_error(0, x_error);
+      return -1;
+    }
     fire_timers();
     if (served_recently) {
       served_recently = 0;
@@ -841,7 +893,12 @@ std::intptr_t host_send_message(host_window* window, std::uint32_t message, std:
 
 void host_call_on_window_thread(void (*action)(void*), void* argument) {
   if (action == nullptr) return;
-  if (host_is_window_thread()) {
+  // The shutdown sets shut_down before it clears started: a thread that
+  // finds the service not started finds it shut down, if it was.
+  const int running = started.load();
+  const bool on_window_thread = host_current_thread_id() == window_thread_id.load();
+  if (!running && shut_down.load() && !on_window_thread) return;
+  if (!running || on_window_thread) {
     action(argument);
     return;
   }

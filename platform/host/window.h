@@ -112,8 +112,8 @@ struct host_point {
 };
 
 // Starts the window service on the calling thread, which becomes the window
-// thread: SDL's video with its signal handlers left alone (so that SIGINT and
-// SIGTERM end the program) and no quit on the last window's close. 1, or 0 on
+// thread: SDL's video without its signal handlers (the program's own take
+// SIGINT and SIGTERM, host/signals.h) and no quit on the last window's close. 1, or 0 on
 // failure (last error set). Further calls only answer 1.
 int host_window_init();
 // Ends the service at the program's normal end: destroys the windows and
@@ -167,7 +167,8 @@ host_window* host_main_window();
 void host_window_set_opengl(int on);
 
 // Message loop (window thread).
-// 1 for a message, 0 for the quit message, -1 on failure.
+// 1 for a message, 0 for the quit message, -1 on failure (also once an X
+// error of the process's calls was recorded: its text is the last error).
 int host_get_message(host_message* message);
 // Without waiting: 1 and the next message (removed), or 0 when none waits
 // (requests waiting are served first).

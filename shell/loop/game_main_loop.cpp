@@ -69,6 +69,8 @@ std::int32_t game_main_loop_frame() {
   else if (opengl_on())
     game_frame.opengl_frame_begin();
   statistics.frame_begin();
+  // SIGINT or SIGTERM: the game ends as on its quit line, its settings saved.
+  if (mainthread.is_quit_asked()) game_system.set_quit();
   if (game_system.step()) return 0;
   statistics.present_timer_start();
   if (glide_on())

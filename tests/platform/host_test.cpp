@@ -1,12 +1,18 @@
 // The host layer's threads, events, registered numbers and sends.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/host/error.h"
 #include "platform/host/keyboard.h"
+#include "platform/host/message_box.h"
+#include "platform/host/signals.h"
 #include "platform/host/thread.h"
 #include "platform_test_support.h"
 
@@ -175,6 +181,47 @@ TEST(HostEvent, ClosingAWaitedEventWakesTheWaiterWithAFailedWait) {
   host_event_close(event);
   waiter.join();
   EXPECT_EQ(result.load(), host_wait_failed);
+}
+
+TEST(HostMessageBox, LongLinesAreWrappedAtBlanksOrWithinAWordThatIsLonger) {
+  struct row {
+    const char* text;
+    int columns;
+    const char* shown;
+  } rows[] = {
+      {"short line", 10, "short line"},
+      {"a report that is long", 10, "a report\nthat is\nlong"},
+      {"exactly ten and more", 10, "exactly\nten and\nmore"},
+      {"0123456789 next", 10, "0123456789\nnext"},
+      {"abcdefghijklmnopqrstuvwxyz", 10, "abcdefghij\nklmnopqrst\nuvwxyz"},
+      {"two\n\nlines of it, both long enough", 12, "two\n\nlines of it,\nboth long\nenough"},
+      {"ends in a break\n", 8, "ends in\na break\n"},
+      {"árvíztűrő tükörfúrógép", 9, "árvíztűrő\ntükörfúró\ngép"},
+      {"", 5, ""},
+  };
+  for (const row& r : rows) {
+    char* shown = host_message_box_wrapped(r.text, r.columns);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(std::string(shown), r.shown) << r.text;
+    std::free(shown);
+  }
+}
+
+// In a process of its own: the handlers stay installed.
+TEST(HostSignals, AQuitSignalIsARequestASecondEndsTheProcessAndSigxfszIsIgnored) {
+  EXPECT_EXIT(
+      {
+        host_signals_install();
+        struct sigaction file_size = {};
+        sigaction(SIGXFSZ, nullptr, &file_size);
+        std::fprintf(stderr, "before %d\n", host_quit_signal());
+        raise(SIGTERM);
+        std::fprintf(stderr, "asked by %d, SIGXFSZ ignored %d\n", host_quit_signal(), file_size.sa_handler == SIG_IGN);
+        raise(SIGINT);
+        std::fprintf(stderr, "still running\n");
+        _exit(0);
+      },
+      ::testing::KilledBySignal(SIGINT), "before 0\nasked by 15, SIGXFSZ ignored 1\n$");
 }
 
 TEST(HostWindow, RegisteredNamesGiveTheSameNumber) {

@@ -28,6 +28,8 @@ expect() {
     echo "FAILED: $name $case: stderr lacks '$title' or /$pattern/"; status=1
   elif grep -q 'invalid window handle' "$err"; then
     echo "FAILED: $name $case: the report hides the cause"; status=1
+  elif grep -q 'RegisterClass' "$err"; then
+    echo "FAILED: $name $case: the report names an inner call"; status=1
   else
     echo "$name $case: ends with 1 and says why"
   fi
@@ -35,9 +37,9 @@ expect() {
   rm -f "$err"
 }
 
-expect "with no display" 'main_window_class::create: RegisterClass' 'no display found.*SDL_VIDEODRIVER=dummy' \
+expect "with no display" 'Vesk cannot open its window' 'no display found.*SDL_VIDEODRIVER=dummy' \
   -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy
 # SDL's text names the driver.
-expect "with a video driver that fails" 'main_window_class::create: RegisterClass' 'vesk_no_such_driver' \
+expect "with a video driver that fails" 'Vesk cannot open its window' 'vesk_no_such_driver' \
   -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=vesk_no_such_driver SDL_AUDIODRIVER=dummy
 exit "$status"

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,24 @@ TEST_F(ScreenModes, InitAddsLowResolutionCopiesShownInTheirModes) {
   EXPECT_EQ(engine.perspective, 256.0f);
   EXPECT_EQ(engine.work_end - engine.work_begin, engine_work_memory_size);
   EXPECT_EQ(engine_error_handler_function, &fatalerror);
+}
+
+// The engine's work memory is taken once per process; the death test's own
+// process (run anew) takes it from a malloc that fills fresh blocks with a
+// pattern, so a block that is not cleared shows through.
+TEST_F(ScreenModes, TheEngineWorkMemoryIsClearedBeforeTheFirstFrame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        mallopt(M_PERTURB, 0x5A);
+        start(32);
+        std::int64_t nonzero = 0;
+        for (const std::uint8_t* p = engine.work_begin; p != engine.work_end; ++p) nonzero += *p != 0;
+        std::fprintf(stderr, "work bytes not zero: %lld\n", static_cast<long long>(nonzero));
+        std::fflush(stderr);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "work bytes not zero: 0\n");
 }
 
 display_host_mode host_mode(std::int32_t w, std::int32_t h, std::int32_t bits, std::int32_t rgb = 1) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/report_capture.h"
 #include "platform/sound_list.h"
 #include "platform/sound_window.h"
 #include "sound_test_support.h"
@@ -531,12 +532,18 @@ TEST_F(SoundSystem, GameThreadAndMaintenanceDoNotRace) {
   EXPECT_EQ(hum->playing, nullptr);
 }
 
+// The console says once that the sound is off, and why.
 TEST(SoundSystemOff, WithoutTheListEverythingAnswersZero) {
   temp_folder dir;
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  const sound_window_services saved = sound_window;
+  lines.clear();
+  sound_window.write_line = capture_line;
   EXPECT_EQ(sound_system.init(), 0);
+  sound_window = saved;
+  EXPECT_EQ(lines, std::vector<std::string>{"sound is off: the sound list sound/soundlist cannot be read: No such file or directory"});
   EXPECT_EQ(sound_system.enabled, 0);
   sound_unit_class* s = nullptr;
   playing_sound_class* p = nullptr;
@@ -555,6 +562,26 @@ TEST(SoundSystemOff, WithoutTheListEverythingAnswersZero) {
   ASSERT_EQ(chdir(cwd), 0);
 }
 
+// A list file over the size limit is refused before it is read; one of the
+// limit's size is read (here a list of blank lines, which lists nothing).
+TEST(SoundSystemOff, AListOverTheSizeLimitIsAReport) {
+  temp_folder dir;
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(mkdir(dir.file("sound").c_str(), 0755), 0);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  std::vector<std::uint8_t> blanks(static_cast<std::size_t>(sound_list_size_limit), '\n');
+  ASSERT_TRUE(sound_test::write_all("sound/soundlist", blanks));
+  sound_list_class list{};
+  EXPECT_EQ(list.read_file("sound/soundlist"), 1);
+  EXPECT_EQ(list.first, nullptr);
+  blanks.push_back('\n');
+  ASSERT_TRUE(sound_test::write_all("sound/soundlist", blanks));
+  EXPECT_FATAL_END("sound_list_class::read_file", "the sound list sound/soundlist is larger than 1048576 bytes",
+                   nullptr, list.read_file("sound/soundlist"));
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
 TEST(SoundSystemOff, WithoutAnAudioDeviceTheGameRunsSilent) {
   SOUND_TEST_NEED_SOX();
   temp_folder dir;
@@ -565,9 +592,15 @@ TEST(SoundSystemOff, WithoutAnAudioDeviceTheGameRunsSilent) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  const sound_window_services saved = sound_window;
+  lines.clear();
+  sound_window.write_line = capture_line;
   setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
   EXPECT_EQ(sound_system.init(), 0);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  sound_window = saved;
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "sound is off: no audio device could be opened: Audio target 'no_such_driver' not available"});
   sound_unit_class* s = nullptr;
   EXPECT_EQ(sound_system.load(&s, "shot"), 0);
   sound_system.close();

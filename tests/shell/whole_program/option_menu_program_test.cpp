@@ -7,7 +7,8 @@
 // esc goes back with the same line selected; a level line leaves the menu
 // for the level, and Escape there opens the menu again; the quit line ends
 // the program with 0. The user file changed in the menu is saved at the end
-// into the user folder, where the next start finds it; the game's copy
+// (also when SIGTERM or SIGINT ends the program) into the user folder, where
+// the next start finds it; the game's copy
 // stays as it was, byte for byte. Arrows are tapped (pressed and let go in
 // one frame), and quick taps each step; without a user file "graphics
 // driver" ends its steps; a game.vesk cut short of its start chunk ends with
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,8 +53,9 @@ option_unit& u = option_state;
 // end the program there. Or quit through the quit line at once; or tap down
 // quickly in "options"; or, without a user file, step "graphics driver"; or
 // start from a game.vesk cut short of its start chunk; or read the stored
-// video mode on the options panel and end.
-enum class ending { level, settings, quit, taps, driver, no_start, stored };
+// video mode on the options panel and end. The settings run ends by its
+// quit flag or by a signal.
+enum class ending { level, settings, sigterm, sigint, quit, taps, driver, no_start, stored };
 ending run_ending = ending::level;
 
 int frames = 0, step = 0, wait_frames = 0;
@@ -212,6 +215,10 @@ void script() {
       back_selected = u.selected_line;
       if (run_ending == ending::settings) {
         game_system.set_quit();
+        break;
+      }
+      if (run_ending == ending::sigterm || run_ending == ending::sigint) {
+        raise(run_ending == ending::sigterm ? SIGTERM : SIGINT);
         break;
       }
       start_walk(SDL_SCANCODE_UP, 1);
@@ -400,6 +407,19 @@ TEST(OptionMenuProgram, ASettingChangedInTheMenuLandsInTheUserFolderAndIsThereAt
               "user file bin, user folder 700, game's user file text\nexit 0");
   expect_game_unchanged(folders);
 }
+
+// Ctrl+C and SIGTERM quit as the quit line does: the changed setting is saved.
+void expect_signal_quits(ending how) {
+  const play_folders folders = read_only_demo();
+  EXPECT_EXIT(run_demo(how, folders), ::testing::ExitedWithCode(0),
+              "\ngraphics 1 shown 800 \\* 600 stored 1 back 4 level -1 again -1 quit -1\ntaps -1 driver \n"
+              "user file bin, user folder 700, game's user file text\nexit 0");
+  expect_game_unchanged(folders);
+}
+
+TEST(OptionMenuProgram, SigtermEndsTheProgramWithZeroAndTheSettingSaved) { expect_signal_quits(ending::sigterm); }
+
+TEST(OptionMenuProgram, SigintEndsTheProgramWithZeroAndTheSettingSaved) { expect_signal_quits(ending::sigint); }
 
 TEST(OptionMenuProgram, TheQuitLineEndsTheProgramWithZero) {
   const play_folders folders = read_only_demo();
