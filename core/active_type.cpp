@@ -2,6 +2,7 @@
 #include "core/active_type.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/chunk.h"
 #include "core/messages.h"
@@ -12,30 +13,30 @@ connect_handler active_type_chunk_handler[active_type_count] = {};
 
 namespace {
 
-template <int row>
+template <std::size_t row>
 std::int32_t chunk_entry(connect_point* point, command* cmd) {
   connect_handler handler = active_type_chunk_handler[row];
   if (handler == nullptr) return undefined_active_type(point, cmd);
   return handler(point, cmd);
 }
 
+// The type names in the order of their rows.
+constexpr const char* type_names[active_type_count] = {
+    "mover",    "set",      "simple_object", "simple_light", "delay",       "offset_mover", "erzekelo", "hatas",
+    "erohatas", "scene",    "selector",      "rotator",      "effect",      "room_window",  "generator", "sound",
+    "upgrade",  "locker",   "calculator",    "animation",    "bone",        "player",       "enemy",     "option",
+};
+
+// One row per name, each with the entry of its own row.
+template <std::size_t... row>
+constexpr std::array<active_type_row, active_type_count + 1> make_table(std::index_sequence<row...>) {
+  return {{{type_names[row], &chunk_entry<row>}..., {nullptr, nullptr}}};
+}
+
 }  // namespace
 
-const active_type_row active_type_table[active_type_count + 1] = {
-    {"mover", &chunk_entry<0>},         {"set", &chunk_entry<1>},
-    {"simple_object", &chunk_entry<2>}, {"simple_light", &chunk_entry<3>},
-    {"delay", &chunk_entry<4>},         {"offset_mover", &chunk_entry<5>},
-    {"erzekelo", &chunk_entry<6>},      {"hatas", &chunk_entry<7>},
-    {"erohatas", &chunk_entry<8>},      {"scene", &chunk_entry<9>},
-    {"selector", &chunk_entry<10>},     {"rotator", &chunk_entry<11>},
-    {"effect", &chunk_entry<12>},       {"room_window", &chunk_entry<13>},
-    {"generator", &chunk_entry<14>},    {"sound", &chunk_entry<15>},
-    {"upgrade", &chunk_entry<16>},      {"locker", &chunk_entry<17>},
-    {"calculator", &chunk_entry<18>},   {"animation", &chunk_entry<19>},
-    {"bone", &chunk_entry<20>},         {"player", &chunk_entry<21>},
-    {"enemy", &chunk_entry<22>},        {"option", &chunk_entry<23>},
-    {nullptr, nullptr},
-};
+constinit const std::array<active_type_row, active_type_count + 1> active_type_table =
+    make_table(std::make_index_sequence<active_type_count>{});
 
 int active_type_find(const char* name) {
   for (int i = 0; active_type_table[i].name; ++i)

@@ -2,6 +2,7 @@
 // "active description.vesk" to them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/connect.h"
@@ -17,7 +18,7 @@ struct active_type_row {
   const char* name;
   connect_handler chunk_entry;
 };
-extern const active_type_row active_type_table[active_type_count + 1];
+extern const std::array<active_type_row, active_type_count + 1> active_type_table;
 
 // The chunk handlers of the element types, by row. The element types live
 // in the libraries above the core and fill their slots at start; a row whose

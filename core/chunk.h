@@ -87,6 +87,13 @@ static_assert(sizeof(chunk_block) % alignof(chunk) == 0);
 std::int32_t empty_chunk(connect_point* point, command* cmd);
 std::int32_t no_chunk_loader(connect_point* point, command* cmd);
 
+// The ids of the chunk types, from core/chunk_types.def.
+namespace chunk_type {
+#define X(name, id, loader) constexpr std::int32_t name = id;
+#include "core/chunk_types.def"
+#undef X
+}  // namespace chunk_type
+
 // One row of the chunk-type table {type id, type name, loader}; the table is
 // ended by a row with id -1 and the empty name whose loader is empty_chunk.
 struct chunk_type_row {

@@ -96,3 +96,15 @@ std::int32_t memory_fix::child(connect_point* point, command* cmd) {
       fatal_report(group_label, unit_label, "E5229", "memory_fix::child: Nem kiertekelheto command !");
   }
 }
+
+void memory_fix::give_blocks_back() {
+  memory_fix_block* block = handle.blocks;
+  while (block != nullptr) {
+    memory_fix_block* next = block->next;
+    memory_unpoison(block, block->size);
+    memory_give_parent(&parent_point, block);
+    block = next;
+  }
+  handle.blocks = nullptr;
+  handle.free_list = nullptr;
+}

@@ -60,6 +60,9 @@ struct memory_fix {
   // usable again for whoever it hands them to next.
   void destroy();
   std::int32_t piece_size() const { return handle.piece_size; }
+  // Gives every block back to the parent (before destroy), so that a pool
+  // that goes away leaves its parent as it found it.
+  void give_blocks_back();
 
   static std::int32_t parent(connect_point* point, command* cmd);
   static std::int32_t child(connect_point* point, command* cmd);

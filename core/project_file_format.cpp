@@ -29,21 +29,9 @@ constexpr std::int32_t binary_header_size = 44;
 }  // namespace
 
 chunk_type_row chunk_type_table[] = {
-    {0, "texture", unlinked_chunk_loader},
-    {1, "object", no_chunk_loader},
-    {2, "light", no_chunk_loader},
-    {3, "room", unlinked_chunk_loader},
-    {4, "roomwindow", unlinked_chunk_loader},
-    {5, "scene", unlinked_chunk_loader},
-    {7, "camera", unlinked_chunk_loader},
-    {11, "active", no_chunk_loader},
-    {16, "active_describe", active_type_chunk},
-    {15, "group_active", no_chunk_loader},
-    {17, "object2", unlinked_chunk_loader},
-    {18, "light2", unlinked_chunk_loader},
-    {19, "active2", &active_chunk::build_at},
-    {20, "group_active2", no_chunk_loader},
-    {21, "group_active3", no_chunk_loader},
+#define X(name, id, loader) {id, #name, loader},
+#include "core/chunk_types.def"
+#undef X
     {-1, "", empty_chunk},
 };
 

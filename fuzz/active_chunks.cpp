@@ -20,7 +20,7 @@
 #include "elements/logic/elements_logic.h"
 #include "fuzz/project_fuzz_support.h"
 #include "shell/game_system.h"
-#include "shell/scene_device.h"
+#include "shell/devices/scene_device.h"
 
 namespace {
 

@@ -42,7 +42,7 @@ void draw_one_frame(project_file* file, scene_record* s) {
   vector eye{0.0f, 0.0f, 0.0f};
   room* in = s->room_count ? &s->rooms[0] : nullptr;
   std::int32_t view_id = -1;
-  if (file->find_chunk(&view_id, "view") && get_chunk(file, view_id)->type == scene_chunk_type::camera) {
+  if (file->find_chunk(&view_id, "view") && get_chunk(file, view_id)->type == chunk_type::camera) {
     file->build_chunk(view_id);
     if (auto* stored = static_cast<camera_chunk_record*>(file->get_chunk_object(view_id))) {
       const vector ahead{stored->end.x - stored->centre.x, stored->end.y - stored->centre.y,
@@ -67,7 +67,6 @@ void draw_one_frame(project_file* file, scene_record* s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace fuzz_support;
   start();
-  render_clock_reset();
   scene_control.init();
   texture_chunk_register();
   scene_chunks_register();
@@ -80,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file->set_name(file_name, search_paths);
     file->read_directory();
     std::int32_t id = -1;
-    if (!file->find_chunk(&id, "Vesk_scene") || get_chunk(file, id)->type != scene_chunk_type::scene)
+    if (!file->find_chunk(&id, "Vesk_scene") || get_chunk(file, id)->type != chunk_type::scene)
       if (!file->find_chunk_by_loader(&id, &scene_chunk::build_at)) return;
     file->connect_chunk(id, &holder);
     auto* s = static_cast<scene_record*>(file->get_chunk_object(id));

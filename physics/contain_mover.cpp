@@ -8,7 +8,7 @@
 #include "physics/physics_report.h"
 #include "physics/simple_mover.h"
 #include "render/scene/scene_control.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/messages.h"
 #include "core/report.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 void movement_record::init() {
   kind = fixed_place;

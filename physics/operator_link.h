@@ -11,7 +11,7 @@
 #include "core/placement.h"
 #include "physics/simple_mover.h"
 #include "render/scene/room.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 // A one-word command with the message number.
 void send_code(connect_point* point, std::int32_t code);

@@ -9,7 +9,7 @@
 #include "core/connect.h"
 #include "core/placement.h"
 #include "render/scene/room.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 struct point_mover {
   static constexpr std::uint32_t no_place = 0;

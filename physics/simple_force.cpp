@@ -5,28 +5,10 @@
 
 #include "core/messages.h"
 #include "physics/physics_report.h"
-#include "shell/game_system.h"
 
 namespace {
 
 constexpr const char* unit_label = "simple force";
-
-// The gravity's force point: the gravity's owner sees the record, then the
-// gravity's vector is added as an acceleration.
-std::int32_t gravity_point(connect_point*, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_identify:
-      physics_identify(cmd, unit_label, &gravity.owner);
-      return 0;
-    case msg_force_record:
-      if (gravity.active == 0) return 0;
-      gravity.owner.send(cmd);
-      simple_force_apply(force_record::of(cmd), &gravity.force, 0, 0, 0, 0.0f);
-      return 0;
-    default:
-      physics_fatal(unit_label, "E5128", "operated_mover: Nem kiertekelheto command !", &gravity.owner);
-  }
-}
 
 }  // namespace
 
@@ -111,5 +93,3 @@ std::int32_t simple_force::operated_mover(connect_point* p, command* cmd) {
   }
 }
 
-void simple_force_register_gravity() { gravity_hooks.force_point = &gravity_point; }
-void simple_force_unregister_gravity() { gravity_hooks.force_point = nullptr; }

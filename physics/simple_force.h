@@ -39,9 +39,3 @@ struct simple_force {
 // Applies a force of the given settings to a record (simple_force::apply).
 void simple_force_apply(force_record* record, const vector* force, std::uint32_t mass_scaled,
                         std::uint32_t exclusive, std::uint32_t speed_limit_on, float speed_maximum);
-
-// Makes the game system's gravity a simple force: its force point applies
-// the gravity's vector (an acceleration, added) to every record sent there.
-// Called at start, before game_system.init.
-void simple_force_register_gravity();
-void simple_force_unregister_gravity();

@@ -70,8 +70,6 @@ void apply_transform(simple_mover* m) {
 
 }  // namespace
 
-std::int32_t ticks_in(float time, float r) { return static_cast<std::int32_t>(time / r + 0.5f); }
-
 void simple_mover::init() {
   socket.construct(&simple_mover::event_connect);
   operator_point.init(&simple_mover::operated_mover);

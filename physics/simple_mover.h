@@ -13,7 +13,7 @@
 #include "core/placement.h"
 #include "physics/force_record.h"
 #include "render/scene/room.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 // The requester's record of a transform negotiation (the payload of
 // msg_transform 364). Every word is pointer-sized; the requester's point is
@@ -102,6 +102,3 @@ struct simple_mover {
   static std::int32_t force_connect(connect_point* point, command* cmd);
   static std::int32_t event_connect(timer_user_record* user, command* cmd);
 };
-
-// trunc(time / r + 0.5): the rounding of tick counts.
-std::int32_t ticks_in(float time, float r);

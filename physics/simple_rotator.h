@@ -10,7 +10,7 @@
 #include "core/connect.h"
 #include "core/placement.h"
 #include "render/scene/room.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 struct simple_rotator {
   std::uint32_t active;

@@ -1,7 +1,5 @@
 #include "physics/tick_plan.h"
 
-#include "physics/simple_mover.h"
-
 tick_split split_ticks(std::int32_t n, std::int32_t a, std::int32_t b, std::int32_t* accelerate_ticks,
                        std::int32_t* cruise_ticks, std::int32_t* brake_ticks) {
   if (a < 1) a = 1;

@@ -7,6 +7,9 @@
 
 #include "core/vector.h"
 
+// trunc(time / r + 0.5): the rounding of tick counts.
+inline std::int32_t ticks_in(float time, float r) { return static_cast<std::int32_t>(time / r + 0.5f); }
+
 // The split of a planned move and its coefficients.
 struct tick_split {
   float fa, fb;  // accelerating and braking ticks

@@ -5,6 +5,7 @@
 #include "core/report.h"
 #include "platform/clocks.h"
 #include "platform/host/cursor.h"
+#include "platform/host/keyboard.h"
 #include "platform/host/window.h"
 #include "platform/main_window.h"
 #include "platform/window_services.h"
@@ -12,22 +13,9 @@
 input_class input = {};
 
 const virtual_key_row virtual_key_table[virtual_key_rows] = {
-    {0x1B, 'n', 1},  {0x08, 'n', 2},  {0x09, 'n', 3},  {0x0D, 'n', 4},  {0x13, 'n', 5},  {0x2D, 'e', 6},
-    {0x2E, 'e', 7},  {0x30, 'n', 8},  {0x31, 'n', 9},  {0x32, 'n', 10}, {0x33, 'n', 11}, {0x34, 'n', 12},
-    {0x35, 'n', 13}, {0x36, 'n', 14}, {0x37, 'n', 15}, {0x38, 'n', 16}, {0x39, 'n', 17}, {0x20, 'n', 18},
-    {0xBD, 'n', 19}, {0xBB, 'n', 20}, {0xDB, 'n', 21}, {0xDD, 'n', 22}, {0xDE, 'n', 23}, {0xC0, 'n', 24},
-    {0xBE, 'n', 25}, {0xBC, 'n', 26}, {0xBA, 'n', 27}, {0xBF, 'n', 28}, {0xDC, 'n', 29}, {0x41, 'n', 30},
-    {0x42, 'n', 31}, {0x43, 'n', 32}, {0x44, 'n', 33}, {0x45, 'n', 34}, {0x46, 'n', 35}, {0x47, 'n', 36},
-    {0x48, 'n', 37}, {0x49, 'n', 38}, {0x4A, 'n', 39}, {0x4B, 'n', 40}, {0x4C, 'n', 41}, {0x4D, 'n', 42},
-    {0x4E, 'n', 43}, {0x4F, 'n', 44}, {0x50, 'n', 45}, {0x51, 'n', 46}, {0x52, 'n', 47}, {0x53, 'n', 48},
-    {0x54, 'n', 49}, {0x55, 'n', 50}, {0x58, 'n', 53}, {0x59, 'n', 54}, {0x56, 'n', 51}, {0x57, 'n', 52},
-    {0x5A, 'n', 55}, {0x10, 'n', 56}, {0x11, 'b', 57}, {0x12, 'b', 58}, {0x2D, 'n', 59}, {0x23, 'n', 60},
-    {0x28, 'n', 61}, {0x22, 'n', 62}, {0x25, 'n', 63}, {0x0C, 'n', 64}, {0x27, 'n', 65}, {0x24, 'n', 66},
-    {0x26, 'n', 67}, {0x21, 'n', 68}, {0x6A, 'n', 69}, {0x6B, 'n', 70}, {0x6D, 'n', 71}, {0x2E, 'n', 72},
-    {0x0D, 'e', 73}, {0x6F, 'e', 74}, {0x25, 'e', 63}, {0x27, 'e', 65}, {0x28, 'e', 61}, {0x26, 'e', 67},
-    {0x90, 'e', 75}, {0x91, 'n', 76}, {0x70, 'n', 77}, {0x71, 'n', 78}, {0x72, 'n', 79}, {0x73, 'n', 80},
-    {0x74, 'n', 81}, {0x75, 'n', 82}, {0x76, 'n', 83}, {0x77, 'n', 84}, {0x78, 'n', 85}, {0x79, 'n', 86},
-    {0x7A, 'n', 87}, {0x7B, 'n', 88}, {0x24, 'e', 89}, {0x23, 'e', 90}, {0x21, 'e', 91}, {0x22, 'e', 92},
+#define K(name, code, key, form) {vk::key, #form[0], code},
+#include "platform/key_codes.def"
+#undef K
 };
 
 std::int32_t virtual_key_lookup(std::uint32_t virtual_key, std::int32_t extended) {

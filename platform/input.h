@@ -46,10 +46,21 @@ struct virtual_key_row {
   char form;
   std::uint8_t code;
 };
-constexpr int virtual_key_rows = 96;
+constexpr int virtual_key_rows = 0
+#define K(name, code, key, form) +1
+#include "platform/key_codes.def"
+#undef K
+    ;
 extern const virtual_key_row virtual_key_table[virtual_key_rows];
 // The input code of a key message, or 0 when no row matches.
 std::int32_t virtual_key_lookup(std::uint32_t virtual_key, std::int32_t extended);
+
+// The key codes by name (platform/key_codes.def).
+namespace key_code {
+#define K(name, code, key, form) constexpr std::int32_t name = code;
+#include "platform/key_codes.def"
+#undef K
+}  // namespace key_code
 
 struct input_class {
   struct buffer_class {

@@ -7,7 +7,6 @@
 #include "platform/main_window.h"
 #include "platform/output_dialog.h"
 #include "platform/sound_list.h"
-#include "platform/window_services.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // above them, rewound every frame.
 #include <cstdio>
 
-#include "core/report.h"
 #include "render/engine.h"
 
 namespace {

@@ -3,25 +3,18 @@
 #include "core/active_control.h"
 #include "core/configuration.h"
 #include "core/memory_simple.h"
-#include "core/messages.h"
 #include "core/project_file_control.h"
 #include "core/report.h"
 #include "core/user_folder.h"
+#include "physics/gravity.h"
 #include "render/texture/texture.h"
-#include "shell/event_control.h"
-#include "shell/render_clock.h"
-#include "shell/scene_device.h"
-#include "shell/timed_control.h"
-#include "shell/user_control.h"
+#include "schedule/event_control.h"
+#include "shell/devices/scene_device.h"
+#include "schedule/timed_control.h"
+#include "shell/devices/user_control.h"
 
 game_system_class game_system;
 memory_fix small_piece_pool;
-gravity_class gravity;
-gravity_hook_table gravity_hooks;
-
-namespace game_mode {
-std::int32_t current = 0;
-}
 
 namespace {
 constexpr const char* active_description_name = "active description.vesk";
@@ -44,24 +37,7 @@ const char* const* game_and_user_search_paths() {
 }
 }  // namespace
 
-void game_system_give_blocks_back(memory_fix* pool) {
-  memory_fix_block* block = pool->handle.blocks;
-  while (block != nullptr) {
-    memory_fix_block* next = block->next;
-    memory_unpoison(block, block->size);
-    memory_give_parent(&pool->parent_point, block);
-    block = next;
-  }
-  pool->handle.blocks = nullptr;
-  pool->handle.free_list = nullptr;
-}
-
 void game_system_class::init() {
-  const std::int32_t block = configuration.game_chain_block_size();
-  memory_spec chain_spec = {&global_active_control.general_memory.child_point,
-                            block * configuration.game_chain_first_blocks(),
-                            block * configuration.game_chain_more_blocks(), block, block};
-  chains.build(&chain_spec);
   start_chunk_point.init(&empty_connect_handler);
   quit = 0;
   start_chunk_name = default_start_chunk;
@@ -72,7 +48,6 @@ void game_system_class::init() {
   small_piece_pool.build(&small_spec);
   gravity.init();
   global_scratch_arena.build();
-  render_clock_fill();
   texture_event::connect();
 }
 
@@ -120,77 +95,17 @@ void game_system_class::destroy() {
   texture_event::disconnect();
   global_scratch_arena.release();
   gravity.release();
-  game_system_give_blocks_back(&small_piece_pool);
+  small_piece_pool.give_blocks_back();
   small_piece_pool.destroy();
   user_control.release();
   timed_control.release();
   event_control.release();
-  game_system_give_blocks_back(&chains.memory);
-  chains.destroy();
   unlink_all(&start_chunk_point);
-  render_clock_reset();
 }
 
 void game_mode::set(std::int32_t mode) {
   if (mode == current) return;
-  if (current != none) timed_control.leave_mode();
-  current = mode;
-  timed_control.set_mode(mode);
-  event_control.set_mode(mode);
-  timed_control.enter_mode();
+  schedule_set_mode(mode);
   user_control.set_play_flag(mode == play ? 1 : 0);
   user_control.set_menu_flag(mode == play ? 0 : 1);
-}
-
-// ---- Gravity ------------------------------------------------------------------
-
-void gravity_class::init() {
-  owner = owner_callback{this, &gravity_force};
-  point.init(gravity_hooks.force_point ? gravity_hooks.force_point : &gravity_class::unplugged_point);
-  force = vector{0.0f, configuration.gravity_acceleration(), 0.0f};
-  active = 1;
-}
-
-void gravity_class::release() {
-  active = 0;
-  unlink_all(&point);
-}
-
-void gravity_class::attach(connect_point* sensing_point) {
-  command cmd[2] = {command_word(std::int32_t{msg_force_attach}), command_word(&point)};
-  sensing_point->call(cmd);
-}
-
-void gravity_class::detach(connect_point* sensing_point) {
-  command cmd[2] = {command_word(std::int32_t{msg_force_detach}), command_word(&point)};
-  sensing_point->call(cmd);
-}
-
-std::int32_t gravity_class::unplugged_point(connect_point*, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_identify:
-      report_identify(command_ptr<char>(cmd, 1), "game system", "gravity", "");
-      return 0;
-    case msg_force_record:
-      if (gravity.active) return gravity.owner.send(cmd);
-      return 0;
-    default:
-      return gravity_force(&gravity, cmd);
-  }
-}
-
-std::int32_t gravity_force(void*, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_force_record:
-      return 0;
-    case msg_identify:
-      // The force's point has named itself; a report in the making must not
-      // end in a second one.
-      return 0;
-    default:
-      report_begin("game system", "command line (inline)", "E5205");
-      report_message("gravity_force: Nem kiertekelheto command !");
-      report_name_piece("");
-      report_end();
-  }
 }

@@ -6,10 +6,10 @@
 #include "core/messages.h"
 #include "core/project_file_control.h"
 #include "core/report.h"
-#include "shell/option.h"
+#include "shell/menu/option.h"
 #include "shell/player_services.h"
-#include "shell/user_control.h"
-#include "shell/user_device.h"
+#include "shell/devices/user_control.h"
+#include "shell/devices/user_device.h"
 
 namespace {
 

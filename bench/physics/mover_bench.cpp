@@ -11,6 +11,7 @@
 
 #include "core/configuration.h"
 #include "core/memory.h"
+#include "core/memory_simple.h"
 #include "core/messages.h"
 #include "core/stopwatch.h"
 #include "physics/contain_mover.h"
@@ -18,7 +19,9 @@
 #include "physics/simple_mover.h"
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_frame.h"
-#include "shell/game_system.h"
+#include "physics/gravity.h"
+#include "schedule/game_mode.h"
+#include "schedule/timed_control.h"
 
 namespace {
 
@@ -103,7 +106,9 @@ void run_movers(benchmark::State& state, bool with_presence) {
   global_stopwatch.start();
   scene_control.init();
   physics_register();
-  game_system.init();
+  schedule_start();
+  gravity.init();
+  global_scratch_arena.build();
   grid_level level;
   level.build();
   constexpr int count = 1000;
@@ -134,11 +139,13 @@ void run_movers(benchmark::State& state, bool with_presence) {
   // The ticks are spread over the frame.
   for (int f = 0; f < 20; ++f) {
     bench_now += 100;
-    game_system.step();
+    timed_control.step();
+    event_control.step();
   }
   for (auto _ : state) {
     bench_now += 100;
-    game_system.step();
+    timed_control.step();
+    event_control.step();
   }
   const double ticks = double(state.iterations()) * count;
   state.SetItemsProcessed(std::int64_t(ticks));
@@ -149,7 +156,9 @@ void run_movers(benchmark::State& state, bool with_presence) {
     if (with_presence) b.presence.release();
   }
   level.destroy();
-  game_system.destroy();
+  global_scratch_arena.release();
+  gravity.release();
+  schedule_stop();
   scene_control.release();
   memory_system_exit();
   global_stopwatch.tick = &monotonic_ticks;

@@ -8,7 +8,7 @@
 
 #include "elements/logic/element_frame.h"
 #include "elements/logic/switcher.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 struct delay_element {
   game_element head;

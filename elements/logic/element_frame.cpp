@@ -12,7 +12,7 @@
 #include "core/project_file_control.h"
 #include "core/report.h"
 #include "elements/logic/switcher.h"
-#include "shell/scene_device.h"
+#include "shell/devices/scene_device.h"
 
 // ---- labels and reports ------------------------------------------------------
 

@@ -7,7 +7,7 @@
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/report.h"
-#include "shell/timed_control.h"
+#include "schedule/timed_control.h"
 
 namespace {
 

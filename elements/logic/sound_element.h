@@ -8,7 +8,7 @@
 
 #include "elements/logic/element_frame.h"
 #include "physics/contain_mover.h"
-#include "shell/sound_device.h"
+#include "shell/devices/sound_device.h"
 
 struct sound_element {
   game_element head;

@@ -5,7 +5,7 @@
 #include "core/project_file_control.h"
 #include "physics/contain_mover.h"
 #include "render/scene/room.h"
-#include "shell/scene_device.h"
+#include "shell/devices/scene_device.h"
 
 void world_load_open(game_element* element, const world_type* type, const active_chunk_context* context) {
   if (type->no_room != nullptr && context->room == nullptr)

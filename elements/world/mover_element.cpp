@@ -4,7 +4,7 @@
 
 #include "core/configuration.h"
 #include "core/messages.h"
-#include "shell/scene_device.h"
+#include "shell/devices/scene_device.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/random.h"
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_light.h"
-#include "shell/timed_control.h"
+#include "schedule/timed_control.h"
 
 namespace {
 

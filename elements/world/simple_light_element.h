@@ -12,7 +12,7 @@
 #include "elements/world/element_type_frame.h"
 #include "physics/contain_mover.h"
 #include "render/scene/room.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 struct scene_light;
 

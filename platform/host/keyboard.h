@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+// The virtual-key numbers by name (platform/host/virtual_keys.def).
+namespace vk {
+#define V(name, number) constexpr std::uint32_t name = number;
+#include "platform/host/virtual_keys.def"
+#undef V
+}  // namespace vk
+
 struct host_virtual_key {
   std::uint32_t code;  // 0 when the key has no virtual-key code
   std::uint32_t extended;  // 1 for the keys of the extended block

@@ -75,12 +75,6 @@ std::int32_t piece_reaches_static_light(piece* p, room* r, const scene_light* li
   return 1;
 }
 
-struct effect_node {
-  effect_node* previous;
-  room_static_light_effect* effect;
-  std::uint32_t position;
-  std::uint32_t left;
-};
 
 }  // namespace
 
@@ -242,44 +236,29 @@ void project_static_light(scene_light* light) {
   light_walk_begin();
   if (start->visit == 0) append(&scene_control.touched_rooms, start);
   start->visit = stamp;
-  room_static_light_effect* current = own;
-  std::uint32_t position = 0;
-  std::uint32_t left = current->window_count;
-  effect_node* top = nullptr;
-  for (;;) {
-    if (left == 0) {
-      if (!top) break;
-      effect_node* node = top;
-      current = node->effect;
-      position = node->position;
-      left = node->left;
-      top = node->previous;
-      scratch->free_to_mark(reinterpret_cast<char*>(node));
-      continue;
-    }
-    const static_window_pair& pair = current->pairs[position++];
-    --left;
-    room_window_record* w = pair.window;
-    if (w->flags & room_window_record::closed) continue;
-    light_walk_see_window(w, current->in_room, light, stamp);
-    room* beyond = pair.effect->in_room;
-    if (beyond->visit == stamp) {
-      w->light_link = beyond->light_windows;
-      beyond->light_windows = w;
-      continue;
-    }
-    w->light_link = nullptr;
-    beyond->light_windows = w;
-    append(&reached, pair.effect);
-    auto* node = static_cast<effect_node*>(scratch->create(sizeof(effect_node)));
-    *node = effect_node{top, current, position, left};
-    top = node;
-    if (beyond->visit == 0) append(&scene_control.touched_rooms, beyond);
-    beyond->visit = stamp;
-    current = pair.effect;
-    position = 0;
-    left = current->window_count;
-  }
+  walk_windows(
+      own, scratch, [](room_static_light_effect* e) { return e->window_count; },
+      [](room_static_light_effect* e, std::uint32_t i, room_static_light_effect** next) {
+        *next = e->pairs[i].effect;
+        return e->pairs[i].window;
+      },
+      [&](room_window_record* w, room_static_light_effect* current, room_window_record*,
+          room_static_light_effect* next) {
+        if (w->flags & room_window_record::closed) return false;
+        light_walk_see_window(w, current->in_room, light, stamp);
+        room* beyond = next->in_room;
+        if (beyond->visit == stamp) {
+          w->light_link = beyond->light_windows;
+          beyond->light_windows = w;
+          return false;
+        }
+        w->light_link = nullptr;
+        beyond->light_windows = w;
+        append(&reached, next);
+        if (beyond->visit == 0) append(&scene_control.touched_rooms, beyond);
+        beyond->visit = stamp;
+        return true;
+      });
   light_walk_set_tested(stamp);
   scene_control.current_light = light;
   scene_control.light_position = &light->view_position;

@@ -3,7 +3,6 @@
 // for the OpenGL frustum, and the frame's face draws of the chosen engine.
 #include "render/hardware/hardengine_control.h"
 #include "render/hardware/hardware_textures.h"
-#include "render/hardware/opengl_interface.h"
 #include "render/scene/camera.h"
 #include "render/scene/scene_frame.h"
 

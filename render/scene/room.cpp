@@ -7,6 +7,7 @@
 #include "core/report.h"
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_frame.h"
+#include "render/scene/window_walk.h"
 
 namespace {
 vector minus(const vector* a, const vector* b) { return vector{a->x - b->x, a->y - b->y, a->z - b->z}; }
@@ -240,12 +241,6 @@ std::int32_t room::is_sphere_lit_through_windows(const vector* centre, float rad
 // ---- The sphere search -----------------------------------------------------
 
 namespace {
-struct search_node {
-  search_node* previous;
-  room* current;
-  std::uint32_t position;
-  std::uint32_t left;
-};
 }  // namespace
 
 void connect_to_rooms_in_sphere(std::int32_t n, connect_point* point, const place* where, float radius) {
@@ -255,40 +250,18 @@ void connect_to_rooms_in_sphere(std::int32_t n, connect_point* point, const plac
   std::uintptr_t reached = empty_chain;
   memory_simple* scratch = scene_frame.scratch_memory;
   start->visit = 1;
-  room* current = start;
-  std::uint32_t position = 0;
-  std::uint32_t left = current->window_count;
-  search_node* top = nullptr;
-  for (;;) {
-    if (left == 0) {
-      if (!top) break;
-      current = top->current;
-      position = top->position;
-      left = top->left;
-      search_node* node = top;
-      top = node->previous;
-      scratch->free_to_mark(reinterpret_cast<char*>(node));
-      continue;
-    }
-    room_window_record* w = current->windows[position++];
-    --left;
-    if (w->flags & room_window_record::closed) continue;
-    room* next = w->other_room(current);
-    if (!next || next->visit != 0) continue;
+  walk_room_windows(start, scratch, [&](room_window_record* w, room*, room_window_record*, room* next) {
+    if (w->flags & room_window_record::closed) return false;
+    if (next->visit != 0) return false;
     const float d = w->plane_distance(0, &p);
-    if (!(r2 >= d * d)) continue;
+    if (!(r2 >= d * d)) return false;
     const vector to_centre = minus(&p, w->centre());
-    if (!(w->radius * w->radius + r2 >= length_squared(&to_centre))) continue;
+    if (!(w->radius * w->radius + r2 >= length_squared(&to_centre))) return false;
     next->visit = 1;
     if (n >= 0 && n < connector8::point_count) next->connector.connect(n, point);
     chain_append(&reached, next);
-    auto* node = static_cast<search_node*>(scratch->create(sizeof(search_node)));
-    *node = search_node{top, current, position, left};
-    top = node;
-    current = next;
-    position = 0;
-    left = next->window_count;
-  }
+    return true;
+  });
   start->visit = 0;
   for (std::uintptr_t* slot = scene_frame.chains->first_slot(reached); slot;
        slot = scene_frame.chains->next_slot(reached, slot))

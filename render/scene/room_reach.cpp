@@ -8,17 +8,12 @@
 #include "render/scene/piece.h"
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_frame.h"
+#include "render/scene/window_walk.h"
 
 namespace {
 
 vector minus(const vector* a, const vector* b) { return vector{a->x - b->x, a->y - b->y, a->z - b->z}; }
 
-struct reach_node {
-  reach_node* previous;
-  room* current;
-  std::uint32_t position;
-  std::uint32_t left;
-};
 
 // The walk shared by the room reach of pieces and of sweeps: from the start
 // room through every window that `pass` lets through into a room without a
@@ -26,39 +21,16 @@ struct reach_node {
 // visit word 0 again at the end.
 template <typename Pass, typename Reached>
 void reach_walk(room* start, Pass pass, Reached reached, std::uintptr_t* marked) {
-  memory_simple* scratch = scene_frame.scratch_memory;
   start->visit = 1;
-  room* current = start;
-  std::uint32_t position = 0;
-  std::uint32_t left = current->window_count;
-  reach_node* top = nullptr;
-  for (;;) {
-    if (left == 0) {
-      if (!top) break;
-      reach_node* node = top;
-      current = node->current;
-      position = node->position;
-      left = node->left;
-      top = node->previous;
-      scratch->free_to_mark(reinterpret_cast<char*>(node));
-      continue;
-    }
-    room_window_record* w = current->windows[position++];
-    --left;
-    if (w->flags & room_window_record::closed) continue;
-    room* next = w->other_room(current);
-    if (!next || next->visit != 0) continue;
-    if (!pass(w)) continue;
+  walk_room_windows(start, scene_frame.scratch_memory, [&](room_window_record* w, room*, room_window_record*, room* next) {
+    if (w->flags & room_window_record::closed) return false;
+    if (next->visit != 0) return false;
+    if (!pass(w)) return false;
     next->visit = 1;
     *scene_frame.chains->append(marked) = reinterpret_cast<std::uintptr_t>(next);
     reached(next);
-    auto* node = static_cast<reach_node*>(scratch->create(sizeof(reach_node)));
-    *node = reach_node{top, current, position, left};
-    top = node;
-    current = next;
-    position = 0;
-    left = next->window_count;
-  }
+    return true;
+  });
 }
 
 void unmark(room* start, std::uintptr_t* marked) {

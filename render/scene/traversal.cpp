@@ -15,14 +15,6 @@ namespace {
 
 constexpr std::uint32_t in_front_bit = window_code_in_front;
 
-struct walk_node {
-  walk_node* previous;
-  room* current;
-  std::uint32_t position;
-  std::uint32_t left;
-  room_window_record* clip;
-};
-
 void append(std::uintptr_t* chain, const void* p) {
   *scene_control.chains.append(chain) = reinterpret_cast<std::uintptr_t>(p);
 }
@@ -132,12 +124,8 @@ void scene_control_class::find_visible_rooms() {
   scene_frame.camera_room = cam->in_room;
   scene_frame.camera_clip_window = camera_clip;
 
-  room* current = cam->in_room;
-  room_window_record* clip = camera_clip;
-  walk_node* top = nullptr;
-  std::uint32_t position = 0;
-  std::uint32_t left = 0;
-  auto enter = [&](room* r) {
+  // Each room entered lists the window it was seen through (its clip).
+  auto enter = [&](room* r, room_window_record* clip) {
     if (r->visit != stamp) {
       if (r->visit == 0) append(&touched_rooms, r);
       append(&visited_rooms, r);
@@ -146,35 +134,15 @@ void scene_control_class::find_visible_rooms() {
     }
     clip->view_link = r->view_windows;
     r->view_windows = clip;
-    position = 0;
-    left = r->window_count;
   };
-  enter(current);
-  for (;;) {
-    if (left == 0) {
-      if (!top) break;
-      walk_node* node = top;
-      current = node->current;
-      position = node->position;
-      left = node->left;
-      clip = node->clip;
-      top = node->previous;
-      scratch_memory.free_to_mark(reinterpret_cast<char*>(node));
-      continue;
-    }
-    room_window_record* w = current->windows[position++];
-    --left;
-    if (w->flags & room_window_record::closed) continue;
-    room* next = w->other_room(current);
-    if (!next) continue;
-    if (!accept(w, current, clip, camera_clip, cam)) continue;
-    auto* node = static_cast<walk_node*>(scratch_memory.create(sizeof(walk_node)));
-    *node = walk_node{top, current, position, left, clip};
-    top = node;
-    clip = w;
-    current = next;
-    enter(current);
-  }
+  enter(cam->in_room, camera_clip);
+  walk_room_windows(cam->in_room, &scratch_memory,
+                    [&](room_window_record* w, room* current, room_window_record* entry, room* next) {
+                      if (w->flags & room_window_record::closed) return false;
+                      if (!accept(w, current, entry ? entry : camera_clip, camera_clip, cam)) return false;
+                      enter(next, w);
+                      return true;
+                    });
   scene_frame.camera_room = cam->in_room;
   scene_frame.camera_clip_window = camera_clip;
   for (std::uintptr_t* slot = chains.first_slot(visited_rooms); slot; slot = chains.next_slot(visited_rooms, slot))

@@ -53,48 +53,63 @@ std::int32_t window_codes_overlap(const room_window_record* a, const room_window
   return 0;
 }
 
-// Depth-first walk from `start` over its windows and on into the rooms behind
-// them. For each window w of the room `current`, entered through `entry` (null
-// in `start`), with a room `next` behind it, enter(w, current, entry, next)
-// says whether the walk goes on into `next` through w. The path back lives
-// in `scratch`, rewound as the walk returns.
-template <typename Enter>
-void walk_room_windows(room* start, memory_simple* scratch, Enter enter) {
-  struct node {
-    node* previous;
-    room* current;
+// Depth-first walk over a graph of windows: from `start` over the edges of
+// each node (count(node) of them; edge(node, i, &next) gives the i-th window
+// and sets the node behind it, null for none) and on into the nodes behind
+// them. For each window w of the node `current`, entered through `entry`
+// (null in `start`), with a node `next` behind it, enter(w, current, entry,
+// next) says whether the walk goes on into `next` through w. The path back
+// lives in `scratch`, rewound as the walk returns.
+template <typename Node, typename Count, typename Edge, typename Enter>
+void walk_windows(Node* start, memory_simple* scratch, Count count, Edge edge, Enter enter) {
+  struct frame {
+    frame* previous;
+    Node* current;
     std::uint32_t position;
     std::uint32_t left;
     room_window_record* entry;
   };
-  room* current = start;
+  Node* current = start;
   room_window_record* entry = nullptr;
   std::uint32_t position = 0;
-  std::uint32_t left = current->window_count;
-  node* top = nullptr;
+  std::uint32_t left = count(current);
+  frame* top = nullptr;
   for (;;) {
     if (left == 0) {
       if (!top) break;
-      node* n = top;
-      current = n->current;
-      position = n->position;
-      left = n->left;
-      entry = n->entry;
-      top = n->previous;
-      scratch->free_to_mark(reinterpret_cast<char*>(n));
+      frame* f = top;
+      current = f->current;
+      position = f->position;
+      left = f->left;
+      entry = f->entry;
+      top = f->previous;
+      scratch->free_to_mark(reinterpret_cast<char*>(f));
       continue;
     }
-    room_window_record* w = current->windows[position++];
+    Node* next = nullptr;
+    room_window_record* w = edge(current, position++, &next);
     --left;
-    room* next = w->other_room(current);
     if (!next) continue;
     if (!enter(w, current, entry, next)) continue;
-    auto* n = static_cast<node*>(scratch->create(sizeof(node)));
-    *n = node{top, current, position, left, entry};
-    top = n;
+    auto* f = static_cast<frame*>(scratch->create(sizeof(frame)));
+    *f = frame{top, current, position, left, entry};
+    top = f;
     current = next;
     entry = w;
     position = 0;
-    left = next->window_count;
+    left = count(next);
   }
+}
+
+// The walk over rooms and the windows between them.
+template <typename Enter>
+void walk_room_windows(room* start, memory_simple* scratch, Enter enter) {
+  walk_windows(
+      start, scratch, [](room* r) { return r->window_count; },
+      [](room* r, std::uint32_t i, room** next) {
+        room_window_record* w = r->windows[i];
+        *next = w->other_room(r);
+        return w;
+      },
+      enter);
 }

@@ -14,6 +14,7 @@
 #include "core/connect.h"
 #include "core/memory_free.h"
 #include "core/memory_movable.h"
+#include "schedule/event_control.h"
 
 // Sides are powers of two from 1 to this; a larger side is refused (E3282),
 // so that the stores' sizes stay far from 32 bits.
@@ -114,7 +115,7 @@ void release();
 namespace texture_event {
 struct state_record {
   connect_point animation_point;  // send-only; peers: the animated textures
-  void* timer_user;
+  timer_user_record timer_user;   // its events and notices go to event_connect
   std::int32_t timer_user_alive;  // a timer user is ended once only
   std::int32_t scheduled;
 };
@@ -131,21 +132,6 @@ std::int32_t event_connect(connect_point* point, command* cmd);
 void texture_process(texture* self, command_line* line);
 
 // ---- Hooks filled by the libraries and engines above ----------------------
-
-// The game clock and the timer users of the game shell.
-struct render_clock_hooks {
-  // A timer user whose events and notices reach handler; its handle.
-  void* (*timer_user_construct)(connect_handler handler);
-  // Ends a timer user; its queued events go back to its handler.
-  void (*timer_user_destroy)(void* user);
-  // Queues `message` for the timer user at game time `time`.
-  void (*schedule)(void* user, float time, std::int32_t message);
-  // The current game time in milliseconds.
-  float (*game_time)();
-};
-// Headless defaults: no timer user, nothing is scheduled, the time stays 0.
-extern render_clock_hooks render_clock;
-void render_clock_reset();
 
 // The hardware engines' part of a texture. Any entry may be null (no engine).
 struct texture_hardware_hooks {

@@ -10,17 +10,17 @@
 #include "core/report.h"
 #include "render/texture/texture.h"
 #include "render/texture/texture_report.h"
+#include "schedule/event_control.h"
+#include "schedule/timed_control.h"
 
 texture_event::state_record texture_event::state = {};
 
 namespace {
 
-void* no_timer_user(connect_handler) { return nullptr; }
-void no_timer_user_destroy(void*) {}
-void no_schedule(void*, float, std::int32_t) {}
-float no_game_time() { return 0.0f; }
+// The game time in milliseconds (0 while no clock runs).
+float game_time() { return timed_control.game_time; }
 
-float game_time() { return render_clock.game_time(); }
+std::int32_t texture_timer(timer_user_record*, command* cmd) { return event_connect(nullptr, cmd); }
 
 // A required number: the next word read as "%f"; a missing word, or one that
 // is not a number, ends in the command's report with the line's text.
@@ -191,10 +191,6 @@ const command_entry texture_commands[] = {
 
 }  // namespace
 
-render_clock_hooks render_clock = {no_timer_user, no_timer_user_destroy, no_schedule, no_game_time};
-
-void render_clock_reset() { render_clock = {no_timer_user, no_timer_user_destroy, no_schedule, no_game_time}; }
-
 void texture_process(texture* self, command_line* line) {
   if (!line->dispatch(self, texture_commands))
     texture_fatal_line("E3434", "texture_process: Ismeretlen parancssor a texturának: %s !", line->get_text());
@@ -277,7 +273,7 @@ void texture_event::connect() {
   // The device set the point up unconnected; textures that started before
   // the event was connected stay linked with it.
   if (state.animation_point.handler == nullptr) state.animation_point.init(&empty_connect_handler);
-  state.timer_user = render_clock.timer_user_construct(&event_connect);
+  state.timer_user.construct(&texture_timer);
   state.timer_user_alive = 1;
   state.scheduled = 0;
 }
@@ -285,8 +281,7 @@ void texture_event::connect() {
 void texture_event::end_timer_user() {
   if (!state.timer_user_alive) return;
   state.timer_user_alive = 0;
-  render_clock.timer_user_destroy(state.timer_user);
-  state.timer_user = nullptr;
+  state.timer_user.destroy();
 }
 
 void texture_event::disconnect() {
@@ -300,7 +295,8 @@ void texture_event::start() {
   // after it ended it) there is nobody to schedule for.
   if (state.scheduled || !state.timer_user_alive) return;
   state.scheduled = 1;
-  render_clock.schedule(state.timer_user, game_time() + configuration.mover_rest_refresh_time(), msg_texture_step);
+  const command message[1] = {command_word(std::int32_t{msg_texture_step})};
+  event_control.schedule_message(&state.timer_user, game_time() + configuration.mover_rest_refresh_time(), message, 1);
 }
 
 std::int32_t event_connect(connect_point*, command* cmd) {

@@ -12,10 +12,10 @@
 #include "render/hardware/hardengine_control.h"
 #include "render/scene/scene_control.h"
 #include "shell/game_system.h"
-#include "shell/option.h"
+#include "shell/menu/option.h"
 #include "shell/player_services.h"
 #include "shell/player_stand_in.h"
-#include "shell/statistics.h"
+#include "shell/display/statistics.h"
 
 namespace {
 

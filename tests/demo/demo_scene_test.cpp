@@ -57,6 +57,7 @@ std::int32_t stand_in_chunk(connect_point* point, command* cmd) {
 }
 
 struct view_case {
+  friend void PrintTo(const view_case& c, std::ostream* os) { *os << c.file; }
   const char* file;
   std::uint32_t rooms, windows, pieces, lights, elements;
   const char* picture_room;  // the room of the PNG

@@ -197,7 +197,7 @@ struct falling {
 };
 
 TEST_F(Gravity, AFallFollowsTheSemiImplicitStepTickByTick) {
-  ASSERT_EQ(gravity.point.handler != &gravity_class::unplugged_point, true);
+  ASSERT_EQ(gravity.point.handler, &gravity_class::force_point);
   falling f;
   f.start(vector{0.0f, 500.0f, 0.0f});
   command attach[2] = {command_word(std::int32_t{msg_force_attach}), command_word(&gravity.point)};

@@ -3,7 +3,7 @@
 
 #include "core/report_capture.h"
 #include "physics/movement_record.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "core/configuration.h"
 #include "core/memory.h"
+#include "core/memory_simple.h"
 #include "core/messages.h"
 #include "core/report.h"
 #include "core/stopwatch.h"
@@ -21,9 +22,10 @@
 #include "render/scene/room.h"
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_frame.h"
-#include "shell/event_control.h"
-#include "shell/game_system.h"
-#include "shell/timed_control.h"
+#include "schedule/event_control.h"
+#include "physics/gravity.h"
+#include "schedule/game_mode.h"
+#include "schedule/timed_control.h"
 #include "tests/fake_clock.h"
 
 namespace physics_test {
@@ -43,10 +45,14 @@ class physics_fixture : public ::testing::Test {
     vesk_test::start_fake_clock();
     scene_control.init();
     physics_register();
-    game_system.init();
+    schedule_start();
+    gravity.init();
+    global_scratch_arena.build();
   }
   void TearDown() override {
-    game_system.destroy();
+    global_scratch_arena.release();
+    gravity.release();
+    schedule_stop();
     scene_control.release();
     memory_system_exit();
     global_stopwatch.tick = &monotonic_ticks;
@@ -58,7 +64,8 @@ class physics_fixture : public ::testing::Test {
     while (ms > 0) {
       const std::uint32_t step = ms >= 100 ? 100 : (ms < 2 ? 2 : ms);
       fake_now += step;
-      game_system.step();
+      timed_control.step();
+      event_control.step();
       ms = ms > step ? ms - step : 0;
     }
     event_control.event_time = event_control.target_time;

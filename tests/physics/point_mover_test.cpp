@@ -144,7 +144,7 @@ TEST_F(PointMover, AStoppedMovementKeepsItsOffsetAndSendsNothing) {
 TEST(PointMoverAlone, AnswersAsAnImmovableBodyAndRefusesAPlaceItLacks) {
   configuration.set_defaults();
   memory_system_init();
-  game_system.init();
+  schedule_start();
   owner_probe owner;
   point_mover pm;
   pm.owner = owner.callback();
@@ -169,7 +169,7 @@ TEST(PointMoverAlone, AnswersAsAnImmovableBodyAndRefusesAPlaceItLacks) {
   EXPECT_REPORT("physics:: point mover:: operator_mover: Nem kiertekelheto command !  \n\n <-  test:: body(b1) ",
                 "physics:: point mover:: Error code: E5131", pm.operator_point.call(other));
   pm.release();
-  game_system.destroy();
+  schedule_stop();
   memory_system_exit();
 }
 

@@ -39,7 +39,7 @@ void run_line(texture* t, const std::string& text) {
 
 // The step event at each time, as the event control delivers it.
 void step_at(float time) {
-  game_clock.now = time;
+  set_now(time);
   deliver(msg_texture_step);
 }
 
@@ -145,7 +145,7 @@ TEST_F(TextureAnimation, CommandsMoveCoordinatesAsTheirFormulasSay) {
     texture_device::init(&memories.general_pool, &memories.pixel_store);
     device_running = true;
     t = make(4, 4, std::vector<std::uint32_t>(16, 0x808080));
-    game_clock.now = 0;
+    set_now(0);
     for (const std::string& line : r.lines) run_line(t, line);
     for (float time : r.steps) step_at(time);
     point p = r.in;
@@ -158,14 +158,14 @@ TEST_F(TextureAnimation, CommandsMoveCoordinatesAsTheirFormulasSay) {
 
 TEST_F(TextureAnimation, TransformBringsTheAnimationUpToTheClockOncePerMoment) {
   run_line(t, "offset_speed 1 0");
-  game_clock.now = 1500;
+  set_now(1500);
   float u1 = 0, v1 = 0, u2 = 0, v2 = 0;
   t->transform_coordinates(&u1, &v1);
   t->transform_coordinates(&u2, &v2);
   EXPECT_FLOAT_EQ(u1, 1.5f);
   EXPECT_FLOAT_EQ(u2, 1.5f);
   // A paused clock: the shift is taken out of the span.
-  game_clock.now = 4500;
+  set_now(4500);
   deliver(msg_clock_shifted, 2000.0f);
   u1 = 0;
   t->transform_coordinates(&u1, &v1);

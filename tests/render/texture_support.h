@@ -16,44 +16,43 @@
 #include "core/messages.h"
 #include "core/project_file_test_support.h"
 #include "render/texture/texture.h"
+#include "schedule/event_control.h"
+#include "schedule/game_mode.h"
+#include "schedule/timed_control.h"
 
 namespace texture_testing {
 
-// The clock and the one timer user of the tests.
-struct test_clock {
-  float now = 0.0f;
-  connect_handler handler = nullptr;
-  int constructed = 0;
-  int destroyed = 0;
-  struct event {
-    float time;
-    std::int32_t message;
-  };
-  std::vector<event> scheduled;
-  // A heap object per timer user, so that ending one twice is a double free
-  // under AddressSanitizer as well as a count.
-  int* user = nullptr;
-};
-inline test_clock game_clock;
+// The game clock of the tests: the scheduler itself, with its game time set
+// by hand and the texture event's messages delivered by the test.
+inline void set_now(float time) { timed_control.game_time = time; }
 
-inline void* construct_user(connect_handler handler) {
-  game_clock.handler = handler;
-  ++game_clock.constructed;
-  game_clock.user = new int(7);
-  return game_clock.user;
-}
-inline void destroy_user(void* user) {
-  ++game_clock.destroyed;
-  delete static_cast<int*>(user);
-  if (user == game_clock.user) game_clock.user = nullptr;
-}
-inline void schedule(void*, float time, std::int32_t message) { game_clock.scheduled.push_back({time, message}); }
-inline float now() { return game_clock.now; }
-
-// Sends a message to the timer user's handler as the event control would.
+// Sends a message to the texture event's handler as the event control would.
 inline std::int32_t deliver(std::int32_t message, float word1 = 0.0f) {
   command cmd[2] = {command_word(message), command_word(word1)};
-  return game_clock.handler(nullptr, cmd);
+  return event_connect(nullptr, cmd);
+}
+
+// The events queued for the texture event's timer user, in time order.
+struct scheduled_event {
+  float time;
+  std::int32_t message;
+};
+inline std::vector<scheduled_event> scheduled() {
+  std::vector<scheduled_event> out;
+  if (!texture_event::state.timer_user_alive) return out;
+  for (timed_event* e = texture_event::state.timer_user.first_event; e; e = e->next)
+    out.push_back({e->time, command_int(e->message, 0)});
+  return out;
+}
+
+// How many times the texture event's timer user is listed among the play
+// mode's timer users: 1 while it lives, 0 once it has ended.
+inline int texture_timer_users() {
+  int n = 0;
+  chain_pool& pool = event_control.user_lists;
+  for (std::uintptr_t* slot = pool.first_slot(event_control.users); slot; slot = pool.next_slot(event_control.users, slot))
+    if (*slot == reinterpret_cast<std::uintptr_t>(&texture_event::state.timer_user)) ++n;
+  return n;
 }
 
 // Bytes of the pieces of a movable memory that are in use.
@@ -92,8 +91,7 @@ class texture_test : public project_file_testing::project_file_test {
 
   void SetUp() override {
     project_file_testing::project_file_test::SetUp();
-    game_clock = test_clock{};
-    render_clock = {construct_user, destroy_user, schedule, now};
+    schedule_start();
     texture_hardware = {};
     texture_material_hook = nullptr;
     texture_chunk_register();
@@ -105,7 +103,8 @@ class texture_test : public project_file_testing::project_file_test {
     release_device();
     memories.destroy();
     chunk_type_set_loader(0, unlinked_chunk_loader);
-    render_clock_reset();
+    texture_event::end_timer_user();
+    schedule_stop();
     project_file_testing::project_file_test::TearDown();
   }
   // The scene control's end: every texture released, the store empty.

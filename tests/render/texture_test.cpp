@@ -242,13 +242,12 @@ TEST_F(Texture, ReleaseWhileTexturesAreLinkedElsewhere) {
 
 TEST_F(Texture, EventHandlerMessages) {
   texture_event::connect();
-  EXPECT_EQ(game_clock.constructed, 1);
-  ASSERT_NE(game_clock.handler, nullptr);
+  EXPECT_EQ(texture_timer_users(), 1);
   EXPECT_EQ(deliver(msg_event_returned), 0);
   EXPECT_EQ(deliver(msg_event_query), 0);
   char text[report_buffer_size] = "";
   command identify[2] = {command_word(static_cast<std::int32_t>(msg_identify)), command_word(text)};
-  game_clock.handler(nullptr, identify);
+  event_connect(nullptr, identify);
   EXPECT_STREQ(text, "scene:: texture ");
   EXPECT_REPORT(texture_text("event_connect: Tul sok egyideju esemeny erkezett !").c_str(),
                 texture_code("E1077").c_str(), deliver(msg_event_refused));
@@ -260,7 +259,7 @@ TEST_F(Texture, StepEventIsScheduledOnceAfterTheConfiguredDelay) {
   texture_event::connect();
   texture* a = make(1, 1, {0});
   texture* b = make(1, 1, {0});
-  game_clock.now = 250.0f;
+  set_now(250.0f);
   command_line line;
   command cmd[2] = {command_word(static_cast<std::int32_t>(msg_command_line)), command_word(&line)};
   line.construct();
@@ -269,17 +268,17 @@ TEST_F(Texture, StepEventIsScheduledOnceAfterTheConfiguredDelay) {
   line.construct();
   line.add("rotate_speed 90");
   b->point.call(cmd);
-  ASSERT_EQ(game_clock.scheduled.size(), 1u);
-  EXPECT_EQ(game_clock.scheduled[0].time, 250.0f + configuration.mover_rest_refresh_time());
-  EXPECT_EQ(game_clock.scheduled[0].message, msg_texture_step);
+  ASSERT_EQ(scheduled().size(), 1u);
+  EXPECT_EQ(scheduled()[0].time, 250.0f + configuration.mover_rest_refresh_time());
+  EXPECT_EQ(scheduled()[0].message, msg_texture_step);
   // The step reaches both animated textures.
-  game_clock.now = 1250.0f;
+  set_now(1250.0f);
   deliver(msg_texture_step);
   EXPECT_FLOAT_EQ(a->animation.offset_u, 1.0f);
   EXPECT_FLOAT_EQ(a->animation.offset_v, 2.0f);
   EXPECT_FLOAT_EQ(b->animation.angle, 90.0f);
   // A shift of the clock moves their last time, so the shifted span adds nothing.
-  game_clock.now = 1750.0f;
+  set_now(1750.0f);
   deliver(msg_clock_shifted, 500.0f);
   deliver(msg_texture_step);
   EXPECT_FLOAT_EQ(a->animation.offset_u, 1.0f);
@@ -294,24 +293,24 @@ TEST_F(Texture, NothingIsScheduledWithoutATimerUser) {
   command cmd[2] = {command_word(static_cast<std::int32_t>(msg_command_line)), command_word(&line)};
   t->point.call(cmd);
   EXPECT_EQ(t->animation.animated, 1);
-  EXPECT_TRUE(game_clock.scheduled.empty());
+  EXPECT_TRUE(scheduled().empty());
   // Once the event is connected, the next start schedules the step.
   texture_event::connect();
   texture* u = make(1, 1, {0});
   line.construct();
   line.add("offset 1 0");
   u->point.call(cmd);
-  EXPECT_EQ(game_clock.scheduled.size(), 1u);
+  EXPECT_EQ(scheduled().size(), 1u);
   // Both are linked with the animation point and both step; a command does
   // not step, so the speeds apply from the start at time 0.
-  game_clock.now = 100;
+  set_now(100);
   line.construct();
   line.add("rotate_speed 1000");
   t->point.call(cmd);
   line.construct();
   line.add("offset_speed 1 0");
   u->point.call(cmd);
-  game_clock.now = 200;
+  set_now(200);
   deliver(msg_texture_step);
   EXPECT_FLOAT_EQ(t->animation.angle, 10.0f + 200 * 1.0f);
   EXPECT_FLOAT_EQ(u->animation.offset_u, 1.0f + 200 * 0.001f);
@@ -329,26 +328,28 @@ TEST_F(Texture, TimerUserEndsOnceAtShutdown) {
   t->point.call(cmd);
   EXPECT_EQ(t->animation.animated, 1);
   texture_event::disconnect();
-  EXPECT_EQ(game_clock.destroyed, 1);
+  EXPECT_EQ(texture_timer_users(), 0);
+  EXPECT_EQ(texture_event::state.timer_user_alive, 0);
   EXPECT_FALSE(texture_event::state.animation_point.is_connected());
   release_device();
-  EXPECT_EQ(game_clock.destroyed, 1);
-  EXPECT_EQ(game_clock.constructed, 1);
+  EXPECT_EQ(texture_timer_users(), 0);
+  EXPECT_EQ(texture_event::state.timer_user_alive, 0);
 }
 
 TEST_F(Texture, DeviceReleaseEndsTheTimerUserWhenTheEventWasNotDisconnected) {
   texture_event::connect();
   make(1, 1, {0});
   release_device();
-  EXPECT_EQ(game_clock.destroyed, 1);
+  EXPECT_EQ(texture_timer_users(), 0);
+  EXPECT_EQ(texture_event::state.timer_user_alive, 0);
   // A second run of the game system makes and ends its own.
   texture_device::init(&memories.general_pool, &memories.pixel_store);
   device_running = true;
   texture_event::connect();
+  EXPECT_EQ(texture_timer_users(), 1);
   texture_event::disconnect();
   texture_event::disconnect();
-  EXPECT_EQ(game_clock.constructed, 2);
-  EXPECT_EQ(game_clock.destroyed, 2);
+  EXPECT_EQ(texture_timer_users(), 0);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "../core/report_capture.h"
 #include "render/engine.h"
 #include "render/scene/scene_frame.h"
-#include "shell/camera_device.h"
+#include "shell/devices/camera_device.h"
 #include "shell_test_support.h"
 
 using namespace shell_test;

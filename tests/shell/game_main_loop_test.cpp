@@ -14,12 +14,12 @@
 #include "platform/system_environment.h"
 #include "render/render_services.h"
 #include "render/scene/load/scene_chunks.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 #include "shell/game_system.h"
 #include "shell/loop/game_main_loop.h"
 #include "render/hardware/hardengine_control.h"
-#include "shell/option.h"
-#include "shell/statistics.h"
+#include "shell/menu/option.h"
+#include "shell/display/statistics.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ void count_show_frame() {
   render_register_services();
   render_register_hardware_engines();
   shell_register_services();
-  chunk_type_set_loader(scene_chunk_type::room, start_room);
+  chunk_type_set_loader(chunk_type::room, start_room);
   real_show_frame = game_frame.show_frame;
   game_frame = game_frame_calls{count_glide_begin, count_glide_end, count_opengl_begin, count_opengl_end,
                                 count_show_frame};

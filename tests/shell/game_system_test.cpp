@@ -16,6 +16,7 @@
 #include "core/memory_simple.h"
 #include "core/project_file.h"
 #include "core/project_file_control.h"
+#include "physics/gravity.h"
 #include "render/texture/texture.h"
 #include "shell_test_support.h"
 #include "test_temp.h"
@@ -234,10 +235,10 @@ TEST_F(game_system_test, the_gravity_pulls_down_and_attaches_through_the_sensing
   EXPECT_EQ(sensor.got, (std::vector<std::pair<std::int32_t, const void*>>{{msg_force_attach, &gravity.point},
                                                                           {msg_force_detach, &gravity.point}}));
 
-  // A force record sent to the force point is taken and left as it was.
+  // The owner takes a force record and leaves it as it was (the force point
+  // then adds the pull: the physics tests' fall).
   float record[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   command cmd[2] = {command_word(std::int32_t{msg_force_record}), command_word(record)};
-  EXPECT_EQ(gravity.point.call(cmd), 0);
   EXPECT_EQ(gravity_force(&gravity, cmd), 0);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(record[i], float(i + 1));
 
@@ -255,39 +256,22 @@ TEST_F(game_system_test, the_gravity_refuses_other_messages) {
   command cmd[1] = {command_word(std::int32_t{4321})};
   EXPECT_REPORT("game system:: command line (inline):: gravity_force: Nem kiertekelheto command !  ",
                 "game system:: command line (inline):: Error code: E5205", gravity_force(&gravity, cmd));
-  EXPECT_REPORT("game system:: command line (inline):: gravity_force: Nem kiertekelheto command !  ",
-                "game system:: command line (inline):: Error code: E5205", gravity.point.call(cmd));
+  EXPECT_REPORT("physics:: simple force:: operated_mover: Nem kiertekelheto command !  \n\n <-  ",
+                "physics:: simple force:: Error code: E5128", gravity.point.call(cmd));
 }
 
 }  // namespace
 
 namespace {
 
-std::vector<std::pair<std::int32_t, float>> clock_user_got;
-std::int32_t clock_user_handler(connect_point*, command* cmd) {
-  const std::int32_t number = command_int(cmd, 0);
-  clock_user_got.push_back({number, number == msg_clock_shifted ? command_float(cmd, 1) : 0.0f});
-  return 0;
-}
-
-TEST_F(game_system_test, the_renderer_gets_timer_users_and_the_game_time_through_its_hooks) {
+TEST_F(game_system_test, the_texture_event_is_a_timer_user_of_the_scheduler) {
   EXPECT_EQ(texture_event::state.timer_user_alive, 1);
-  EXPECT_NE(texture_event::state.timer_user, nullptr);
-  clock_user_got.clear();
-  void* user = render_clock.timer_user_construct(&clock_user_handler);
-  render_clock.schedule(user, 40.0f, 1001);
-  render_clock.schedule(user, 1100.0f, 1002);
-  render_clock.schedule(user, 1500.0f, 1003);
   run_for(50);
-  EXPECT_EQ(render_clock.game_time(), timed_control.game_time);
-  EXPECT_EQ(render_clock.game_time(), 50.0f);
-  run_for(1050);  // 1100: the retime at 1024 comes first
-  // The texture event's own step was started by nobody: only ours arrive.
-  EXPECT_EQ(clock_user_got, (std::vector<std::pair<std::int32_t, float>>{
-                                {1001, 0.0f}, {msg_clock_shifted, -1024.0f}, {1002, 0.0f}}));
-  render_clock.timer_user_destroy(user);
-  EXPECT_EQ(clock_user_got.back().first, msg_event_returned);
-  EXPECT_EQ(clock_user_got.size(), 4u);
+  texture_event::start();
+  const timed_event* step = texture_event::state.timer_user.first_event;
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step->time, timed_control.game_time + configuration.mover_rest_refresh_time());
+  EXPECT_EQ(command_int(step->message, 0), msg_texture_step);
 }
 
 TEST_F(game_system_bare, the_game_system_connects_and_disconnects_the_texture_event) {
@@ -297,9 +281,6 @@ TEST_F(game_system_bare, the_game_system_connects_and_disconnects_the_texture_ev
   EXPECT_EQ(texture_event::state.scheduled, 1);
   game_system.destroy();
   EXPECT_EQ(texture_event::state.timer_user_alive, 0);
-  // The hooks are back to the headless ones.
-  EXPECT_EQ(render_clock.timer_user_construct(&clock_user_handler), nullptr);
-  EXPECT_EQ(render_clock.game_time(), 0.0f);
 }
 
 }  // namespace

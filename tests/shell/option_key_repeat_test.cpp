@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "shell/option_key_repeat.h"
+#include "shell/menu/option_key_repeat.h"
 
 namespace {
 

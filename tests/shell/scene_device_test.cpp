@@ -24,9 +24,9 @@
 #include "core/chunk_connect.h"
 #include "core/stopwatch.h"
 #include "render/scene/scene_control_support.h"
-#include "shell/camera_device.h"
+#include "shell/devices/camera_device.h"
 #include "shell/game_system.h"
-#include "shell/scene_device.h"
+#include "shell/devices/scene_device.h"
 #include "shell_test_support.h"
 #include "tests/png_read.h"
 
@@ -336,7 +336,6 @@ class scene_device_test : public project_file_testing::project_file_test {
     global_stopwatch.tick = &shell_test::fake_tick;
     global_stopwatch.start();
     events.clear();
-    render_clock_reset();
     texture_hardware = {};
     scene_control.init();
     texture_chunk_register();

@@ -1,6 +1,5 @@
-// Shared set-up of the shell tests: the memory system, an injected
-// millisecond tick, the game system, and a timer user that records what it
-// receives.
+// Shared set-up of the shell tests: the scheduler tests' clock and probes
+// (tests/schedule/schedule_test_support.h) with the game system started.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,72 +13,16 @@
 #include "core/memory_fix.h"
 #include "core/messages.h"
 #include "core/stopwatch.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 #include "shell/game_system.h"
-#include "shell/timed_control.h"
-#include "shell/user_control.h"
+#include "schedule/timed_control.h"
+#include "shell/devices/user_control.h"
 #include "tests/fake_clock.h"
+#include "tests/schedule/schedule_test_support.h"
 
 namespace shell_test {
 
-// The stopwatch's tick source in the tests.
-using vesk_test::fake_now;
-using vesk_test::fake_tick;
-
-// Free pieces of a fixed-size pool.
-inline std::size_t free_pieces(const memory_fix& pool) {
-  std::size_t n = 0;
-  for (void* p = pool.handle.free_list; p != nullptr; p = memory_fix::next_free(p)) ++n;
-  return n;
-}
-
-// What a probe received: the message number, word 1 as an integer and as a
-// float, and word 1 as an address.
-struct received {
-  int probe;
-  std::int32_t number;
-  std::int32_t word;
-  float value;
-  const void* address;
-};
-inline std::vector<received> received_log;
-
-// A unit with a timer user that logs every command. `on_message` runs for
-// each command after it is logged.
-struct probe {
-  int id = 0;
-  timer_user_record user;
-  void (*on_message)(probe* self, command* cmd) = nullptr;
-
-  void construct(int probe_id) {
-    id = probe_id;
-    user.construct(&probe::handler);
-  }
-  static std::int32_t handler(timer_user_record* user, command* cmd) {
-    auto* self = reinterpret_cast<probe*>(reinterpret_cast<char*>(user) - offsetof(probe, user));
-    // msg_event_refused comes without a payload word.
-    const bool has_word = command_int(cmd, 0) != msg_event_refused;
-    received_log.push_back({self->id, command_int(cmd, 0), has_word ? command_int(cmd, 1) : 0,
-                            has_word ? command_float(cmd, 1) : 0.0f, has_word ? command_ptr<void>(cmd, 1) : nullptr});
-    if (command_int(cmd, 0) == msg_event_query && self->answer_queries) command_set_int(cmd, 3, 1);
-    if (self->on_message) self->on_message(self, cmd);
-    return 0;
-  }
-  // Queues {number, word} at `time`.
-  timed_event* at(float time, std::int32_t number, std::int32_t word = 0) {
-    const command message[2] = {command_word(number), command_word(word)};
-    return event_control.schedule_message(&user, time, message, 2);
-  }
-  bool answer_queries = false;
-};
-
-// Word 1 of every command `number` that a probe got, in order.
-inline std::vector<std::int32_t> words_of(int probe_id, std::int32_t number) {
-  std::vector<std::int32_t> out;
-  for (const received& r : received_log)
-    if (r.probe == probe_id && r.number == number) out.push_back(r.word);
-  return out;
-}
+using namespace schedule_test;
 
 // Takes the user control's refresh event out and keeps it from being queued
 // again (refresh pending without an event), so that a scheduler test counts

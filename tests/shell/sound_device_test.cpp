@@ -15,7 +15,7 @@
 #include "platform/sound_list.h"
 #include "platform/sound_window.h"
 #include "shell/player_services.h"
-#include "shell/sound_device.h"
+#include "shell/devices/sound_device.h"
 #include "shell_test_support.h"
 
 using namespace shell_test;

@@ -11,7 +11,7 @@
 #include "render/scene/piece.h"
 #include "render/scene/room.h"
 #include "render/scene/scene_frame.h"
-#include "shell/statistics.h"
+#include "shell/display/statistics.h"
 #include "text_font_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "render/scene/piece.h"
 #include "render/scene/room.h"
 #include "render/scene/scene_frame.h"
-#include "shell/text_font.h"
+#include "shell/display/text_font.h"
 #include "test_temp.h"
 #include "text_font_support.h"
 

@@ -11,8 +11,8 @@
 #include "../core/report_capture.h"
 #include "../platform/platform_test_support.h"
 #include "core/command_line.h"
-#include "shell/user_control.h"
-#include "shell/user_device.h"
+#include "shell/devices/user_control.h"
+#include "shell/devices/user_device.h"
 #include "shell_test_support.h"
 
 using namespace shell_test;
@@ -45,7 +45,7 @@ struct bound_unit {
     const std::int32_t number = command_int(cmd, 0);
     if (number == msg_identify) return 0;
     auto* binding = command_ptr<user_control_unit>(cmd, 1);
-    const bool has_value = number == msg_input_move || number == msg_moved || number == msg_placed;
+    const bool has_value = number == msg_input_move || number == msg_input_up_time || number == msg_input_axis;
     heard_log.push_back({self->who, number, binding->get_control(), has_value ? command_float(cmd, 2) : 0.0f});
     if (self->uses) cmd[1] = 0;
     if (self->on_report) self->on_report(self, cmd);
@@ -112,15 +112,15 @@ TEST_F(user_input, a_binding_that_uses_an_event_hides_it_from_lower_priorities_o
   };
   const std::vector<row> rows = {
       {"higher uses down and up: the lower hears 368 once", 2, 3, true, 1, 3, false,
-       {msg_input_down, msg_transform, msg_input_down}, {msg_at_rest}},
+       {msg_input_down, msg_input_up, msg_input_down}, {msg_input_hidden}},
       {"equal priorities both hear everything", 1, 3, true, 1, 3, true,
-       {msg_input_down, msg_transform, msg_input_down}, {msg_input_down, msg_transform, msg_input_down}},
+       {msg_input_down, msg_input_up, msg_input_down}, {msg_input_down, msg_input_up, msg_input_down}},
       {"a higher binding that does not use the event hides nothing", 2, 3, false, 1, 3, false,
-       {msg_input_down, msg_transform, msg_input_down}, {msg_input_down, msg_transform, msg_input_down}},
+       {msg_input_down, msg_input_up, msg_input_down}, {msg_input_down, msg_input_up, msg_input_down}},
       {"hidden again at each press when the higher one lets the release through", 2, 1, true, 1, 3, false,
-       {msg_input_down, msg_input_down}, {msg_at_rest, msg_transform, msg_at_rest}},
+       {msg_input_down, msg_input_down}, {msg_input_hidden, msg_input_up, msg_input_hidden}},
       {"the lower binding added first still runs second", 1, 3, false, 2, 3, true,
-       {msg_at_rest}, {msg_input_down, msg_transform, msg_input_down}},
+       {msg_input_hidden}, {msg_input_down, msg_input_up, msg_input_down}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -181,7 +181,7 @@ TEST_F(user_input, a_key_held_over_refreshes_reports_down_once_held_at_each_refr
   frame(5);
   frame(5);
   const std::vector<std::int32_t> expected = {msg_input_down, msg_input_move, msg_input_move, msg_input_move,
-                                              msg_input_move, msg_input_move, msg_transform};
+                                              msg_input_move, msg_input_move, msg_input_up};
   EXPECT_EQ(numbers_of(1), expected);
   // Each report counts from the previous one; together they are the time
   // the key was down.
@@ -230,7 +230,7 @@ TEST_F(user_input, the_time_left_up_is_reported_while_up_and_at_the_next_press) 
   std::vector<std::pair<std::int32_t, float>> got;
   for (const heard& h : heard_log) got.push_back({h.number, h.value});
   const std::vector<std::pair<std::int32_t, float>> expected = {
-      {msg_input_down, 0.0f}, {msg_moved, 0.0f}, {msg_moved, 5.0f}, {msg_moved, 5.0f}, {msg_input_down, 0.0f}};
+      {msg_input_down, 0.0f}, {msg_input_up_time, 0.0f}, {msg_input_up_time, 5.0f}, {msg_input_up_time, 5.0f}, {msg_input_down, 0.0f}};
   EXPECT_EQ(got, expected);
   user_control.remove_all_of(&u.point);
   unlink_all(&u.point);
@@ -270,10 +270,10 @@ TEST_F(user_input, mouse_moves_of_one_read_are_summed_per_axis_and_buttons_are_c
   };
   const std::vector<row> rows = {
       {"+3 then -3: no axis move", {{3, 0}, {-3, 0}}, {}},
-      {"+5", {{5, 0}}, {{1, msg_placed, control_mouse_x, 5.0f}}},
+      {"+5", {{5, 0}}, {{1, msg_input_axis, control_mouse_x, 5.0f}}},
       {"both axes",
        {{2, 4}, {2, -1}},
-       {{1, msg_placed, control_mouse_x, 4.0f}, {2, msg_placed, control_mouse_y, 3.0f}}},
+       {{1, msg_input_axis, control_mouse_x, 4.0f}, {2, msg_input_axis, control_mouse_y, 3.0f}}},
   };
   bound_unit x, y;
   x.init(1);
@@ -305,7 +305,7 @@ TEST_F(user_input, mouse_moves_of_one_read_are_summed_per_axis_and_buttons_are_c
   push_button(true, SDL_BUTTON_RIGHT);
   push_button(false, SDL_BUTTON_LEFT);
   frame(5);
-  EXPECT_EQ(numbers_of(3), (std::vector<std::int32_t>{msg_input_down, msg_transform}));
+  EXPECT_EQ(numbers_of(3), (std::vector<std::int32_t>{msg_input_down, msg_input_up}));
   EXPECT_EQ(numbers_of(4), (std::vector<std::int32_t>{msg_input_down}));
   for (bound_unit* u : {&x, &y, &left, &right}) {
     user_control.remove_all_of(&u->point);
@@ -438,7 +438,7 @@ TEST_F(user_input, bad_bindings_and_unknown_messages_are_fatal) {
       {"E5159", "user_control_unit::user: Nem kiertekelheto command !",
        [] {
          user_control_unit* b = user_control.add_unit(&unit.point, 30, 1, 1, 1);
-         command cmd[2] = {command_word(std::int32_t{msg_placed}), 0};
+         command cmd[2] = {command_word(std::int32_t{msg_input_axis}), 0};
          b->point.call(cmd);
        }},
       {"E5157", "event_connect: Nem kiertekelheto command !",
@@ -656,7 +656,7 @@ TEST_F(user_device_test, bad_names_codes_and_messages_are_fatal) {
                 (labels + "Error code: E4449").c_str(), get_control_name(d, 97));
   EXPECT_REPORT((labels + "control: Nem kiertekelheto command !  " + trail).c_str(),
                 (labels + "Error code: E5071").c_str(), {
-                  command cmd[3] = {command_word(std::int32_t{msg_moved}), 0, 0};
+                  command cmd[3] = {command_word(std::int32_t{msg_input_up_time}), 0, 0};
                   d->control_point.call(cmd);
                 });
   EXPECT_REPORT((labels + "process_key_func: Nem kiertekelheto belso command !  " + trail).c_str(),

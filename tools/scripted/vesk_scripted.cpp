@@ -62,7 +62,7 @@
 #include "platform/system_environment.h"
 #include "release/program_services.h"
 #include "shell/loop/game_main_loop.h"
-#include "shell/option.h"
+#include "shell/menu/option.h"
 
 extern const int vesk_release_build = 0;
 

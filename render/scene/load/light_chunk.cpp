@@ -27,7 +27,7 @@ void load_light(chunk* record) {
   project_file* pf = record->owning_file;
   std::int32_t room_id = 0;
   pf->read_long("roomchunkid", &room_id);
-  light->in_room = static_cast<room*>(checked_object(pf, room_id, scene_chunk_type::room, "roomchunkid"));
+  light->in_room = static_cast<room*>(checked_object(pf, room_id, chunk_type::room, "roomchunkid"));
   pf->read_vector("position", &light->position.x);
   pf->read_float("radius", &light->radius);
   float intensity = 0.0f;
@@ -51,7 +51,7 @@ std::int32_t room_chunk_id(project_file* pf, const room* r) {
   for (chunk_block* block = pf->chunk_blocks; block; block = block->next)
     for (std::uintptr_t i = 0; i < block->count; ++i) {
       const chunk& c = block->records()[i];
-      if (c.type == scene_chunk_type::room && c.state != chunk_state_none && loader_object_of(&c) == r)
+      if (c.type == chunk_type::room && c.state != chunk_state_none && loader_object_of(&c) == r)
         return static_cast<std::int32_t>(c.id);
     }
   return -1;

@@ -98,7 +98,7 @@ std::int32_t read_object(chunk* record, piece* p, chunk** room_record) {
     p->in_room = nullptr;
     *room_record = nullptr;
   } else {
-    p->in_room = static_cast<room*>(checked_object_or_null(pf, room_id, scene_chunk_type::room, "roomchunkid"));
+    p->in_room = static_cast<room*>(checked_object_or_null(pf, room_id, chunk_type::room, "roomchunkid"));
     *room_record = get_chunk(pf, room_id);
   }
   const float limit = configuration.zero_epsilon();
@@ -182,9 +182,9 @@ std::int32_t read_object(chunk* record, piece* p, chunk** room_record) {
     for (std::uint32_t k = 0; k < texture_count; ++k) {
       std::int32_t id = 0;
       pf->read_long("texturechunkidlist", &id);
-      checked_chunk(pf, id, scene_chunk_type::texture, "texturechunkidlist");
+      checked_chunk(pf, id, chunk_type::texture, "texturechunkidlist");
       pf->build_chunk(id);
-      list[k] = static_cast<texture*>(checked_object(pf, id, scene_chunk_type::texture, "texturechunkidlist"));
+      list[k] = static_cast<texture*>(checked_object(pf, id, chunk_type::texture, "texturechunkidlist"));
     }
     for (std::uint32_t i = 0; i < p->face_count; ++i) {
       face& f = p->faces[i];

@@ -22,9 +22,9 @@ void load_window(chunk* record) {
   project_file* pf = record->owning_file;
   std::int32_t from = 0, to = 0;
   pf->read_long("roomfromchunkid", &from);
-  w->room_a = static_cast<room*>(checked_object(pf, from, scene_chunk_type::room, "roomfromchunkid"));
+  w->room_a = static_cast<room*>(checked_object(pf, from, chunk_type::room, "roomfromchunkid"));
   pf->read_long("roomtochunkid", &to);
-  w->room_b = static_cast<room*>(checked_object(pf, to, scene_chunk_type::room, "roomtochunkid"));
+  w->room_b = static_cast<room*>(checked_object(pf, to, chunk_type::room, "roomtochunkid"));
   std::int32_t n = 0;
   pf->read_long("vertexnumber", &n);
   room_window_record::check_vertex_count(n);

@@ -63,7 +63,7 @@ void load_scene(chunk* record) {
   s->rooms = slots<room>(rooms);
   for (std::uint32_t i = 0; i < rooms; ++i) {
     s->room_count = i + 1;
-    bind_build_link(record, "roomchunkidlist", scene_chunk_type::room, &s->rooms[i]);
+    bind_build_link(record, "roomchunkidlist", chunk_type::room, &s->rooms[i]);
   }
 
   const std::uint32_t windows = read_count(pf, "roomwindownumber", most);
@@ -71,7 +71,7 @@ void load_scene(chunk* record) {
   for (std::uint32_t i = 0; i < windows; ++i) {
     room_window_record* w = &s->windows[i];
     s->window_count = i + 1;
-    bind_build_link(record, "roomwindowchunkidlist", scene_chunk_type::roomwindow, w);
+    bind_build_link(record, "roomwindowchunkidlist", chunk_type::roomwindow, w);
     w->room_a->add_window(w);
     w->room_b->add_window(w);
   }
@@ -80,7 +80,7 @@ void load_scene(chunk* record) {
   s->pieces = slots<piece>(objects);
   s->piece_slots = objects;
   for (std::uint32_t i = 0; i < objects; ++i) {
-    chunk* listed = bind_build_link(record, "objectchunkidlist", scene_chunk_type::object2, &s->pieces[s->piece_count]);
+    chunk* listed = bind_build_link(record, "objectchunkidlist", chunk_type::object2, &s->pieces[s->piece_count]);
     // A skipped object leaves its slot to the next one.
     if (listed->state != chunk_state_skipped) ++s->piece_count;
   }
@@ -94,7 +94,7 @@ void load_scene(chunk* record) {
   s->lights = slots<scene_light>(lights);
   for (std::uint32_t i = 0; i < lights; ++i) {
     s->light_count = i + 1;
-    bind_build_link(record, "lightchunkidlist", scene_chunk_type::light2, &s->lights[i]);
+    bind_build_link(record, "lightchunkidlist", chunk_type::light2, &s->lights[i]);
   }
 
   for (std::uint32_t i = 0; i < s->room_count; ++i) s->rooms[i].windows_to_array();
@@ -111,7 +111,7 @@ void load_scene(chunk* record) {
   for (std::uint32_t i = 0; i < actives; ++i) {
     std::int32_t id = 0;
     pf->read_long("activechunkidlist", &id);
-    chunk* listed = checked_chunk(pf, id, scene_chunk_type::active2, "activechunkidlist");
+    chunk* listed = checked_chunk(pf, id, chunk_type::active2, "activechunkidlist");
     pf->build_chunk(id);
     link_below(record, listed);
   }
@@ -185,7 +185,7 @@ void load_camera(chunk* record) {
   pf->read_float("viewsizey", &c->view_size_y);
   std::int32_t room_id = 0;
   pf->read_long("actualroomchunkid", &room_id);
-  c->in_room = static_cast<room*>(checked_object(pf, room_id, scene_chunk_type::room, "actualroomchunkid"));
+  c->in_room = static_cast<room*>(checked_object(pf, room_id, chunk_type::room, "actualroomchunkid"));
   command link[2] = {command_word(static_cast<std::int32_t>(msg_chunk_link_child)), command_word(&c->room_link)};
   chunk::handle(get_chunk(pf, room_id), link);
 }
@@ -232,16 +232,16 @@ std::int32_t camera_chunk::build_at(connect_point* point, command* cmd) {
 }
 
 void scene_chunks_register() {
-  chunk_type_set_loader(scene_chunk_type::room, &room_chunk::control);
-  chunk_type_set_loader(scene_chunk_type::roomwindow, &room_window_chunk::save);
-  chunk_type_set_loader(scene_chunk_type::scene, &scene_chunk::build_at);
-  chunk_type_set_loader(scene_chunk_type::camera, &camera_chunk::build_at);
-  chunk_type_set_loader(scene_chunk_type::object2, &object_chunk::save);
-  chunk_type_set_loader(scene_chunk_type::light2, &light_chunk::build_at);
+  chunk_type_set_loader(chunk_type::room, &room_chunk::control);
+  chunk_type_set_loader(chunk_type::roomwindow, &room_window_chunk::save);
+  chunk_type_set_loader(chunk_type::scene, &scene_chunk::build_at);
+  chunk_type_set_loader(chunk_type::camera, &camera_chunk::build_at);
+  chunk_type_set_loader(chunk_type::object2, &object_chunk::save);
+  chunk_type_set_loader(chunk_type::light2, &light_chunk::build_at);
 }
 
 void scene_chunks_unregister() {
-  for (std::int32_t type : {scene_chunk_type::room, scene_chunk_type::roomwindow, scene_chunk_type::scene,
-                            scene_chunk_type::camera, scene_chunk_type::object2, scene_chunk_type::light2})
+  for (std::int32_t type : {chunk_type::room, chunk_type::roomwindow, chunk_type::scene,
+                            chunk_type::camera, chunk_type::object2, chunk_type::light2})
     chunk_type_set_loader(type, unlinked_chunk_loader);
 }

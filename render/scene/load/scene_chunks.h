@@ -8,23 +8,12 @@
 
 #include <cstdint>
 
+#include "core/chunk.h"
 #include "core/command.h"
 #include "core/connect.h"
 #include "core/vector.h"
 
 struct room;
-
-// Chunk-type ids of the scene types (rows of the core's chunk-type table).
-namespace scene_chunk_type {
-constexpr std::int32_t texture = 0;
-constexpr std::int32_t room = 3;
-constexpr std::int32_t roomwindow = 4;
-constexpr std::int32_t scene = 5;
-constexpr std::int32_t camera = 7;
-constexpr std::int32_t object2 = 17;
-constexpr std::int32_t light2 = 18;
-constexpr std::int32_t active2 = 19;
-}  // namespace scene_chunk_type
 
 // A stored view, for the game shell's camera device. Its room belongs to a
 // scene that may be released first: room_link is linked below the room's

@@ -7,8 +7,8 @@
 
 #include "../../core/report_capture.h"
 #include "elements/logic/delay_element.h"
-#include "shell/event_control.h"
-#include "shell/timed_control.h"
+#include "schedule/event_control.h"
+#include "schedule/timed_control.h"
 #include "logic_test_support.h"
 
 using namespace logic_test;

@@ -11,7 +11,7 @@
 #include "core/project_file.h"
 #include "core/project_file_control.h"
 #include "elements/logic/delay_element.h"
-#include "shell/scene_device.h"
+#include "shell/devices/scene_device.h"
 #include "elements/logic/selector_element.h"
 #include "elements/logic/set_element.h"
 #include "elements/logic/switcher.h"

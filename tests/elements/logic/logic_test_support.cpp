@@ -20,7 +20,7 @@
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"
 #include "shell/game_system.h"
-#include "shell/scene_device.h"
+#include "shell/devices/scene_device.h"
 #include "tests/fake_clock.h"
 #include "tests/test_temp.h"
 

@@ -27,10 +27,11 @@
 #include "render/scene/scene_control.h"
 #include "render/texture/texture.h"
 #include "shell/game_system.h"
-#include "shell/option.h"
+#include "shell/menu/option.h"
 #include "shell/player_services.h"
 #include "shell/player_stand_in.h"
-#include "shell/user_control.h"
+#include "shell/devices/user_control.h"
+#include "tests/case_names.h"
 
 using namespace logic_test;
 
@@ -154,7 +155,9 @@ class OptionMenu : public LogicFixture {
 struct choice_case {
   const char* stored;
   const char* shown;
+  friend void PrintTo(const choice_case& c, std::ostream* os) { *os << "stored \"" << c.stored << "\" shows " << c.shown; }
 };
+const char* stored_text(const choice_case& c) { return c.stored; }
 
 class OptionMenuChoice : public OptionMenu, public ::testing::WithParamInterface<choice_case> {};
 
@@ -172,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Stored, OptionMenuChoice,
                                            choice_case{"5", "very low"}, choice_case{"2147483647", "very low"},
                                            // Beyond 32 bits: not cut down to an index of the values.
                                            choice_case{"4294967298", "very low"},
-                                           choice_case{"-4294967294", "very low"}));
+                                           choice_case{"-4294967294", "very low"}),
+                         (vesk_test::name_of<choice_case, stored_text>));
 
 TEST_F(OptionMenu, ChoiceStepsWrapAndAreStoredAndTheDriverSkipsWhatIsNotLoaded) {
   write_user_file({{"do_resolution", "0"}, {"do_engine", "0"}});
@@ -749,7 +753,9 @@ struct refused_case {
   void (*run)();
   const char* text;
   const char* code_line;
+  friend void PrintTo(const refused_case& c, std::ostream* os) { *os << c.what; }
 };
+const char* refused_what(const refused_case& c) { return c.what; }
 
 class OptionMenuRefuses : public OptionMenu, public ::testing::WithParamInterface<refused_case> {};
 
@@ -780,7 +786,7 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"deselect to an up line", [] { send_to(&option_menu::options_panel()[8], msg_menu_deselect); },
                      "game:: option menu:: default_up_line: Nem kiertekelheto command ! ",
                      "game:: option menu:: Error code: E5249"}),
-    [](const ::testing::TestParamInfo<refused_case>& info) { return std::to_string(info.index); });
+    (vesk_test::name_of<refused_case, refused_what>));
 
 TEST_F(OptionMenu, TheUserCallbackIgnoresEveryOtherMessage) {
   show(option_menu::options_panel(), 1);

@@ -22,8 +22,9 @@
 #include "render/render_services.h"
 #include "shell/game_system.h"
 #include "shell/loop/game_main_loop.h"
-#include "shell/option.h"
+#include "shell/menu/option.h"
 #include "tests/test_temp.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -133,7 +134,9 @@ struct refused_case {
   int end_again;
   const char* line;
   const char* report;
+  friend void PrintTo(const refused_case& c, std::ostream* os) { *os << "\"" << c.line << "\""; }
 };
+const char* refused_line(const refused_case& c) { return c.line; }
 
 class OptionRefuses : public ::testing::TestWithParam<refused_case> {};
 
@@ -161,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{0, "font menu.vesk/ 88 six 8", "option:: process_set_font: .+ vonal helye: font menu.vesk/ 88 six 8 !"},
         refused_case{0, "font menu.vesk/ 88 66 8x", "option:: process_set_font: .+ Y m.+rete: font menu.vesk/ 88 66 8x !"},
         refused_case{0, "start_title 3s", "option:: process: Ismeretlen szoveges parancs: start_title 3s"},
-        refused_case{0, "jump", "option:: process: Ismeretlen szoveges parancs: jump"}));
+        refused_case{0, "jump", "option:: process: Ismeretlen szoveges parancs: jump"}),
+    (vesk_test::name_of<refused_case, refused_line>));
 
 }  // namespace

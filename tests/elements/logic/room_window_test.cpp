@@ -15,7 +15,7 @@
 #include "logic_test_support.h"
 #include "render/scene/room.h"
 #include "render/scene/scene_control.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 
 using namespace logic_test;
 

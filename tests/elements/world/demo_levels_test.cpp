@@ -16,6 +16,7 @@
 #include "elements/world/simple_light_element.h"
 #include "render/texture/texture.h"
 #include "simple_object_support.h"
+#include "tests/case_names.h"
 
 using namespace simple_object_test;
 
@@ -28,6 +29,7 @@ struct level_case {
   const char* file;
   int actives;  // active2 chunks in the file
   int windows, lights, objects;
+  friend void PrintTo(const level_case& c, std::ostream* os) { *os << c.file; }
 };
 
 // The program's type descriptions and search folders, and the texture
@@ -99,6 +101,7 @@ struct door_case {
     bool closed;
   };
   std::vector<step> steps;
+  friend void PrintTo(const door_case& c, std::ostream* os) { *os << c.file << " " << c.switch_on; }
 };
 
 class DemoDoors : public DemoRegistry, public ::testing::WithParamInterface<door_case> {};

@@ -37,9 +37,9 @@
 #include "render/scene/piece.h"
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_frame.h"
-#include "shell/event_control.h"
+#include "schedule/event_control.h"
 #include "shell/game_system.h"
-#include "shell/scene_device.h"
+#include "shell/devices/scene_device.h"
 #include "tests/fake_clock.h"
 #include "tests/test_temp.h"
 

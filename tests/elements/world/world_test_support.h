@@ -32,9 +32,9 @@
 #include "render/scene/scene_control_support.h"
 #include "render/scene/scene_light.h"
 #include "shell/game_system.h"
-#include "shell/scene_device.h"
-#include "shell/timed_control.h"
-#include "shell/user_control.h"
+#include "shell/devices/scene_device.h"
+#include "schedule/timed_control.h"
+#include "shell/devices/user_control.h"
 #include "tests/fake_clock.h"
 
 namespace world_test {
@@ -264,7 +264,6 @@ class world_fixture : public project_file_testing::project_file_test {
   void SetUp() override {
     project_file_testing::project_file_test::SetUp();
     vesk_test::start_fake_clock();
-    render_clock_reset();
     texture_hardware = {};
     scene_control.init();
     texture_chunk_register();

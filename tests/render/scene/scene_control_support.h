@@ -82,7 +82,6 @@ class scene_control_test : public project_file_testing::project_file_test {
  protected:
   void SetUp() override {
     project_file_testing::project_file_test::SetUp();
-    render_clock_reset();
     texture_hardware = {};
     scene_control.init();
     texture_chunk_register();

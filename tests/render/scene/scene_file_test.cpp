@@ -19,6 +19,7 @@
 #include "render/scene/scene_light.h"
 #include "scene_control_support.h"
 #include "tests/png_read.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ TEST_F(SceneFile, AStoredViewLosesItsRoomWhenTheSceneGoes) {
   EXPECT_EQ(get_chunk(file, view_id)->state, std::uint32_t(chunk_state_none));
   for (chunk_block* block = file->chunk_blocks; block; block = block->next)
     for (std::uintptr_t i = 0; i < block->count; ++i)
-      if (block->records()[i].type == scene_chunk_type::room) {
+      if (block->records()[i].type == chunk_type::room) {
         EXPECT_EQ(block->records()[i].child_point.link, unconnected_link()) << "room chunk " << i;
       }
   scene_link.destroy();
@@ -412,7 +413,10 @@ TEST_P(SceneFileBadInput, EndsInItsReport) {
   SCOPED_TRACE(c.what);
   EXPECT_EXIT(load(c.text), testing::ExitedWithCode(1), c.message);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, SceneFileBadInput, testing::Range(0, bad_input_count));
+INSTANTIATE_TEST_SUITE_P(Cases, SceneFileBadInput, testing::Range(0, bad_input_count),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return vesk_test::case_name(std::size_t(info.index), bad_inputs()[std::size_t(info.param)].what);
+                         });
 
 // Project files holding one kind of chunk beside a room.
 std::string small_file(const std::string& type, const std::string& data) {

@@ -40,7 +40,7 @@
 #include "render/render_services.h"
 #include "shell/game_system.h"
 #include "shell/loop/game_main_loop.h"
-#include "shell/option.h"
+#include "shell/menu/option.h"
 #include "shell/player_services.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/test_temp.h"
