@@ -1,9 +1,11 @@
 #include "physics/physics_register.h"
 
 #include "physics/material.h"
+#include "physics/room_excluder.h"
 #include "physics/simple_force.h"
 #include "physics/simple_mover.h"
 #include "shell/option.h"
+#include "shell/scene_device.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ float option_mover_tick_length(command* record) { return force_record::of(record
 void physics_register() {
   material_register();
   simple_force_register_gravity();
+  // Every level's rooms get their static geometry's collision participant.
+  scene_device_hooks.attach_room_excluder = &room_excluder_attach;
   option_camera_hooks = {&option_mover_create, &option_mover_set_position, &option_mover_get_place, &option_mover_destroy,
                          &option_mover_tick_length};
 }
