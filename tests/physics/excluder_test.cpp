@@ -193,5 +193,39 @@ TEST_F(excluder_world, AnOwnerThatEndsItselfInsideAContactReport) {
   }
 }
 
+// Seeded throws at the walls of a closed room from random places with
+// random speeds: no body ever ends a frame more than T beyond a wall. The
+// walls are axis-aligned boxes, so the distance to each is a coordinate.
+TEST_F(excluder_world, ThrownBodiesNeverLeaveAClosedRoom) {
+  const float w = 20.0f, h = 10.0f;
+  build(1, w, h, true);
+  const float t = configuration.collision_tolerance();
+  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  std::mt19937 random(20261227);
+  std::uniform_real_distribution<float> inside(1.0f, 19.0f), speed(-0.5f, 0.5f);
+  const int throws = 10000;
+  int hits = 0;
+  for (int n = 0; n < throws; ++n) {
+    const bool as_box = (n & 1) != 0;
+    body b;
+    const vector at{inside(random), inside(random) - h, inside(random)};
+    b.start(&rooms.rooms[0], at, 0.5f, 0.8f, as_box ? cube : nullptr);
+    const vector v{speed(random), speed(random), speed(random)};
+    b.mover.set_speed(&v);
+    for (int ms = 0; ms < 300; ms += 20) {
+      advance(20);
+      const vector p = b.position();
+      const bool in = p.x - 0.5f >= -t && p.x + 0.5f <= w + t && p.y - 0.5f >= -h - t && p.y + 0.5f <= h + t &&
+                      p.z - 0.5f >= -t && p.z + 0.5f <= 2.0f * h + t;
+      ASSERT_TRUE(in) << "throw " << n << (as_box ? " (box)" : " (sphere)") << " from " << at.x << " " << at.y << " "
+                      << at.z << " at " << v.x << " " << v.y << " " << v.z << ": " << p.x << " " << p.y << " " << p.z
+                      << " after " << ms + 20 << " ms";
+    }
+    hits += b.mover.speed.x != v.x || b.mover.speed.y != v.y;
+    b.stop();
+  }
+  EXPECT_GT(hits, throws / 2) << "most throws met a wall";
+}
+
 }  // namespace
 }  // namespace physics_test
