@@ -152,11 +152,14 @@ TEST_F(excluder_world, ABoxRidesOnAMovingPlatformAndLeavesIt) {
 // A body whose owner ends it inside the contact notice: nothing of it is
 // touched afterwards (run under AddressSanitizer: the body is a heap block).
 TEST_F(excluder_world, AnOwnerThatEndsItselfInsideAContactReport) {
-  build(1, 40.0f, 10.0f, false);
+  build(2, 40.0f, 10.0f, false);
   for (std::int32_t at_code : {msg_contact_normal, msg_collision_callback_406}) {
     SCOPED_TRACE(at_code);
-    for (bool against_the_floor : {true, false}) {
-      SCOPED_TRACE(against_the_floor ? "floor" : "another body");
+    for (int where : {0, 1, 2, 3}) {
+      const bool against_the_floor = where != 1;
+      static const char* const names[] = {"floor", "another body", "floor, at a window",
+                                          "touching the floor at a window: inside its own broadcast"};
+      SCOPED_TRACE(names[where]);
       auto* doomed = new body;
       static std::int32_t code;
       static bool ended;
@@ -173,7 +176,12 @@ TEST_F(excluder_world, AnOwnerThatEndsItselfInsideAContactReport) {
       };
       body other;
       if (against_the_floor) {
-        doomed->start(&rooms.rooms[0], {10.0f, 0.0f, 3.0f}, 0.5f, 0.5f);
+        // At a window the body is in the lists of both rooms.
+        doomed->start(&rooms.rooms[0], {where >= 2 ? 39.8f : 10.0f, 0.0f, where == 3 ? 0.51f : 3.0f}, 0.5f, 0.5f);
+        if (where == 3) {
+          const vector down{0.0f, 0.0f, -0.05f};
+          doomed->mover.set_speed(&down);
+        }
         doomed->ex.owner_takes_part = 1;
         other.gravity = vector{0.0f, 0.0f, 0.0f};
         other.start(&rooms.rooms[0], {30.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
