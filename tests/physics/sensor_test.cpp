@@ -16,6 +16,8 @@ struct sensing_body {
   sensor s;
   std::vector<std::int32_t> heard;  // 431, 433, 356, 357 as they came
   std::vector<connect_point*> partners;
+  void (*on_message)(sensing_body* self, command* cmd) = nullptr;
+  connect_point field;  // a force the body lays on what it senses
 
   static std::int32_t mover_owner(void*, command* cmd) {
     if (command_int(cmd, 0) == msg_identify) report_identify(command_ptr<char>(cmd, 1), "test", "body", "");
@@ -30,6 +32,7 @@ struct sensing_body {
     }
     if (code == msg_contact_step) return 0;
     b->heard.push_back(code);
+    if (b->on_message) b->on_message(b, cmd);
     if (code == msg_contact_begin || code == msg_contact_end) b->partners.push_back(command_ptr<connect_point>(cmd, 1));
     return 0;
   }
@@ -133,6 +136,39 @@ TEST_F(sensor_world, GravityFollowsTheSensorsUpdates) {
   g.heard.clear();
   g.stop();
   EXPECT_TRUE(g.heard.empty());
+}
+
+// A force field attaches its force to each body that enters it and takes it
+// off when the contact ends. A body that ends while inside (its sensor
+// first, then its mover) has the force taken off before its mover goes: no
+// force stays linked to the freed body (run under AddressSanitizer).
+TEST_F(sensor_world, ABodyThatEndsInsideAForceFieldLeavesNoForceLinked) {
+  sensing_body zone;
+  zone.field.init(&null_handler);
+  zone.on_message = [](sensing_body* self, command* cmd) {
+    const std::int32_t code = command_int(cmd, 0);
+    if (code != msg_contact_begin && code != msg_contact_end) return;
+    command force[2] = {command_word(std::int32_t{code == msg_contact_begin ? msg_force_attach : msg_force_detach}),
+                        command_word(&self->field)};
+    command_ptr<connect_point>(cmd, 1)->call(force);
+  };
+  zone.start(&rooms.rooms[0], {100, 0, 0}, {0, 0, 0}, 3, 4, 0);
+  auto* runner = new sensing_body;
+  // The body's owner hands the field's force to its mover.
+  runner->on_message = [](sensing_body* self, command* cmd) {
+    const std::int32_t code = command_int(cmd, 0);
+    if (code == msg_force_attach || code == msg_force_detach) self->mover.operator_point.call(cmd);
+  };
+  runner->start(&rooms.rooms[0], {96, 0, 0}, {0.01f, 0, 0}, 3, 0, 4);
+  advance(300);
+  ASSERT_EQ(zone.heard, (std::vector<std::int32_t>{msg_contact_begin}));
+  ASSERT_TRUE(zone.field.is_connected()) << "the force is on the body";
+  runner->stop();
+  delete runner;
+  EXPECT_EQ(zone.heard, (std::vector<std::int32_t>{msg_contact_begin, msg_contact_end}));
+  EXPECT_FALSE(zone.field.is_connected()) << "taken off before the mover went";
+  advance(200);
+  zone.stop();
 }
 
 }  // namespace
