@@ -194,4 +194,29 @@ TEST_F(SimpleObjectCommands, ReleaseAndTheEmptyLineChangeNothing) {
   EXPECT_EQ(self->collision.fixed_speed_on, 0u);
 }
 
+// A holder's "release" lets go of every body that its shape holds; its
+// shape's owner callback takes nothing but identify.
+TEST_F(SimpleObjectCommands, ReleaseLetsGoOfWhatTheShapeHolds) {
+  load_level({element(10, "o", "gem", "3", "1.0")}, "o");
+  simple_object_element* self = object("o");
+  ASSERT_NE(self, nullptr);
+  ASSERT_EQ(self->collision.hold.may_grasp, 1u);
+  grasp held{};
+  held.owner = owner_callback{nullptr, [](void*, command*) -> std::int32_t { return 0; }};
+  held.init();
+  held.may_be_grasped = 1;
+  self->collision.hold.take(held.offer());
+  ASSERT_TRUE(held.grasped_by_point.is_connected());
+  tell(&self->head, "release");
+  EXPECT_FALSE(held.grasped_by_point.is_connected());
+  EXPECT_FALSE(self->collision.hold.holding_point.is_connected());
+  held.release();
+
+  vector v{};
+  command ask[2] = {command_word(std::int32_t{msg_get_speed}), command_word(&v)};
+  const std::string text = "game element:: simple object:: excluder: Nem kiertekelheto command !  \n\n <-  "
+                           "project file:: chunk(name: level.vesk/o id: 10) ";
+  EXPECT_REPORT(text.c_str(), "game element:: simple object:: Error code: E5109", self->collision.owner.send(ask));
+}
+
 }  // namespace
