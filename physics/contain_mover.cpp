@@ -41,6 +41,28 @@ void send_into_rooms(connect_point* list_point, command* cmd) {
     reinterpret_cast<connect_point*>(*slot)->send(cmd);
 }
 
+// The room connector points that the list point is linked to, at most
+// `most` of them; -1 when there are more.
+int collect_rooms(const connect_point* list_point, connect_point** out, int most) {
+  if (!list_point->is_connected()) return 0;
+  const std::uintptr_t link = list_point->link;
+  if (link & 2) {
+    out[0] = reinterpret_cast<connect_point*>(link - 2);
+    return 1;
+  }
+  int n = 0;
+  for (std::uintptr_t* slot = connect_chain::first_peer(link); slot != nullptr;
+       slot = connect_chain::next_peer(link, slot)) {
+    if (n == most) return -1;
+    out[n++] = reinterpret_cast<connect_point*>(*slot);
+  }
+  return n;
+}
+
+void send_to_each(connect_point* const* points, int n, command* cmd) {
+  for (int i = 0; i < n; ++i) points[i]->send(cmd);
+}
+
 std::uintptr_t* find_record(contain_mover* c, const command* record) {
   if (c->broadcast_list == empty_chain) return nullptr;
   for (std::uintptr_t* slot = connect_chain::first_peer(c->broadcast_list); slot != nullptr;
@@ -234,6 +256,24 @@ void contain_mover::send_to_operator(command* cmd) {
 
 void contain_mover::send_to_rooms(command* record) {
   if (near_rooms_point.is_connected()) {
+    // The rooms are taken before the first send: a receiver's report may
+    // end the body that owns this contain mover, and its points with it;
+    // the rooms still get all three steps, so none keeps the record.
+    constexpr int most = 32;
+    connect_point* own[most];
+    connect_point* near[most];
+    const int own_count = collect_rooms(&room_point, own, most);
+    const int near_count = collect_rooms(&near_rooms_point, near, most);
+    if (own_count >= 0 && near_count >= 0) {
+      command add[2] = {command_word(std::int32_t{msg_list_add}), command_word(record)};
+      send_to_each(own, own_count, add);
+      command add_new[2] = {command_word(std::int32_t{msg_list_add_if_absent}), command_word(record)};
+      send_to_each(near, near_count, add_new);
+      command remove[2] = {command_word(std::int32_t{msg_list_remove}), command_word(record)};
+      send_to_each(own, own_count, remove);
+      send_to_each(near, near_count, remove);
+      return;
+    }
     command add[2] = {command_word(std::int32_t{msg_list_add}), command_word(record)};
     send_into_rooms(&room_point, add);
     command add_new[2] = {command_word(std::int32_t{msg_list_add_if_absent}), command_word(record)};

@@ -36,7 +36,13 @@ std::int32_t process_set_object(void* unit, command_line* line) {
   // The place and the riding stay; a dynamic piece moves to the carrier's
   // place at the next drawing step.
   self->take_piece(next);
-  if (self->shape.kind == simple_object_shape::sphere) self->shape.radius = next->radius;
+  // The collision shape follows the new piece.
+  if (self->collision.shape_kind == excluder_shape::sphere) {
+    self->collision.set_sphere_from(next);
+  } else if (self->collision.shape_kind == excluder_shape::model) {
+    self->collision.set_model(next);
+    self->collision.transform_modell(&next->place);
+  }
   return 0;
 }
 
@@ -109,14 +115,16 @@ std::int32_t process_phantom_speed(void* unit, command_line* line) {
     const char* word = line->next_word();
     if (word != nullptr && std::strcmp(word, "on") == 0) placement::rotate(&v, &self->shown->place);
   }
-  self->shape.phantom_speed = v;
-  self->shape.phantom_in_force = 1;
+  self->collision.set_fixed_speed(&v);
   return 0;
 }
 
-// The shape's grasp would let go of what it holds; without an excluder it
-// holds nothing.
-std::int32_t process_release(void*, command_line*) { return 0; }
+// Whatever the collision shape holds is free.
+std::int32_t process_release(void* unit, command_line*) {
+  simple_object_element* self = object_of(unit);
+  if (self->has_object == 1) self->collision.hold.let_go();
+  return 0;
+}
 
 std::int32_t process_terminate(void* unit, command_line*) {
   element_release_unit(&object_of(unit)->head, &simple_object_type.frame);
@@ -154,9 +162,8 @@ void simple_object_element::construct() {
   carrier.owner = owner_callback{this, &simple_object_element::contain_mover_owner};
   carrier.init();
   follow_point.init(&empty_connect_handler);
-  shape = simple_object_shape{};
-  shape.may_grasp = 1;
-  shape.may_be_grasped = 1;
+  collision.owner = owner_callback{this, &simple_object_element::excluder_owner};
+  collision.init();
   on = 1;
   visible = 0;
   excluder_enabled = 0;
@@ -175,6 +182,7 @@ void simple_object_element::destruct() {
     piece_owned = 0;
   }
   has_object = 0;
+  collision.release();
   element_unlink_point(&follow_point);
   carrier.release();
   object_chunk.destroy();
@@ -205,7 +213,7 @@ void simple_object_element::copy_object() {
   piece_owned = 1;
 }
 
-void simple_object_element::set_shape_active(std::uint32_t active) { shape.active = active; }
+void simple_object_element::set_shape_active(std::uint32_t active) { collision.set_active(active); }
 
 void simple_object_element::set_on(std::uint32_t value) {
   if (value == on) return;
@@ -302,11 +310,18 @@ int simple_object_element::read_line(project_file* file, std::int32_t index, con
       world_follow_open(&head, &simple_object_type, &followed, &follow_point, text, "E4112");
       if (!follow_point.is_connected()) {
         carrier.set_static_place(&where);
+        collision.contain.set_static_place(&where);
       } else {
         // A piece of the scene's list is built in place and drawn as a
         // static part of its rooms: it cannot move.
         if (object_chunk.is_built()) fatal("E4113", "chunk(load): Mozgo object nem kapcsolodhat [scene] object-hez !");
-        world_follow_carry(&followed, &follow_point, &carrier.operator_point, &where);
+        // The carrier and then the collision shape join the followed body.
+        command join[2] = {command_word(std::int32_t{msg_connect_operator}), command_word(&carrier.operator_point)};
+        follow_point.send(join);
+        command_set_ptr(join, 1, collision.get_operator_point());
+        follow_point.send(join);
+        command placed[2] = {command_word(std::int32_t{msg_set_position}), command_word(&where)};
+        followed.send_command(placed);
       }
       followed.destroy();
       return 1;
@@ -315,10 +330,14 @@ int simple_object_element::read_line(project_file* file, std::int32_t index, con
       const std::int32_t flags = element_read_long(file, "flags");
       if (flags & 1) {
         if (context->radius_given == 1) {
-          shape.kind = simple_object_shape::sphere;
-          if (has_object == 1) shape.radius = context->radius;
+          collision.build_geometry(excluder_shape::sphere);
+          if (has_object == 1) collision.set_sphere(context->radius);
         } else {
-          shape.kind = simple_object_shape::model;
+          collision.build_geometry(excluder_shape::model);
+          if (has_object == 1) {
+            collision.set_model(shown);
+            collision.transform_modell(&shown->place);
+          }
         }
         excluder_enabled = has_object;
         if (on == 1) set_shape_active(excluder_enabled);
@@ -327,8 +346,8 @@ int simple_object_element::read_line(project_file* file, std::int32_t index, con
         set_shape_active(0);
       }
       if (flags & 2) {
-        shape.may_be_grasped = 0;
-        shape.may_grasp = 1;
+        collision.hold.set_may_be_grasped(0);
+        collision.hold.set_may_grasp(1);
         // A holder does not give way: its body's mass becomes -1.
         mass_record mass{};
         command get[2] = {command_word(std::int32_t{msg_get_mass}), command_word(&mass)};
@@ -337,8 +356,8 @@ int simple_object_element::read_line(project_file* file, std::int32_t index, con
         command set[2] = {command_word(std::int32_t{msg_set_mass}), command_word(&mass)};
         carrier.send_to_operator(set);
       } else {
-        shape.may_grasp = 0;
-        shape.may_be_grasped = 1;
+        collision.hold.set_may_grasp(0);
+        collision.hold.set_may_be_grasped(1);
       }
       visible = (flags & 4) ? 0 : 1;
       update_hidden();
@@ -350,7 +369,7 @@ int simple_object_element::read_line(project_file* file, std::int32_t index, con
     case 3: {
       const std::int32_t group = element_read_long(file, "utkozes_group");
       if (group != 0 && group != 1) fatal("E5018", "chunk(load): Nincs ilyen excluder group definialva !");
-      shape.group = group;
+      collision.set_group_default(static_cast<std::uint32_t>(group));
       return 1;
     }
     default:
@@ -417,4 +436,11 @@ std::int32_t simple_object_element::contain_mover_owner(void* owner, command* cm
     default:
       self->fatal("E5108", "contain_mover: Nem kiertekelheto command !");
   }
+}
+
+std::int32_t simple_object_element::excluder_owner(void* owner, command* cmd) {
+  simple_object_element* self = object_of(owner);
+  if (command_int(cmd, 0) != msg_identify) self->fatal("E5109", "excluder: Nem kiertekelheto command !");
+  element_identify(&self->head, &simple_object_type.frame, command_ptr<char>(cmd, 1));
+  return 0;
 }

@@ -5,11 +5,8 @@
 // whenever a room that its carrier stands in is drawn, a static one is shown
 // and hidden through its hidden flag. Text commands switch it on and off,
 // swap the piece, set and turn its axes and colour its faces.
-//
-// Physics has no excluder yet: the collision shape that the "flags" line and
-// the "phantom_speed" command ask for is kept in `shape` (kind, radius,
-// group, holder flags, phantom speed) and not built; "release" lets go of
-// nothing.
+// Its collision shape is an excluder (a sphere or the piece's own model),
+// which may hold what rests on it.
 #pragma once
 
 #include <cstdint>
@@ -18,25 +15,11 @@
 #include "core/placement.h"
 #include "elements/world/element_type_frame.h"
 #include "physics/contain_mover.h"
+#include "physics/collision/collision_shapes.h"
+#include "physics/excluder.h"
 #include "render/scene/room.h"
 
 struct piece;
-
-// What the object's collision shape is to be.
-struct simple_object_shape {
-  static constexpr std::uint32_t none = 0;
-  static constexpr std::uint32_t sphere = 1;
-  static constexpr std::uint32_t model = 2;
-
-  std::uint32_t kind;
-  float radius;             // a sphere's radius
-  std::uint32_t active;     // the shape takes part: `on` and `excluder_enabled`
-  std::int32_t group;       // the collision group of "utkozes_group"
-  std::uint32_t may_grasp;  // a holder ("flags" value 2)
-  std::uint32_t may_be_grasped;
-  std::uint32_t phantom_in_force;
-  vector phantom_speed;     // per millisecond, world axes
-};
 
 struct simple_object_element {
   game_element head;
@@ -51,7 +34,7 @@ struct simple_object_element {
   place where;                 // the object's place
   connect_point follow_point;  // linked with the followed element's default point
   contain_mover carrier;       // the object's sphere in the rooms' lists (group 0)
-  simple_object_shape shape;
+  excluder collision;          // the object's collision shape (inactive without one)
 
   void construct();
   void destruct();
@@ -76,6 +59,7 @@ struct simple_object_element {
   static std::int32_t class_handler(connect_point* point, command* cmd);
   static std::int32_t default_connect(connect_point* point, command* cmd);
   static std::int32_t contain_mover_owner(void* owner, command* cmd);
+  static std::int32_t excluder_owner(void* owner, command* cmd);
   static void process(game_element* element, command_line* line);
 };
 

@@ -11,6 +11,7 @@
 #include "core/memory_simple.h"
 #include "core/messages.h"
 #include "core/report.h"
+#include "physics/room_excluder.h"
 #include "render/scene/piece.h"
 #include "render/scene/room.h"
 #include "render/scene/scene_control.h"
@@ -20,7 +21,7 @@
 #include "schedule/timed_control.h"
 
 scene_device_class scene_device;
-scene_device_hook_table scene_device_hooks = {nullptr};
+scene_device_hook_table scene_device_hooks = {&room_excluder_attach};
 
 namespace {
 

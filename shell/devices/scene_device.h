@@ -2,8 +2,9 @@
 // deferred "goto" drops the old scene, loads the level's "Vesk_scene" chunk
 // and switches the named chunk on; it also keeps the environment piece that
 // follows the camera, the textures' colour scale and the two element lists.
-// It draws nothing and builds no collision itself: the room excluders are
-// physics', reached through scene_device_hooks.
+// It draws nothing and builds no collision itself: each room of a new scene
+// gets physics' room excluder (room_excluder_attach, through
+// scene_device_hooks, which the tests may point at a stand-in).
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,10 @@ struct piece;
 struct place;
 struct room;
 
-// Services of units that come later; null does nothing.
+// The room excluder's attachment: physics' room_excluder_attach unless a
+// test puts a stand-in there; null attaches nothing.
 struct scene_device_hook_table {
-  // Physics: a new room excluder for the room, its control point linked both
+  // A new room excluder for the room, its control point linked both
   // ways with `room_point`, attached to the room. It hears msg_detect (build
   // the static lists) and msg_remove (destroy itself) through that point.
   void (*attach_room_excluder)(room* r, connect_point* room_point);

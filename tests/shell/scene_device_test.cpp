@@ -26,6 +26,7 @@
 #include "render/scene/scene_control_support.h"
 #include "shell/devices/camera_device.h"
 #include "shell/game_system.h"
+#include "physics/room_excluder.h"
 #include "shell/devices/scene_device.h"
 #include "shell_test_support.h"
 #include "tests/png_read.h"
@@ -359,7 +360,7 @@ class scene_device_test : public project_file_testing::project_file_test {
     EXPECT_EQ(viewers_alive, 0);
     EXPECT_EQ(crates_alive, 0);
     EXPECT_EQ(excluders_alive, 0);
-    scene_device_hooks.attach_room_excluder = nullptr;
+    scene_device_hooks.attach_room_excluder = &room_excluder_attach;
     for (const char* row : {"player", "mover", "set", "scene"}) active_type_set_handler(row, nullptr);
     project_file_control.destroy();
     project_file_control.init();

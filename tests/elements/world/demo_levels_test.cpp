@@ -14,6 +14,8 @@
 #include "elements/world/mover_element.h"
 #include "elements/world/rotator_element.h"
 #include "elements/world/simple_light_element.h"
+#include "physics/room_excluder.h"
+#include "render/scene/room.h"
 #include "render/texture/texture.h"
 #include "simple_object_support.h"
 #include "tests/case_names.h"
@@ -88,6 +90,40 @@ TEST_P(DemoLevels, EveryActiveChunkBuildsWithTheRegisteredTypes) {
   EXPECT_EQ(windows, c.windows);
   EXPECT_EQ(lights, c.lights);
   EXPECT_EQ(objects, c.objects);
+}
+
+// Each room of the level's scene gets a room excluder through the scene
+// device's hook; after the load's msg_detect it holds one collision model
+// for every static part of its room that takes part in collisions.
+TEST_P(DemoLevels, EveryRoomGetsARoomExcluderWithItsStaticParts) {
+  const level_case& c = GetParam();
+  hold(std::string(c.file) + "/Vesk_scene");
+  scene_record* scene = scene_control.active_scene;
+  ASSERT_NE(scene, nullptr);
+  connect_point device{};
+  device.init(&null_handler);
+  for (std::uint32_t i = 0; i < scene->room_count; ++i) room_excluder_attach(&scene->rooms[i], &device);
+  command detect[2] = {command_word(std::int32_t{msg_detect}), command_word(std::int32_t{0})};
+  device.send(detect);
+  std::uint32_t models = 0, solid = 0, excluders = 0;
+  for (std::uint32_t i = 0; i < scene->room_count; ++i) {
+    const room& r = scene->rooms[i];
+    for (std::uint32_t k = 0; k < r.piece_count; ++k)
+      if (!(r.pieces[k]->flags & piece_flag::no_static_collision)) ++solid;
+  }
+  for (std::uintptr_t* slot = connect_chain::first_peer(device.link); slot != nullptr;
+       slot = connect_chain::next_peer(device.link, slot)) {
+    auto* x = unit_of<room_excluder>(reinterpret_cast<connect_point*>(*slot), offsetof(room_excluder, control_point));
+    models += x->model_count;
+    ++excluders;
+  }
+  EXPECT_EQ(excluders, scene->room_count);
+  EXPECT_EQ(models, solid);
+  EXPECT_GT(models, 0u);
+  command remove[1] = {command_word(std::int32_t{msg_remove})};
+  device.send(remove);
+  EXPECT_FALSE(device.is_connected()) << "every room excluder removed itself";
+  device.disconnect_all();
 }
 
 // The door logic of each level, switched on by one chunk: at each time the

@@ -97,7 +97,7 @@ TEST_F(SimpleObjectCommands, PhantomSpeedIsPerMillisecondInWorldOrOwnAxes) {
   load_level({element(10, "o", "gem")}, "o");
   simple_object_element* self = object("o");
   ASSERT_NE(self, nullptr);
-  EXPECT_EQ(self->shape.phantom_in_force, 0u);
+  EXPECT_EQ(self->collision.fixed_speed_on, 0u);
   tell(&self->head, "set_transform 0 0 90");
   vector own_x{1.0f, 0.0f, 0.0f};
   placement::rotate(&own_x, &self->shown->place);
@@ -113,12 +113,12 @@ TEST_F(SimpleObjectCommands, PhantomSpeedIsPerMillisecondInWorldOrOwnAxes) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.line);
-    self->shape.phantom_in_force = 0;
+    self->collision.fixed_speed_on = 0;
     tell(&self->head, r.line);
-    EXPECT_EQ(self->shape.phantom_in_force, 1u) << "in force, also as the zero vector";
-    EXPECT_NEAR(self->shape.phantom_speed.x, r.speed.x, 1e-6f);
-    EXPECT_NEAR(self->shape.phantom_speed.y, r.speed.y, 1e-6f);
-    EXPECT_NEAR(self->shape.phantom_speed.z, r.speed.z, 1e-6f);
+    EXPECT_EQ(self->collision.fixed_speed_on, 1u) << "in force, also as the zero vector";
+    EXPECT_NEAR(self->collision.fixed_speed.x, r.speed.x, 1e-6f);
+    EXPECT_NEAR(self->collision.fixed_speed.y, r.speed.y, 1e-6f);
+    EXPECT_NEAR(self->collision.fixed_speed.z, r.speed.z, 1e-6f);
   }
 }
 
@@ -128,12 +128,12 @@ TEST_F(SimpleObjectCommands, SetObjectShowsAnotherPieceAndFreesTheOwnCopy) {
   simple_object_element* plain = object("plain");
   ASSERT_TRUE(copy && plain);
   ASSERT_EQ(copy->piece_owned, 1u);
-  ASSERT_EQ(copy->shape.radius, 2.0f);
+  ASSERT_EQ(copy->collision.shape.radius, 2.0f);
   const std::int64_t pool_before = pool_used();
   tell(&copy->head, "set_object crate");
   EXPECT_EQ(copy->piece_owned, 0u);
   EXPECT_EQ(copy->shown, scene_piece("crate"));
-  EXPECT_FLOAT_EQ(copy->shape.radius, 5.0f * std::sqrt(2.0f)) << "the sphere takes the new piece's radius";
+  EXPECT_FLOAT_EQ(copy->collision.shape.radius, 5.0f * std::sqrt(2.0f)) << "the sphere takes the new piece's radius";
   EXPECT_LT(pool_used(), pool_before) << "the copy went back to the pool";
   EXPECT_EQ(copy->carrier.static_place.position.x, 60.0f) << "the place stays";
 
@@ -191,7 +191,32 @@ TEST_F(SimpleObjectCommands, ReleaseAndTheEmptyLineChangeNothing) {
   for (const char* line : {"release", "", "on"}) tell(&self->head, line);
   expect_axes_near(self->shown->place, before);
   EXPECT_EQ(self->on, 1u);
-  EXPECT_EQ(self->shape.phantom_in_force, 0u);
+  EXPECT_EQ(self->collision.fixed_speed_on, 0u);
+}
+
+// A holder's "release" lets go of every body that its shape holds; its
+// shape's owner callback takes nothing but identify.
+TEST_F(SimpleObjectCommands, ReleaseLetsGoOfWhatTheShapeHolds) {
+  load_level({element(10, "o", "gem", "3", "1.0")}, "o");
+  simple_object_element* self = object("o");
+  ASSERT_NE(self, nullptr);
+  ASSERT_EQ(self->collision.hold.may_grasp, 1u);
+  grasp held{};
+  held.owner = owner_callback{nullptr, [](void*, command*) -> std::int32_t { return 0; }};
+  held.init();
+  held.may_be_grasped = 1;
+  self->collision.hold.take(held.offer());
+  ASSERT_TRUE(held.grasped_by_point.is_connected());
+  tell(&self->head, "release");
+  EXPECT_FALSE(held.grasped_by_point.is_connected());
+  EXPECT_FALSE(self->collision.hold.holding_point.is_connected());
+  held.release();
+
+  vector v{};
+  command ask[2] = {command_word(std::int32_t{msg_get_speed}), command_word(&v)};
+  const std::string text = "game element:: simple object:: excluder: Nem kiertekelheto command !  \n\n <-  "
+                           "project file:: chunk(name: level.vesk/o id: 10) ";
+  EXPECT_REPORT(text.c_str(), "game element:: simple object:: Error code: E5109", self->collision.owner.send(ask));
 }
 
 }  // namespace

@@ -74,18 +74,18 @@ TEST_F(SimpleObject, TheFlagsLineAsksForShapeHolderVisibilityCopyFacingAndTransp
     bool facing;
     float transparency;
   } rows[] = {
-      {"0", "-1.0", simple_object_shape::none, 0.0f, 0, 0, 1, 1, 0, false, 0.0f},
-      {"1", "-1.0", simple_object_shape::model, 0.0f, 1, 0, 1, 1, 0, false, 0.0f},
-      {"1", "0.0", simple_object_shape::sphere, 0.0f, 1, 0, 1, 1, 0, false, 0.0f},
-      {"1", "3.5", simple_object_shape::sphere, 3.5f, 1, 0, 1, 1, 0, false, 0.0f},
-      {"2", "-1.0", simple_object_shape::none, 0.0f, 0, 1, 0, 1, 0, false, 0.0f},
-      {"4", "-1.0", simple_object_shape::none, 0.0f, 0, 0, 1, 0, 0, false, 0.0f},
-      {"8", "-1.0", simple_object_shape::none, 0.0f, 0, 0, 1, 1, 1, false, 0.0f},
+      {"0", "-1.0", excluder_shape::none, 0.0f, 0, 0, 1, 1, 0, false, 0.0f},
+      {"1", "-1.0", excluder_shape::model, 0.0f, 1, 0, 1, 1, 0, false, 0.0f},
+      {"1", "0.0", excluder_shape::sphere, 0.0f, 1, 0, 1, 1, 0, false, 0.0f},
+      {"1", "3.5", excluder_shape::sphere, 3.5f, 1, 0, 1, 1, 0, false, 0.0f},
+      {"2", "-1.0", excluder_shape::none, 0.0f, 0, 1, 0, 1, 0, false, 0.0f},
+      {"4", "-1.0", excluder_shape::none, 0.0f, 0, 0, 1, 0, 0, false, 0.0f},
+      {"8", "-1.0", excluder_shape::none, 0.0f, 0, 0, 1, 1, 1, false, 0.0f},
       // Facing and transparency on own copies, so that the shared piece
       // shows that the others leave it alone.
-      {"24", "-1.0", simple_object_shape::none, 0.0f, 0, 0, 1, 1, 1, true, 0.0f},
-      {"40", "-1.0", simple_object_shape::none, 0.0f, 0, 0, 1, 1, 1, false, 1.0f},
-      {"63", "2.0", simple_object_shape::sphere, 2.0f, 1, 1, 0, 0, 1, true, 1.0f},
+      {"24", "-1.0", excluder_shape::none, 0.0f, 0, 0, 1, 1, 1, true, 0.0f},
+      {"40", "-1.0", excluder_shape::none, 0.0f, 0, 0, 1, 1, 1, false, 1.0f},
+      {"63", "2.0", excluder_shape::sphere, 2.0f, 1, 1, 0, 0, 1, true, 1.0f},
   };
   std::vector<std::string> chunks;
   std::string names;
@@ -102,12 +102,17 @@ TEST_F(SimpleObject, TheFlagsLineAsksForShapeHolderVisibilityCopyFacingAndTransp
     SCOPED_TRACE(std::string("flags ") + r.flags + " radius " + r.radius);
     simple_object_element* self = object("f" + std::to_string(id++));
     ASSERT_NE(self, nullptr);
-    EXPECT_EQ(self->shape.kind, r.kind);
-    EXPECT_EQ(self->shape.radius, r.shape_radius);
+    EXPECT_EQ(self->collision.shape_kind, r.kind);
+    if (r.kind == excluder_shape::sphere) {
+      EXPECT_EQ(self->collision.shape.radius, r.shape_radius);
+    }
+    if (r.kind == excluder_shape::model) {
+      EXPECT_NE(self->collision.shape.model, nullptr) << "the piece's own model";
+    }
     EXPECT_EQ(self->excluder_enabled, r.enabled);
-    EXPECT_EQ(self->shape.active, r.enabled) << "switched on: the shape takes part when enabled";
-    EXPECT_EQ(self->shape.may_grasp, r.may_grasp);
-    EXPECT_EQ(self->shape.may_be_grasped, r.may_be_grasped);
+    EXPECT_EQ(self->collision.active, r.enabled) << "switched on: the shape takes part when enabled";
+    EXPECT_EQ(self->collision.hold.may_grasp, r.may_grasp);
+    EXPECT_EQ(self->collision.hold.may_be_grasped, r.may_be_grasped);
     EXPECT_EQ(self->visible, r.visible);
     EXPECT_EQ(self->piece_owned, r.owned);
     EXPECT_EQ(self->shown != gem, r.owned == 1) << "an own copy replaces the chunk's piece";
@@ -298,8 +303,8 @@ TEST_F(SimpleObject, ThreeLinesAreEnoughAndTheGroupLineTakesZeroOrOne) {
                              {{"object", "gem"}, {"follow", ""}, {"flags", "0"}, {"utkozes_group", "1"}})},
              "three four");
   ASSERT_TRUE(object("three") && object("four"));
-  EXPECT_EQ(object("three")->shape.group, 0);
-  EXPECT_EQ(object("four")->shape.group, 1);
+  EXPECT_EQ(object("three")->collision.group, 0u);
+  EXPECT_EQ(object("four")->collision.group, 1u);
 }
 
 TEST_F(SimpleObject, StrayMessagesAndUnknownCommandsEndInReports) {

@@ -1,0 +1,226 @@
+// Collisions at work: one excluder's broadcast in a room of 20 static box
+// parts (the room excluder tests every part; nothing is touched), and 200
+// bodies (spheres and boxes under gravity) bouncing in a closed row of 30
+// rooms, one iteration being one frame of 100 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "core/active_control.h"
+#include "core/configuration.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/stopwatch.h"
+#include "physics/excluder.h"
+#include "physics/physics_register.h"
+#include "physics/room_excluder.h"
+#include "physics/simple_mover.h"
+#include "render/scene/scene_control.h"
+#include "render/scene/scene_frame.h"
+#include "core/memory_simple.h"
+#include "physics/gravity.h"
+#include "schedule/event_control.h"
+#include "schedule/game_mode.h"
+#include "schedule/timed_control.h"
+#include "tests/physics/box_piece.h"
+
+namespace {
+
+using physics_test::box_piece;
+
+std::uint32_t bench_now = 0;
+std::uint32_t bench_tick() { return bench_now; }
+
+// Rooms along x, room k spanning [k w, (k + 1) w], joined by whole windows.
+struct row_level {
+  std::vector<room> rooms;
+  std::vector<room_window_record*> windows;
+  std::vector<room_excluder*> excluders;
+
+  void build(int count, float w, float h) {
+    rooms.resize(std::size_t(count));
+    for (room& r : rooms) r.init();
+    for (int k = 0; k + 1 < count; ++k) {
+      const float x = float(k + 1) * w;
+      auto* win = static_cast<room_window_record*>(scene_pool_allocate(1, sizeof(room_window_record)));
+      *win = room_window_record{};
+      win->room_a = &rooms[std::size_t(k)];
+      win->room_b = &rooms[std::size_t(k + 1)];
+      win->vertex_count = 4;
+      win->geometry = static_cast<vector*>(scene_pool_allocate(6, sizeof(vector)));
+      win->edge_planes = static_cast<vector*>(scene_pool_allocate(4, sizeof(vector)));
+      win->geometry[2] = vector{x, -h, -h};
+      win->geometry[3] = vector{x, -h, 3.0f * h};
+      win->geometry[4] = vector{x, h, 3.0f * h};
+      win->geometry[5] = vector{x, h, -h};
+      win->init();
+      windows.push_back(win);
+      rooms[std::size_t(k)].add_window(win);
+      rooms[std::size_t(k + 1)].add_window(win);
+    }
+    for (room& r : rooms) r.windows_to_array();
+  }
+  // Floor, ceiling and side walls in every room, end walls at both ends.
+  void close(float w, float h) {
+    const int count = int(rooms.size());
+    for (int k = 0; k < count; ++k) {
+      room& r = rooms[std::size_t(k)];
+      const float x0 = float(k) * w, x1 = x0 + w;
+      r.add_piece(box_piece({x0, -h, -2.0f}, {x1, h, 0.0f}));
+      r.add_piece(box_piece({x0, -h, 2.0f * h}, {x1, h, 2.0f * h + 2.0f}));
+      r.add_piece(box_piece({x0, -h - 2.0f, -2.0f}, {x1, -h, 2.0f * h + 2.0f}));
+      r.add_piece(box_piece({x0, h, -2.0f}, {x1, h + 2.0f, 2.0f * h + 2.0f}));
+      if (k == 0) r.add_piece(box_piece({x0 - 2.0f, -h - 2.0f, -2.0f}, {x0, h + 2.0f, 2.0f * h + 2.0f}));
+      if (k == count - 1) r.add_piece(box_piece({x1, -h - 2.0f, -2.0f}, {x1 + 2.0f, h + 2.0f, 2.0f * h + 2.0f}));
+    }
+  }
+  void attach_excluders() {
+    for (room& r : rooms) {
+      r.pieces_to_array();
+      room_excluder* x = room_excluder::create();
+      x->set_room(&r);
+      x->do_room_modell_list();
+      excluders.push_back(x);
+    }
+  }
+  void destroy() {
+    for (room_excluder* x : excluders) global_active_control.destroy_element(x);
+    for (room_window_record* w : windows) {
+      scene_pool_release(w->geometry);
+      scene_pool_release(w->edge_planes);
+      scene_pool_release(w);
+    }
+    for (room& r : rooms) r.release();
+  }
+};
+
+struct body {
+  simple_mover mover;
+  excluder ex;
+};
+
+std::int32_t falls(void*, command* cmd) {
+  if (command_int(cmd, 0) == msg_force_record) {
+    const vector g{0.0f, 0.0f, -0.001f};
+    force_record_add(force_record::of(cmd), &g);
+  }
+  return 0;
+}
+std::int32_t quiet_owner(void*, command*) { return 0; }
+
+void start_body(body& b, room* r, vector at, vector v, piece* box) {
+  b.mover.init();
+  b.mover.owner = owner_callback{nullptr, &falls};
+  b.mover.set_refresh_time(100.0f);
+  b.mover.set_impulse_loss(0.8f);
+  b.ex.owner = owner_callback{nullptr, &quiet_owner};
+  b.ex.init();
+  b.ex.connect_operator(&b.mover.operator_point);
+  if (box != nullptr)
+    b.ex.set_model(box);
+  else
+    b.ex.set_sphere(0.5f);
+  b.ex.set_active(1);
+  const place where{at, r};
+  b.mover.set_position(&where);
+  b.mover.set_speed(&v);
+}
+
+void stop_body(body& b) {
+  b.ex.release();
+  b.mover.release();
+}
+
+struct world_scope {
+  world_scope() {
+    configuration.set_defaults();
+    memory_system_init();
+    bench_now = 0;
+    global_stopwatch.tick = &bench_tick;
+    global_stopwatch.start();
+    scene_control.init();
+    physics_register();
+    schedule_start();
+    gravity.init();
+    global_scratch_arena.build();
+  }
+  ~world_scope() {
+    global_scratch_arena.release();
+    gravity.release();
+    schedule_stop();
+    scene_control.release();
+    memory_system_exit();
+    global_stopwatch.tick = &monotonic_ticks;
+  }
+};
+
+void broadcast_in_a_room_of_20_parts(benchmark::State& state) {
+  world_scope world;
+  row_level level;
+  level.build(1, 100.0f, 50.0f);
+  // Twenty pillars on a ring around the body, none within its reach.
+  for (int i = 0; i < 20; ++i) {
+    const float x = 10.0f + 4.0f * float(i);
+    level.rooms[0].add_piece(box_piece({x, 30.0f, 0.0f}, {x + 2.0f, 32.0f, 40.0f}));
+  }
+  level.attach_excluders();
+  body b;
+  start_body(b, &level.rooms[0], {50.0f, 0.0f, 20.0f}, {0.01f, 0.0f, 0.0f}, nullptr);
+  b.mover.owner = owner_callback{nullptr, &quiet_owner};
+  bench_now += 10;
+  timed_control.step();
+  event_control.step();
+  for (auto _ : state) {
+    b.ex.movement.stale = 0;
+    b.ex.detect();
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations()));
+  stop_body(b);
+  level.destroy();
+}
+
+void bodies_bouncing_in_30_rooms(benchmark::State& state) {
+  world_scope world;
+  constexpr float w = 20.0f, h = 10.0f;
+  row_level level;
+  level.build(30, w, h);
+  level.close(w, h);
+  level.attach_excluders();
+  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  constexpr int count = 200;
+  std::vector<body> bodies(count);
+  std::mt19937 rng(1802);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  int placed = 0;
+  for (body& b : bodies) {
+    event_control.event_time = 0.1f * float(placed);
+    const int k = int(rng() % 30);
+    const vector at{(float(k) + 0.1f + 0.8f * unit(rng)) * w, (unit(rng) - 0.5f) * 1.6f * h, 1.0f + unit(rng) * 17.0f};
+    const vector v{(unit(rng) - 0.5f) * 0.2f, (unit(rng) - 0.5f) * 0.2f, (unit(rng) - 0.5f) * 0.2f};
+    start_body(b, &level.rooms[std::size_t(k)], at, v, (placed & 1) ? cube : nullptr);
+    ++placed;
+  }
+  for (int f = 0; f < 20; ++f) {
+    bench_now += 100;
+    timed_control.step();
+  event_control.step();
+  }
+  for (auto _ : state) {
+    bench_now += 100;
+    timed_control.step();
+  event_control.step();
+  }
+  const double ticks = double(state.iterations()) * count;
+  state.SetItemsProcessed(std::int64_t(ticks));
+  state.counters["ns_per_body_tick"] =
+      benchmark::Counter(ticks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  for (body& b : bodies) stop_body(b);
+  level.destroy();
+}
+
+}  // namespace
+
+BENCHMARK(broadcast_in_a_room_of_20_parts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bodies_bouncing_in_30_rooms)->Unit(benchmark::kMicrosecond);

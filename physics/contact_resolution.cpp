@@ -1,0 +1,241 @@
+#include "physics/contact_resolution.h"
+
+#include "core/configuration.h"
+#include "core/messages.h"
+#include "physics/collision_response.h"
+#include "physics/force_record.h"
+#include "schedule/event_control.h"
+
+namespace {
+
+// A party reached through a point of our own linked with its excluding
+// point: a party that ends itself during a report unlinks it, and every
+// later message to it reaches nobody (the resolution never touches a freed
+// unit).
+struct party {
+  connect_point link;
+
+  explicit party(connect_point* excluding_point) {
+    link.init(&null_handler);
+    link.connect(excluding_point);
+  }
+  ~party() { link.disconnect_all(); }
+  party(const party&) = delete;
+  party& operator=(const party&) = delete;
+
+  bool present() const { return link.is_connected() != 0; }
+  void send(command* cmd) { link.send(cmd); }
+  void code(std::int32_t c) {
+    command cmd[1] = {command_word(c)};
+    link.send(cmd);
+  }
+  rest_counter* rest() {
+    command cmd[2] = {command_word(std::int32_t{msg_get_rest_counter}), command_word(std::int32_t{0})};
+    link.send(cmd);
+    return command_ptr<rest_counter>(cmd, 1);
+  }
+  void ask_vector(std::int32_t c, vector* out) {
+    vector::zero(out);
+    command cmd[2] = {command_word(c), command_word(out)};
+    link.send(cmd);
+  }
+  void set_speed(const vector* v) {
+    vector copy = *v;
+    command cmd[2] = {command_word(std::int32_t{msg_set_speed}), command_word(&copy)};
+    link.send(cmd);
+  }
+  connect_point* grasp_offer() {
+    command cmd[2] = {command_word(std::int32_t{msg_grasp_query}), command_word(std::int32_t{0})};
+    link.send(cmd);
+    return command_ptr<connect_point>(cmd, 1);
+  }
+  void grasp_link(connect_point* p) {
+    command cmd[2] = {command_word(std::int32_t{msg_grasp_link}), command_word(p)};
+    link.send(cmd);
+  }
+  void mass(mass_record* out, std::uint32_t material) {
+    physics_record_init(out);
+    command cmd[2] = {command_word(std::int32_t{msg_get_mass}), command_word(out)};
+    link.send(cmd);
+    if (material != 0) out->material_id = material;
+  }
+};
+
+bool is_zero(const vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+bool counter_resting(rest_counter* r) { return r != nullptr && r->is_resting(); }
+
+void snap_slow(vector* v, const mass_record* m) {
+  if (m->mass < 0.0f) return;
+  if (vector::dot(v, v) < configuration.contact_speed_epsilon()) vector::zero(v);
+}
+
+}  // namespace
+
+// ---- rest counter ------------------------------------------------------------
+
+void rest_counter::init() {
+  state = moving;
+  count = 0;
+}
+
+void rest_counter::contact_step() {
+  if (state == stopped || state == fixed) return;
+  ++count;
+  if (state == moving && count >= configuration.rest_glue_steps()) {
+    state = quiet;
+    count = 0;
+    command cmd[1] = {command_word(std::int32_t{msg_rest_quiet})};
+    owner.send(cmd);
+    return;
+  }
+  if (state == quiet && count >= configuration.rest_stop_steps()) {
+    state = stopped;
+    vector zero{0.0f, 0.0f, 0.0f};
+    command cmd[2] = {command_word(std::int32_t{msg_set_speed}), command_word(&zero)};
+    owner.send(cmd);
+  }
+}
+
+void rest_counter::check_mass(const mass_record* m) {
+  if (m->mass == mass_immovable) {
+    if (state == fixed) return;
+    const std::uint32_t old = state;
+    state = moving;
+    count = 0;
+    if (old != moving) {
+      command cmd[1] = {command_word(std::int32_t{msg_rest_woken})};
+      owner.send(cmd);
+    }
+    state = fixed;
+    count = 0;
+    return;
+  }
+  if (state == fixed) init();
+}
+
+void rest_counter::wake() {
+  const std::uint32_t old = state;
+  init();
+  if (old == quiet || old == stopped) {
+    command cmd[1] = {command_word(std::int32_t{msg_rest_woken})};
+    owner.send(cmd);
+  }
+}
+
+// ---- contact resolution ------------------------------------------------------
+
+void contact_resolution::offer(connect_point* a_point, connect_point* b_point, collision_result* record) {
+  party a(a_point), b(b_point);
+  command query[3] = {command_word(std::int32_t{msg_contact_time_query}), command_word(record->time),
+                      command_word(record->time + 1.0f)};
+  a.send(query);
+  b.send(query);
+  const float time = command_float(query, 1);
+  if (!(time < command_float(query, 2))) return;
+  record->time = time;
+  if (event_control.event_time == time) {
+    a.code(msg_contact_now);
+    b.code(msg_contact_now);
+    if (!a.present() || !b.present()) return;
+    resolve(a_point, b_point, &record->normal, record->plane_value, record->material_a, record->material_b);
+    return;
+  }
+  vector normal = record->normal;
+  command schedule[8] = {command_word(std::int32_t{msg_contact_schedule}),
+                         command_word(b_point),
+                         command_word(time),
+                         command_word(&normal),
+                         command_word(record->plane_value),
+                         command_word(static_cast<std::int32_t>(record->material_a)),
+                         command_word(static_cast<std::int32_t>(record->material_b)),
+                         command_word(std::int32_t{0})};
+  a.send(schedule);
+  if (!a.present()) return;
+  vector negated{-normal.x, -normal.y, -normal.z};
+  command_set_ptr(schedule, 1, a_point);
+  command_set_ptr(schedule, 3, &negated);
+  command_set_float(schedule, 4, -record->plane_value);
+  command_set_int(schedule, 5, static_cast<std::int32_t>(record->material_b));
+  command_set_int(schedule, 6, static_cast<std::int32_t>(record->material_a));
+  b.send(schedule);
+}
+
+void contact_resolution::resolve(connect_point* a_point, connect_point* b_point, const vector* normal_in,
+                                 float /*plane_value*/, std::uint32_t material_a, std::uint32_t material_b) {
+  party a(a_point), b(b_point);
+  const vector n = *normal_in;
+  mass_record ma{}, mb{};
+  a.mass(&ma, material_a);
+  b.mass(&mb, material_b);
+
+  command notice[6] = {command_word(std::int32_t{msg_contact_normal}),
+                       command_word(std::int32_t{1}),
+                       command_word(std::int32_t{0}),
+                       command_word(&n),
+                       command_word(1.0f),
+                       command_word(&mb)};
+  a.send(notice);
+  connect_point* callback_a = command_int(notice, 2) == 1 ? &a.link : nullptr;
+  command_set_int(notice, 2, 0);
+  command_set_float(notice, 4, -1.0f);
+  command_set_ptr(notice, 5, &ma);
+  b.send(notice);
+  connect_point* callback_b = command_int(notice, 2) == 1 ? &b.link : nullptr;
+
+  a.code(msg_collision_moved);
+  b.code(msg_collision_moved);
+  if (command_int(notice, 1) == 0) return;
+  if (!a.present() || !b.present()) return;
+
+  if (rest_counter* r = a.rest()) r->contact_step();
+  if (rest_counter* r = b.rest()) r->contact_step();
+
+  vector va{}, vb{};
+  a.ask_vector(msg_get_speed, &va);
+  b.ask_vector(msg_get_speed, &vb);
+
+  if (counter_resting(a.rest())) {
+    if (counter_resting(b.rest())) return;
+    if (is_zero(vb)) return;
+    ma.mass = -1.0f;
+  } else if (counter_resting(b.rest())) {
+    if (is_zero(va)) return;
+    mb.mass = -1.0f;
+  }
+
+  vector a_new{}, b_new{};
+  bounce_response(&a_new, &b_new, &va, &vb, &ma, &mb, &n, callback_a, callback_b);
+
+  vector fa{}, fb{};
+  a.ask_vector(msg_get_force_sum, &fa);
+  b.ask_vector(msg_get_force_sum, &fb);
+  const float k = configuration.contact_response_scale();
+  vector pa{}, pb{};
+  vector_add_scaled(&pa, &a_new, &fa, k);
+  vector_add_scaled(&pb, &b_new, &fb, k);
+  if (!is_resting_contact(&pa, &pb, &n)) {
+    a.set_speed(&a_new);
+    b.set_speed(&b_new);
+    return;
+  }
+
+  slide_response(&a_new, &b_new, &va, &vb, &ma, &mb, &n, callback_a, callback_b);
+  snap_slow(&a_new, &ma);
+  snap_slow(&b_new, &mb);
+  a.set_speed(&a_new);
+  b.set_speed(&b_new);
+
+  if (vector::dot(&fa, &n) > 0.0f) {
+    if (connect_point* offered = a.grasp_offer()) {
+      b.grasp_link(offered);
+      return;
+    }
+  }
+  if (vector::dot(&fb, &n) < 0.0f) hand_over(a_point, b_point);
+}
+
+void contact_resolution::hand_over(connect_point* a_point, connect_point* b_point) {
+  party a(a_point), b(b_point);
+  if (connect_point* offered = b.grasp_offer()) a.grasp_link(offered);
+}

@@ -1,0 +1,241 @@
+// Bodies that collide: drops onto a floor, bounces, rest, throws at the walls
+// of closed rooms, and the linked contact events.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "core/active_control.h"
+#include "core/report_capture.h"
+#include "tests/physics/excluder_support.h"
+
+namespace physics_test {
+namespace {
+
+constexpr float floor_top = 0.0f;
+
+class excluder_world : public physics_fixture {
+ protected:
+  void TearDown() override {
+    excluders_and_rooms_reset();
+    physics_fixture::TearDown();
+  }
+  void excluders_and_rooms_reset() {
+    for (room_excluder* x : excluders) global_active_control.destroy_element(x);
+    excluders.clear();
+    rooms.destroy();
+  }
+  // `count` rooms of width w along x, y and z within -h..h; each gets a
+  // floor with its top at z = 0 (and, closed, a ceiling and walls).
+  void build(int count, float w, float h, bool closed) {
+    rooms.build(count, w, h);
+    for (int k = 0; k < count; ++k) {
+      room& r = rooms.rooms[k];
+      const float x0 = float(k) * w, x1 = x0 + w;
+      r.add_piece(box_piece({x0, -h, -2.0f}, {x1, h, floor_top}));
+      if (closed) {
+        r.add_piece(box_piece({x0, -h, 2.0f * h}, {x1, h, 2.0f * h + 2.0f}));
+        r.add_piece(box_piece({x0, -h - 2.0f, -2.0f}, {x1, -h, 2.0f * h + 2.0f}));
+        r.add_piece(box_piece({x0, h, -2.0f}, {x1, h + 2.0f, 2.0f * h + 2.0f}));
+        if (k == 0) r.add_piece(box_piece({x0 - 2.0f, -h - 2.0f, -2.0f}, {x0, h + 2.0f, 2.0f * h + 2.0f}));
+        if (k == count - 1) r.add_piece(box_piece({x1, -h - 2.0f, -2.0f}, {x1 + 2.0f, h + 2.0f, 2.0f * h + 2.0f}));
+      }
+      r.pieces_to_array();
+      room_excluder* x = room_excluder::create();
+      x->set_room(&r);
+      x->do_room_modell_list();
+      excluders.push_back(x);
+    }
+  }
+  corridor rooms;
+  std::vector<room_excluder*> excluders;
+};
+
+// A sphere and a box fall onto the floor: the first contact reflects the
+// impact speed by the product of the impulse losses and adds the push-off,
+// unless the next tick's gravity would press the body on again (then it only
+// slides, leaving at the push-off speed); no frame ends more than T below
+// the floor; after a few bounces the body stays within one tick's fall of
+// the floor. The same in a closed row of rooms, crossing a window.
+TEST_F(excluder_world, DroppedBodiesLandBounceAndSettle) {
+  const float t = configuration.collision_tolerance();
+  const float push = configuration.response_tolerance();
+  for (int closed_rooms : {1, 3}) {
+    excluders_and_rooms_reset();
+    build(closed_rooms, 20.0f, 20.0f, closed_rooms > 1);
+    piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+    for (bool as_box : {false, true}) {
+      SCOPED_TRACE(std::string(as_box ? "box" : "sphere") + (closed_rooms > 1 ? " behind a window" : ""));
+      // Behind a window: dropped in the last room, thrown from the first.
+      room* start = &rooms.rooms[0];
+      const vector at{closed_rooms > 1 ? 18.0f : 10.0f, 0.0f, 25.0f};
+      body b;
+      b.start(start, at, 0.5f, 0.5f, as_box ? cube : nullptr);
+      if (closed_rooms > 1) {
+        const vector v{0.01f, 0.0f, 0.0f};
+        b.mover.set_speed(&v);
+      }
+      float first_up = 0.0f, impact = 0.0f, last_vz = 0.0f;
+      bool crossed = false;
+      for (int ms = 0; ms < 10000; ms += 5) {
+        advance(5);
+        const vector p = b.position();
+        ASSERT_GE(p.z - 0.5f, floor_top - t) << "at " << ms << " ms";
+        const float vz = b.mover.speed.z;
+        if (first_up == 0.0f && last_vz < 0.0f && vz > 0.0f) {
+          first_up = vz;
+          impact = last_vz;
+        }
+        last_vz = vz;
+        crossed = crossed || b.mover.at.in_room != start;
+      }
+      const float bounce = -0.5f * impact + push;
+      const float pressed = bounce + configuration.contact_response_scale() * b.gravity.z;
+      EXPECT_NEAR(first_up, pressed < push / 16.0f ? push : bounce, 1e-5f) << "impact " << impact;
+      EXPECT_LT(impact, -0.15f) << "a real bounce is seen";
+      if (closed_rooms > 1) {
+        EXPECT_TRUE(crossed) << "it went through the window";
+      }
+      // Settled: a tick's fall (0.1 per ms for 100 ms) at most above the floor.
+      for (int ms = 0; ms < 1000; ms += 5) {
+        advance(5);
+        const float bottom = b.position().z - 0.5f;
+        ASSERT_GE(bottom, floor_top - t);
+        ASSERT_LE(bottom, floor_top + t + 0.11f);
+      }
+      b.stop();
+    }
+  }
+}
+
+// A moving platform (a mover whose body keeps its speed in contacts) holds
+// the box that rests on it: every change of the platform's speed reaches the
+// box, and the box lets go once its path leaves the platform.
+TEST_F(excluder_world, ABoxRidesOnAMovingPlatformAndLeavesIt) {
+  build(1, 200.0f, 50.0f, false);
+  piece* deck = box_piece({-5.0f, -5.0f, -0.5f}, {5.0f, 5.0f, 0.5f});
+  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  body platform, box;
+  platform.gravity = vector{0.0f, 0.0f, 0.0f};
+  platform.start(&rooms.rooms[0], {50.0f, 0.0f, 5.0f}, 0.0f, 1.0f, deck);
+  platform.mover.set_mass_minus_one();
+  const vector slow{0.01f, 0.0f, 0.0f};
+  platform.mover.set_speed(&slow);
+  box.start(&rooms.rooms[0], {50.0f, 0.0f, 7.0f}, 0.0f, 0.5f, cube);
+  for (int ms = 0; ms < 2000 && !box.ex.hold.grasped_by_point.is_connected(); ms += 5) advance(5);
+  ASSERT_TRUE(box.ex.hold.grasped_by_point.is_connected()) << "the platform took hold of the box";
+  EXPECT_TRUE(platform.ex.hold.holding_point.is_connected());
+  const float before = box.mover.speed.x;
+  const vector fast{0.04f, 0.0f, 0.0f};
+  platform.mover.set_speed(&fast);
+  advance(1);
+  EXPECT_NEAR(box.mover.speed.x - before, 0.03f, 1e-6f) << "the change of the holder's speed";
+  // Pushed off sideways: it leaves the deck and the holder.
+  const vector off{box.mover.speed.x + 0.2f, 0.0f, 0.0f};
+  box.mover.set_speed(&off);
+  float left_at = -1.0f;
+  for (int ms = 0; ms < 400; ms += 1) {
+    advance(1);
+    if (!box.ex.hold.grasped_by_point.is_connected()) {
+      left_at = now();
+      break;
+    }
+  }
+  ASSERT_GT(left_at, 0.0f) << "it let go";
+  const float dx = box.position().x - platform.position().x;
+  EXPECT_GT(dx, 5.0f) << "not before its path left the deck";
+  EXPECT_LT(dx, 5.0f + 1.0f + 2.0f) << "soon after it";
+  box.stop();
+  platform.stop();
+}
+
+// A body whose owner ends it inside the contact notice: nothing of it is
+// touched afterwards (run under AddressSanitizer: the body is a heap block).
+TEST_F(excluder_world, AnOwnerThatEndsItselfInsideAContactReport) {
+  build(2, 40.0f, 10.0f, false);
+  for (std::int32_t at_code : {msg_contact_normal, msg_collision_callback_406}) {
+    SCOPED_TRACE(at_code);
+    for (int where : {0, 1, 2, 3}) {
+      const bool against_the_floor = where != 1;
+      static const char* const names[] = {"floor", "another body", "floor, at a window",
+                                          "touching the floor at a window: inside its own broadcast"};
+      SCOPED_TRACE(names[where]);
+      auto* doomed = new body;
+      static std::int32_t code;
+      static bool ended;
+      code = at_code;
+      ended = false;
+      doomed->on_excluder = [](body* self, command* cmd) {
+        if (command_int(cmd, 0) == msg_contact_normal && code == msg_collision_callback_406)
+          command_set_int(cmd, 2, 1);  // answer through the callbacks
+        if (command_int(cmd, 0) != code) return;
+        if (code == msg_collision_callback_406) *command_ptr<vector>(cmd, 1) = vector{0.0f, 0.0f, 0.0f};
+        ended = true;
+        self->stop();
+        delete self;
+      };
+      body other;
+      if (against_the_floor) {
+        // At a window the body is in the lists of both rooms.
+        doomed->start(&rooms.rooms[0], {where >= 2 ? 39.8f : 10.0f, 0.0f, where == 3 ? 0.51f : 3.0f}, 0.5f, 0.5f);
+        if (where == 3) {
+          const vector down{0.0f, 0.0f, -0.05f};
+          doomed->mover.set_speed(&down);
+        }
+        doomed->ex.owner_takes_part = 1;
+        other.gravity = vector{0.0f, 0.0f, 0.0f};
+        other.start(&rooms.rooms[0], {30.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+      } else {
+        doomed->gravity = other.gravity = vector{0.0f, 0.0f, 0.0f};
+        doomed->start(&rooms.rooms[0], {10.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+        doomed->ex.owner_takes_part = 1;
+        other.start(&rooms.rooms[0], {20.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+        const vector v{-0.05f, 0.0f, 0.0f};
+        other.mover.set_speed(&v);
+      }
+      for (int ms = 0; ms < 2000 && !ended; ms += 5) advance(5);
+      ASSERT_TRUE(ended) << "the contact was reported";
+      advance(500);
+      other.stop();
+    }
+  }
+}
+
+// Seeded throws at the walls of a closed room from random places with
+// random speeds: no body ever ends a frame more than T beyond a wall. The
+// walls are axis-aligned boxes, so the distance to each is a coordinate.
+TEST_F(excluder_world, ThrownBodiesNeverLeaveAClosedRoom) {
+  const float w = 20.0f, h = 10.0f;
+  build(1, w, h, true);
+  const float t = configuration.collision_tolerance();
+  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  std::mt19937 random(20261227);
+  std::uniform_real_distribution<float> inside(1.0f, 19.0f), speed(-0.5f, 0.5f);
+  const int throws = 10000;
+  int hits = 0;
+  for (int n = 0; n < throws; ++n) {
+    const bool as_box = (n & 1) != 0;
+    body b;
+    const vector at{inside(random), inside(random) - h, inside(random)};
+    b.start(&rooms.rooms[0], at, 0.5f, 0.8f, as_box ? cube : nullptr);
+    const vector v{speed(random), speed(random), speed(random)};
+    b.mover.set_speed(&v);
+    for (int ms = 0; ms < 300; ms += 20) {
+      advance(20);
+      const vector p = b.position();
+      const bool in = p.x - 0.5f >= -t && p.x + 0.5f <= w + t && p.y - 0.5f >= -h - t && p.y + 0.5f <= h + t &&
+                      p.z - 0.5f >= -t && p.z + 0.5f <= 2.0f * h + t;
+      ASSERT_TRUE(in) << "throw " << n << (as_box ? " (box)" : " (sphere)") << " from " << at.x << " " << at.y << " "
+                      << at.z << " at " << v.x << " " << v.y << " " << v.z << ": " << p.x << " " << p.y << " " << p.z
+                      << " after " << ms + 20 << " ms";
+    }
+    hits += b.mover.speed.x != v.x || b.mover.speed.y != v.y;
+    b.stop();
+  }
+  EXPECT_GT(hits, throws / 2) << "most throws met a wall";
+}
+
+}  // namespace
+}  // namespace physics_test
