@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/project_file_control.h"
+#include "core/release_switch.h"
 #include "core/report.h"
 
 namespace {
@@ -269,12 +270,14 @@ chunk* get_chunk(project_file* file, std::int32_t id) {
       rest -= block->count;
     }
   }
-  report_file_error("E4379", "get_chunk: Nincs ilyen id-ju chunk a project file-ban !", file);
+  project_file_no_such_chunk(file);
 }
 
 void open_chunk(chunk* record) {
   project_file* file = record->owning_file;
   if (!file->open_for_read()) {
+    // vesk_release names the file only, in English.
+    if (release_build()) report_file_error("*", project_file_open_failed_text(), file);
     char piece[64];
     format_file_piece(piece, sizeof piece, file);
     report_begin(group_project_file, nullptr, "E4380");

@@ -7,6 +7,7 @@
 #include "core/memory_fix.h"
 #include "core/memory_simple.h"
 #include "core/project_file_control.h"
+#include "core/release_switch.h"
 #include "core/report.h"
 
 namespace {
@@ -85,7 +86,7 @@ void store_name(project_file* self, const char* new_name) {
   const char* given = new_name ? new_name : "";
   std::size_t n = strnlen(given, project_file_name_size + 1);
   if (n > static_cast<std::size_t>(project_file_name_size))
-    report_with_file("*", "Nem tudta megnyitni ezt a file-t !", given);
+    report_with_file("*", project_file_open_failed_text(), given);
   std::memset(self->name, 0, sizeof self->name);
   std::memcpy(self->name, given, n);
   self->file.reset();
@@ -152,6 +153,21 @@ void project_file_save_failed(project_file* file, const char* detail) {
     report_message("write_directory: A project file-t nem tudtuk kiirni !");
   report_name_piece(piece);
   report_end();
+}
+
+const char* project_file_open_failed_text() {
+  return release_build() ? "Can't open this VESK file !" : "Nem tudta megnyitni ezt a file-t !";
+}
+
+void project_file_bad_magic(const project_file* file) {
+  if (!release_build()) project_file_damaged(file, nullptr);
+  report_with_file("*", "This VESK file is corrupted !", file ? file->name : "not defined");
+}
+
+void project_file_no_such_chunk(const project_file* file) {
+  const char* name = file ? file->name : "not defined";
+  if (release_build()) report_with_file("*", "Error in this VESK file !", name);
+  report_with_file("E4379", "get_chunk: Nincs ilyen id-ju chunk a project file-ban !", name);
 }
 
 void project_file_damaged(const project_file* file, const char* detail) {

@@ -143,6 +143,17 @@ int project_file_text_value_fits(const char* text, std::int32_t count);
 // brackets when given, and "(file: %s)".
 [[noreturn]] void project_file_save_failed(project_file* file, const char* detail);
 
+// The texts of a project file that cannot be opened or read differ between
+// the programs: Hungarian in vesk, English in vesk_release (all with "(file:
+// %s)"). The text of a file that cannot be opened:
+const char* project_file_open_failed_text();
+// A file whose magic is neither "text" nor "bin ": as project_file_damaged
+// without detail, or "*" "This VESK file is corrupted ! " in vesk_release.
+[[noreturn]] void project_file_bad_magic(const project_file* file);
+// A chunk id outside the directory: E4379 "get_chunk: Nincs ilyen id-ju chunk
+// a project file-ban !", or "*" "Error in this VESK file ! " in vesk_release.
+[[noreturn]] void project_file_no_such_chunk(const project_file* file);
+
 // The report of a damaged project file: group "project file", "A file
 // megsérült ! ", then "(file: %s)"; `detail` (or null) names the key.
 [[noreturn]] void project_file_damaged(const project_file* file, const char* detail);

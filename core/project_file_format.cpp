@@ -71,7 +71,7 @@ struct directory_reader {
   chunk* last = nullptr;
 
   chunk* record(std::int32_t id) {
-    if (id < 0) report_with_file("E4379", "get_chunk: Nincs ilyen id-ju chunk a project file-ban !", file);
+    if (id < 0) project_file_no_such_chunk(file);
     if (id > chunk_id_max) {
       char detail[64];
       std::snprintf(detail, sizeof detail, "id: %d", id);
@@ -141,16 +141,16 @@ void read_text_directory(project_file* self, directory_reader& reader) {
 void project_file::read_directory() {
   console_write_line(" - open a project file: ");
   console_write(name);
-  if (!open_for_read()) report_with_file("*", "Nem tudta megnyitni ezt a file-t !", this);
+  if (!open_for_read()) report_with_file("*", project_file_open_failed_text(), this);
   file.seek_start();
   char magic[4];
-  if (!file.read(magic, 4)) project_file_damaged(this, nullptr);
+  if (!file.read(magic, 4)) project_file_bad_magic(this);
   if (std::memcmp(magic, "text", 4) == 0)
     form = project_file_text;
   else if (std::memcmp(magic, "bin ", 4) == 0)
     form = project_file_binary;
   else
-    project_file_damaged(this, nullptr);
+    project_file_bad_magic(this);
   directory_reader reader{this};
   if (form == project_file_text)
     read_text_directory(this, reader);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/connect.h"
+#include "core/release_switch.h"
 
 char report_scratch[report_buffer_size];
 char report_text[report_buffer_size];
@@ -138,8 +139,13 @@ void report_identify(char* text, const char* group, const char* unit, const char
 
 void report_identify_arrow(char* text) { append_with_blank(text, "\n <- "); }
 
-void fatal_stop(const char* report, const char* /*code_line*/) {
+void fatal_stop(const char* report, const char* code_line) {
   if (fatal_hardengine_release_hook != nullptr) fatal_hardengine_release_hook();
+  // vesk_release shows the user only the labels and the code, unless the
+  // code is "*" (the reports the user can act on, such as a missing file).
+  if (release_build() && code_line != nullptr && code_line[0] != '\0' &&
+      code_line[std::strlen(code_line) - 1] != '*')
+    fatalerror(code_line);
   fatalerror(report);
 }
 

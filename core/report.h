@@ -53,7 +53,9 @@ void report_trail_owner(owner_callback* pair);
 void report_identify(char* text, const char* group, const char* unit, const char* name_piece);
 void report_identify_arrow(char* text);
 
-// The end of every report: releases the hardware engine, then fatalerror.
+// The end of every report: releases the hardware engine, then fatalerror
+// with the report; in vesk_release with the code line instead, unless the
+// code line is empty or its code is "*".
 [[noreturn]] void fatal_stop(const char* report, const char* code_line);
 // Sets fatalerror_happened, runs the final clean-up with title "fatalerror"
 // and the text, and ends the process with exit code 1.

@@ -4,6 +4,7 @@
 #include "core/configuration.h"
 #include "core/memory_simple.h"
 #include "core/project_file_control.h"
+#include "core/release_switch.h"
 #include "core/report.h"
 #include "core/user_folder.h"
 #include "physics/gravity.h"
@@ -19,6 +20,7 @@ memory_fix small_piece_pool;
 namespace {
 constexpr const char* active_description_name = "active description.vesk";
 constexpr const char* default_start_chunk = "game.vesk/start";
+constexpr const char* release_start_chunk = "game.vesk/release_start";
 constexpr std::int32_t small_piece_size = 16;
 
 // The user folder, then the game's folders: a file that the game wrote (a
@@ -40,7 +42,7 @@ const char* const* game_and_user_search_paths() {
 void game_system_class::init() {
   start_chunk_point.init(&empty_connect_handler);
   quit = 0;
-  start_chunk_name = default_start_chunk;
+  start_chunk_name = release_build() ? release_start_chunk : default_start_chunk;
   init_clocks();
   memory_spec small_spec = {&global_active_control.general_memory.child_point,
                             small_piece_size * configuration.small_piece_first_count(),

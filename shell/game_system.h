@@ -14,7 +14,7 @@
 struct game_system_class {
   connect_point start_chunk_point;  // empty handler; holds the start chunk
   std::int32_t quit;                // 1 ends the main loop
-  const char* start_chunk_name;     // "game.vesk/start"
+  const char* start_chunk_name;     // "game.vesk/start" ("game.vesk/release_start" in vesk_release)
 
   void init();
   void init_clocks();

@@ -8,8 +8,10 @@
 #include "core/active_type.h"
 #include "core/command_line.h"
 #include "core/messages.h"
+#include "core/release_switch.h"
 #include "core/report.h"
 #include "physics/force_record.h"
+#include "platform/sound_list.h"
 #include "render/scene/room.h"
 #include "render/scene/scene_control.h"
 #include "shell/game_system.h"
@@ -407,6 +409,23 @@ void option::end_title() {
       return;
     }
     temporary.destroy();
+  }
+  game_system.set_quit();
+}
+
+void option::leave() {
+  close_panel();
+  // The menu that opens next starts on "options", as after a level line.
+  set_default_panel();
+  end_title();
+}
+
+void option::quit_game() {
+  // vesk_release quits only a menu that has no start chunk to go back to.
+  if (release_build() && u.next_chunk_set) {
+    sound_system.stop_all();
+    leave();
+    return;
   }
   game_system.set_quit();
 }

@@ -79,6 +79,13 @@ void register_type();
 void start();
 void start_title(float time);
 void end_title();
+// Drops the menu (its panel, keys, scene and light) and goes on to the kept
+// start chunk ("on"), or sets the quit flag when there is none or it cannot
+// be loaded.
+void leave();
+// The quit lines' choice: the quit flag; in vesk_release, when the menu was
+// started with a chunk to go back to, every sound stopped and leave().
+void quit_game();
 void back_to_game();
 // Releases the scene chunk; "scene set" and "camera set" go with it.
 void release_scene();

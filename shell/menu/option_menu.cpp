@@ -187,7 +187,7 @@ std::int32_t quit_line(line* l, command* cmd) {
   switch (message_of(cmd)) {
     case msg_switch_on:
     case msg_menu_yes:
-      game_system.set_quit();
+      option::quit_game();
       return 0;
     case msg_restart:
       u.yes_no_live = 1;
@@ -207,7 +207,7 @@ std::int32_t quit_confirm_line(line* l, command* cmd) {
       go(option_menu::options_panel(), 5);
       return 0;
     case msg_menu_yes:
-      game_system.set_quit();
+      option::quit_game();
       return 0;
     default:
       return option_menu::default_menu_line(l, cmd);

@@ -1,5 +1,10 @@
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
+
+#include "core/release_switch.h"
+
 #include "project_file_test_support.h"
 
 namespace project_file_testing {
@@ -174,6 +179,57 @@ TEST_F(project_file_death, names_that_cannot_be_opened) {
   std::string long_name(33, 'l');
   EXPECT_REPORT(file_report("Nem tudta megnyitni ezt a file-t !", long_name).c_str(), code_star,
                 project_file_control.add_project_file()->set_name(long_name.c_str(), game_search_paths));
+}
+
+// The reports on files that cannot be opened or read, in each program:
+// vesk_release gives them the code "*" and English texts, and shows them
+// whole; the other reports keep their texts (and show only their code line).
+TEST_F(project_file_death, each_program_reports_unreadable_files_in_its_own_words) {
+  const std::string whole = text_file({{"0", "object2", "rock", ""}});
+  struct row {
+    const char* label;
+    int release;
+    std::function<void()> run;
+    std::string text;
+    const char* code_line;
+  };
+  auto missing = [this] { open("missing.vesk"); };
+  auto bad_magic = [this] { open_bytes("x.vesk", "txet\r\n"); };
+  auto short_file = [this] { open_bytes("x.vesk", "bi"); };
+  auto beyond = [this, whole] { get_chunk(open_bytes("x.vesk", whole), 7); };
+  auto negative_id = [this] { open_bytes("x.vesk", text_file({{"-1", "object2", "a", ""}})); };
+  auto gone = [this, whole] {
+    project_file* file = open_bytes("x.vesk", whole);
+    file->file.close();
+    std::remove("x.vesk");
+    open_chunk(get_chunk(file, 0));
+  };
+  auto damaged_record = [this] {
+    open_bytes("x.vesk", "bin " + binary_record(0, 17, "a", "", 45));
+  };
+  const std::string no_id = "get_chunk: Nincs ilyen id-ju chunk a project file-ban !";
+  const row rows[] = {
+      {"missing", 0, missing, file_report("Nem tudta megnyitni ezt a file-t !", "missing.vesk"), code_star},
+      {"missing", 1, missing, file_report("Can't open this VESK file !", "missing.vesk"), code_star},
+      {"bad magic", 0, bad_magic, damaged("x.vesk"), code_star},
+      {"bad magic", 1, bad_magic, file_report("This VESK file is corrupted !", "x.vesk"), code_star},
+      {"shorter than the magic", 1, short_file, file_report("This VESK file is corrupted !", "x.vesk"), code_star},
+      {"id beyond the directory", 0, beyond, file_report(no_id, "x.vesk"), "project file:: Error code: E4379"},
+      {"id beyond the directory", 1, beyond, file_report("Error in this VESK file !", "x.vesk"), code_star},
+      {"negative id", 1, negative_id, file_report("Error in this VESK file !", "x.vesk"), code_star},
+      {"gone before its chunk is read", 0, gone,
+       "project file:: open_chunk: A project file-t nem lehetet megnyitni a chunk beolvasashoz: rock (file: x.vesk) ",
+       "project file:: Error code: E4380"},
+      {"gone before its chunk is read", 1, gone, file_report("Can't open this VESK file !", "x.vesk"), code_star},
+      {"a damaged record", 1, damaged_record, damaged("x.vesk", "record at: 4"), code_star},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.release ? "vesk_release: " : "vesk: ") + r.label);
+    EXPECT_REPORT(r.text.c_str(), r.code_line, {
+      release_switch_set(r.release);
+      r.run();
+    });
+  }
 }
 
 // ---- the project file object ---------------------------------------------------------------
@@ -405,6 +461,32 @@ TEST_F(project_file_death, a_loader_that_writes_another_size_than_it_announced_s
   saved[1] = sample(2, "two");
   file->save(project_file_binary);
   EXPECT_NE(get_file("out.vesk"), "old");
+}
+
+// vesk_release saves as safely as vesk: a save that fails keeps the old file,
+// and a file that cannot be opened for writing is reported (only its code
+// line is shown there).
+TEST_F(project_file_death, a_failed_save_keeps_the_old_file_in_each_program) {
+  saved[0] = sample(1, "one");
+  for (int release : {0, 1}) {
+    SCOPED_TRACE(release ? "vesk_release" : "vesk");
+    project_file* file = open_bytes("src.vesk", text_file({{"0", "object2", "one", ""}}));
+    std::filesystem::create_directory("busy.vesk");
+    put_file("busy.vesk/inside", "keep");
+    file->set_name_for_write("busy.vesk", nullptr);
+    EXPECT_REPORT(file_report("write_directory: A project file-t nem tudtuk kiirni !", "busy.vesk").c_str(),
+                  code_star, {
+                    release_switch_set(release);
+                    file->save(project_file_text);
+                  });
+    EXPECT_EQ(get_file("busy.vesk/inside"), "keep");
+    file->set_name_for_write("out.vesk", "no/such/folder/");
+    const std::string full = file_report("open_file_for_write: A project file-t nem tudtuk megnyitni !", "out.vesk");
+    EXPECT_REPORT(release ? "project file:: Error code: E1065" : full.c_str(), "project file:: Error code: E1065", {
+      release_switch_set(release);
+      file->save(project_file_text);
+    });
+  }
 }
 
 // A save whose temporary file is a named pipe is refused at once.

@@ -8,6 +8,7 @@
 
 #include "core/connect.h"
 #include "core/messages.h"
+#include "core/release_switch.h"
 #include "core/report.h"
 #include "report_capture.h"
 
@@ -41,6 +42,55 @@ TEST(ReportTest, WorkedExampleGivesThe86CharacterReportAndTheCodeLine) {
   option_unit unit;
   unit.construct();
   EXPECT_REPORT(worked_example_report, "game:: option:: Error code: E5242", unit.default_connect());
+}
+
+// What each program shows of a report: vesk the whole report; vesk_release
+// only the labels and the code, except for the code "*".
+TEST(ReportTest, EachProgramShowsItsFormOfAReport) {
+  struct row {
+    int release;
+    const char* group;
+    const char* unit;
+    const char* code;
+    const char* shown;
+  } rows[] = {
+      {0, "game", "player camera", "E5188",
+       "game:: player camera:: default_connect: Nem kiertekelheto command ! (name: cam) \n\n <-  system:: connect "},
+      {1, "game", "player camera", "E5188", "game:: player camera:: Error code: E5188"},
+      {0, "project file", nullptr, "*",
+       "project file:: default_connect: Nem kiertekelheto command ! (name: cam) \n\n <-  system:: connect "},
+      {1, "project file", nullptr, "*",
+       "project file:: default_connect: Nem kiertekelheto command ! (name: cam) \n\n <-  system:: connect "},
+      // A code that merely holds a "*" is no "*" code.
+      {1, "jar", "enemy", "*E1", "jar:: enemy:: Error code: *E1"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.release ? "vesk_release " : "vesk ") + r.code);
+    EXPECT_REPORT(r.shown, nullptr, {
+      release_switch_set(r.release);
+      connect_point identifying;
+      connect_point element;
+      identifying.init(null_handler);
+      element.init(empty_connect_handler);
+      identifying.connect(&element);
+      report_begin(r.group, r.unit, r.code);
+      report_message("default_connect: Nem kiertekelheto command !");
+      report_name_piece("(name: cam)");
+      report_trail(&identifying);
+      report_end();
+    });
+  }
+}
+
+// A fatal end without a code line (a final message of the platform, say)
+// shows its text in both programs.
+TEST(ReportTest, AReportWithoutCodeLineIsShownWholeInBothPrograms) {
+  for (int release : {0, 1}) {
+    EXPECT_REPORT("the report", nullptr, {
+      release_switch_set(release);
+      fatal_stop("the report", "");
+    });
+  }
 }
 
 TEST(ReportTest, FatalStopReleasesTheHardwareEngineBeforeTheFinalCleanUp) {

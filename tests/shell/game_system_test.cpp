@@ -16,6 +16,7 @@
 #include "core/memory_simple.h"
 #include "core/project_file.h"
 #include "core/project_file_control.h"
+#include "core/release_switch.h"
 #include "physics/gravity.h"
 #include "render/texture/texture.h"
 #include "shell_test_support.h"
@@ -143,6 +144,48 @@ TEST_F(game_system_bare, the_registry_searches_the_game_folders_and_the_start_ch
   EXPECT_EQ(torn_down, 1);
   game_system.destroy();
   chunk_type_set_loader(7, &unlinked_chunk_loader);
+}
+
+// Each program runs its own start chunk of "game.vesk", never the other's:
+// vesk "start", vesk_release "release_start". A game.vesk without the
+// release one stops vesk_release with the report (its code line only).
+std::string built_chunks;
+
+TEST_F(game_system_bare, each_program_runs_its_own_start_chunk) {
+  const std::string active_description = vesk_test::read_file("active description.vesk");
+  ASSERT_FALSE(active_description.empty());
+  const std::string both =
+      "text\r\n\r\n[chunk]\r\nid=0\r\ntype=camera\r\nname=release_start\r\n\r\n[chunk]\r\nid=1\r\ntype=camera\r\n"
+      "name=start\r\n";
+  const std::string only_start = "text\r\n\r\n[chunk]\r\nid=0\r\ntype=camera\r\nname=start\r\n";
+  auto run = [&](int release, const std::string& game_file) {
+    release_switch_set(release);
+    chunk_type_set_loader(7, [](connect_point* point, command* cmd) -> std::int32_t {
+      chunk* record = chunk::of_loader_point(point);
+      if (command_int(cmd, 0) == msg_chunk_build) {
+        built_chunks += std::string(" ") + record->name;
+        record->state = chunk_state_built;
+        return 0;
+      }
+      return chunk::handle(record, cmd);
+    });
+    const std::string folder = vesk_test::make_temp_folder("own_start");
+    vesk_test::write_file(folder + "/active description.vesk", active_description);
+    ASSERT_EQ(mkdir((folder + "/game").c_str(), 0755), 0);
+    vesk_test::write_file(folder + "/game/game.vesk", game_file);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    game_system.init();
+    project_file_control.init();
+    game_system.load_active_description();
+    game_system.run_start_chunk();
+    std::fprintf(stderr, "\nbuilt:%s.\n", built_chunks.c_str());
+    std::fflush(stderr);
+    _exit(0);
+  };
+  EXPECT_EXIT(run(0, both), ::testing::ExitedWithCode(0), "\nbuilt: start\\.\n");
+  EXPECT_EXIT(run(1, both), ::testing::ExitedWithCode(0), "\nbuilt: release_start\\.\n");
+  EXPECT_REPORT("game system:: game system:: Error code: E4256", "game system:: game system:: Error code: E4256",
+                run(1, only_start));
 }
 
 // A "game.vesk" without its start chunk, whole or cut short of it where the

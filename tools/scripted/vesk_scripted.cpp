@@ -5,7 +5,8 @@
 // writer. Used for the demo's screenshots, the soak run and the start-up
 // timing; it is a tool beside the programs, not one of them.
 //
-// Usage (in the game's folder): vesk_scripted SCRIPT   (SCRIPT "-": stdin)
+// Usage (in the game's folder): vesk_scripted [--release] SCRIPT
+// (SCRIPT "-": stdin; --release: as vesk_release, with the release switch set)
 // One step per line; "#" starts a comment:
 //   title              wait until a presented frame shows a picture
 //   frames N           wait until N more frames are presented
@@ -54,6 +55,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/release_switch.h"
 #include "platform/game_main_loop.h"
 #include "platform/host/window.h"
 #include "platform/input.h"
@@ -63,8 +65,6 @@
 #include "release/program_services.h"
 #include "shell/loop/game_main_loop.h"
 #include "shell/menu/option.h"
-
-extern const int vesk_release_build = 0;
 
 namespace {
 
@@ -579,11 +579,13 @@ bool read_script(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vesk_scripted SCRIPT (in the game's folder; SCRIPT - reads stdin)\n");
+  const bool release = argc == 3 && std::strcmp(argv[1], "--release") == 0;
+  if (argc != 2 && !release) {
+    std::fprintf(stderr, "usage: vesk_scripted [--release] SCRIPT (in the game's folder; SCRIPT - reads stdin)\n");
     return 2;
   }
-  if (!read_script(argv[1])) return 2;
+  if (!read_script(argv[argc - 1])) return 2;
+  release_switch_set(release ? 1 : 0);
   if (!start_console_capture()) {
     std::fprintf(stderr, "scripted: cannot read the console (%s)\n", std::strerror(errno));
     return 2;

@@ -30,6 +30,7 @@
 #include "core/active_type.h"
 #include "core/command_line.h"
 #include "core/messages.h"
+#include "core/release_switch.h"
 #include "elements/logic/elements_logic.h"
 #include "physics/physics_register.h"
 #include "platform/output_dialog.h"
@@ -55,7 +56,9 @@ option_unit& u = option_state;
 // start from a game.vesk cut short of its start chunk; or read the stored
 // video mode on the options panel and end. The settings run ends by its
 // quit flag or by a signal.
-enum class ending { level, settings, sigterm, sigint, quit, taps, driver, no_start, stored };
+// In vesk_release (the release switch set): quit from a menu that keeps a
+// chunk to go back to; or start without a game.vesk.
+enum class ending { level, settings, sigterm, sigint, quit, taps, driver, no_start, stored, back_from_quit, no_game };
 ending run_ending = ending::level;
 
 int frames = 0, step = 0, wait_frames = 0;
@@ -154,6 +157,8 @@ void start_walk(SDL_Scancode code, int target) { walk = arrow_walk{code, target,
 // The quick taps: seven in seven frames, six more in one frame.
 int taps_pushed = 0;
 
+bool quitting() { return run_ending == ending::quit || run_ending == ending::back_from_quit; }
+
 // One script step per frame at most: each waits for its state.
 void script() {
   switch (step) {
@@ -177,13 +182,13 @@ void script() {
       }
       screenshot("option_menu_options");
       mark("mark down");
-      start_walk(SDL_SCANCODE_DOWN, run_ending == ending::quit ? 5 : 4);
+      start_walk(SDL_SCANCODE_DOWN, quitting() ? 5 : 4);
       break;
     case 2:
       if (!walking()) return;
       mark("mark enter");
       tap(SDL_SCANCODE_RETURN);
-      if (run_ending == ending::quit) step = 20 - 1;
+      if (quitting()) step = 20 - 1;
       break;
     case 3:
       if (!on_panel(option_menu::graphics_panel())) return;
@@ -246,7 +251,21 @@ void script() {
     case 20:
       if (!on_panel(option_menu::quit_panel())) return;
       quit_selected = u.selected_line;
+      if (run_ending == ending::back_from_quit) {
+        // As if the menu had been started with "start menu".
+        std::strcpy(u.next_chunk, "menu");
+        u.next_chunk_set = 1;
+        mark("mark quit");
+      }
       tap(SDL_SCANCODE_RETURN);
+      break;
+    case 21:
+      // The chunk "menu" starts the menu again, on "options".
+      if (run_ending != ending::back_from_quit || game_system.quit != 0 || !on_panel(option_menu::options_panel()))
+        return;
+      again_selected = u.selected_line;
+      mark("mark menu again");
+      game_system.set_quit();
       break;
     case 30:
       if (taps_pushed < 7) {
@@ -308,6 +327,7 @@ struct play_folders {
 // chunk change their copy before it is made read-only.
 void change_copy(const play_folders& folders, ending how) {
   if (how == ending::driver) std::remove((folders.game + "/game/user_player.vesk").c_str());
+  if (how == ending::no_game) std::remove((folders.game + "/game.vesk").c_str());
   if (how == ending::no_start) {
     const std::string name = folders.game + "/game.vesk";
     const std::string game = vesk_test::read_file(name);
@@ -356,8 +376,9 @@ std::string user_file_form(const std::string& name) {
   return "other";
 }
 
-[[noreturn]] void run_demo(ending how, const play_folders& folders) {
+[[noreturn]] void run_demo(ending how, const play_folders& folders, int release = 0) {
   run_ending = how;
+  release_switch_set(release);
   dup2(2, 1);
   if (chdir(folders.game.c_str()) != 0 || setenv("VESK_USER_DIR", folders.user.c_str(), 1) != 0) _exit(3);
   // A run that hangs ends here instead of at the suite's timeout.
@@ -430,6 +451,24 @@ TEST(OptionMenuProgram, TheQuitLineEndsTheProgramWithZero) {
   expect_game_unchanged(folders);
 }
 
+// vesk_release quits from a menu that has no chunk to go back to, as vesk
+// does; from one started with a chunk it goes there (here the menu again),
+// and the program goes on.
+TEST(OptionMenuProgram, TheReleaseQuitLineLeavesForTheKeptChunk) {
+  const play_folders folders = read_only_demo();
+  EXPECT_EXIT(run_demo(ending::quit, folders, 1), ::testing::ExitedWithCode(0),
+              "\ngraphics -1 shown  stored  back -1 level -1 again -1 quit 1\ntaps -1 driver \n"
+              "user file none, user folder none, game's user file text\nexit 0");
+  EXPECT_EXIT(run_demo(ending::back_from_quit, folders, 1), ::testing::ExitedWithCode(0),
+              "mark quit\r?\n(.|\n)*mark menu again\r?\n(.|\n)*"
+              "\ngraphics -1 shown  stored  back -1 level -1 again 1 quit 1\ntaps -1 driver \n"
+              "user file none, user folder none, game's user file text\nexit 0");
+  // vesk quits in the same place.
+  EXPECT_EXIT(run_demo(ending::back_from_quit, folders, 0), ::testing::ExitedWithCode(0),
+              "\ngraphics -1 shown  stored  back -1 level -1 again -1 quit 1\ntaps -1 driver \n");
+  expect_game_unchanged(folders);
+}
+
 // Arrow taps pressed and let go before the menu reads them: each one steps,
 // also when several come in one frame.
 TEST(OptionMenuProgram, QuickTapsOfAnArrowEachMoveTheSelection) {
@@ -447,6 +486,17 @@ TEST(OptionMenuProgram, TheGraphicsDriverStepsEndWithoutAUserFile) {
               "\ngraphics 1 shown  stored  back 4 level -1 again -1 quit -1\ntaps -1 driver software\n"
               "user file none, user folder none, game's user file none\nexit 0");
   expect_game_unchanged(folders, ending::driver);
+}
+
+// Without a game.vesk each program ends at once with its own text of the
+// file that cannot be opened, shown whole.
+TEST(OptionMenuProgram, AMissingGameFileEndsWithEachProgramsText) {
+  const play_folders folders = read_only_demo(ending::no_game);
+  EXPECT_EXIT(run_demo(ending::no_game, folders, 0), ::testing::ExitedWithCode(1),
+              "project file:: Nem tudta megnyitni ezt a file-t ! \\(file: game.vesk\\) ");
+  EXPECT_EXIT(run_demo(ending::no_game, folders, 1), ::testing::ExitedWithCode(1),
+              "project file:: Can't open this VESK file ! \\(file: game.vesk\\) ");
+  expect_game_unchanged(folders, ending::no_game);
 }
 
 // A game.vesk cut short of its start chunk ends at once with the report.
