@@ -12,6 +12,7 @@
 #include "render/scene/camera.h"
 #include "render/scene/room.h"
 #include "render/scene/scene_frame.h"
+#include "shell/timed_control.h"
 
 namespace {
 
@@ -135,12 +136,13 @@ void locker_device::room_visible() {
     unlock();
   }
   // Re-armed: the hold comes back twice the largest clock step after the
-  // last sighting.
+  // last sighting. The check runs while a room is drawn: "now" is the
+  // frame's game time (the event control's time is that of its last event).
   if (event_pending == 1) event_socket.flush();
   event_pending = 0;
   const command message[1] = {command_word(std::int32_t{msg_locker_event})};
   event_control.schedule_message(&event_socket,
-                                 event_control.event_time + 2.0f * configuration.game_time_difference_maximum(),
+                                 timed_control.game_time + 2.0f * configuration.game_time_difference_maximum(),
                                  message, 1);
   event_pending = 1;
 }
