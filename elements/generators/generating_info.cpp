@@ -17,9 +17,14 @@ namespace {
 const char* const group_label = "game device";
 const char* const unit_label = "generating info";
 
-[[noreturn]] void info_fatal(generating_info* info, const char* code, const char* format, const char* text) {
+// The message is formatted aside: the report is "labels, code, the message
+// and a blank, an empty name piece and a blank, the owner's trail".
+[[noreturn]] __attribute__((format(printf, 3, 0))) void info_fatal(generating_info* info, const char* code,
+                                                                  const char* format, const char* text) {
+  char message[report_buffer_size];
+  std::snprintf(message, sizeof message, format, text);
   report_begin(group_label, unit_label, code);
-  report_message_format(format, text);
+  report_message(message);
   report_name_piece("");
   report_trail_owner(&info->owner);
   report_end();
