@@ -1,5 +1,7 @@
 #include "elements/logic/locker_element.h"
 
+#include <cstddef>
+
 #include "core/chunk_connect.h"
 #include "core/messages.h"
 #include "core/project_file.h"
@@ -11,6 +13,22 @@ locker_element* locker_of(game_element* element) { return reinterpret_cast<locke
 
 // The element hears nothing from its device.
 std::int32_t ignore_device(void*, command*) { return 0; }
+
+// The device's zone and event handlers run with the element held: a target
+// told "lock" or "unlock" from there may end the locker ("terminate" sent
+// back), which is then destroyed once the device has finished.
+std::int32_t zone_entry(void* owner, command* cmd) {
+  locker_element* self = static_cast<locker_element*>(owner);
+  element_busy_scope busy(&self->head);
+  return locker_device::zone_owner(&self->device, cmd);
+}
+std::int32_t event_entry(timer_user_record* user, command* cmd) {
+  locker_element* self = reinterpret_cast<locker_element*>(reinterpret_cast<char*>(user) -
+                                                           offsetof(locker_element, device) -
+                                                           offsetof(locker_device, event_socket));
+  element_busy_scope busy(&self->head);
+  return locker_device::event_connect(user, cmd);
+}
 
 // ---- text commands ---------------------------------------------------------------
 
@@ -58,6 +76,8 @@ std::int32_t class_handler(connect_point* point, command* cmd) {
       element_construct(&self->head, &locker_type, &default_connect);
       self->device.owner = owner_callback{self, &ignore_device};
       self->device.construct();
+      self->device.zone.owner = owner_callback{self, &zone_entry};
+      self->device.event_socket.handler = &event_entry;
       return 0;
     }
     case msg_type_destruct: {

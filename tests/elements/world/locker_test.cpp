@@ -25,6 +25,9 @@ struct recorder {
   std::string name;
 };
 std::vector<std::pair<std::string, std::string>> heard;  // {target, word}
+// A target that answers this word with "terminate" to `ender` (null: none).
+std::string end_on_word;
+game_element* ender = nullptr;
 
 std::vector<std::string> heard_by(const std::string& name) {
   std::vector<std::string> out;
@@ -44,6 +47,15 @@ std::int32_t recorder_default(connect_point* point, command* cmd) {
   switch (command_int(cmd, 0)) {
     case msg_command_line:
       heard.emplace_back(r->name, command_ptr<command_line>(cmd, 1)->text);
+      if (ender != nullptr && heard.back().second == end_on_word) {
+        game_element* e = ender;
+        ender = nullptr;
+        command_line line;
+        line.construct();
+        line.add("terminate");
+        command terminate[2] = {command_word(std::int32_t{msg_command_line}), command_word(&line)};
+        e->default_point.call(terminate);
+      }
       return 0;
     case msg_disconnect: {
       element_unlink_point(&r->default_point);
@@ -98,11 +110,14 @@ std::string locker_section(int id, const std::string& name, const std::string& t
 std::string recorder_section(int id, const std::string& name) { return active_section(id, name, "enemy", {}); }
 
 class locker_fixture : public world_fixture {
- protected:
+ public:
+  using world_fixture::hold;
+  using world_fixture::load_level;
   void SetUp() override {
     world_fixture::SetUp();
     active_type_set_handler("enemy", &recorder_chunk);
     heard.clear();
+    ender = nullptr;
   }
   void TearDown() override {
     world_fixture::TearDown();
@@ -349,6 +364,35 @@ TEST_F(locker_fixture, the_zone_sits_at_its_own_place_rides_a_mover_or_holds_a_f
   draw_from(front_eye, front_ahead);
   EXPECT_EQ(heard_by("t"), (std::vector<std::string>{"unlock"}));
 }
+
+// A target that ends the locker when it is told `word`: the locker ends once
+// the telling is over (the second target still hears it), and nothing reads
+// the ended locker.
+void end_while_telling(locker_fixture* f, const char* word) {
+  f->load_level(level_text({recorder_section(60, "t"), recorder_section(61, "u"),
+                            locker_section(62, "l", "t u", "2", "", room_a_id, "100.0,50.0,150.0")}));
+  f->hold("level.vesk/t level.vesk/u");
+  // Held only by its targets' links: "terminate" ends it.
+  chunk_connect loader;
+  loader.init();
+  char name[] = "level.vesk/l";
+  ASSERT_EQ(loader.load(name), 1);
+  end_on_word = word;
+  ender = &f->locker("l")->head;
+  heard.clear();
+  // "unlock" is told while the zone's room is drawn, "lock" from the
+  // locker's own event 200 ms later.
+  f->draw_from(front_eye, front_ahead);
+  f->pass(250);
+  EXPECT_EQ(ender, nullptr) << "the target was told";
+  ASSERT_FALSE(heard_by("u").empty());
+  EXPECT_EQ(heard_by("u").back(), word) << "the second target is still told";
+  EXPECT_EQ(f->locker("l"), nullptr) << "the locker ended";
+  loader.destroy();
+}
+
+TEST_F(locker_fixture, a_target_that_ends_the_locker_on_unlock) { end_while_telling(this, "unlock"); }
+TEST_F(locker_fixture, a_target_that_ends_the_locker_on_lock) { end_while_telling(this, "lock"); }
 
 // ---- the chunk in both forms of a project file ----
 
