@@ -3,6 +3,7 @@
 #include "core/active_type.h"
 #include "elements/logic/calculator_element.h"
 #include "elements/logic/delay_element.h"
+#include "elements/logic/locker_element.h"
 #include "elements/logic/offset_mover_element.h"
 #include "elements/logic/room_window_element.h"
 #include "elements/logic/selector_element.h"
@@ -16,5 +17,6 @@ void elements_logic_register() {
   active_type_set_handler("calculator", &calculator_chunk);
   active_type_set_handler("sound", &sound_chunk);
   active_type_set_handler("room_window", &room_window_element_chunk);
+  active_type_set_handler("locker", &locker_chunk);
   active_type_set_handler("offset_mover", &offset_mover_element::chunk);
 }

@@ -1,5 +1,5 @@
 // The logic element types of a level (delay, set, selector, calculator,
-// sound, room window) and their registration in the core's element type
+// sound, room window, locker) and their registration in the core's element type
 // table. Called once at start, before the first active chunk is loaded.
 #pragma once
 
