@@ -3,6 +3,7 @@
 #include "core/command_line.h"
 #include "core/messages.h"
 #include "core/project_file_control.h"
+#include "elements/logic/switcher.h"
 #include "physics/contain_mover.h"
 #include "render/scene/room.h"
 #include "shell/devices/scene_device.h"
@@ -81,4 +82,12 @@ place world_place_of(chunk_connect* connection) {
   connection->get_position(answer);
   return place{vector{command_float(answer, 0), command_float(answer, 1), command_float(answer, 2)},
                command_ptr<room>(answer, 3)};
+}
+
+void world_set_switcher(game_element* element, const element_type* type, switcher* s, command_line* line,
+                        const char* code, const char* message) {
+  s->disconnect();
+  const char* name = line->next_word();
+  if (name == nullptr) return;
+  if (!s->load_relative(&element->chunk_point, name) && name[0] != '\0') element_fatal_format(element, type, code, message, name);
 }

@@ -244,3 +244,9 @@ void world_load_table(Unit* unit, const world_type* type, const active_chunk_con
 // A named element's place (msg_chunk_position through a chunk connection
 // that has its project file): position and room.
 place world_place_of(chunk_connect* connection);
+
+// The "set_switcher_*" commands: the switcher names the chunk of the line's
+// next word, relative to the element's chunk; no word lets it go, and a word
+// that names no chunk ends in the report (code, message with the name).
+void world_set_switcher(game_element* element, const element_type* type, switcher* s, command_line* line,
+                        const char* code, const char* message);

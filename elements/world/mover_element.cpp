@@ -182,24 +182,16 @@ std::int32_t process_back_is_here(void* unit, command_line*) {
   return 0;
 }
 
-void set_switcher(mover_element* self, switcher* s, command_line* line, const char* code, const char* message) {
-  s->disconnect();
-  const char* name = line->next_word();
-  if (name == nullptr) return;
-  if (!s->load_relative(&self->head.chunk_point, name) && name[0] != '\0')
-    element_fatal_format(&self->head, &mover_type.frame, code, message, name);
-}
-
 std::int32_t process_set_switcher_done(void* unit, command_line* line) {
   mover_element* self = mover_of(unit);
-  set_switcher(self, &self->done_switcher, line, "E4099",
+  world_set_switcher(&self->head, &mover_type.frame, &self->done_switcher, line, "E4099",
                "process_set_switcher_done: Nem letezo az uj [mozgas_kesz] chunk: %s !");
   return 0;
 }
 
 std::int32_t process_set_switcher_broke(void* unit, command_line* line) {
   mover_element* self = mover_of(unit);
-  set_switcher(self, &self->broke_switcher, line, "E4100",
+  world_set_switcher(&self->head, &mover_type.frame, &self->broke_switcher, line, "E4100",
                "process_set_switcher_broke: Nem letezo az uj [mozgas_megszakad] chunk: %s !");
   return 0;
 }

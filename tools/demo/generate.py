@@ -207,7 +207,7 @@ MOVING_LINES = {
 
 
 def moving_element(s, spec):
-    """A moving part: the spec's box as a loose object, the mover or rotator
+    """A moving part: its box as a loose object, the mover or rotator
     at the box's middle with a simple object element riding on it, and a
     mover that stays at each of its stops (offsets from the middle), for
     "move_to" to name."""
