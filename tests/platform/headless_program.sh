@@ -11,11 +11,10 @@ name="$(basename "$program")"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Whatever the game writes goes to a user folder of this run's own.
 user="$(mktemp -d)"
-trap 'rm -rf "$user"' EXIT
 export VESK_USER_DIR="$user"
 cd "$demo" || exit 1
 console="$(mktemp)"
-trap 'rm -f "$console"' EXIT
+trap 'rm -rf "$user" "$console"' EXIT
 for signal in TERM INT; do
   : >"$console"
   "$program" >"$console" 2>&1 &
