@@ -100,16 +100,10 @@ void engine__get_memory_use(std::int32_t out[6]);
 
 // Frame operations.
 void engine__frame_init();
-// Clips and projects the face (points: the piece's camera-space points, three
-// floats each; projected: its screen points, two floats each; both indexed by
-// the face's vertex byte offsets / 12). With the span flag the polygon also
-// enters the span buffer and the draw list. Null when nothing stays visible.
-polygon_record* engine__add_polygon(face* source, const float* points, const float* projected, std::int32_t span_flag);
+// engine__add_polygon: render/raster/add_polygon.h.
 void engine__clear_screen(std::uint32_t colour);
 void engine__draw();
-// 1 when a point at screen (x, y) and camera depth z is not hidden by the
-// span buffer by more than 32 units.
-std::int32_t engine__is_point_visible(std::int32_t x, std::int32_t y, float z);
+// engine__is_point_visible: render/raster/span_buffer.h.
 polygon_record* engine__polygon_is_visible(polygon_record* polygon);
 engine_light_entry** engine__polygon_light_list(polygon_record* polygon);
 void engine__clear_polygon_list();

@@ -20,6 +20,7 @@
 #include "render/face.h"
 #include "render/light/received_light.h"
 #include "render/scene/scene_light.h"
+#include "render/raster/add_polygon.h"
 #include "render/raster/draw_polygon.h"
 #include "render/raster/engine_hooks.h"
 #include "render/raster/span_buffer.h"

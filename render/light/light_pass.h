@@ -44,3 +44,7 @@ std::int32_t light_sphere_lit_through_windows(room* r, const vector* d, float ra
                                               float cone_radius);
 std::int32_t light_pass_window(room_window_record* w, room* r, room_window_record* entry, const scene_light* light,
                                std::uintptr_t walk, std::int32_t world);
+
+// A moving light's pass of the frame: its light walk, shadows and received
+// lights per face.
+void project_dynamic_light(scene_light* light);

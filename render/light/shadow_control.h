@@ -121,3 +121,6 @@ void match_shadow_casters(piece_shadow_info* r, piece_shadow_info* first, std::i
 // their count; 0 when the group has no outline edge, when the outline would
 // exceed outline_capacity points, or when the walk loops without closing.
 std::uint32_t walk_outline(const piece* p, std::uint32_t group_index, std::uint32_t* offsets);
+
+// The shadow pass's defaults (0.5, 0.1, 0.1).
+void shadow_control_set_defaults(float a, float b, float c);

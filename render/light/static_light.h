@@ -47,3 +47,10 @@ void room_build_static_light_structure(room* r, scene_light* light);
 void room_set_static_light_effect(room* r);
 // Per frame: the static records of one room's effect, listed for the frame.
 void room_static_effect_add_shadow_infos(room_static_light_effect* e);
+
+// A static light's pass of the frame over its precalculated rooms; its
+// static light effect made; a room's static lights made an array from the
+// precalculation's list.
+void project_static_light(scene_light* light);
+void light_set_static_light_effect(scene_light* light);
+void room_make_static_light_list(room* r);

@@ -1,6 +1,8 @@
 // engine__add_polygon: one face clipped, projected and entered into the span
 // buffer and the draw list. Every byte it writes is checked against the
 // frame end first.
+#include "render/raster/add_polygon.h"
+
 #include "render/engine.h"
 #include "render/face.h"
 #include "render/raster/clip.h"

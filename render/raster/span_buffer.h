@@ -33,3 +33,7 @@ void span__insert_polygon(polygon_record* polygon);
 // The depth of the span at column x, from its line:
 // left w + (right w - left w) x R[right x - left x] x (x - left x).
 float span__depth_at(const engine_span* span, std::int32_t x);
+
+// 1 when a point at screen (x, y) and camera depth z is not hidden by the
+// span buffer by more than 32 units.
+std::int32_t engine__is_point_visible(std::int32_t x, std::int32_t y, float z);

@@ -1,3 +1,5 @@
+#include "render/raster/add_polygon.h"
+#include "render/raster/span_buffer.h"
 #include "render/scene/piece.h"
 
 #include <algorithm>

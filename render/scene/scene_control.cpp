@@ -11,6 +11,9 @@
 #include "render/scene/scene_frame.h"
 #include "render/scene/scene_light.h"
 #include "render/light/ambient_light.h"
+#include "render/light/light_pass.h"
+#include "render/light/shadow_control.h"
+#include "render/light/static_light.h"
 #include "render/texture/texture.h"
 
 scene_control_class scene_control;

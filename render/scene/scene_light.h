@@ -48,14 +48,7 @@ struct scene_light {
   static float get_radius(const scene_light* light) { return light->radius; }
 };
 
-// The light passes (a light walk, shadows and received lights per face).
-void project_static_light(scene_light* light);
-void project_dynamic_light(scene_light* light);
-void light_set_static_light_effect(scene_light* light);
+// A light without its static light effect; a room's static lights cleared
+// (light count 0). The light passes themselves are render/light/'s.
 void light_clear_static_light_effect(scene_light* light);
-// A room's static lights: the list of the precalculation made an array, and
-// cleared (light count 0).
-void room_make_static_light_list(room* r);
 void room_clear_static_light_list(room* r);
-// The shadow pass's defaults (0.5, 0.1, 0.1).
-void shadow_control_set_defaults(float a, float b, float c);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "render/raster/add_polygon.h"
 #include "render/engine.h"
 #include "render/face.h"
 #include "render/raster/clip.h"
