@@ -406,6 +406,15 @@ int host_window_init() {
 
 void host_window_shutdown() {
   if (!started.load()) return;
+  // The windows go one by one; each one's requests are answered while the
+  // window still names the connection, so that an X error of the leave of
+  // fullscreen or the destruction comes to our handler, not to Xlib's exit.
+  for (int i = 0; i < window_count; ++i) {
+    if (windows[i].alive) {
+      SDL_SetWindowFullscreen(windows[i].sdl, 0);
+      host_x11_sync(windows[i].sdl);
+    }
+  }
   for (int i = 0; i < window_count; ++i) {
     if (windows[i].alive) {
       SDL_DestroyWindow(windows[i].sdl);

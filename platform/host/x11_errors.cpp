@@ -5,6 +5,9 @@
 #if defined(VESK_HAVE_X11)
 #include <X11/Xlib.h>
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+
 #include <cstdio>
 
 namespace {
@@ -33,11 +36,21 @@ int record_x_error(Display* display, XErrorEvent* event) {
 
 void host_x11_errors_install() { XSetErrorHandler(record_x_error); }
 
+void host_x11_sync(void* sdl_window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (sdl_window == nullptr || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdl_window), &info) ||
+      info.subsystem != SDL_SYSWM_X11)
+    return;
+  XSync(info.info.x11.display, False);
+}
+
 const char* host_x11_error() { return recorded.load(std::memory_order_acquire) == 2 ? error_text : nullptr; }
 
 #else
 
 void host_x11_errors_install() {}
 const char* host_x11_error() { return nullptr; }
+void host_x11_sync(void*) {}
 
 #endif

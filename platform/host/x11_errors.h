@@ -11,3 +11,10 @@
 void host_x11_errors_install();
 // The first recorded error's text, null while there was none. Any thread.
 const char* host_x11_error();
+
+// Window thread, at shutdown: waits until the X server has answered every
+// request of the window's connection (the windows' destruction, the leave of
+// fullscreen), so that their errors come to this handler before SDL puts
+// Xlib's own back and closes the display. `sdl_window` is an SDL_Window*;
+// nothing happens for a window that is not on X11.
+void host_x11_sync(void* sdl_window);
