@@ -61,6 +61,10 @@ server=$!
 wait_for 'grep -qE "^[0-9]+$" "$work/display" 2>/dev/null' "$server" "Xvfb"
 DISPLAY=":$(head -1 "$work/display")"
 export DISPLAY
+# No session bus: without an address, libdbus (under SDL's video start and
+# the boxes) forks an autolaunch, which was seen to hang a ThreadSanitizer
+# run; an address that names nothing fails at once.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no_session_bus"
 
 if [ "$with_wm" = 1 ]; then
   openbox >"$work/openbox.log" 2>&1 &
