@@ -25,6 +25,7 @@
 #include "schedule/game_mode.h"
 #include "schedule/timed_control.h"
 #include "tests/physics/box_piece.h"
+#include "tests/physics/quad_window.h"
 
 namespace {
 
@@ -44,21 +45,9 @@ struct row_level {
     for (room& r : rooms) r.init();
     for (int k = 0; k + 1 < count; ++k) {
       const float x = float(k + 1) * w;
-      auto* win = static_cast<room_window_record*>(scene_pool_allocate(1, sizeof(room_window_record)));
-      *win = room_window_record{};
-      win->room_a = &rooms[std::size_t(k)];
-      win->room_b = &rooms[std::size_t(k + 1)];
-      win->vertex_count = 4;
-      win->geometry = static_cast<vector*>(scene_pool_allocate(6, sizeof(vector)));
-      win->edge_planes = static_cast<vector*>(scene_pool_allocate(4, sizeof(vector)));
-      win->geometry[2] = vector{x, -h, -h};
-      win->geometry[3] = vector{x, -h, 3.0f * h};
-      win->geometry[4] = vector{x, h, 3.0f * h};
-      win->geometry[5] = vector{x, h, -h};
-      win->init();
-      windows.push_back(win);
-      rooms[std::size_t(k)].add_window(win);
-      rooms[std::size_t(k + 1)].add_window(win);
+      windows.push_back(physics_test::quad_window(&rooms[std::size_t(k)], &rooms[std::size_t(k + 1)],
+                                                  vector{x, -h, -h}, vector{x, -h, 3.0f * h}, vector{x, h, 3.0f * h},
+                                                  vector{x, h, -h}));
     }
     for (room& r : rooms) r.windows_to_array();
   }
@@ -87,11 +76,7 @@ struct row_level {
   }
   void destroy() {
     for (room_excluder* x : excluders) global_active_control.destroy_element(x);
-    for (room_window_record* w : windows) {
-      scene_pool_release(w->geometry);
-      scene_pool_release(w->edge_planes);
-      scene_pool_release(w);
-    }
+    for (room_window_record* w : windows) physics_test::release_quad_window(w);
     for (room& r : rooms) r.release();
   }
 };

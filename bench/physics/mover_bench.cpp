@@ -22,6 +22,7 @@
 #include "physics/gravity.h"
 #include "schedule/game_mode.h"
 #include "schedule/timed_control.h"
+#include "tests/physics/quad_window.h"
 
 namespace {
 
@@ -37,21 +38,7 @@ struct grid_level {
 
   room* at(int i, int j) { return &rooms[std::size_t(j * columns + i)]; }
   void wall(room* a, room* b, vector v0, vector v1, vector v2, vector v3) {
-    auto* w = static_cast<room_window_record*>(scene_pool_allocate(1, sizeof(room_window_record)));
-    *w = room_window_record{};
-    w->room_a = a;
-    w->room_b = b;
-    w->vertex_count = 4;
-    w->geometry = static_cast<vector*>(scene_pool_allocate(6, sizeof(vector)));
-    w->edge_planes = static_cast<vector*>(scene_pool_allocate(4, sizeof(vector)));
-    w->geometry[2] = v0;
-    w->geometry[3] = v1;
-    w->geometry[4] = v2;
-    w->geometry[5] = v3;
-    w->init();
-    a->add_window(w);
-    b->add_window(w);
-    windows.push_back(w);
+    windows.push_back(physics_test::quad_window(a, b, v0, v1, v2, v3));
   }
   void build() {
     rooms.resize(columns * rows);
@@ -72,11 +59,7 @@ struct grid_level {
     for (room& r : rooms) r.windows_to_array();
   }
   void destroy() {
-    for (room_window_record* w : windows) {
-      scene_pool_release(w->geometry);
-      scene_pool_release(w->edge_planes);
-      scene_pool_release(w);
-    }
+    for (room_window_record* w : windows) physics_test::release_quad_window(w);
     for (room& r : rooms) r.release();
   }
 };

@@ -22,6 +22,7 @@
 #include "render/scene/room.h"
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_frame.h"
+#include "tests/physics/quad_window.h"
 #include "schedule/event_control.h"
 #include "physics/gravity.h"
 #include "schedule/game_mode.h"
@@ -86,30 +87,13 @@ struct corridor {
     for (room& r : rooms) r.init();
     for (int k = 0; k + 1 < count; ++k) {
       const float x = float(k + 1) * w;
-      auto* win = static_cast<room_window_record*>(scene_pool_allocate(1, sizeof(room_window_record)));
-      *win = room_window_record{};
-      win->room_a = &rooms[k];
-      win->room_b = &rooms[k + 1];
-      win->vertex_count = 4;
-      win->geometry = static_cast<vector*>(scene_pool_allocate(6, sizeof(vector)));
-      win->edge_planes = static_cast<vector*>(scene_pool_allocate(4, sizeof(vector)));
-      win->geometry[2] = vector{x, -h, -h};
-      win->geometry[3] = vector{x, -h, h};
-      win->geometry[4] = vector{x, h, h};
-      win->geometry[5] = vector{x, h, -h};
-      win->init();
-      windows.push_back(win);
-      rooms[k].add_window(win);
-      rooms[k + 1].add_window(win);
+      windows.push_back(physics_test::quad_window(&rooms[k], &rooms[k + 1], vector{x, -h, -h}, vector{x, -h, h},
+                                                  vector{x, h, h}, vector{x, h, -h}));
     }
     for (room& r : rooms) r.windows_to_array();
   }
   void destroy() {
-    for (room_window_record* w : windows) {
-      scene_pool_release(w->geometry);
-      scene_pool_release(w->edge_planes);
-      scene_pool_release(w);
-    }
+    for (room_window_record* w : windows) physics_test::release_quad_window(w);
     windows.clear();
     for (room& r : rooms) r.release();
     rooms.clear();
