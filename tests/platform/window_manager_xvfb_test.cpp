@@ -63,18 +63,26 @@ TEST_F(WindowManager, MaximiseGoesFullscreenAndSwitchToWindowedComesBackWhereItW
   XFlush(display);
   x11_geometry placed{};
   // A window manager still taking the window on may drop the first request:
-  // it is asked again every second.
+  // it is asked again every second, but only while the window is not there
+  // yet (a second request that arrives late would move it once more).
   int polls = 0;
+  const auto near_target = [&] {
+    return placed.x != 0 && std::abs(placed.x - 230) < 40 && std::abs(placed.y - 170) < 40;
+  };
   const auto moved = [&] {
     x = x11_window_of(window);
-    if (++polls % 100 == 0) {
+    placed = x11_window_geometry(display, x);
+    if (!near_target() && ++polls % 100 == 0) {
       XMoveWindow(display, x, 230, 170);
       XFlush(display);
     }
-    placed = x11_window_geometry(display, x);
-    return placed.x != 0 && std::abs(placed.x - 230) < 40 && std::abs(placed.y - 170) < 40 &&
-           main_window.saved_position.x == placed.x && main_window.saved_position.y == placed.y;
+    return near_target() && main_window.saved_position.x == placed.x && main_window.saved_position.y == placed.y;
   };
+  ASSERT_TRUE(pump_until(moved)) << main_window.saved_position.x << "," << main_window.saved_position.y << " at "
+                                 << placed.x << "," << placed.y;
+  // Every request sent has been served, and the place saved is where the
+  // window stands now.
+  XSync(display, False);
   ASSERT_TRUE(pump_until(moved)) << main_window.saved_position.x << "," << main_window.saved_position.y << " at "
                                  << placed.x << "," << placed.y;
 
