@@ -40,13 +40,15 @@ struct actor_collide_satellite {
   timer_user_record end_socket;
   std::int32_t busy;          // own handlers now running
   std::uint32_t end_pending;  // 1: unlinked, waiting for its end event
+  std::uint32_t released;     // 1 once release has run
 
   // The one way to make a probe: linked with `satellite_point`, flying from
   // `from` to `to` in `time` ms (at least 2), of sphere `radius`, in
   // collision group 3 with `group_value` (the actor's owner).
   static actor_collide_satellite* create(connect_point* satellite_point, std::uint32_t kind, const place* from,
                                          const vector* to, float radius, std::uintptr_t group_value, float time);
-  // A new flight for a probe that has not ended (an ending probe ignores it).
+  // A new flight for a probe that has not ended (an ending probe ignores
+  // it); the probe arms again at its first tick.
   void restart(std::uint32_t kind, const place* from, const vector* to, float radius, std::uintptr_t group_value,
                float time);
   // Stops the flight; the probe ends at the tick that follows.
