@@ -64,7 +64,8 @@ struct actor_show {
   void set_show_radius(float r);
   // The show point moves to `offset` from the mover's position within the
   // mover's refresh interval. Returns 0 and moves nothing while the mover
-  // does not run: the actor then re-places the point at its next tick.
+  // does not run or has not yet told the point its place (just after its
+  // placing): the actor then re-places the point at its next tick.
   std::uint32_t replace(const vector* offset);
 
   // `name` is a project file name, a slash and a chunk name.
