@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "core/connect.h"
 #include "core/placement.h"
@@ -59,7 +60,7 @@ struct actor_show {
   // The animation instance goes, then the show point. The show mover leaves
   // its rooms when the actor's mover is released after this.
   void destruct();
-  animation_types& animation() { return *reinterpret_cast<animation_types*>(animation_storage); }
+  animation_types& animation() { return *std::launder(reinterpret_cast<animation_types*>(animation_storage)); }
 
   void set_show_radius(float r);
   // The show point moves to `offset` from the mover's position within the
