@@ -150,7 +150,21 @@ class actor_scene : public physics_test::physics_fixture {
 
 }  // namespace actor_test
 
+namespace actor_test {
+// The report and its code line on one line of stderr, for the patterns.
+inline void print_report(const char*, const char* text) {
+  std::string flat(text);
+  for (char& c : flat)
+    if (c == '\n') c = ' ';
+  std::fprintf(stderr, "REPORT[%s] CODE[%s]\n", flat.c_str(), report_code_line);
+}
+}  // namespace actor_test
+
 // The statement ends the program with exit code 1 and a report that
 // matches the pattern.
-#define ACTOR_EXPECT_FATAL(pattern, ...) \
-  EXPECT_EXIT(([&] { __VA_ARGS__; }()), ::testing::ExitedWithCode(1), pattern)
+#define ACTOR_EXPECT_FATAL(pattern, ...)                     \
+  EXPECT_EXIT(([&] {                                         \
+                fatal_final_clean_hook = actor_test::print_report; \
+                __VA_ARGS__;                                 \
+              }()),                                          \
+              ::testing::ExitedWithCode(1), pattern)
