@@ -359,6 +359,27 @@ TEST_F(body_scene, TheUpAxisFollowsGravity) {
   o.stop();
 }
 
+// Heights set in the moment of placing, before the mover has told its
+// points their place, are applied at the next tick: the top sphere and the
+// head stand at their heights above the feet.
+TEST_F(body_scene, HeightsSetWhilePlacingAreAppliedAtTheNextTick) {
+  actor_owner o;
+  o.start();
+  put(&o, vector{0.0f, 100.0f, 0.0f}, 1.0f);
+  o.body.set_top_sphere_radius(1.0f);
+  o.body.set_top_sphere_height(30.0f);
+  o.body.set_head_height(35.0f);
+  o.body.set_show_offset(0.0f);
+  EXPECT_EQ(o.body.replace_pending, 1u);
+  advance(200);
+  vector top{}, head{};
+  o.body.top_point.get_actual_place(&top);
+  o.body.head_point.get_actual_place(&head);
+  EXPECT_NEAR(top.y - o.position().y, 29.0f, 1e-4f) << "top height less the bottom radius";
+  EXPECT_NEAR(head.y - top.y, 5.0f, 1e-4f);
+  o.stop();
+}
+
 // A fresh actor with no radii collides with nothing and senses nothing.
 TEST_F(body_scene, AFreshActorSensesAndCollidesWithNothing) {
   actor_owner o;
