@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../../core/report_capture.h"
+#include "render/scene/packed_color.h"
 #include "tests/elements/generators/generator_test_support.h"
 
 using namespace generator_test;
@@ -197,6 +198,153 @@ TEST_F(piece_test, the_random_draws_of_a_piece_come_in_their_order) {
   EXPECT_NEAR(v.y, launch_direction.y * speed, 1e-6f);
   EXPECT_NEAR(v.z, launch_direction.z * speed, 1e-6f);
   EXPECT_EQ(std::memcmp(&replay, &global_random, sizeof replay), 0) << "no draw more, none less";
+}
+
+// A piece that flies along +z at 0.1 per ms from (100, 50, 60).
+void aim_along_z(generating_info* info) {
+  const vector along{0.0f, 0.0f, 0.1f};
+  info->set_direction(&along);
+  info->set_add_direction();
+}
+
+// The hurt sensor sends the hurt command once per contact that begins, to
+// the touched party only; a party that takes the piece's generator away
+// inside that report ends the piece inside its own contact report.
+TEST_F(piece_test, the_hurt_sensor_hurts_each_party_once_and_a_piece_may_end_inside_its_own_contact_report) {
+  sensing_recorder near, far;
+  near.start(place{vector{100.0f, 50.0f, 80.0f}, room_a()}, 3, 4, 1.0f);
+  far.start(place{vector{100.0f, 50.0f, 120.0f}, room_a()}, 3, 4, 1.0f);
+  start_at(100.0f, 50.0f, 60.0f);
+  aim_along_z(&info);
+  info.set_working_time(2000.0f, 0.0f);
+  info.set_hurt(1.0f, 3, 4, "hurt 25");
+  make();
+  for (int i = 0; i < 8; ++i) run_for(100);
+  EXPECT_EQ(near.commands, (std::vector<std::string>{"hurt 25"}));
+  EXPECT_EQ(far.commands, (std::vector<std::string>{"hurt 25"}));
+
+  // The second piece's first touch takes its generator away.
+  struct taking {
+    static void away(sensing_recorder* self) {
+      auto* pieces = static_cast<connect_point*>(self->context);
+      command gone[1] = {command_word(std::int32_t{msg_generator_gone})};
+      pieces->send(gone);
+    }
+  };
+  near.commands.clear();
+  far.commands.clear();
+  near.context = &pieces;
+  near.on_command = &taking::away;
+  make();
+  for (int i = 0; i < 5; ++i) run_for(100);
+  EXPECT_EQ(near.commands.size(), 1u);
+  EXPECT_TRUE(far.commands.empty()) << "the piece ended at the first party";
+  EXPECT_TRUE(pieces_of(&pieces).empty());
+  EXPECT_EQ(live_units(), units_at_start);
+  near.stop();
+  far.stop();
+}
+
+TEST_F(piece_test, the_generators_going_destroys_its_pieces_without_their_end) {
+  next_record recorder;
+  recorder.init();
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_working_time(5000.0f, 0.0f);
+  info.next_point.connect(&recorder.point);
+  info.life_flags |= generating_life::next_set;
+  for (int i = 0; i < 3; ++i) make();
+  run_for(100);
+  EXPECT_EQ(live_units(), units_at_start + 3);
+  command gone[1] = {command_word(std::int32_t{msg_generator_gone})};
+  pieces.send(gone);
+  EXPECT_EQ(live_units(), units_at_start);
+  EXPECT_TRUE(recorder.codes.empty());
+  element_unlink_point(&recorder.point);
+}
+
+// Transparency, ambient and zoom go from their start values at birth to their
+// end values at the end of the life; the spin turns the object by the age.
+TEST_F(piece_test, the_object_fades_zooms_and_spins_with_its_age) {
+  info.set_object("box_b", 0);
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_working_time(1000.0f, 0.0f);
+  info.set_transparency(0.8f, 0.2f);
+  info.set_zoom(1.0f, 3.0f);
+  const vector from{0.0f, 0.0f, 0.0f}, to{1.0f, 0.5f, 0.25f};
+  info.set_ambient(&from, &to);
+  const vector spin{0.0f, 0.09f, 0.0f};  // 90 degrees a second about y
+  info.set_rotation_speed(&spin);
+  generated_piece* p = make();
+  struct row {
+    float age, transparency, zoom, red;
+  } rows[] = {{100.0f, 0.74f, 1.2f, 0.1f}, {500.0f, 0.5f, 2.0f, 0.5f}, {900.0f, 0.26f, 2.8f, 0.9f}};
+  float age = 0.0f;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.age);
+    for (; age < r.age; age += 100.0f) run_for(100);
+    draw();
+    EXPECT_NEAR(p->object.transparency, r.transparency, 1e-4f);
+    EXPECT_NEAR(length(p->object.place.axis_x), r.zoom, 1e-4f);
+    vector c;
+    decode_packed_color(&c, p->object.faces[0].ambient);
+    EXPECT_NEAR(c.x, r.red, 0.01f);
+    // The spin about y turns the x axis towards -z.
+    const float turn = r.age * 0.09f * 0.017453292f;
+    EXPECT_NEAR(p->object.place.axis_x.x / r.zoom, std::cos(turn), 1e-3f);
+  }
+  EXPECT_NEAR(p->remaining_fraction(1000.0f), 0.0f, 0.0f);
+  EXPECT_NEAR(p->remaining_fraction(-5.0f), 1.0f, 0.0f);
+}
+
+// A face-speed object looks along its speed each frame.
+TEST_F(piece_test, a_face_speed_object_looks_along_its_speed) {
+  info.set_object("box_b", 0);
+  start_at(100.0f, 50.0f, 60.0f);
+  const vector along{0.06f, 0.0f, 0.08f};
+  info.set_direction(&along);
+  info.set_add_direction();
+  info.set_face_speed();
+  info.set_working_time(5000.0f, 0.0f);
+  generated_piece* p = make();
+  run_for(100);
+  draw();
+  EXPECT_NEAR(p->object.place.axis_z.x, 0.6f, 1e-5f);
+  EXPECT_NEAR(p->object.place.axis_z.z, 0.8f, 1e-5f);
+  EXPECT_NEAR(p->object.place.axis_y.y, 1.0f, 1e-5f);
+}
+
+std::string piece_report(const std::string& message) {
+  return "game device:: generated piece:: " + message + "  \n\n <-  test:: device ";
+}
+std::string piece_code(const std::string& code) { return "game device:: generated piece:: Error code: " + code; }
+
+TEST_F(piece_test, refusals) {
+  EXPECT_REPORT(piece_report("set: Nincs megadva a pozicio !").c_str(), piece_code("E4335").c_str(), make());
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_object("no_such_shard", 3);
+  global_random = random_generator::static_init();
+  random_generator replay = global_random;
+  const std::string name = "no_such_shard" + std::to_string(replay.integer(3));
+  EXPECT_REPORT(piece_report("set: A random object és a név alapján nem tudjuk betölteni: " + name).c_str(),
+                piece_code("E4327").c_str(), make());
+  char text[200] = "";
+  command unknown[2] = {command_word(std::int32_t{msg_tick}), command_word(text)};
+  generated_piece* p = nullptr;
+  info.object_variants = 0;
+  info.flags &= ~generating_flag::object_set;
+  p = make();
+  EXPECT_REPORT(piece_report("generator: Nem kiertekelheto command !").c_str(), piece_code("E5178").c_str(),
+                p->point.call(unknown));
+  EXPECT_REPORT(piece_report("mover: Nem kiertekelheto command !").c_str(), piece_code("E5179").c_str(),
+                generated_piece::mover_owner(p, unknown));
+  EXPECT_REPORT(piece_report("contain_mover: Nem kiertekelheto command !").c_str(), piece_code("E5180").c_str(),
+                generated_piece::contain_owner(p, unknown));
+  EXPECT_REPORT(piece_report("excluder: Nem kiertekelheto command !").c_str(), piece_code("E5181").c_str(),
+                generated_piece::excluder_owner(p, unknown));
+  EXPECT_REPORT(piece_report("sensor: Nem kiertekelheto command !").c_str(), piece_code("E5182").c_str(),
+                generated_piece::sensor_owner(p, unknown));
+  EXPECT_REPORT(piece_report("force_sensor: Nem kiertekelheto command !").c_str(), piece_code("E5258").c_str(),
+                generated_piece::force_sensor_owner(p, unknown));
 }
 
 }  // namespace
