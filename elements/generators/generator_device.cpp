@@ -199,6 +199,15 @@ void generator_device::set_next_hurt(const char* name, float factor, float inter
 
 void generator_device::release_pieces() { send_code(&pieces_point, msg_generator_gone); }
 
+void generator_device::forget_scene() {
+  release_pieces();
+  info.start_place.in_room = nullptr;
+  working_sphere.zone.leave_rooms();
+  working_sphere.zone.static_place.in_room = nullptr;
+  info.follow_mover.leave_rooms();
+  info.follow_mover.static_place.in_room = nullptr;
+}
+
 void generator_device::lock() {
   if (locked == 1) return;
   locked = 1;

@@ -47,6 +47,9 @@ struct generator_device {
   void set_working_sphere(std::uint32_t mode, float radius);
   void set_next_hurt(const char* name, float factor, float interval);
   void release_pieces();
+  // The scene in force is dropped under a generator that outlives it: its
+  // pieces go, and no place of it keeps a room of that scene.
+  void forget_scene();
   void lock();
   void unlock();
   void schedule_emission();
