@@ -262,6 +262,35 @@ TEST_F(piece_test, the_generators_going_destroys_its_pieces_without_their_end) {
   element_unlink_point(&recorder.point);
 }
 
+// A piece that hits the static wall of room A (the far wall of the room's
+// box at z = 200) ends as its info says: the excluder's contact makes it a
+// hit, and the next generator starts there.
+TEST_F(piece_test, a_piece_that_hits_a_wall_ends_there) {
+  // The room excluders build their lists as after a "goto".
+  command_line on;
+  on.construct();
+  on.add("on");
+  command detect[2] = {command_word(std::int32_t{msg_detect}), command_word(&on)};
+  scene_device.room_point.send(detect);
+  next_record recorder;
+  recorder.init();
+  start_at(150.0f, 50.0f, 150.0f);
+  aim_along_z(&info);
+  info.set_working_time(5000.0f, 0.0f);
+  info.set_collision_radius(2.0f);
+  info.set_end_on_contact();
+  info.next_point.connect(&recorder.point);
+  info.life_flags |= generating_life::next_set;
+  make();
+  for (int i = 0; i < 20 && recorder.places.empty(); ++i) run_for(100);
+  ASSERT_EQ(recorder.places.size(), 1u);
+  EXPECT_LT(recorder.places[0].position.z, 200.0f) << "stopped by the wall";
+  EXPECT_GT(recorder.places[0].position.z, 190.0f);
+  run_for(100);
+  EXPECT_TRUE(pieces_of(&pieces).empty());
+  element_unlink_point(&recorder.point);
+}
+
 // Transparency, ambient and zoom go from their start values at birth to their
 // end values at the end of the life; the spin turns the object by the age.
 TEST_F(piece_test, the_object_fades_zooms_and_spins_with_its_age) {
