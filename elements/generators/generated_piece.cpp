@@ -10,6 +10,7 @@
 #include "core/report.h"
 #include "elements/generators/generating_info.h"
 #include "elements/generators/piece_report.h"
+#include "render/scene/scene_frame.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ void generated_piece::construct() {
   carrier.set_group_0();
   moving = 0;
   has_light = 0;
+  own_faces = 0;
   object_connect.init();
   light_connect.init();
   collision.owner = owner_callback{this, &generated_piece::excluder_owner};
@@ -109,6 +111,11 @@ void generated_piece::construct() {
 
 void generated_piece::destruct() {
   reset();
+  if (own_faces == 1) {
+    scene_pool_release(object.groups);
+    scene_pool_release(object.faces);
+    own_faces = 0;
+  }
   carrier.release();
   object_connect.destroy();
   light_connect.destroy();

@@ -45,6 +45,10 @@ struct generated_piece {
   std::uint32_t moving;  // 1 from the launch on: drawn only then
   contain_mover carrier;  // group 0: the drawing messages of the rooms reached
   piece object;           // a member copy; its arrays stay the object chunk's
+  // 1: the copy has faces and face groups of its own (an ambient fade
+  // recolours them, which must not recolour the chunk's piece and every
+  // other piece made of it).
+  std::uint32_t own_faces;
   chunk_connect object_connect;
   std::uint32_t has_light;
   scene_light light;

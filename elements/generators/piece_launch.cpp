@@ -12,6 +12,7 @@
 #include "elements/generators/piece_report.h"
 #include "render/scene/packed_color.h"
 #include "render/scene/scene_control.h"
+#include "render/scene/scene_frame.h"
 
 namespace {
 
@@ -92,6 +93,21 @@ std::int32_t quiet_sound_owner(void* owner, command* cmd) {
 
 void sound_position(void* owner, vector* out) { static_cast<generated_piece*>(owner)->mover.get_position(out); }
 
+// Faces and face groups of the copy's own, which its ambient fade may
+// recolour.
+void give_own_faces(generated_piece* p) {
+  piece& o = p->object;
+  if (o.face_count == 0 || o.group_count == 0) return;
+  auto* faces = static_cast<face*>(scene_pool_allocate(o.face_count, sizeof(face)));
+  std::memcpy(faces, o.faces, std::size_t(o.face_count) * sizeof(face));
+  auto* groups = static_cast<face_group*>(scene_pool_allocate(o.group_count, sizeof(face_group)));
+  std::memcpy(groups, o.groups, std::size_t(o.group_count) * sizeof(face_group));
+  for (std::uint32_t g = 0; g < o.group_count; ++g) groups[g].faces = faces + (o.groups[g].faces - o.faces);
+  o.faces = faces;
+  o.groups = groups;
+  p->own_faces = 1;
+}
+
 // The copy of the object (and, in `variant`, the variant number drawn).
 void take_object(generated_piece* p, generating_info* g, std::int32_t* variant) {
   const piece* source = nullptr;
@@ -122,6 +138,7 @@ void take_object(generated_piece* p, generating_info* g, std::int32_t* variant) 
     p->transparency_span = g->transparency_to - start;
   }
   if (g->flags & generating_flag::ambient_set) {
+    give_own_faces(p);
     vector start = g->ambient_from;
     if (g->ambient_single == 1) {
       start = vector{0.0f, 0.0f, 0.0f};

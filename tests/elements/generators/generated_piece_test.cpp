@@ -325,6 +325,30 @@ TEST_F(piece_test, the_object_fades_zooms_and_spins_with_its_age) {
   EXPECT_NEAR(p->remaining_fraction(-5.0f), 1.0f, 0.0f);
 }
 
+// Two pieces of one object at different ages keep their own colours, and
+// the object chunk's piece keeps its own.
+TEST_F(piece_test, an_ambient_fade_recolours_only_the_pieces_own_faces) {
+  info.set_object("box_b", 0);
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_working_time(1000.0f, 0.0f);
+  const vector from{0.0f, 0.0f, 0.0f}, to{1.0f, 1.0f, 1.0f};
+  info.set_ambient(&from, &to);
+  const piece* source = static_cast<const piece*>(info.object_chunk.get_object());
+  const std::uint32_t source_ambient = source->faces[0].ambient;
+  generated_piece* old_one = make();
+  for (int i = 0; i < 5; ++i) run_for(100);
+  generated_piece* young = make();
+  run_for(100);
+  draw();
+  vector a, b;
+  decode_packed_color(&a, old_one->object.faces[0].ambient);
+  decode_packed_color(&b, young->object.faces[0].ambient);
+  EXPECT_NEAR(a.x, 0.6f, 0.01f);
+  EXPECT_NEAR(b.x, 0.1f, 0.01f);
+  EXPECT_EQ(source->faces[0].ambient, source_ambient);
+  EXPECT_EQ(old_one->object.groups[0].faces, old_one->object.faces + (source->groups[0].faces - source->faces));
+}
+
 // A face-speed object looks along its speed each frame.
 TEST_F(piece_test, a_face_speed_object_looks_along_its_speed) {
   info.set_object("box_b", 0);
