@@ -180,9 +180,11 @@ int generator_element::read_line(project_file* file, std::int32_t index, const a
       return 1;
     case 15: {
       if (!w.has(0)) return 1;
+      // The whole line (up to 259 characters) as a command line.
       command_line line;
       line.construct();
-      line.add(text);
+      std::memcpy(line.text, text, sizeof text);
+      line.length = static_cast<std::uint32_t>(std::strlen(text));
       char selector[element_text_size];
       element_copy_text(selector, line.next_word());
       command_line selector_line;
