@@ -10,6 +10,7 @@
 
 #include "elements/generators/elements_generators.h"
 #include "elements/generators/generator_element.h"
+#include "elements/generators/player_contract.h"
 #include "schedule/timed_control.h"
 #include "tests/elements/generators/generator_test_support.h"
 
@@ -220,21 +221,10 @@ TEST_F(element_test, its_place_is_the_start_place_or_the_followed_bodys) {
   c.destroy();
 }
 
-// The player's weapon step, as its contract says: the start transform, the
-// start vector, the shooter, then one msg_generate_at (or switch on / off).
+// The player's weapon step, as its contract says.
 void weapon_step(generator_element* g, const placement* aim, const vector* offset, const void* shooter,
                  const place& muzzle, const vector& direction) {
-  command transform[2] = {command_word(std::int32_t{msg_set_start_transform}), command_word(aim)};
-  g->head.default_point.call(transform);
-  command vector_cmd[2] = {command_word(std::int32_t{msg_set_start_vector}), command_word(offset)};
-  g->head.default_point.call(vector_cmd);
-  command who[2] = {command_word(std::int32_t{msg_set_shooter}), command_word(shooter)};
-  g->head.default_point.call(who);
-  command shot[8] = {command_word(std::int32_t{msg_generate_at}), command_word(muzzle.position.x),
-                     command_word(muzzle.position.y),             command_word(muzzle.position.z),
-                     command_word(muzzle.in_room),                command_word(direction.x),
-                     command_word(direction.y),                   command_word(direction.z)};
-  g->head.default_point.call(shot);
+  weapon_fire(&g->head.default_point, aim, offset, shooter, &muzzle, &direction);
 }
 
 TEST_F(element_test, the_weapon_messages_make_pieces_at_the_muzzle_with_the_aim_given) {
@@ -271,11 +261,9 @@ TEST_F(element_test, the_weapon_messages_make_pieces_at_the_muzzle_with_the_aim_
 
   // The continuous weapon switches on and off; a restart while off makes one
   // piece at once.
-  command on[1] = {command_word(std::int32_t{msg_switch_on})};
-  deliver(gun, on);
+  weapon_switch(&gun->head.default_point, 1);
   EXPECT_EQ(gun->device.on, 1u);
-  command off[1] = {command_word(std::int32_t{msg_switch_off})};
-  deliver(gun, off);
+  weapon_switch(&gun->head.default_point, 0);
   EXPECT_EQ(gun->device.on, 0u);
   command restart[1] = {command_word(std::int32_t{msg_restart})};
   deliver(gun, restart);
@@ -382,6 +370,21 @@ TEST_F(element_test, bad_lines_end_the_load_with_their_reports) {
       },
       ::testing::ExitedWithCode(1), "Error code: E4345");
   c.destroy();
+}
+
+TEST(player_contract, read_long_reads_the_next_word_and_answers_0_at_the_end) {
+  command_line line;
+  line.construct();
+  line.add("12 -7 x");
+  std::int32_t v = 99;
+  EXPECT_EQ(generator_player_services.read_long(&line, &v), 1);
+  EXPECT_EQ(v, 12);
+  EXPECT_EQ(generator_player_services.read_long(&line, &v), 1);
+  EXPECT_EQ(v, -7);
+  EXPECT_EQ(generator_player_services.read_long(&line, &v), 1) << "a word, though no number";
+  EXPECT_EQ(v, -7);
+  EXPECT_EQ(generator_player_services.read_long(&line, &v), 0);
+  EXPECT_EQ(v, -7);
 }
 
 }  // namespace
