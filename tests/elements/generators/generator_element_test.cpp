@@ -86,24 +86,51 @@ class element_test : public world_fixture {
   }
 };
 
+// Forty generators of the same chunk run for a minute of game time: every
+// delay between two emissions of one generator lies in [2000, 2999] ms, and
+// the delays fall evenly into ten bins of 100 whole milliseconds
+// (chi-square, 9 degrees of freedom, 1 % point 21.67).
 TEST_F(element_test, a_cycle_of_2_1_emits_after_2000_to_2999_ms_for_a_minute) {
-  level({generator_chunk(60, "cycler", {{0, "2 1"}, {1, "0.5"}})});
-  generator_element* g = generator("cycler");
+  constexpr int count = 40;
+  std::vector<std::string> chunks;
+  for (int k = 0; k < count; ++k)
+    chunks.push_back(generator_chunk(60 + k, "cycler" + std::to_string(k), {{0, "2 1"}, {1, "0.5"}}));
+  level(chunks);
+  std::vector<generator_element*> all;
+  for (int k = 0; k < count; ++k) all.push_back(generator("cycler" + std::to_string(k)));
+  generator_element* g = all[0];
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->device.on, 1u);
   EXPECT_EQ(g->device.interval_base, 2000.0f);
   EXPECT_EQ(g->device.interval_range, 1000.0f);
   EXPECT_EQ(g->device.info.life, 500.0f);
-  run_noting(g, 60000);
-  ASSERT_GE(births.size(), 20u);
-  std::int64_t last = -1;
-  for (std::int64_t b : births) {
-    if (last >= 0) {
-      EXPECT_GE(b - last, 2000);
-      EXPECT_LE(b - last, 2999);
-    }
-    last = b;
+  std::vector<std::set<std::int64_t>> seen(count);
+  for (int t = 0; t < 60000; t += 100) {
+    run_for(100);
+    for (int k = 0; k < count; ++k)
+      for (generated_piece* p : pieces_of(&all[std::size_t(k)]->device.pieces_point))
+        seen[std::size_t(k)].insert(std::llround(double(fake_now) - double(timed_control.game_time - p->birth_time)));
   }
+  int bins[10] = {};
+  int delays = 0;
+  for (const auto& births_of_one : seen) {
+    ASSERT_GE(births_of_one.size(), 20u);
+    std::int64_t last = -1;
+    for (std::int64_t b : births_of_one) {
+      if (last >= 0) {
+        const std::int64_t d = b - last;
+        EXPECT_GE(d, 2000);
+        EXPECT_LE(d, 2999);
+        if (d >= 2000 && d <= 2999) ++bins[(d - 2000) / 100];
+        ++delays;
+      }
+      last = b;
+    }
+  }
+  const double expected = delays / 10.0;
+  double chi = 0.0;
+  for (int b : bins) chi += (b - expected) * (b - expected) / expected;
+  EXPECT_LT(chi, 21.67) << delays << " delays";
 }
 
 // Each line's effect on the generating info and the device.
