@@ -136,13 +136,13 @@ inline void print_code_line(const char*, const char* text) {
 
 // A death test whose stderr holds "[code line] [first line...".
 #define EXPECT_EFFECT_REPORT(labels, code, message, ...)                                                    \
-  EXPECT_EXIT(                                                                                            \
-      {                                                                                                   \
-        fatal_final_clean_hook = print_code_line;                                                         \
-        __VA_ARGS__;                                                                                      \
-      },                                                                                                  \
-      ::testing::ExitedWithCode(1),                                                                       \
-      ::testing::HasSubstr(std::string("[") + (labels) + "Error code: " + (code) + "] [" + (labels) + (message)))
+  EXPECT_EXIT(([&] {                                                                                      \
+                fatal_final_clean_hook = print_code_line;                                                 \
+                __VA_ARGS__;                                                                              \
+              }()),                                                                                       \
+              ::testing::ExitedWithCode(1),                                                               \
+              ::testing::HasSubstr(std::string("[") + (labels) + "Error code: " + (code) + "] [" + (labels) + \
+                                   (message)))
 
 class effects_fixture : public world_fixture {
  protected:
