@@ -32,20 +32,23 @@ namespace effects_test {
 
 using namespace world_test;
 
-// A loose object2 chunk of one square face, `half` x 2 wide, around `base`.
+// A loose object2 chunk of one square face, `half` x 2 wide, around `base`,
+// in one colour of the blue stone texture.
 inline std::string square_object(int id, const std::string& name, const std::string& base, float half,
                                  float transparency = 0.0f) {
   const std::string h = std::to_string(half), m = std::to_string(-half);
   std::string s = "\r\n[chunk]\r\nid=" + std::to_string(id) + "\r\ntype=object2\r\nname=" + name +
                   "\r\nhide=false\r\nroomchunkid=2\r\nbasepoint=" + base +
                   "\r\naxisx=1.0,0.0,0.0\r\naxisy=0.0,1.0,0.0\r\naxisz=0.0,0.0,1.0\r\npiecenumber=1\r\nfaceindex=0\r\n"
-                  "facenumber=1\r\nfacenumber=1\r\ntextureindexinobject=-1\r\nbrightnessresistance=1.0\r\n"
+                  "facenumber=1\r\nfacenumber=1\r\ntextureindexinobject=0\r\nbrightnessresistance=1.0\r\n"
                   "ambient=1.0,1.0,1.0\r\ncolor=0\r\n";
   for (int v = 0; v < 4; ++v) s += "vertexindex=" + std::to_string(v) + "\r\n";
   for (int v = 0; v < 4; ++v) s += "x=0.0\r\ny=0.0\r\n";
+  // Wound so that the face is seen from -z, where a camera looking along
+  // +z stands.
   s += "flags=0\r\nvertexnumber=4\r\nposition=" + m + "," + h + ",0.0\r\nposition=" + h + "," + h +
        ",0.0\r\nposition=" + h + "," + m + ",0.0\r\nposition=" + m + "," + m +
-       ",0.0\r\ntexturechunkidnumber=0\r\ntype=0\r\ntransparency=" + std::to_string(transparency) +
+       ",0.0\r\ntexturechunkidnumber=1\r\ntexturechunkidlist=1\r\ntype=0\r\ntransparency=" + std::to_string(transparency) +
        "\r\nflags=0\r\n";
   return s;
 }
