@@ -5,6 +5,9 @@
 #include "core/messages.h"
 #include "shell/devices/scene_device.h"
 
+// Active control hands out pointer-aligned blocks.
+static_assert(alignof(effect_element) <= alignof(void*));
+
 namespace {
 
 effect_element* effect_of(game_element* element) { return reinterpret_cast<effect_element*>(element); }

@@ -35,7 +35,7 @@ struct game_effect_main {
   connect_point effect_point;   // linked with every unit of the effect in force
   effect_process_function process_function;
   float chunk_radius;           // the element's active chunk's radius
-  alignas(std::max_align_t) unsigned char effect_settings[effect_settings_size];
+  alignas(generator_effect_settings) alignas(lens_flare_settings) unsigned char effect_settings[effect_settings_size];
 
   void construct();
   void destruct();

@@ -19,6 +19,9 @@
 #include "schedule/timed_control.h"
 #include "shell/devices/scene_device.h"
 
+// Active control hands out pointer-aligned blocks.
+static_assert(alignof(generator_effect) <= alignof(void*));
+
 namespace {
 
 const char* const group_label = "game effect";

@@ -15,6 +15,9 @@
 #include "render/scene/scene_frame.h"
 #include "shell/devices/scene_device.h"
 
+// Active control hands out pointer-aligned blocks.
+static_assert(alignof(lens_flare) <= alignof(void*));
+
 namespace {
 
 const char* const group_label = "game effect";

@@ -276,6 +276,21 @@ TEST_F(fountain, a_sphere_below_one_puts_every_particle_at_the_place_and_no_ligh
     EXPECT_EQ(p.birth_position.z, 7.0f);
     EXPECT_EQ(p.light_on, 1u) << "the chunk alone: every particle";
   }
+  // Without "hurt" the hurt sphere never switches on.
+  for (generator_effect* p : particles(self)) EXPECT_EQ(p->hurt_sensor.active, 0u);
+}
+
+TEST_F(fountain, a_new_position_lets_go_of_the_mover_that_carried_the_place) {
+  tell(self, "position mover");
+  ASSERT_EQ(movers.size(), 1u);
+  test_mover* carrier = movers[0];
+  auto* s = self->effect_main.settings<generator_effect_settings>();
+  EXPECT_TRUE(carrier->operated_point.is_connected()) << "the birth place rides on the mover";
+  tell(self, "position light");
+  EXPECT_FALSE(carrier->operated_point.is_connected());
+  EXPECT_FALSE(s->position_point.is_connected());
+  EXPECT_EQ(s->position_body.is_static, 1u);
+  EXPECT_EQ(s->position_body.static_place.position.z, 100.0f) << "the light's place";
 }
 
 TEST_F(fountain, speed_and_acceleration_move_a_particle_away_from_the_place) {
