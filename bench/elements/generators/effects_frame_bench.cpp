@@ -47,7 +47,8 @@ std::uint32_t fake_ms = 0;
 std::uint32_t fake_tick() { return fake_ms; }
 
 // A project file of the benchmark's own: one texture and the particle and
-// flare object, a square 3 wide facing -z.
+// flare object, a square 3 wide facing -z, drawn additively and casting no
+// shadow (flags 2 and 32), as a spark is made.
 std::string effects_file_text() {
   std::string s = "text\r\n\r\n[chunk]\r\nid=0\r\ntype=texture\r\nname=glow\r\nsizex=8\r\nsizey=8\r\n";
   for (int row = 0; row < 8; ++row) s += "data=f0e0a0,f0e0a0,ffffff,ffffff,ffffff,ffffff,f0e0a0,f0e0a0\r\n";
@@ -57,7 +58,7 @@ std::string effects_file_text() {
        "vertexindex=0\r\nvertexindex=1\r\nvertexindex=2\r\nvertexindex=3\r\n"
        "x=0\r\ny=0\r\nx=8\r\ny=0\r\nx=8\r\ny=8\r\nx=0\r\ny=8\r\nflags=0\r\nvertexnumber=4\r\n"
        "position=-1.5,1.5,0\r\nposition=1.5,1.5,0\r\nposition=1.5,-1.5,0\r\nposition=-1.5,-1.5,0\r\n"
-       "texturechunkidnumber=1\r\ntexturechunkidlist=0\r\ntype=0\r\ntransparency=0.0\r\nflags=0\r\n";
+       "texturechunkidnumber=1\r\ntexturechunkidlist=0\r\ntype=0\r\ntransparency=0.0\r\nflags=34\r\n";
   return s;
 }
 
