@@ -3,6 +3,7 @@
 // birth distances for the fixed seed, and the refusals of its commands.
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +97,43 @@ TEST_F(fountain, a_fresh_generator_takes_the_chunk_radius_and_emits_nothing_unse
   run_observed(1500.0f);
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(self->effect_main.event_pending, 0u) << "no next event after a failed emission";
+}
+
+TEST_F(fountain, commands_set_the_settings_in_milliseconds_and_per_millisecond) {
+  const auto* s = self->effect_main.settings<generator_effect_settings>();
+  const struct {
+    const char* command;
+    std::function<bool()> holds;
+  } cases[] = {
+      {"timer 0.5 0.25", [&] { return s->interval == 500.0f && s->interval_random == 250; }},
+      {"sphere 3.7", [&] { return s->sphere_radius == 3.7f && s->sphere_limit == 3; }},
+      {"sphere 3.7 9", [&] { return s->sphere_limit == 9; }},
+      {"speed 2 0", [&] { return s->speed == 0.002f && s->speed_random == 0 && !s->speed_chunk.is_linked(); }},
+      {"speed 0 3 mover 4", [&] { return s->speed_random == 3 && s->speed_chunk.is_linked() && s->speed_spread == 4; }},
+      {"speed 0 3", [&] { return !s->speed_chunk.is_linked() && s->speed_spread == 4; }},
+      {"process timer 1.5 0.5", [&] { return s->life_time == 1500.0f && s->life_random == 500; }},
+      {"process accelerate 2", [&] { return s->acceleration == 0.000002f && !s->accelerate_chunk.is_linked(); }},
+      {"process hurt 5 2", [&] {
+         return s->hurt_energy == 5.0f && s->hurt_radius == 2.0f && s->hurt_start == 0.0f && s->hurt_end == 1.0f;
+       }},
+      {"process hurt 5 2 0.2 0.4", [&] { return s->hurt_start == 0.2f && s->hurt_end == 0.4f; }},
+      {"process zoom 3", [&] { return s->zoom == 3.0f; }},
+      {"process transparency_down", [&] {
+         return s->process_flags == (effect_process::timed_life | effect_process::transparency_down |
+                                     effect_process::zoom | effect_process::hurt);
+       }},
+      {"light lamp", [&] { return s->light_chunk.is_linked() && s->light_chance == 0; }},
+      {"light lamp 4", [&] { return s->light_chance == 4; }},
+      {"light", [&] { return !s->light_chunk.is_linked() && s->light_chance == 4; }},
+      {"object spark", [&] { return s->object_chunk.is_linked(); }},
+      {"object", [&] { return !s->object_chunk.is_linked(); }},
+      {"", [&] { return true; }},
+      {"process", [&] { return true; }},
+  };
+  for (const auto& c : cases) {
+    tell(self, c.command);
+    EXPECT_TRUE(c.holds()) << c.command;
+  }
 }
 
 TEST_F(fountain, emits_at_intervals_within_the_timer_and_each_particle_ends_at_its_first_tick_after_its_life) {

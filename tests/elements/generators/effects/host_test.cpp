@@ -2,7 +2,9 @@
 // text commands before a kind, the one effect event with lock and unlock,
 // clock shifts passed on only to a fountain's particles, removal of every
 // unit on a new select, and the refusals of the element and the host.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "effects_support.h"
 
@@ -15,7 +17,8 @@ class host : public effects_fixture {
   void SetUp() override {
     effects_fixture::SetUp();
     load({active_section(65, "second_select", "effect", {{"select", "generator"}, {"select", "generator"}}),
-          active_section(66, "unknown", "effect", {{"select", "sparkles"}})});
+          active_section(66, "unknown", "effect", {{"select", "sparkles"}}),
+          active_section(68, "roomless", "effect", {{"select", "generator"}}, unlisted_room_id)});
   }
   // A fountain at the mover with the spark object and the timer given.
   void set_up_fountain(effect_element* self, const char* timer) {
@@ -111,6 +114,15 @@ TEST_F(host, clock_shifts_reach_a_fountains_particles_and_never_a_flare) {
   ASSERT_TRUE(flare->effect_main.effect_point.is_connected());
   EXPECT_EQ(flare->effect_main.forward_clock_shift, 0u);
   flare->effect_main.timer_user.call(shifted);
+}
+
+TEST_F(host, an_effect_without_a_room_joins_the_list_that_lives_until_the_game_stops) {
+  effect_element* self = effect("roomless");
+  ASSERT_NE(self, nullptr);
+  std::vector<connect_point*> linked = peers(&self->head.default_point);
+  EXPECT_NE(std::find(linked.begin(), linked.end(), &scene_device.second_element_point), linked.end());
+  EXPECT_EQ(std::find(linked.begin(), linked.end(), &scene_device.first_element_point), linked.end());
+  EXPECT_STREQ(self->effect_main.kind_name, "generator");
 }
 
 TEST_F(host, without_a_kind_every_text_command_is_ignored) {
