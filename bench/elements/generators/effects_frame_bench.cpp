@@ -130,8 +130,9 @@ struct effects_world {
   void start() {
     bench_systems::use(this, [this] {
       bench_systems::restart_scene_control();
-      char pattern[] = "/tmp/vesk_effects_bench_XXXXXX";
-      if (!mkdtemp(pattern)) std::abort();
+      const char* temp = std::getenv("TMPDIR");
+      std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/vesk_effects_bench_XXXXXX";
+      if (!mkdtemp(pattern.data())) std::abort();
       folder = pattern;
       std::ofstream(folder + "/bench_effects.vesk", std::ios::binary) << effects_file_text();
       paths = {std::string(VESK_DEMO_FOLDER) + "/", folder + "/"};
