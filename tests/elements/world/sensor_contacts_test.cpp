@@ -246,3 +246,63 @@ TEST_F(SensorContacts, AUnitThatEndsInsideAContactReportIsGoneAndTheRestGoesOn) 
 }
 
 }  // namespace
+
+namespace {
+
+// A field linked directly to one sensitive sensor ("erzekelo") meets it
+// through the link and compares the bits as they stand: its "stream" bit is
+// the "contact1" bit of the other category. Its "select" line decides
+// whether it also meets the bodies of the rooms: a "stream" field does, a
+// "direct" one does not.
+TEST_F(SensorContacts, ADirectlyLinkedFieldPushesItsPartnerAndTheRoomsOnlyWithoutDirect) {
+  for (const char* select : {"s", "direct"}) {
+    SCOPED_TRACE(select);
+    const bool direct = std::string(select) == "direct";
+    load_level({active_section(10, "m", mover_row, 0, mover_lines("1.0", "4"), "100.0,10.0,50.0"),
+                active_section(11, "other", mover_row, 0, mover_lines("1.0", "4"), "100.0,10.0,60.0"),
+                active_section(12, "to", mover_row, 0, {}, "200.0,10.0,50.0"),
+                active_section(13, "feel", sensitive_row, 0, sensitive_lines("m", "c1", "0", "m"), "100.0,10.0,50.0",
+                               "1.0"),
+                active_section(14, "other_feel", sensitive_row, 0, sensitive_lines("other", "s", "0", "other"),
+                               "100.0,10.0,60.0", "1.0"),
+                active_section(15, "field", force_row, 0, force_lines("feel", "to", "1000", "0", "0", select, "0"),
+                               "100.0,10.0,50.0", "500.0")},
+               "m other feel other_feel field");
+    EXPECT_EQ(unit<force_sensor_element>("field")->base.volume.direct_only, direct ? 1u : 0u);
+    settle();
+    run_for(200);
+    EXPECT_GT(unit<mover_element>("m")->body.speed.x, 0.0f);
+    if (direct)
+      EXPECT_EQ(unit<mover_element>("other")->body.speed.x, 0.0f);
+    else
+      EXPECT_GT(unit<mover_element>("other")->body.speed.x, 0.0f);
+    restart();
+  }
+}
+
+// A sensor that follows another sensor element rides on what that one rides
+// on (the followed one is built by the follow line, riding already); the
+// mover starts at the place of the first rider, the followed sensor ignores
+// the second one's.
+TEST_F(SensorContacts, ASensorFollowingASensorRidesOnItsMover) {
+  load_level({active_section(10, "rec", recorder_row, 0, {}),
+              active_section(11, "m", mover_row, 0, mover_lines("1.0", "4"), "0.0,0.0,0.0"),
+              active_section(12, "first", sensitive_row, 0, sensitive_lines("rec", "c1", "0", "m"), "5.0,0.0,0.0",
+                             "1.0"),
+              active_section(13, "second", sensitive_row, 0, sensitive_lines("rec", "c2", "0", "first"), "9.0,0.0,0.0",
+                             "1.0")},
+             "second");
+  const auto x_of = [&](const char* name) {
+    command answer[5] = {command_word(std::int32_t{msg_chunk_position}), 0, 0, 0, 0};
+    element_of(name)->chunk_point.call(answer);
+    return command_float(answer, 1);
+  };
+  settle();
+  tell(element_of("m"), "set_speed 10 0 0 0");
+  run_for(1000);
+  EXPECT_NEAR(x_of("first"), x_of("m"), 1e-4f);
+  EXPECT_NEAR(x_of("second"), x_of("m"), 1e-4f);
+  EXPECT_NEAR(x_of("m"), 15.0f, 1e-3f);
+}
+
+}  // namespace
