@@ -137,9 +137,9 @@ void force_sensor_element::process(game_element* element, command_line* line) {
 
 std::int32_t force_sensor_element::sensor_owner(void* owner, command* cmd) {
   force_sensor_element* self = force_of(owner);
-  // A partner's body may end this element inside the report; it is freed
-  // once the report is over.
-  element_busy_scope busy(&self->base.head);
+  // Whatever ends this element inside the report, the element is freed
+  // after the sensor's own code has returned.
+  sensor_report_scope busy(&self->base);
   switch (command_int(cmd, 0)) {
     case msg_identify:
       element_identify(&self->base.head, &force_sensor_type.frame, command_ptr<char>(cmd, 1));

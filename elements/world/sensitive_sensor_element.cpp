@@ -95,9 +95,9 @@ void sensitive_sensor_element::process(game_element* element, command_line* line
 
 std::int32_t sensitive_sensor_element::sensor_owner(void* owner, command* cmd) {
   sensitive_sensor_element* self = sensitive_of(owner);
-  // A relayed command may end this element (its target told to end it);
-  // it is freed once the relay is over.
-  element_busy_scope busy(&self->base.head);
+  // Whatever ends this element inside the report, the element is freed
+  // after the sensor's own code has returned.
+  sensor_report_scope busy(&self->base);
   switch (command_int(cmd, 0)) {
     case msg_identify:
       element_identify(&self->base.head, &sensitive_sensor_type.frame, command_ptr<char>(cmd, 1));

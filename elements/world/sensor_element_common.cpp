@@ -1,10 +1,39 @@
 #include "elements/world/sensor_element_common.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/messages.h"
 #include "physics/sensor_selectors.h"
 #include "render/scene/piece.h"
+
+namespace {
+
+sensor_element_base* base_of_ending(timer_user_record* user) {
+  return reinterpret_cast<sensor_element_base*>(reinterpret_cast<char*>(user) -
+                                                offsetof(sensor_element_base, ending));
+}
+
+std::int32_t ending_event(timer_user_record* user, command* cmd) {
+  sensor_element_base* base = base_of_ending(user);
+  switch (command_int(cmd, 0)) {
+    case msg_identify:
+      element_identify(&base->head, &base->type->frame, command_ptr<char>(cmd, 1));
+      return 0;
+    case msg_run_deferred:
+    case msg_event_returned:
+      // Delivered, or handed back (a refused moment): outside the sensor's
+      // code either way.
+      if (base->ending_queued == 0) return 0;
+      base->ending_queued = 0;
+      element_let_go(&base->head);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
 
 void sensor_element_base::fatal(const char* code, const char* message) {
   element_fatal(&head, &type->frame, code, message);
@@ -30,6 +59,22 @@ void sensor_element_construct(sensor_element_base* base, const world_type* type,
   base->where = place{vector{0.0f, 0.0f, 0.0f}, nullptr};
   base->loading = nullptr;
   base->follow_connection.init();
+  base->ending.construct(&ending_event);
+  base->ending_queued = 0;
+}
+
+sensor_report_scope::sensor_report_scope(sensor_element_base* b) : base(b) { element_hold(&b->head); }
+
+sensor_report_scope::~sensor_report_scope() {
+  game_element* head = &base->head;
+  if (head->busy == 1 && head->end_pending && base->ending_queued == 0) {
+    // Stays held until the ending event lets it go.
+    base->ending_queued = 1;
+    const command message[1] = {command_word(std::int32_t{msg_run_deferred})};
+    event_control.schedule_message(&base->ending, event_control.event_time, message, 1);
+    return;
+  }
+  element_let_go(head);
 }
 
 void sensor_element_destruct_begin(sensor_element_base* base) {
@@ -37,6 +82,8 @@ void sensor_element_destruct_begin(sensor_element_base* base) {
   // contact's exit message relayed back to this unit) only marks it, and
   // the handlers that the releases run do not free it under themselves.
   element_hold(&base->head);
+  base->ending_queued = 0;
+  base->ending.destroy();
 }
 
 void sensor_element_line_of(command_line* line, const char* text) {

@@ -16,6 +16,7 @@
 #include "elements/world/element_type_frame.h"
 #include "physics/sensor.h"
 #include "render/scene/room.h"
+#include "schedule/event_control.h"
 
 // The report codes of one sensor type's shared failures.
 struct sensor_element_codes {
@@ -52,6 +53,10 @@ struct sensor_element_base {
   chunk_connect follow_connection;
   const world_type* type;
   const sensor_element_codes* codes;
+  // An element ended inside one of its sensor's reports is freed by a timed
+  // event of its own, after the sensor's code has returned.
+  timer_user_record ending;
+  std::uint32_t ending_queued;
 
   [[noreturn]] void fatal(const char* code, const char* message);
   [[noreturn]] void fatal_with(const char* code, const char* format, const char* text);
@@ -61,8 +66,20 @@ struct sensor_element_base {
 void sensor_element_construct(sensor_element_base* base, const world_type* type, const sensor_element_codes* codes,
                               connect_handler default_handler, owner_handler sensor_handler);
 // Keeps the unit from being ended a second time while it is destroyed (an
-// exit message that comes back to it as "terminate").
+// exit message that comes back to it as "terminate"); drops a pending end.
 void sensor_element_destruct_begin(sensor_element_base* base);
+
+// Held by the sensor's owner handler while it runs. The sensor goes on
+// with its own work (the rest of its contacts, its movement) after its
+// owner returns: an element that was ended meanwhile is not freed under it,
+// but by the element's ending event (at the current game time).
+struct sensor_report_scope {
+  sensor_element_base* base;
+  explicit sensor_report_scope(sensor_element_base* b);
+  ~sensor_report_scope();
+  sensor_report_scope(const sensor_report_scope&) = delete;
+  sensor_report_scope& operator=(const sensor_report_scope&) = delete;
+};
 
 // The selection string: category, the am or senses bits (added), direct mode.
 void sensor_element_set_category_and_mask(sensor_element_base* base, const char* text);

@@ -306,3 +306,30 @@ TEST_F(SensorContacts, ASensorFollowingASensorRidesOnItsMover) {
 }
 
 }  // namespace
+
+namespace {
+
+// A zone riding on a mover ends when the mover does: the mover is told to
+// end while a sensitive sensor stands inside, the zone's contacts end as its
+// carrier goes, and its exit message, relayed back to it, ends the zone
+// inside that very end of contacts.
+TEST_F(SensorContacts, AZoneThatEndsWhileItsCarrierTakesItsContactsAwayIsGone) {
+  load_level({active_section(10, "in_sig", recorder_row, 0, {}), active_section(11, "out_sig", recorder_row, 0, {}),
+              active_section(12, "carrier", mover_row, 0, mover_lines("1.0", "4"), "50.0,10.0,50.0"),
+              active_section(13, "feel", sensitive_row, 0, sensitive_lines("zone", "c1", "0"), "50.0,10.0,50.0",
+                             "1.0"),
+              active_section(14, "zone", effective_row, 0,
+                             effective_lines("", "", "terminate", "c1", "0", "carrier", "", "in_sig", "out_sig"),
+                             "50.0,10.0,50.0", "10.0")},
+             "carrier feel zone");
+  settle();
+  run_for(200);
+  ASSERT_EQ(recorder_of("in_sig")->heard.size(), 1u);
+  tell(element_of("carrier"), "terminate");
+  EXPECT_EQ(element_of("carrier"), nullptr);
+  EXPECT_EQ(element_of("zone"), nullptr);
+  EXPECT_NE(element_of("feel"), nullptr);
+  run_for(500);
+}
+
+}  // namespace
