@@ -333,3 +333,33 @@ TEST_F(SensorContacts, AZoneThatEndsWhileItsCarrierTakesItsContactsAwayIsGone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two fields over one body each attach their own force; the one switched
+// off takes only its own away.
+TEST_F(SensorContacts, TwoFieldsPushTogetherAndEachTakesOnlyItsOwnForceAway) {
+  load_level({active_section(10, "m", mover_row, 0, mover_lines("1.0", "4"), "100.0,10.0,50.0"),
+              active_section(11, "to", mover_row, 0, {}, "200.0,10.0,50.0"),
+              active_section(12, "feel", sensitive_row, 0, sensitive_lines("m", "s", "0", "m"), "100.0,10.0,50.0",
+                             "1.0"),
+              active_section(13, "east", force_row, 0, force_lines("", "to", "1000", "0", "1", "s", "1"),
+                             "100.0,10.0,50.0", "500.0"),
+              active_section(14, "also_east", force_row, 0, force_lines("", "to", "1000", "0", "1", "s", "0"),
+                             "100.0,10.0,50.0", "500.0")},
+             "m feel east also_east");
+  auto* m = unit<mover_element>("m");
+  tell(element_of("east"), "on");
+  settle();
+  const float x0 = m->body.speed.x;
+  run_for(200);
+  EXPECT_NEAR(m->body.speed.x - x0, 0.4f, 1e-5f) << "both fields";
+  tell(element_of("east"), "off");
+  const float x1 = m->body.speed.x;
+  run_for(200);
+  EXPECT_NEAR(m->body.speed.x - x1, 0.2f, 1e-5f) << "the other field only";
+  tell(element_of("also_east"), "terminate");
+  EXPECT_FALSE(m->body.force_point.is_connected());
+}
+
+}  // namespace
