@@ -237,8 +237,9 @@ TEST_F(SensorContacts, AUnitThatEndsInsideAContactReportIsGoneAndTheRestGoesOn) 
     tell(element_of("m"), "set_speed 10 0 0 0");
     run_for(c.on_entry ? 4000 : 7000);
     EXPECT_EQ(element_of(c.target), nullptr) << "ended";
-    for (const char* name : {"m", "feel", "zone"})
+    for (const char* name : {"m", "feel", "zone"}) {
       if (std::string(name) != c.target) EXPECT_NE(element_of(name), nullptr) << name;
+    }
     EXPECT_EQ(recorder_of("in_sig")->heard.size(), 1u);
     run_for(5000);
     restart();
@@ -272,10 +273,11 @@ TEST_F(SensorContacts, ADirectlyLinkedFieldPushesItsPartnerAndTheRoomsOnlyWithou
     settle();
     run_for(200);
     EXPECT_GT(unit<mover_element>("m")->body.speed.x, 0.0f);
-    if (direct)
+    if (direct) {
       EXPECT_EQ(unit<mover_element>("other")->body.speed.x, 0.0f);
-    else
+    } else {
       EXPECT_GT(unit<mover_element>("other")->body.speed.x, 0.0f);
+    }
     restart();
   }
 }
