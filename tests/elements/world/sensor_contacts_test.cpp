@@ -238,7 +238,8 @@ TEST_F(SensorContacts, AUnitThatEndsInsideAContactReportIsGoneAndTheRestGoesOn) 
     run_for(c.on_entry ? 4000 : 7000);
     EXPECT_EQ(element_of(c.target), nullptr) << "ended";
     for (const char* name : {"m", "feel", "zone"}) {
-      if (std::string(name) != c.target) EXPECT_NE(element_of(name), nullptr) << name;
+      if (std::string(name) == c.target) continue;
+      EXPECT_NE(element_of(name), nullptr) << name;
     }
     EXPECT_EQ(recorder_of("in_sig")->heard.size(), 1u);
     run_for(5000);
