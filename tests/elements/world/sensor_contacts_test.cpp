@@ -366,3 +366,24 @@ TEST_F(SensorContacts, TwoFieldsPushTogetherAndEachTakesOnlyItsOwnForceAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// The longest text a parameter line holds (259 characters) goes to the
+// partner whole.
+TEST_F(SensorContacts, AnEntryMessageOfTheLongestLineReachesThePartnerWhole) {
+  std::string longest;
+  while (longest.size() < 259) longest += longest.size() % 10 == 9 ? ' ' : char('a' + longest.size() % 10);
+  ASSERT_EQ(longest.size(), 259u);
+  load_level({active_section(10, "rec", recorder_row, 0, {}),
+              active_section(11, "feel", sensitive_row, 0, sensitive_lines("rec", "c3", "0"), "50.0,10.0,50.0", "1.0"),
+              active_section(12, "zone", effective_row, 0, effective_lines("", longest, "", "c3", "0"),
+                             "50.0,10.0,50.0", "10.0")},
+             "feel zone");
+  EXPECT_EQ(unit<effective_sensor_element>("zone")->entry_message, longest);
+  run_for(100);
+  ASSERT_EQ(recorder_of("rec")->heard.size(), 1u);
+  EXPECT_EQ(recorder_of("rec")->heard[0].text, longest);
+}
+
+}  // namespace
