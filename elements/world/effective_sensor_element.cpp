@@ -26,8 +26,8 @@ void apply_exit(effective_sensor_element* self, const world_line_value* v) {
 void load_signal(effective_sensor_element* self, switcher* s, const char* names, const char* code,
                  const char* key) {
   if (s->load(names) || !element_holds_a_name(names)) return;
-  element_fatal_format(&self->base.head, &effective_sensor_type.frame, code, "chunk(load): Nem jo [%s] van megadva: %s !",
-                       key, names);
+  element_fatal_format(&self->base.head, &effective_sensor_type.frame, code,
+                       "chunk(load): Nem jo [%s] van megadva: %s !", key, names);
 }
 void apply_entry_signal(effective_sensor_element* self, const world_line_value* v) {
   load_signal(self, &self->entry_signal, v->text, "E4166", "belepes_jelzo");

@@ -100,7 +100,8 @@ void sensor_element_set_category_and_mask(sensor_element_base* base, const char*
   sensor_element_line_of(&line, text);
   std::int32_t category = -1, mask = 0;
   if (!sensor_read_selectors(&category, &mask, &line))
-    base->fatal_with(base->codes->bad_selection, "set_category_and_mask: Hibás kategoria kiválasztó string: %s", text);
+    base->fatal_with(base->codes->bad_selection, "set_category_and_mask: Hibás kategoria kiválasztó string: %s",
+                     text);
   base->volume.set_category(category);
   if (base->codes->sensing == 1)
     base->volume.add_senses(static_cast<std::uint32_t>(mask));
