@@ -10,6 +10,7 @@
 #include "shell/devices/scene_device.h"
 
 enemy_brain_watch_fn enemy_brain_watch = nullptr;
+std::int32_t enemy_creatures_alive = 0;
 
 const enemy_setup lanternhead_setup = {
     "lanternhead", 60.0f, 40.0f, 20.0f, "lanternhead.vesk/animation_lanternhead", "keres", 10.0f, 0.5f, 20.0f, 1,
@@ -108,6 +109,7 @@ void enemy_creature<Brain>::construct(const enemy_setup* row) {
   visible_time = 0.0f;
   brain = Brain{};
   placement::identity(&brain.turn_from);
+  ++enemy_creatures_alive;
 }
 
 template <class Brain>
@@ -115,6 +117,7 @@ void enemy_creature<Brain>::destruct() {
   body.destruct();
   enemy_point.disconnect_all();
   enemy_point.reset();
+  --enemy_creatures_alive;
 }
 
 template <class Brain>
