@@ -111,6 +111,11 @@ TEST_P(enemy_death_test, hurts_through_the_sensor_that_total_its_energy_kill_it_
   }
   EXPECT_FLOAT_EQ(c->body.energy, d.energy / 4.0f);
   EXPECT_EQ(c->body.hurt_on, 1u);
+  // A probe in flight when it dies ends with it.
+  place ahead = at;
+  ahead.position.z += 500.0f;
+  c->body.create_satellite(0, &at, &ahead, 10.0f, 50.0f);
+  ASSERT_TRUE(c->body.satellite_point.is_connected());
   s.give(line);
   EXPECT_EQ(c->brain.brain_state, d.dead_state);
   EXPECT_FLOAT_EQ(c->body.energy, 0.0f);
@@ -124,6 +129,7 @@ TEST_P(enemy_death_test, hurts_through_the_sensor_that_total_its_energy_kill_it_
   EXPECT_EQ(c->body.keep_up, 1u) << "it falls upright";
   EXPECT_FLOAT_EQ(c->body.gravity_factor, 1.0f);
   EXPECT_FLOAT_EQ(c->body.wanted_speed.z, 0.0f);
+  EXPECT_FALSE(c->body.satellite_point.is_connected()) << "its probe is gone";
 
   // Dead: more hurts, steps and reports change nothing.
   const std::size_t seen = changes.size();
