@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "enemy_support.h"
+#include "render/scene/piece.h"
 
 using namespace enemy_test;
 
@@ -225,6 +226,45 @@ TEST_F(enemy_body_test, a_probe_that_meets_a_wall_turns_the_longtailson_aside_fo
   const float yaw = std::atan2(f.x, f.z) * 57.29578f;
   EXPECT_GE(yaw, 50.0f);
   EXPECT_LE(yaw, 70.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(enemy_body_test, a_drawn_longtail_turns_its_propeller_by_half_a_degree_per_millisecond) {
+  load_arena(arena_level({{"longtail", vector{100.0f, 100.0f, 400.0f}}, {"lanternhead", vector{300.0f, 100.0f, 400.0f}}}));
+  auto* c = creature("enemy0");
+  auto* lantern = creature("enemy1");
+  ASSERT_NE(c, nullptr);
+  const float start = c->brain.propeller_angle;
+  EXPECT_GE(start, 0.0f);
+  EXPECT_LT(start, 360.0f);
+  for (int i = 0; i < 10; ++i) {
+    run_for(50);
+    draw();
+  }
+  EXPECT_FLOAT_EQ(c->brain.propeller_angle, start + 0.5f * c->brain.brain_clock);
+  // The pieces as the last drawing placed them: the propeller's axes turned
+  // about the root's x axis by the angle.
+  const auto turn_of = [](lantern_family* k) {
+    animation_types& model = k->body.show.animation();
+    const piece* root = nullptr;
+    const piece* propeller = nullptr;
+    for (std::int32_t i = 0; i < model.bone_count; ++i) {
+      if (std::strcmp(model.bone_table[i].bone_id, "root") == 0) root = model.bone_table[i].shape;
+      if (std::strcmp(model.bone_table[i].bone_id, "propeller") == 0) propeller = model.bone_table[i].shape;
+    }
+    vector y{};
+    if (root != nullptr && propeller != nullptr) placement::rotate_to_local(&y, &propeller->place.axis_y, &root->place);
+    return y;
+  };
+  const float a = c->brain.propeller_angle * 0.017453292f;
+  const vector y = turn_of(c);
+  EXPECT_NEAR(y.y, std::cos(a), 1e-3f);
+  EXPECT_NEAR(y.z, std::sin(a), 1e-3f);
+  // The lanternhead has no propeller.
+  EXPECT_NEAR(turn_of(lantern).y, 1.0f, 1e-4f);
 }
 
 }  // namespace
