@@ -73,9 +73,13 @@ std::int32_t type_class(connect_point* point, command* cmd, const enemy_setup* r
   }
 }
 
-std::int32_t lanternhead_class(connect_point* p, command* c) { return type_class<lanternhead>(p, c, &lanternhead_setup); }
+std::int32_t lanternhead_class(connect_point* p, command* c) {
+  return type_class<lanternhead>(p, c, &lanternhead_setup);
+}
 std::int32_t longtail_class(connect_point* p, command* c) { return type_class<longtail>(p, c, &longtail_setup); }
-std::int32_t longtailson_class(connect_point* p, command* c) { return type_class<longtailson>(p, c, &longtailson_setup); }
+std::int32_t longtailson_class(connect_point* p, command* c) {
+  return type_class<longtailson>(p, c, &longtailson_setup);
+}
 std::int32_t szunyog_class(connect_point* p, command* c) { return type_class<szunyog>(p, c, &szunyog_setup); }
 
 template <class Type>

@@ -233,7 +233,8 @@ TEST_F(enemy_body_test, a_probe_that_meets_a_wall_turns_the_longtailson_aside_fo
 namespace {
 
 TEST_F(enemy_body_test, a_drawn_longtail_turns_its_propeller_by_half_a_degree_per_millisecond) {
-  load_arena(arena_level({{"longtail", vector{100.0f, 100.0f, 400.0f}}, {"lanternhead", vector{300.0f, 100.0f, 400.0f}}}));
+  load_arena(arena_level(
+      {{"longtail", vector{100.0f, 100.0f, 400.0f}}, {"lanternhead", vector{300.0f, 100.0f, 400.0f}}}));
   auto* c = creature("enemy0");
   auto* lantern = creature("enemy1");
   ASSERT_NE(c, nullptr);

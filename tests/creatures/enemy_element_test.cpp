@@ -50,9 +50,13 @@ TEST_F(enemy_element_test, select_names_the_creature_that_is_made_and_placed_at_
   load_arena(arena_level(enemies));
   EXPECT_EQ(enemy_creatures_alive, 4);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    auto* c = creature("enemy" + std::to_string(i));
+    // The actor leads both families' units; the setup is read through the
+    // unit's own type.
+    const std::string name = "enemy" + std::to_string(i);
+    auto* c = creature(name);
     ASSERT_NE(c, nullptr) << rows[i].type;
-    EXPECT_EQ(c->setup, rows[i].setup);
+    EXPECT_EQ(rows[i].setup == &longtailson_setup ? creature<longtailson_family>(name)->setup : c->setup,
+              rows[i].setup);
     EXPECT_FLOAT_EQ(c->body.bottom_radius, rows[i].setup->bottom_radius);
     EXPECT_FLOAT_EQ(c->body.max_energy, 1000.0f);
     EXPECT_FLOAT_EQ(c->body.energy, rows[i].setup->energy);
