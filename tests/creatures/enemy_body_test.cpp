@@ -269,3 +269,49 @@ TEST_F(enemy_body_test, a_drawn_longtail_turns_its_propeller_by_half_a_degree_pe
 }
 
 }  // namespace
+
+namespace {
+
+// The longtailson strikes a player nearer than three body radii (180) and
+// probes at that distance or more.
+TEST_F(enemy_body_test, the_longtailson_strikes_only_within_three_radii) {
+  for (const float d : {179.0f, 180.0f}) {
+    SCOPED_TRACE(d);
+    load_arena(arena_level({{"longtailson", vector{0.0f, 100.0f, 0.0f}}}));
+    auto* c = creature<longtailson_family>("enemy0");
+    ASSERT_NE(c, nullptr);
+    run_for(25);
+    if (!player) add_player(vector{0.0f, 100.0f, -1900.0f});
+    for (float t = 25.0f; t < 1125.0f; t += 50.0f) {
+      run_for(50);
+      event_control.event_time = event_control.target_time;
+      if (t + 50.0f == 625.0f) {
+        // It waits in state 7 (from 600), standing: the stand-in arrives
+        // straight ahead and reports at its tick.
+        ASSERT_EQ(c->brain.brain_state, 7);
+        place at{};
+        c->body.mover.get_place(&at);
+        at.position.z += d;
+        player->move_to(&at);
+        player->reporting = 1;
+      }
+      if (t + 50.0f == 675.0f) {
+        ASSERT_EQ(c->brain.brain_state, 26);
+        player->reporting = 0;
+      }
+    }
+    // The step of 1100 decided.
+    if (d < 180.0f) {
+      EXPECT_EQ(c->brain.brain_state, 2);
+      EXPECT_EQ(c->brain.turn_next, 1);
+      EXPECT_EQ(c->body.hurt_on, 1u);
+      EXPECT_STREQ(c->body.show.animation().motion_name, "tamad");
+    } else {
+      EXPECT_EQ(c->brain.brain_state, 24);
+      EXPECT_EQ(c->body.hurt_on, 0u);
+    }
+    scene_device.drop_scene();
+  }
+}
+
+}  // namespace

@@ -37,8 +37,8 @@ void add_cycle(std::vector<row>* out, const std::vector<row>& cycle, float first
 // ends at the first step whose clock reaches its end. A probe flies 50 ms
 // and answers between two steps; the answer's turn starts from the clock
 // of the step before it. The stand-in ticks every 50 ms, 25 ms off the
-// creature's steps; it reports first as it is put in place (a contact
-// begins), then after each of its ticks.
+// creature's steps; put in a new place it ticks (and reports) at once,
+// then every 50 ms.
 //
 // Lanternhead, longtail, szunyog: 1 (setup), 3 (50: wait 50), 6 (100),
 // 2 (600: wander, turn 200), 14 (1100), 7 (1600). The stand-in arrives at
