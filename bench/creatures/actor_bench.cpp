@@ -88,9 +88,9 @@ struct walker {
     if (command_int(cmd, 0) != msg_actor_step) return 0;
     vector p{};
     w->body.mover.get_position(&p);
-    if ((p.x < 15.0f && w->heading.x < 0.0f) || (p.x > columns * cell - 15.0f && w->heading.x > 0.0f))
+    if ((p.x < 40.0f && w->heading.x < 0.0f) || (p.x > columns * cell - 40.0f && w->heading.x > 0.0f))
       w->heading.x = -w->heading.x;
-    if ((p.z < 15.0f && w->heading.z < 0.0f) || (p.z > rows * cell - 15.0f && w->heading.z > 0.0f))
+    if ((p.z < 40.0f && w->heading.z < 0.0f) || (p.z > rows * cell - 40.0f && w->heading.z > 0.0f))
       w->heading.z = -w->heading.z;
     const vector wanted{w->heading.x, 0.0f, w->heading.z};
     w->body.set_speed_target(&wanted);
@@ -132,9 +132,11 @@ void actors_walking_in_30_rooms(benchmark::State& state) {
     w.body.set_head_height(35.0f);
     const float angle = unit(rng) * 6.2831853f;
     w.heading = vector{0.15f * std::cos(angle), 0.0f, 0.15f * std::sin(angle)};
-    const int i = int(rng() % columns), j = int(rng() % rows);
-    const place where{vector{(float(i) + 0.2f + 0.6f * unit(rng)) * cell, 12.0f + 30.0f * unit(rng),
-                             (float(j) + 0.2f + 0.6f * unit(rng)) * cell},
+    // Two or three to a cell, 25 apart: no two start inside each other.
+    const int n = placed - 1, c = n % (columns * rows), slot = n / (columns * rows);
+    const int i = c % columns, j = c / columns;
+    const place where{vector{(float(i) + 0.25f + 0.25f * float(slot)) * cell, 12.0f + 30.0f * unit(rng),
+                             (float(j) + 0.5f) * cell},
                       level.at(i, j)};
     w.body.set_position(&where);
   }

@@ -9,6 +9,7 @@
 
 #include "core/configuration.h"
 #include "tests/creatures/actor_support.h"
+#include "tests/physics/excluder_support.h"
 
 namespace actor_test {
 namespace {
@@ -378,6 +379,39 @@ TEST_F(body_scene, HeightsSetWhilePlacingAreAppliedAtTheNextTick) {
   EXPECT_NEAR(top.y - o.position().y, 29.0f, 1e-4f) << "top height less the bottom radius";
   EXPECT_NEAR(head.y - top.y, 5.0f, 1e-4f);
   o.stop();
+}
+
+// On a moving platform that holds it, the actor keeps the platform's speed
+// besides its own; its owner sees only the speed relative to the platform.
+TEST_F(body_scene, AnActorOnAMovingPlatformKeepsThePlatformsSpeed) {
+  piece* deck = physics_test::box_piece({-20.0f, -0.5f, -20.0f}, {20.0f, 0.5f, 20.0f});
+  physics_test::body platform;
+  platform.gravity = vector{0.0f, 0.0f, 0.0f};
+  platform.start(the_room(), {0.0f, 20.0f, 0.0f}, 0.0f, 1.0f, deck);
+  platform.mover.set_mass_minus_one();
+  const vector slow{0.01f, 0.0f, 0.0f};
+  platform.mover.set_speed(&slow);
+  actor_owner o;
+  o.start();
+  o.body.notify_step = 1;
+  const vector limit{1.0f, 1.0f, 1.0f}, accel{0.001f, 0.0f, 0.001f};
+  o.body.set_speed_maximum(&limit);
+  o.body.set_acceleration(&accel);  // it stands still on the deck: wanted speed 0
+  put(&o, vector{0.0f, 23.0f, 0.0f}, 1.0f);
+  for (int ms = 0; ms < 3000 && !o.body.bottom_excluder.hold.grasped_by_point.is_connected(); ms += 5) advance(5);
+  ASSERT_TRUE(o.body.bottom_excluder.hold.grasped_by_point.is_connected()) << "the platform took hold of the actor";
+  o.step_speeds.clear();
+  advance(500);
+  ASSERT_FALSE(o.step_speeds.empty());
+  EXPECT_NEAR(o.step_speeds.back().x, 0.0f, 1e-6f) << "the owner sees the relative speed";
+  EXPECT_NEAR(o.body.mover.speed.x, 0.01f, 1e-6f) << "the actor moves with the platform";
+  // A change of the platform's speed reaches the actor at once.
+  const vector fast{0.03f, 0.0f, 0.0f};
+  platform.mover.set_speed(&fast);
+  advance(1);
+  EXPECT_NEAR(o.body.mover.speed.x, 0.03f, 1e-6f);
+  o.stop();
+  platform.stop();
 }
 
 // A fresh actor with no radii collides with nothing and senses nothing.
