@@ -315,3 +315,91 @@ TEST_F(enemy_body_test, the_longtailson_strikes_only_within_three_radii) {
 }
 
 }  // namespace
+
+namespace {
+
+// A body that stands in a creature's way: a ticking mover with a sphere
+// excluder.
+struct obstacle {
+  simple_mover mover;
+  excluder body;
+  void start(const place* at, float radius) {
+    mover.owner = owner_callback{this, &obstacle::quiet};
+    mover.init();
+    mover.set_refresh_time(50.0f);
+    mover.set_mass(1.0e6f);
+    body.owner = owner_callback{this, &obstacle::quiet};
+    body.init();
+    body.connect_operator(&mover.operator_point);
+    body.set_sphere(radius);
+    body.set_active(1);
+    mover.set_position(at);
+  }
+  void stop() {
+    body.release();
+    mover.release();
+  }
+  static std::int32_t quiet(void*, command* cmd) {
+    if (command_int(cmd, 0) == msg_identify) report_identify(command_ptr<char>(cmd, 1), "test", "obstacle", "");
+    return 0;
+  }
+};
+
+// The lanternhead's near probe meets a body: it turns away by 97.5 to 142.5
+// degrees over 300 ms and wanders on.
+TEST_F(enemy_body_test, a_lanternhead_whose_probe_meets_a_body_turns_away) {
+  load_arena(arena_level({{"lanternhead", vector{0.0f, 100.0f, 0.0f}}}));
+  auto* c = creature("enemy0");
+  ASSERT_NE(c, nullptr);
+  const float t0 = changes.front().time;
+  obstacle o;
+  bool placed = false;
+  vector facing{};
+  run_for(25);
+  for (float t = 25.0f; t < 6300.0f; t += 50.0f) {
+    run_for(50);
+    event_control.event_time = event_control.target_time;
+    if (t + 50.0f == 4625.0f) {
+      // In state 22 since 4600; it launches its probe at the step of 5100
+      // from where its wandering speed takes it: the body stands 100 ahead
+      // of that place.
+      ASSERT_EQ(c->brain.brain_state, 22);
+      place at{};
+      c->body.mover.get_place(&at);
+      vector v{};
+      c->body.mover.get_speed(&v);
+      const vector& f = c->body.body.axis_z;
+      facing = f;
+      at.position = vector{at.position.x + 475.0f * v.x + 100.0f * f.x, at.position.y + 475.0f * v.y,
+                           at.position.z + 475.0f * v.z + 100.0f * f.z};
+      o.start(&at, 40.0f);
+      placed = true;
+    }
+  }
+  ASSERT_TRUE(placed);
+  // 22 (4600), 21 (5100), the hit during the probe's flight: a turn of
+  // 300 ms from the clock of 5100 (5550), which ends at the step of 5600
+  // (6050): 6, and the wander of 6100 turns again.
+  std::vector<std::pair<std::int32_t, float>> after;
+  for (const auto& [s, at] : trace_of(c)) {
+    if (at - t0 >= 4600.0f) after.emplace_back(s, at - t0);
+  }
+  ASSERT_GE(after.size(), 5u);
+  EXPECT_EQ(after[0], std::make_pair(22, 4600.0f));
+  EXPECT_EQ(after[1], std::make_pair(21, 5100.0f));
+  EXPECT_EQ(after[2].first, 2);
+  EXPECT_GT(after[2].second, 5100.0f);
+  EXPECT_LT(after[2].second, 5150.0f);
+  EXPECT_EQ(after[3], std::make_pair(6, 5600.0f));
+  EXPECT_EQ(after[4], std::make_pair(2, 6100.0f));
+  // The turn's yaw, about the body's up axis from its facing at 4625.
+  const float a = std::atan2(facing.x, facing.z);
+  const vector& f = c->body.body.axis_z;
+  float yaw = (std::atan2(f.x, f.z) - a) * 57.29578f;
+  if (yaw < 0.0f) yaw += 360.0f;
+  EXPECT_GE(yaw, 97.0f);
+  EXPECT_LE(yaw, 143.0f);
+  o.stop();
+}
+
+}  // namespace
