@@ -4,6 +4,7 @@
 // then stands between the level's logic and the creature: text commands it
 // does not know, place queries and operator links go on to the creature,
 // and its destruction ends the creature. The element has no body itself.
+// Game thread only.
 #pragma once
 
 #include <cstdint>
