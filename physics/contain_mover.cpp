@@ -153,6 +153,7 @@ void contain_mover::init() {
   group = -1;
   broadcast_list = empty_chain;
   radius = 0.0f;
+  watches = nullptr;
 }
 
 void contain_mover::leave_rooms() {
@@ -161,6 +162,7 @@ void contain_mover::leave_rooms() {
 }
 
 void contain_mover::release() {
+  end_watches(&watches);
   leave_rooms();
   if (broadcast_list != empty_chain) connect_chain_pool.clear(&broadcast_list);
   operator_point.disconnect_all();
@@ -333,10 +335,14 @@ std::int32_t contain_mover::operator_mover(connect_point* point, command* cmd) {
     case msg_operator_377:
       if (command_ptr<transform_request>(cmd, 1)->go != 0) follow_transform(c, cmd);
       return 0;
-    case msg_operator_release:
+    case msg_operator_release: {
+      // The owner may end with its body (a sensor's owner told the end of
+      // its contacts) and take this contain mover with it.
+      end_guard guard(&c->watches);
       if (c->parent_is_moving == 1) pass(c, cmd);
-      c->leave_rooms();
+      if (!guard.gone()) c->leave_rooms();
       return 0;
+    }
     default:
       physics_fatal(unit_label, "E5129", "operator_mover: Nem kiertekelheto command !", &c->owner);
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/connect.h"
+#include "physics/end_watch.h"
 #include "render/scene/room.h"
 
 struct contain_mover {
@@ -24,6 +25,7 @@ struct contain_mover {
   std::uintptr_t broadcast_list;   // records of the broadcasts under way (connect chain pool)
   float radius;
   connect_point operator_point;    // peer: the body's mover
+  end_watch* watches;              // the guards of calls to the owner that may end it
 
   void init();
   void release();

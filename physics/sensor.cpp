@@ -158,9 +158,11 @@ void sensor::init() {
   std::memset(box, 0, sizeof box);
   movement.init();
   direct_only = 0;
+  watches = nullptr;
 }
 
 void sensor::release() {
+  end_watches(&watches);
   active = 0;
   update_gravity();
   drop_contacts();
@@ -214,7 +216,9 @@ void sensor::add_senses(std::uint32_t v) {
 
 void sensor::reset_contacts() {
   if (active != 1) return;
+  end_guard guard(&watches);
   drop_contacts();
+  if (guard.gone()) return;
   refresh();
 }
 
@@ -336,10 +340,14 @@ void sensor::refresh() {
   if (direct_only == 0) contain.send_to_rooms(payload);
 }
 
+// Each contact's end is told at once: the owner of either side may end its
+// unit there, this sensor too.
 void sensor::drop_contacts() {
   timer.flush();
   command lost[2] = {command_word(std::int32_t{msg_contact_lost}), command_word(&contact.effect_point)};
+  end_guard guard(&watches);
   contact.effect_point.send(lost);
+  if (guard.gone()) return;
   command_set_ptr(lost, 1, &contact.sensitive_point);
   contact.sensitive_point.send(lost);
 }
@@ -473,10 +481,12 @@ std::int32_t sensor::modell_control(connect_point* point, command* cmd) {
     case msg_identify:
       report_identify(command_ptr<char>(cmd, 1), "physics", unit_label, "");
       return 0;
-    case msg_operator_377:
+    case msg_operator_377: {
+      end_guard guard(&s->watches);
       s->drop_contacts();
-      s->shape_model = nullptr;
+      if (!guard.gone()) s->shape_model = nullptr;
       return 0;
+    }
     default:
       if (s->geometry == box_shape)
         physics_fatal(unit_label, "E5154", "box_control: Nem kiertekelheto command !", &s->owner);
@@ -528,6 +538,7 @@ std::int32_t sensor::event_connect(timer_user_record* user, command* cmd) {
 
 std::int32_t sensor::contain_handler(void* self, command* cmd) {
   auto* s = static_cast<sensor*>(self);
+  end_guard guard(&s->watches);  // the owner told the step or the contacts' ends may end it
   switch (command_int(cmd, 0)) {
     case msg_identify:
       physics_identify(cmd, unit_label, &s->owner);
@@ -570,6 +581,7 @@ std::int32_t sensor::contain_handler(void* self, command* cmd) {
     default:
       physics_fatal(unit_label, "E5151", "contain_mover: Nem kiertekelheto command !", &s->owner);
   }
+  if (guard.gone()) return 0;
   if (process_mover_message(&s->movement, cmd) == 1) s->refresh();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/connect.h"
 #include "core/placement.h"
 #include "physics/contain_mover.h"
+#include "physics/end_watch.h"
 #include "physics/movement_record.h"
 #include "schedule/event_control.h"
 
@@ -44,6 +45,9 @@ struct sensor {
   sensor_contact_block contact;
   std::uint32_t direct_only;
   connect_point direct_point;
+  // The guards of the steps under way that tell the owner (contact ends,
+  // the step): an owner may release the sensor there and free it.
+  end_watch* watches;
 
   void init();
   void release();

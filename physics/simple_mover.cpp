@@ -53,7 +53,9 @@ void request_transform(simple_mover* m, transform_request* request) {
   const vector before = m->at.position;
   placement::to_world(&m->at.position, &before, &m->transform);
   command trial[2] = {command_word(std::int32_t{msg_operator_377}), command_word(request)};
+  end_guard guard(&m->watches);
   m->operator_point.send(trial);
+  if (guard.gone()) return;
   m->at.position = before;
 }
 
@@ -85,9 +87,11 @@ void simple_mover::init() {
   physics_record_init(&mass);
   placement::identity(&transform);
   transform_source = 0;
+  watches = nullptr;
 }
 
 void simple_mover::release() {
+  end_watches(&watches);
   send_code(&operator_point, msg_operator_release);
   socket.flush();
   active = 0;
@@ -217,9 +221,11 @@ void simple_mover::collect_forces() {
                       &mass,
                       speed,
                       0};
+  end_guard guard(&watches);
   owner.send(record.as_command());
-  if (!active) return;
+  if (guard.gone() || !active) return;
   if (record.fixed == 0) force_point.send(record.as_command());
+  if (guard.gone()) return;
   predict_room_change();
 }
 
@@ -238,9 +244,12 @@ void simple_mover::tick() {
   tick_interval = refresh_time;
   next_tick_time = position_time + refresh_time;
   queue(this, next_tick_time, msg_mover_tick);
+  end_guard guard(&watches);
   collect_forces();
+  if (guard.gone()) return;
   schedule_notify();
   if (active) send_code(&operator_point, msg_tick_done);
+  if (guard.gone()) return;
   in_tick = 0;
 }
 
@@ -258,6 +267,7 @@ void simple_mover::notify_operator() {
   notify_pending = 0;
   if (!operator_point.is_connected()) return;
   if (active) update_position();
+  end_guard guard(&watches);
   if (moved == 1) {
     moved = 0;
     command report[2] = {0, command_word(&at.position)};
@@ -268,6 +278,7 @@ void simple_mover::notify_operator() {
       report[0] = command_word(std::int32_t{msg_moved});
     }
     operator_point.send(report);
+    if (guard.gone()) return;
   }
   if (is_zero(speed)) {
     command rest[3] = {command_word(std::int32_t{msg_at_rest}), command_word(&at.position),
@@ -378,11 +389,13 @@ std::int32_t simple_mover::operated_mover(connect_point* point, command* cmd) {
     case msg_set_refresh_time:
       m->set_refresh_time(command_float(cmd, 1));
       return 0;
-    case msg_sync:
+    case msg_sync: {
       if (m->active) m->update_position();
+      end_guard guard(&m->watches);
       send_code(&m->operator_point, msg_synced_moving);
-      send_code(&m->operator_point, msg_synced_transform);
+      if (!guard.gone()) send_code(&m->operator_point, msg_synced_transform);
       return 0;
+    }
     case msg_transform:
       request_transform(m, command_ptr<transform_request>(cmd, 1));
       return 0;

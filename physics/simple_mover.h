@@ -11,6 +11,7 @@
 
 #include "core/connect.h"
 #include "core/placement.h"
+#include "physics/end_watch.h"
 #include "physics/force_record.h"
 #include "render/scene/room.h"
 #include "schedule/event_control.h"
@@ -56,6 +57,9 @@ struct simple_mover {
   std::uint32_t transform_pending;
   placement transform;
   std::uintptr_t transform_source;
+  // The guards of the steps under way that call out (the owner, the forces,
+  // the followers): an owner may release the body there and free it.
+  end_watch* watches;
 
   void init();
   void release();

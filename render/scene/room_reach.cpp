@@ -41,6 +41,26 @@ void unmark(room* start, std::uintptr_t* marked) {
   if (*marked != empty_chain) pool->clear(marked);
 }
 
+// The window's prism over its outline widened by `margin` on every side.
+bool near_outline(const room_window_record* w, const vector* p, float margin) {
+  const vector* v = w->vertices();
+  for (std::uint32_t i = 0; i < w->vertex_count; ++i) {
+    const vector d = minus(p, &v[i]);
+    if (vector::dot(&d, &w->edge_planes[i]) < -margin) return false;
+  }
+  return true;
+}
+
+// A crossing whose point lo beyond the plane lies outside the window
+// although the path went through it: at the corner of two windows that
+// point lies outside both.
+struct near_crossing {
+  room* next;
+  float time;
+  vector at;
+  bool met_inside;  // the path meets the plane inside the outline, not only within lo of it
+};
+
 }  // namespace
 
 void scene_control_class::moving_out_from_room(room** out_room, float* out_time, const place* p0, float t0,
@@ -53,6 +73,7 @@ void scene_control_class::moving_out_from_room(room** out_room, float* out_time,
   room* r = p0->in_room;
   const vector start = p0->position;
   *out_room = nullptr;
+  near_crossing nearest{nullptr, 0.0f, {}, false};
   for (std::uint32_t i = 0; i < r->window_count; ++i) {
     room_window_record* w = r->windows[i];
     if (w->flags & room_window_record::closed) continue;
@@ -71,12 +92,32 @@ void scene_control_class::moving_out_from_room(room** out_room, float* out_time,
     if (!(d1 >= lo)) continue;
     const float s = (lo - d0) / (d1 - d0);
     const vector x{start.x + s * (p1->x - start.x), start.y + s * (p1->y - start.y), start.z + s * (p1->z - start.z)};
-    if (!w->contains_point(&x)) continue;
     const float t = t0 + s * (t1 - t0);
+    if (!w->contains_point(&x)) {
+      // The point where the path meets the plane (the start when it is past
+      // the plane already) decides, within lo of the outline.
+      vector c = start;
+      if (d0 < 0.0f) {
+        const float q = -d0 / (d1 - d0);
+        c = vector{start.x + q * (p1->x - start.x), start.y + q * (p1->y - start.y), start.z + q * (p1->z - start.z)};
+      }
+      const bool met_inside = w->contains_point(&c) != 0;
+      if (!met_inside && !near_outline(w, &c, lo)) continue;
+      if (nearest.next == nullptr || t < nearest.time || (t == nearest.time && met_inside && !nearest.met_inside))
+        nearest = near_crossing{w->other_room(r), t, x, met_inside};
+      continue;
+    }
     t1 = t;
     *p1 = x;
     *out_room = w->other_room(r);
     *out_time = t;
+  }
+  // A near crossing counts only before every crossing inside a window (two
+  // windows side by side in one plane: the one crossed inside wins).
+  if (nearest.next != nullptr && (*out_room == nullptr || nearest.time < *out_time)) {
+    *p1 = nearest.at;
+    *out_room = nearest.next;
+    *out_time = nearest.time;
   }
 }
 

@@ -246,6 +246,38 @@ TEST_F(body_scene, ThePushRampBringsTheSteeringBack) {
   o.stop();
 }
 
+// Owners that end the actor's unit inside a report of its mover's tick:
+// the step (477) and the lapsed floor (479). The unit's block goes back to
+// the pool (poisoned under the sanitizers) and neither the actor nor its
+// mover reads it afterwards.
+TEST_F(body_scene, AnOwnerEndsItsActorInsideAReportOfItsTick) {
+  static std::int32_t ending_code;
+  for (std::int32_t code : {std::int32_t{msg_actor_step}, std::int32_t{msg_actor_479}}) {
+    SCOPED_TRACE(code);
+    ending_code = code;
+    live_units = 0;
+    actor_owner* victim = create_unit();
+    ASSERT_EQ(live_units, 1);
+    const vector limit{1.0f, 1.0f, 1.0f};
+    victim->body.set_speed_maximum(&limit);
+    put(victim, vector{0.0f, 1.5f, 0.0f}, 1.0f);
+    if (code == msg_actor_479) {
+      victim->body.notify_floor = 1;
+      for (int ms = 0; ms < 2000 && victim->body.on_floor == 0; ms += 10) advance(10);
+      ASSERT_EQ(victim->body.on_floor, 1u);
+      victim->body.spheres_off();
+    } else {
+      victim->body.notify_step = 1;
+    }
+    victim->on_message = [](actor_owner* self, command* cmd) {
+      if (command_int(cmd, 0) == ending_code) global_active_control.destroy_element(self);
+    };
+    for (int ms = 0; ms < 1000 && live_units == 1; ms += 10) advance(10);
+    EXPECT_EQ(live_units, 0) << "the owner ended itself";
+    advance(500);
+  }
+}
+
 // Owners that end the actor's unit when told 481, by every way that 481
 // comes: a hurt sphere's "hurt die", a push that empties it (the push must
 // not go on), an "energy" that empties it, a hard landing. The unit's

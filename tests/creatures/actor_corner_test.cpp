@@ -77,11 +77,10 @@ TEST_F(four_rooms, AnActorWalksPastTheCornerOnTheFloors) {
   }
 }
 
-// Not yet: a path that leaves a room within the moving-out threshold (0.15)
-// of a corner of two windows finds neither window (the crossing point lies
-// outside both, room_reach.cpp's moving_out_from_room), so the mover keeps
-// its room, that room's floor is not under it, and it falls through.
-TEST_F(four_rooms, DISABLED_AnActorWalksThroughTheCornerOnTheFloors) {
+// Through the corner itself: the point 0.15 beyond either window's plane
+// lies outside both windows; the crossing is found all the same, the mover
+// takes each room in turn and the floors stay under it.
+TEST_F(four_rooms, AnActorWalksThroughTheCornerOnTheFloors) {
   actor_owner o;
   o.start();
   const vector limit{0.3f, 1.0f, 0.3f}, accel{0.002f, 0.0f, 0.002f}, wanted{0.1f, 0.0f, 0.1f};

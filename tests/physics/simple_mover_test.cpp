@@ -402,4 +402,110 @@ TEST_F(SimpleMover, SpeedToReachGetsThereInItsTicks) {
   owner.on_message = nullptr;
 }
 
+// A unit that holds a body, a follower and a force linked to it, and ends
+// (releases the body and frees itself) inside one of the body's calls out:
+// its owner's force record at the tick, the force's record, the tick done,
+// the notify's first report, the sync. Nothing of the body is touched afterwards
+// (heap blocks, so AddressSanitizer sees any read), its other events are
+// gone with it, and a body beside it goes on ticking.
+class EndingBody : public physics_fixture {
+ protected:
+  corridor level;
+  void SetUp() override {
+    physics_fixture::SetUp();
+    level.build(1, 100.0f);
+  }
+  void TearDown() override {
+    level.destroy();
+    physics_fixture::TearDown();
+  }
+};
+
+struct ending_unit {
+  enum class at { owner, force, follower };
+  simple_mover body;
+  follower follow;
+  connect_point force;
+  at where;
+  std::int32_t code;
+  int ticks = 0;  // force records the owner saw
+  static inline int live = 0;
+
+  static ending_unit* make(room* r, at where, std::int32_t code) {
+    auto* u = new ending_unit;
+    ++live;
+    u->where = where;
+    u->code = code;
+    u->body.owner = owner_callback{u, &ending_unit::owner_handler};
+    u->body.init();
+    u->follow.init();
+    u->follow.data = u;
+    u->follow.on_message = [](follower* f, command* cmd) {
+      auto* self = static_cast<ending_unit*>(f->data);
+      if (self->where == at::follower) self->end_on(cmd);
+    };
+    u->body.connect_operator(&u->follow.point);
+    u->force.init(&ending_unit::force_handler);
+    command attach[2] = {command_word(std::int32_t{msg_force_attach}), command_word(&u->force)};
+    u->body.operator_point.call(attach);
+    const place where_at{vector{50.0f, 0.0f, 0.0f}, r};
+    u->body.set_position(&where_at);
+    const vector v{0.01f, 0.0f, 0.0f};
+    u->body.set_speed(&v);
+    return u;
+  }
+  void end_on(command* cmd) {
+    if (command_int(cmd, 0) != code) return;
+    body.release();
+    --live;
+    delete this;
+  }
+  static std::int32_t owner_handler(void* o, command* cmd) {
+    auto* self = static_cast<ending_unit*>(o);
+    if (command_int(cmd, 0) == msg_identify) return 0;
+    if (command_int(cmd, 0) == msg_force_record) ++self->ticks;
+    if (self->where == at::owner) self->end_on(cmd);
+    return 0;
+  }
+  static std::int32_t force_handler(connect_point* p, command* cmd) {
+    auto* self = unit_of<ending_unit>(p, offsetof(ending_unit, force));
+    if (command_int(cmd, 0) == msg_identify) return 0;
+    if (self->where == at::force) self->end_on(cmd);
+    return 0;
+  }
+};
+
+TEST_F(EndingBody, AnOwnerEndsTheBodyInsideItsOwnCallsOut) {
+  using at = ending_unit::at;
+  struct ending_case {
+    const char* name;
+    at where;
+    std::int32_t code;
+  };
+  const ending_case cases[] = {
+      {"the owner at the force record", at::owner, msg_force_record},
+      {"a linked force at the force record", at::force, msg_force_record},
+      {"a follower at the tick done", at::follower, msg_tick_done},
+      {"a follower at the notify's placed", at::follower, msg_placed},
+      {"a follower at the sync", at::follower, msg_synced_moving},
+  };
+  for (const ending_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ending_unit::live = 0;
+    ending_unit* bystander = ending_unit::make(&level.rooms[0], at::owner, -1);
+    ending_unit* victim = ending_unit::make(&level.rooms[0], c.where, c.code);
+    if (c.code == msg_synced_moving) {
+      command sync[1] = {command_word(std::int32_t{msg_sync})};
+      victim->follow.point.send(sync);
+    }
+    for (int ms = 0; ms < 500 && ending_unit::live == 2; ms += 10) advance(10);
+    ASSERT_EQ(ending_unit::live, 1) << "the victim ended";
+    const int ticks = bystander->ticks;
+    advance(300);
+    EXPECT_EQ(bystander->ticks, ticks + 3) << "the bystander ticks on";
+    bystander->body.release();
+    delete bystander;
+  }
+}
+
 }  // namespace

@@ -125,6 +125,57 @@ TEST_F(RoomReach, MovingOutFindsTheEarliestWindowWithinItsLimits) {
   }
 }
 
+// Room 0 (x < 10, z > 0) with a window into room 1 in the plane z = 0 and
+// one into room 2 in the plane x = 10 that meet at the corner x = 10, z = 0.
+// A path through the corner or just beside it is 0.15 beyond either plane
+// outside that window's outline, yet it leaves through one of them.
+TEST_F(RoomReach, MovingOutThroughTheCornerOfTwoWindows) {
+  z_window(0, 1, 0.0f, -10.0f, 10.0f);
+  add_window(0, 2, {vector{10, -10, 0}, vector{10, -10, 20}, vector{10, 10, 20}, vector{10, 10, 0}});
+  finish();
+  struct move {
+    const char* what;
+    vector from, to;
+    std::set<int> rooms;  // the rooms that count as right
+    float time;
+  };
+  const move moves[] = {
+      {"through the corner", {9, 0, 1}, {11, 0, -1}, {1, 2}, 10.575f},
+      {"beside it through the side window", {9, 0, 1.05f}, {11, 0, -0.95f}, {2}, 10.575f},
+      {"beside it through the front window", {8.95f, 0, 1}, {10.95f, 0, -1}, {1}, 10.575f},
+      {"0.5 beyond the side window's far edge: through neither", {9, 0, 20.5f}, {11, 0, 20.5f}, {-1}, 77.0f},
+  };
+  for (const move& m : moves) {
+    SCOPED_TRACE(m.what);
+    room* out = &rooms[3];
+    float time = 77.0f;
+    vector target = m.to;
+    const place from{m.from, &rooms[0]};
+    scene_control.moving_out_from_room(&out, &time, &from, 10.0f, &target, 11.0f);
+    EXPECT_EQ(m.rooms.count(out ? index_of(out) : -1), 1u) << (out ? index_of(out) : -1);
+    EXPECT_NEAR(time, m.time, 1e-5f);
+  }
+}
+
+// Two windows side by side in the plane z = 0: a path that crosses the
+// first just beside their common edge leaves through it, not through the
+// neighbour within 0.15 of its outline listed after it.
+TEST_F(RoomReach, MovingOutBesideTheEdgeOfTwoWindowsInOnePlane) {
+  z_window(0, 1, 0.0f, -10.0f, 10.0f);
+  z_window(0, 2, 0.0f, 10.0f, 30.0f);
+  finish();
+  for (const float x : {9.95f, 10.05f}) {
+    SCOPED_TRACE(x);
+    room* out = nullptr;
+    float time = 77.0f;
+    vector target{x, 0, -1};
+    const place from{{x, 0, 1}, &rooms[0]};
+    scene_control.moving_out_from_room(&out, &time, &from, 10.0f, &target, 11.0f);
+    EXPECT_EQ(out ? index_of(out) : -1, x < 10.0f ? 1 : 2);
+    EXPECT_NEAR(time, 10.575f, 1e-5f);
+  }
+}
+
 TEST_F(RoomReach, MovingOutRefusesAPlaceWithoutRoomOrTarget) {
   finish();
   room* out = nullptr;
