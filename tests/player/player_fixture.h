@@ -40,14 +40,14 @@ inline void print_report(const char*, const char* text) {
   std::fprintf(stderr, "[%s] %s\n", report_code_line, text);
 }
 
-// The statement ends the program with exit code 1 and a report whose code
+// The statement (the last argument) ends the program with exit code 1 and a report whose code
 // line holds the code and whose text matches the pattern.
 #define EXPECT_FATAL(code, pattern, ...)                                                       \
   EXPECT_EXIT(([&] {                                                                         \
                 fatal_final_clean_hook = &::player_test::print_report;                      \
                 __VA_ARGS__;                                                                 \
               }()),                                                                          \
-              ::testing::ExitedWithCode(1), code ".*\\] .*" pattern)
+              ::testing::ExitedWithCode(1), std::string(code) + ".*\\] .*" + (pattern))
 
 // The rows of the element types in "active description.vesk".
 constexpr int set_row = 1;
