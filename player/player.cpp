@@ -50,7 +50,8 @@ std::int32_t player::chunk(connect_point*, command* cmd) {
       return 0;
     case msg_chunk_position: {
       // The head point's place.
-      const place& at = p_.body.head_point_place;
+      place at;
+      p_.body.head_point.get_place(&at);
       command_set_float(cmd, 1, at.position.x);
       command_set_float(cmd, 2, at.position.y);
       command_set_float(cmd, 3, at.position.z);
@@ -93,13 +94,17 @@ std::int32_t player::default_connect(connect_point*, command* cmd) {
     case msg_set_position:
       return 0;
     case msg_get_place:
-      *command_ptr<place>(cmd, 1) = p_.body.mover_place;
+      p_.body.mover.get_place(command_ptr<place>(cmd, 1));
       return 0;
     case msg_disconnect:
       disconnect();
       return 0;
     case msg_disconnect_release:
       release();
+      return 0;
+    case msg_connect_operator:
+      // The point rides on the body's mover.
+      p_.body.mover.connect_operator(command_ptr<connect_point>(cmd, 1));
       return 0;
     case msg_connect_default:
       p_.default_point.connect(command_ptr<connect_point>(cmd, 1));
@@ -109,6 +114,42 @@ std::int32_t player::default_connect(connect_point*, command* cmd) {
       return 0;
     default:
       player_fatal(unit_label, "E5186", "default_connect: Nem kiertekelheto command !");
+  }
+}
+
+std::int32_t player::actor(void*, command* cmd) {
+  switch (command_int(cmd, 0)) {
+    case msg_identify:
+      identify(command_ptr<char>(cmd, 1));
+      pass_on(cmd);
+      return 0;
+    case msg_command_line:
+      process(command_ptr<command_line>(cmd, 1));
+      return 0;
+    case msg_actor_reset:
+      clear_targets();
+      return 0;
+    case msg_actor_step:
+      // The per-tick step: walking on the normal movement settings (the
+      // movement modes and weapons step here too once they come).
+      player_control::walk_request(&p_, cmd, 1.0f);
+      return 0;
+    case msg_first_contact:
+    case msg_actor_479:
+    case msg_hurt:
+    case msg_energy_exhausted:
+    case msg_show_484:
+    case msg_frame_mark:
+      // The feet, pain, death, the head-up display and the frame marks
+      // belong to the movement modes and the display, which are not here yet.
+      return 0;
+    case msg_generator_gone:
+    case msg_generation_step:
+      // A probe's report: kind 0 is the camera's.
+      if (command_int(cmd, 1) == 0) player_camera::set_position(&p_, command_ptr<place>(cmd, 2));
+      return 0;
+    default:
+      player_fatal(unit_label, "E5187", "actor: Nem kiertekelheto command !");
   }
 }
 
@@ -123,7 +164,7 @@ std::int32_t view_hook(placement* out) {
 }
 void playing_hook(std::int32_t on) { player::set_playing(on != 0 ? 1 : 0); }
 void remove_controls_hook() { p_.control.device.remove_all_controls(); }
-std::int32_t body_active_hook() { return p_.body.mover_active ? 1 : 0; }
+std::int32_t body_active_hook() { return p_.body.mover.active == 1 ? 1 : 0; }
 void user_started_hook() { player_control::apply_settings(&p_); }
 
 player_service_hooks saved_hooks{};
@@ -147,8 +188,21 @@ void player::construct() {
   p_.default_point.connect(&scene_device.first_element_point);
   p_.default_point.connect(&scene_device.second_element_point);
   p_.playing = 1;
-  p_.body.construct();
-  p_.body.head_height = 90.0f;
+  ::actor& body = p_.body;
+  body.owner = owner_callback{&p_, &player::actor};
+  body.construct();
+  body.notify_step = body.notify_floor = body.pass_sensor_commands = 1;
+  body.notify_energy = body.notify_show = body.notify_frame_mark = 1;
+  body.set_bottom_sphere_radius(60.0f);
+  body.set_top_sphere_radius(60.0f);
+  body.set_top_sphere_height(70.0f);
+  for (std::int32_t selector : {3, 4, 5, 9}) body.add_sensed_selector(selector);
+  body.add_own_selector(6);
+  body.set_body_height(130.0f);
+  body.set_head_height(90.0f);
+  body.set_head_limits(6, -2.0f, 0.3f, -2.0f);
+  const vector maximum{1000.0f, 1000.0f, 1000.0f};
+  body.set_speed_maximum(&maximum);
   p_.control.movement_normal.init();
   p_.control.movement_water.init();
   p_.control.movement_fly.init();
@@ -166,11 +220,15 @@ void player::release() {
   player_services = saved_hooks;
   player_control::release(&p_);
   player_camera::release(&p_);
+  p_.body.destruct();
   p_.default_point.disconnect_all();
   p_.chunk_point.disconnect_all();
 }
 
-void player::disconnect() { clear_targets(); }
+void player::disconnect() {
+  clear_targets();
+  p_.body.drop_satellites();
+}
 
 void player::clear_targets() { p_.camera.probe_position_valid = 0; }
 

@@ -9,7 +9,7 @@
 #include "core/command.h"
 #include "core/command_line.h"
 #include "core/connect.h"
-#include "player/player_body.h"
+#include "creatures/actor/actor.h"
 #include "player/player_camera.h"
 #include "player/player_control.h"
 
@@ -32,14 +32,14 @@ struct player {
   connect_point chunk_point;
   connect_point default_point;
   std::uint32_t playing;
-  // The actor's place: the player's parts steer and read it.
-  player_body body;
+  ::actor body;  // owner {the player, player::actor}
   player_camera camera;
   player_control control;
   player_functions functions;
 
   static std::int32_t chunk(connect_point* point, command* cmd);
   static std::int32_t default_connect(connect_point* point, command* cmd);
+  static std::int32_t actor(void* owner, command* cmd);
   static void construct();
   static void release();
   static void disconnect();

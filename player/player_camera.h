@@ -11,6 +11,7 @@
 #include "core/command_line.h"
 #include "core/placement.h"
 #include "render/scene/room.h"
+#include "physics/point_mover.h"
 #include "shell/devices/camera_device.h"
 
 struct player;
@@ -21,9 +22,8 @@ constexpr float player_camera_lift = 8.0f;
 
 struct player_camera {
   camera_device device;
-  // The camera point: 0 unplaced, else placed at point_place.
-  std::uint32_t point_state;
-  place point_place;
+  // Rides on the body's head point; its offset trails the head.
+  point_mover point;
   std::uint32_t person;  // 1: the outside view behind the head
   std::uint32_t view_held;  // 1: the player functions hold the view (death)
   std::uint32_t probe_position_valid;
@@ -33,6 +33,7 @@ struct player_camera {
   static void release(player* p);
   // The device's owner: {428} the view step, {429, lead} the pre-step.
   static std::int32_t camera(void* owner, command* cmd);
+  static std::int32_t point_handler(void* owner, command* cmd);
   // The listener: 0 and nothing written unless the body is placed and the
   // game is played.
   static std::int32_t get_view(player* p, place* where, placement* orientation);
@@ -40,6 +41,8 @@ struct player_camera {
   static void process_set(player* p, command_line* line);
   static void view_turned(player*) {}
   static void pre_step(player* p, float lead);
+  // A probe from the head towards the outside view's place.
+  static void launch_probe(player* p, float travel_time);
   static void view_step(player* p);
   // 1 for an outside view that has a probe's place.
   static bool outside_with_probe(const player* p);

@@ -167,8 +167,13 @@ std::int32_t process_set(void* unit, command_line* line) {
   player_fatal_text(unit_label, "E4353", "process_set: Ismeretlen beállitó parancs: %s", line->get_text());
 }
 
-std::int32_t process_actor(void*, command_line*) {
-  // The body's own commands come with the actor.
+std::int32_t process_actor(void* unit, command_line* line) {
+  // The rest of the line, as its own line from its first word.
+  command_line rest;
+  rest.construct();
+  char* text = nullptr;
+  if (line->get_rest(&text)) rest.add(text);
+  actor::process(&self_of(unit)->body, &rest);
   return 0;
 }
 
@@ -224,6 +229,9 @@ const command_entry player_command_table[] = {
 }  // namespace
 
 void player::process(command_line* line) {
+  const std::uint32_t start = line->read_position;
   if (line->dispatch(&global_player, player_command_table)) return;
-  // Other first words are the body's (the actor's commands).
+  // Other first words are the body's.
+  line->read_position = start;
+  actor::process(&global_player.body, line);
 }

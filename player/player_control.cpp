@@ -162,7 +162,7 @@ void key_action(player* p, std::int32_t code, std::uint32_t v) {
     case player_action::option:
       if (p->playing == 1) {
         option::start();
-      } else if (p->body.mover_active) {
+      } else if (p->body.mover.active) {
         option::back_to_game();
       }
       return;
@@ -288,7 +288,7 @@ void player_control::apply_settings(player* p) {
 void player_control::walk_request(player* p, command* step, float factor) {
   player_control& c = p->control;
   const player_environment& r = *c.movement_in_force;
-  player_body& b = p->body;
+  actor& b = p->body;
   b.movement_frame = r.head_control == 1 ? b.head_world : b.body;
   const bool supported = r.head_control == 1 || b.on_floor == 1;
   const vector* relative = command_ptr<vector>(step, 1);
@@ -335,10 +335,10 @@ void player_control::walk_request(player* p, command* step, float factor) {
 
 void player_control::apply_look(player* p) {
   player_control& c = p->control;
-  player_body& b = p->body;
+  actor& b = p->body;
   if (p->camera.view_held != 1) {
-    const vector yaw{0.0f, c.mouse_look_factor * c.yaw_accumulator, 0.0f};
-    const vector pitch{c.mouse_look_factor * c.pitch_accumulator, 0.0f, 0.0f};
+    vector yaw{0.0f, c.mouse_look_factor * c.yaw_accumulator, 0.0f};
+    vector pitch{c.mouse_look_factor * c.pitch_accumulator, 0.0f, 0.0f};
     b.turn_body(&yaw);
     b.turn_head(&pitch);
     c.yaw_accumulator = c.pitch_accumulator = 0.0f;

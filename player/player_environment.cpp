@@ -103,7 +103,7 @@ void player_environment::process(command_line* line) {
 
 void player_environment::apply(player* p, player_environment* record) {
   p->control.movement_in_force = record;
-  player_body& body = p->body;
+  actor& body = p->body;
   body.speed_limit.y = 10.0f;
   body.side_response = 1;
   body.side_max_speed = record->maximum_speed;

@@ -258,7 +258,7 @@ TEST_F(PlayerWalk, TheVerticalMouseWalksAtMostTheStepSpeedAndKeepsTheRest) {
 
 TEST_F(PlayerWalk, HeadControlWalksAlongTheHeadAndCountsAsSupportedInTheAir) {
   tell("set normal head_control on");
-  const vector pitch{30.0f, 0.0f, 0.0f};
+  vector pitch{30.0f, 0.0f, 0.0f};
   p().body.turn_head(&pitch);
   p().body.on_floor = 0;
   walk();

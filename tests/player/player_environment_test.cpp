@@ -109,7 +109,7 @@ TEST_F(EnvironmentCommands, ApplyPutsTheRecordInForceAndCopiesItsLimitsIntoTheBo
   run("fall_hurt_first 5");
   run("fall_hurt_ratio 100");
   player_environment::apply(&p(), &record);
-  const player_body& b = p().body;
+  const actor& b = p().body;
   EXPECT_EQ(p().control.movement_in_force, &record);
   EXPECT_FLOAT_EQ(b.speed_limit.y, 10.0f);
   EXPECT_FLOAT_EQ(b.side_max_speed, 0.4f);
