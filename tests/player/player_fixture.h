@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/active_control.h"
 #include "core/active_type.h"
 #include "core/configuration.h"
 #include "core/memory.h"
@@ -22,7 +23,10 @@
 #include "core/stopwatch.h"
 #include "core/user_folder.h"
 #include "elements/logic/elements_logic.h"
+#include "physics/physics_register.h"
+#include "physics/room_excluder.h"
 #include "player/player.h"
+#include "render/scene/scene_control.h"
 #include "render/render_services.h"
 #include "shell/devices/scene_device.h"
 #include "shell/devices/user_control.h"
@@ -30,6 +34,8 @@
 #include "shell/player_services.h"
 #include "core/report.h"
 #include "tests/fake_clock.h"
+#include "tests/physics/box_piece.h"
+#include "tests/physics/physics_support.h"
 #include "tests/render/headless_engine.h"
 #include "tests/test_temp.h"
 
@@ -105,6 +111,8 @@ class PlayerFixture : public ::testing::Test {
     start_headless_engine(engine_work, screen_width, screen_height, 4, fatalerror);
     memory_system_init();
     vesk_test::start_fake_clock();
+    scene_control.init();
+    physics_register();
     game_system.init();
     for (int i = 0; i < active_type_count; ++i) active_type_chunk_handler[i] = nullptr;
     elements_logic_register();
@@ -124,12 +132,18 @@ class PlayerFixture : public ::testing::Test {
   void TearDown() override {
     player::release();
     player_user.init();
+    if (floor_excluder != nullptr) {
+      global_active_control.destroy_element(floor_excluder);
+      scene_control.clear_scene();
+      rooms.destroy();
+    }
     command disconnect[2] = {command_word(std::int32_t{msg_disconnect}),
                              command_word(&scene_device.first_element_point)};
     scene_device.first_element_point.send(disconnect);
     scene::stop();
     project_file_control.destroy();
     game_system.destroy();
+    scene_control.release();
     memory_system_exit();
     global_stopwatch.tick = &monotonic_ticks;
     player_services = saved_hooks;
@@ -144,6 +158,34 @@ class PlayerFixture : public ::testing::Test {
   }
 
   static player& p() { return global_player; }
+
+  // One room with a floor whose top is at y = 0, for a placed body.
+  physics_test::corridor rooms;
+  room_excluder* floor_excluder = nullptr;
+  scene_record level_record{};
+  room* build_room() {
+    rooms.build(1, 2000.0f, 1000.0f);
+    room* r = &rooms.rooms[0];
+    r->add_piece(physics_test::box_piece({-1000.0f, -4.0f, -1000.0f}, {1000.0f, 0.0f, 1000.0f}));
+    r->pieces_to_array();
+    floor_excluder = room_excluder::create();
+    floor_excluder->set_room(r);
+    floor_excluder->do_room_modell_list();
+    level_record = scene_record{};
+    level_record.room_count = 1;
+    level_record.rooms = r;
+    scene_control.set_scene(&level_record);
+    return r;
+  }
+  // Frames of the game until the game clock has advanced by ms.
+  static void run_for(std::uint32_t ms) {
+    while (ms > 0) {
+      const std::uint32_t step = ms < 20 ? ms : 20;
+      vesk_test::fake_now += step;
+      game_system.step();
+      ms -= step;
+    }
+  }
 
   // A text command to the player's default point.
   static void tell(const char* text) {
