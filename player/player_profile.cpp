@@ -47,9 +47,12 @@ void player_control::set_user(player* p, const char* name) {
   line.add(name);
   command cmd[2] = {command_word(std::int32_t{msg_command_line}), command_word(&line)};
   selector.send_command(cmd);
-  if (selector.file == nullptr) return;
+  command ask[2] = {command_word(std::int32_t{msg_chunk_project_file}), 0};
+  selector.point.send(ask);
+  const project_file* file = command_ptr<project_file>(ask, 1);
+  if (file == nullptr) return;
   // The selector's file remembers the choice: saved whole into the user folder.
-  project_file_control.set_new_project_file(selector.file->name, user_folder_for_write());
+  project_file_control.set_new_project_file(file->name, user_folder_for_write());
   project_file_control.save_project_file(0);
 }
 

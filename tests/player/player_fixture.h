@@ -70,7 +70,7 @@ inline std::string active_section(int id, const std::string& name, int row,
   return out;
 }
 inline std::string text_file(const std::vector<std::string>& chunks) {
-  std::string out = "text\r\n\r\n[chunk]\r\nid=0\r\ntype=object\r\nname=room\r\n";
+  std::string out = "text\r\n\r\n[chunk]\r\nid=0\r\ntype=room\r\nname=no_room\r\n";
   for (const std::string& c : chunks) out += c;
   return out;
 }
