@@ -234,6 +234,10 @@ void player::clear_targets() { p_.camera.probe_position_valid = 0; }
 
 void player::set_playing(std::uint32_t on) {
   p_.playing = on;
+  // The option keys are let go while the menu is in front: the menu binds
+  // its own Escape, and one press must not both climb the menu and return
+  // to the game. The profile binds them again when play resumes.
+  if (!on) p_.control.device.remove_action(player_action::option);
   p_.camera.device.enabled = static_cast<std::int32_t>(on);
   clear_targets();
 }
