@@ -4,7 +4,8 @@
 // speed (300 per second), over the annex's bench, and ends at the annex's far
 // wall instead of passing it; the camera's room follows the body from the hall into the
 // annex; held "left" turns the view at the profile's look speed (120 degrees
-// a second) and the mouse turns it too. Every frame of the walk is drawn
+// a second) and the mouse turns it too; the screenshot key writes a shot that
+// ImageMagick turns into a PNG. Every frame of the walk is drawn
 // from the player's camera, and the pictures before and after are written
 // as PNG into the build folder.
 #include <gtest/gtest.h>
@@ -174,8 +175,16 @@ void script() {
       if (step_frames > 10) {
         yaw_after_mouse = yaw();
         screenshot("player_walk_after_turn");
-        game_system.set_quit();
+        // The profile's screenshot key.
+        key(SDL_SCANCODE_F12, true);
+        key(SDL_SCANCODE_F12, false);
         next(8);
+      }
+      return;
+    case 8:
+      if (step_frames > 10) {
+        game_system.set_quit();
+        next(9);
       }
       return;
     default:
@@ -205,6 +214,14 @@ void watch_show_frame() {
   game_frame.show_frame = watch_show_frame;
   const int code = vesk_main();
   std::fflush(stdout);
+  // The screenshot key's shot, turned into a PNG as the README says.
+  const std::string shot = folder + "/user/shot/vesk_00";
+  const std::string header = vesk_test::read_file(shot + ".bif");
+  const std::string png = std::string(VESK_BUILD_FOLDER) + "/player_walk_screenshot_key.png";
+  const std::string convert = "/usr/bin/convert -size 640x480 -depth 8 rgb:" + shot + ".raw " + png;
+  const bool shot_ok = header.find("width 640") != std::string::npos &&
+                       vesk_test::read_file(shot + ".raw").size() == 640u * 480u * 3u &&
+                       std::system(convert.c_str()) == 0;
   const float steady_speed = distance(at_release, at_steady) / (release_time - steady_time);
   float turned = yaw_after_keys - yaw_before;
   if (turned > 180.0f) turned -= 360.0f;
@@ -221,17 +238,17 @@ void watch_show_frame() {
   const bool turn_ok = std::fabs(std::fabs(turned) - 0.12f * turn_time) <= 0.12f * turn_time * 0.02f;
   // The annex's far wall at z = -192 holds the bottom sphere (radius 60).
   const bool wall_ok = std::fabs(at_rest.z - (-192.0f + 60.0f)) <= 2.0f;
-  std::fprintf(stderr, "speed %s turn %s wall %s\n", speed_ok ? "ok" : "off", turn_ok ? "ok" : "off",
-               wall_ok ? "ok" : "off");
+  std::fprintf(stderr, "speed %s turn %s wall %s shot %s\n", speed_ok ? "ok" : "off", turn_ok ? "ok" : "off",
+               wall_ok ? "ok" : "off", shot_ok ? "ok" : "off");
   std::fflush(nullptr);
   _exit(code);
 }
 
 TEST(PlayerWalkProgram, ForwardWalksAtTheStepSpeedAWallStopsItAndTheKeysAndMouseTurnTheView) {
   EXPECT_EXIT(run_demo(), ::testing::ExitedWithCode(0),
-              "\nstep 8 speed [0-9.]+ \\([0-9.]+ in [0-9]+ ms\\) walked [0-9.]+ rest z -[0-9.]+ rooms changed\n"
+              "\nstep 9 speed [0-9.]+ \\([0-9.]+ in [0-9]+ ms\\) walked [0-9.]+ rest z -[0-9.]+ rooms changed\n"
               "turn -?[0-9.]+ in [0-9]+ ms, mouse -?[0-9]*[1-9][0-9.]*, repeated 0 of [0-9]+\nexit 0\n"
-              "speed ok turn ok wall ok");
+              "speed ok turn ok wall ok shot ok");
 }
 
 }  // namespace
