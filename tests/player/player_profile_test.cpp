@@ -95,12 +95,8 @@ TEST_F(PlayerProfile, AKeyBoundInTheMenuIsSavedAndBindsAgainAtTheNextStart) {
   // The game ends (the profile was saved at the start) and starts again.
   holder.destroy();
   player::release();
-  project_file_control.destroy();
-  static const char* paths[] = {nullptr, "", "game/", nullptr};
-  paths[0] = user_folder_path();
-  project_file_control.init();
-  project_file_control.set_search_paths(paths);
-  project_file_control.set_active_describe("active description.vesk");
+  close_registry();
+  open_registry();
   build_player();
   tell("set user cleo");
   EXPECT_TRUE(bindings(key_code("w")).empty());
@@ -120,12 +116,8 @@ TEST_F(PlayerProfile, ANewNameIsSavedAsACopyIntoTheUserFolderAndStarted) {
   // The saved copy is what the next start reads.
   holder.destroy();
   player::release();
-  project_file_control.destroy();
-  static const char* paths[] = {nullptr, "", "game/", nullptr};
-  paths[0] = user_folder_path();
-  project_file_control.init();
-  project_file_control.set_search_paths(paths);
-  project_file_control.set_active_describe("active description.vesk");
+  close_registry();
+  open_registry();
   build_player();
   EXPECT_TRUE(bindings(key_code("w")).empty()) << "a rebuilt player has no user";
   tell("set user bob");
