@@ -11,8 +11,11 @@
 #              vesk_bench_render_frame_lit;
 #   level1     the walk through the demo game's first level,
 #              BM_Level1Walk_Fixed, 360 frames of vesk_bench_level1_frame
-#              (camera, projection, clear, draw, copy to the present buffer).
-# Usage: bench/render_callgrind.sh [build folder] [synthetic|lit|level1]
+#              (camera, projection, clear, draw, copy to the present buffer);
+#   grid KIND  10 frames of a generated grid of bench/render/scale_bench.cpp,
+#              KIND as in its names (for instance 32x32/lit/cut3),
+#              BM_GridFixed/KIND, vesk_bench_grid_frame.
+# Usage: bench/render_callgrind.sh [build folder] [synthetic|lit|level1|grid KIND]
 #        (defaults: build, synthetic)
 set -eu
 build=${1:-build}
@@ -21,6 +24,8 @@ case "$which" in
   synthetic) filter='BM_Frame640x480_Fixed' frame=vesk_bench_render_frame frames=10 ;;
   lit) filter='BM_Frame640x480Lit_Fixed' frame=vesk_bench_render_frame_lit frames=10 ;;
   level1) filter='BM_Level1Walk_Fixed' frame=vesk_bench_level1_frame frames=360 ;;
+  grid) filter="BM_GridFixed/${3:?grid needs a kind, for instance 32x32/lit/cut3}/" frame=vesk_bench_grid_frame
+    frames=10 which="grid $3" ;;
   *) echo "unknown frame benchmark: $which (synthetic, lit or level1)" >&2; exit 2 ;;
 esac
 bench="$build/render/vesk_render_bench"

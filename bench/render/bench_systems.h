@@ -20,6 +20,7 @@ inline void quiet(const char*) {}
 
 struct shared {
   const void* user = nullptr;  // the world whose paths and engine are laid out
+  void (*let_go)() = nullptr;  // what that world gives back before another takes over
   bool scene_control_on = false;
 
   shared() {
@@ -32,6 +33,7 @@ struct shared {
     scene_chunks_register();
   }
   ~shared() {
+    if (let_go) let_go();
     project_file_control.destroy();
     if (scene_control_on) scene_control.release();
     memory_system_exit();
@@ -53,17 +55,27 @@ inline void restart_scene_control() {
   s.scene_control_on = true;
 }
 
-// Calls lay_out when `world` is not the one laid out last.
+// Calls lay_out when `world` is not the one laid out last, after the last
+// one's let_go (a world that keeps a scene loaded between benchmarks gives
+// it back there, while its scene control still stands).
 template <class LayOut>
-void use(const void* world, LayOut&& lay_out) {
+void use(const void* world, LayOut&& lay_out, void (*let_go)() = nullptr) {
   shared& s = start();
   if (s.user == world) return;
+  if (s.let_go) s.let_go();
+  s.let_go = nullptr;
   lay_out();
   s.user = world;
+  s.let_go = let_go;
 }
 
 // A benchmark that sets up the engine or the scene frame itself: the next
 // world lays out its own again.
-inline void taken_over() { start().user = nullptr; }
+inline void taken_over() {
+  shared& s = start();
+  if (s.let_go) s.let_go();
+  s.let_go = nullptr;
+  s.user = nullptr;
+}
 
 }  // namespace bench_systems

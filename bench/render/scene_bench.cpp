@@ -1,10 +1,8 @@
 // Scenes from text project files: the load of the two-room fixture and of a
 // generated level of 30 rooms (6 x 5, a door in every shared wall), and one
 // frame of each drawn from its stored camera at 640 x 480 (the label is a
-// hash of its pixels); also frames of
-// square grids (6 x 6, 24 x 24, 32 x 32 rooms), whose camera looks along the
-// diagonal through many doors, so that a room is reached through many
-// windows. The times are ms per load and ms per frame.
+// hash of its pixels). The times are ms per load and ms per frame. Frames
+// of larger grids are bench/render/scale_bench.cpp's.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -55,7 +53,6 @@ struct bench_world {
       if (std::system(command.c_str()) != 0) std::abort();
     };
     make(6, 5, "thirty_rooms.vesk");
-    for (int n : {6, 24, 32}) make(n, n, "grid_" + std::to_string(n) + ".vesk");
     paths[0] = folder.c_str();
   }
   ~bench_world() { std::filesystem::remove_all(folder); }
@@ -149,8 +146,5 @@ BENCHMARK_CAPTURE(BM_SceneLoad, two_rooms, "two_rooms.vesk")->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_SceneLoad, thirty_rooms, "thirty_rooms.vesk")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SceneFrame, two_rooms, "two_rooms.vesk")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SceneFrame, thirty_rooms, "thirty_rooms.vesk")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SceneFrame, grid_6x6, "grid_6.vesk")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SceneFrame, grid_24x24, "grid_24.vesk")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SceneFrame, grid_32x32, "grid_32.vesk")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -190,12 +190,19 @@ void room_make_static_light_list(room* r) {
   r->lights = lights;
 }
 
-void room_static_effect_add_shadow_infos(room_static_light_effect* e) {
+namespace {
+
+// The effect's pieces placed for the frame with their face flags, and its
+// records marked for this light (a group once, whatever the number of rooms
+// its piece stands in) and appended to *taken in order; a record of a
+// visible group with a polygon makes the light's shadows due. The records'
+// refresh and lists (which need the pieces' frame points) wait until the
+// light is known to matter (list_taken).
+void take_static_records(room_static_light_effect* e, std::uintptr_t* taken) {
   if (e->piece_count == 0) return;
   for (std::uint32_t i = 0; i < e->piece_count; ++i) {
     piece* p = e->pieces[i];
     p->make_view_placement();
-    p->make_view_points();
     if (!p->face_flags) p->make_face_flags();
   }
   scene_light* light = shadow_control.light;
@@ -214,10 +221,30 @@ void room_static_effect_add_shadow_infos(room_static_light_effect* e) {
         }
     }
     r->group_byte = byte;
+    append(taken, r);
+  }
+}
+
+// The taken records, in order, refreshed for the frame (their pieces' frame
+// points made first) and listed in the static lists.
+void list_taken(std::uintptr_t taken) {
+  chain_pool& chains = scene_control.chains;
+  for (std::uintptr_t* slot = chains.first_slot(taken); slot; slot = chains.next_slot(taken, slot)) {
+    auto* r = reinterpret_cast<piece_shadow_info*>(*slot);
+    r->owner->make_view_points();
     // Refreshed before it is listed, so that its list is this frame's role.
     refresh_static(r);
     shadow_control.append_static(r);
   }
+}
+
+}  // namespace
+
+void room_static_effect_add_shadow_infos(room_static_light_effect* e) {
+  std::uintptr_t taken = empty_chain;
+  take_static_records(e, &taken);
+  list_taken(taken);
+  clear(&taken);
 }
 
 void project_static_light(scene_light* light) {
@@ -273,11 +300,25 @@ void project_static_light(scene_light* light) {
     for (std::uintptr_t* slot = chains.first_slot(reached); slot; slot = chains.next_slot(reached, slot))
       f(reinterpret_cast<room_static_light_effect*>(*slot));
   };
-  each_effect(room_static_effect_add_shadow_infos);
-  shadow_control.close_static_lists();
+  // The static records are taken first (their marks and whether they make
+  // the shadows due), but refreshed and listed only when the shadows are due
+  // after the dynamic pieces too: a light whose lit faces all lie out of
+  // sight gives the engine nothing, and the frame points of every piece it
+  // reaches are then not needed.
+  std::uintptr_t taken = empty_chain;
+  each_effect([&](room_static_light_effect* e) { take_static_records(e, &taken); });
   shadow_control.clear_lists();
   each_effect([](room_static_light_effect* e) { room_add_lit_dynamic_pieces(e->in_room); });
   shadow_control.close_lists();
+  if (light->flags & scene_light::shadows_due) {
+    list_taken(taken);
+  } else {
+    chain_pool& taken_chains = scene_control.chains;
+    for (std::uintptr_t* slot = taken_chains.first_slot(taken); slot; slot = taken_chains.next_slot(taken, slot))
+      *reinterpret_cast<piece_shadow_info*>(*slot)->group_byte &= std::uint8_t(~group_has_shadow_info);
+  }
+  clear(&taken);
+  shadow_control.close_static_lists();
   if (light->flags & scene_light::shadows_due) {
     shadow_control.received_size = received_start();
     outlines_to_camera();

@@ -44,6 +44,7 @@ void room_window_record::init() {
   view_edge_planes = nullptr;
   stamp = 0;
   view_link = nullptr;
+  onward_link = nullptr;
   light_link = nullptr;
   view_cone_centre = vector{0.0f, 0.0f, 0.0f};
   view_cone_radius = 0.0f;
@@ -138,6 +139,7 @@ void room::init() {
   visit = 0;
   searched = 0;
   view_windows = nullptr;
+  onward_windows = nullptr;
   light_windows = nullptr;
 }
 
@@ -201,6 +203,25 @@ std::int32_t reaches(room* r, const vector* centre, float radius, const vector* 
   return 0;
 }
 
+// From room r out along this frame's onward lists (the windows by which the
+// traversal left each room) until `sought` is entered: a window w left from r
+// stands in the view list of the room beyond it, whose way back through w
+// leads to r, so this finds a path of the view lists from `sought` to the
+// camera's room whenever one exists.
+std::int32_t reaches_onward(room* r, const vector* centre, float radius, const vector* cone_centre,
+                            float cone_radius, const room* sought, std::uintptr_t search) {
+  if (r->searched == search) return 0;
+  r->searched = search;
+  for (room_window_record* w = r->onward_windows; w; w = w->onward_link) {
+    if (!sphere_overlap(&w->view_cone_centre, &w->view_cone_radius, cone_centre, &cone_radius)) continue;
+    if (!w->sphere_in_view(centre, radius)) continue;
+    room* next = w->other_room(r);
+    if (next == sought || (next && reaches_onward(next, centre, radius, cone_centre, cone_radius, sought, search)))
+      return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::uintptr_t room_new_search() {
@@ -219,6 +240,8 @@ void room_set_last_search(std::uintptr_t stamp) { last_search = stamp; }
 
 std::int32_t room::sphere_reaches(const vector* centre, float radius, const vector* cone_centre, float cone_radius,
                                   std::int32_t light_lists, const room* target) {
+  if (!light_lists && target == scene_frame.camera_room && target)
+    return reaches_onward(scene_frame.camera_room, centre, radius, cone_centre, cone_radius, this, room_new_search());
   return reaches(this, centre, radius, cone_centre, cone_radius, light_lists, target, room_new_search());
 }
 

@@ -46,6 +46,7 @@ struct room_window_record {
   float view_cone_radius;
   std::uintptr_t stamp;      // the camera whose view fields these are; 0 = none this frame
   room_window_record* view_link;
+  room_window_record* onward_link;  // next window in a room's onward list
   room_window_record* light_link;
 
   const vector* normal() const { return &geometry[0]; }
@@ -97,6 +98,7 @@ struct room {
   std::uintptr_t visit;  // 1 during a sphere search; the camera during a frame
   std::uintptr_t searched;  // the sphere query (room_new_search) that last searched the room
   room_window_record* view_windows;
+  room_window_record* onward_windows;  // this frame's windows by which the traversal left the room
   room_window_record* light_windows;
 
   void init();
@@ -120,7 +122,11 @@ struct room {
                                              float cone_radius);
   // Whether the sphere is seen from this room back to `target` through the
   // windows of the rooms' view (or light) window lists; each room is searched
-  // once (one query stamp), whatever the number of paths through it.
+  // once (one query stamp), whatever the number of paths through it. The view
+  // lists are searched the other way, from the camera's room out along the
+  // onward lists towards this room: the same windows and tests, so the same
+  // answer, but a sphere that the windows near the camera do not show is
+  // given up there instead of after every room that can see it from behind.
   std::int32_t sphere_reaches(const vector* centre, float radius, const vector* cone_centre, float cone_radius,
                               std::int32_t light_lists, const room* target);
 };

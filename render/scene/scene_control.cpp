@@ -311,5 +311,6 @@ void room::end_frame() {
   visit = 0;
   drawn = 0;
   view_windows = nullptr;
+  onward_windows = nullptr;
   light_windows = nullptr;
 }

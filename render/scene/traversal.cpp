@@ -131,6 +131,7 @@ void scene_control_class::find_visible_rooms() {
       append(&visited_rooms, r);
       r->visit = stamp;
       r->view_windows = nullptr;
+      r->onward_windows = nullptr;
     }
     clip->view_link = r->view_windows;
     r->view_windows = clip;
@@ -140,6 +141,8 @@ void scene_control_class::find_visible_rooms() {
                     [&](room_window_record* w, room* current, room_window_record* entry, room* next) {
                       if (w->flags & room_window_record::closed) return false;
                       if (!accept(w, current, entry ? entry : camera_clip, camera_clip, cam)) return false;
+                      w->onward_link = current->onward_windows;
+                      current->onward_windows = w;
                       enter(next, w);
                       return true;
                     });

@@ -375,3 +375,80 @@ TEST_F(StaticLights, PiecesBeyondAWindowAreLitOnlyWhereTheLightSeesThemThroughIt
 }
 
 }  // namespace
+
+namespace {
+
+// A static light whose lit faces have no polygon this frame (nothing of its
+// rooms drawn) gives the engine nothing: its records are taken and let go
+// again without the pieces' frame points, and leave no group marked, so that
+// the next light that reaches the same pieces takes them as well.
+TEST_F(StaticLights, ALightOutOfSightLeavesItsPiecesAsItFoundThem) {
+  level lv;
+  lv.cells = {{0, 0}, {1, 0}};
+  lv.windows.push_back(wall_window(0, 1, 100, 30, 70));
+  build_level(lv);
+  std::vector<piece*> boxes;
+  for (float z : {40.0f, 50.0f, 60.0f}) {
+    piece* b = make_piece(cube_vertices(4.0f, vector{-2, -2, -2}), cube_faces(), {{0, 6}});
+    EXPECT_EQ(b->build_geometry(), 1);
+    b->place.position = vector{150.0f, 30, z};
+    b->in_room = &lv.rooms[1];
+    boxes.push_back(b);
+  }
+  lv.rooms[1].pieces = boxes.data();
+  lv.rooms[1].piece_count = std::uint32_t(boxes.size());
+  scene_light lights[2]{};
+  for (scene_light& l : lights) {
+    l.init();
+    l.in_room = &lv.rooms[0];
+    l.radius = 300;
+    l.flags = scene_light::static_light;
+  }
+  lights[0].position = vector{50, 30, 50};
+  lights[1].position = vector{50, 30, 45};
+  scene_record scene{};
+  scene.room_count = 2;
+  scene.rooms = lv.rooms;
+  scene.window_count = 1;
+  scene.windows = lv.records;
+  scene.light_count = 2;
+  scene.lights = lights;
+  scene_control.set_scene(&scene);
+  scene_control.precalculate_static_light_effect();
+  auto* own = static_cast<room_static_light_effect*>(lights[0].static_effect);
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(own->window_count, 1u);
+  ASSERT_GT(own->pairs[0].effect->shadow_info_count, 0u) << "the boxes have records of the light";
+
+  camera cam;
+  place_camera(&cam, vector{20, 30, 50}, vector{1, 0, 0}, &lv.rooms[0], 320, 240, 160.0f);
+  char* frame_mark;
+  scene_control.frame_memory.get_mark(&frame_mark);
+  scene_frame.active_camera = &cam;
+  for (scene_light& l : lights) {
+    placement::to_world(&l.view_position, &l.position, &cam.view);
+    project_static_light(&l);
+    EXPECT_EQ(l.flags & scene_light::shadows_due, 0u);
+    for (piece* b : boxes) {
+      ASSERT_NE(b->face_flags, nullptr) << "the records' groups are marked in the frame's flags";
+      EXPECT_EQ(b->group_flags[0] & group_has_shadow_info, 0) << "no mark left for the next light";
+      EXPECT_EQ(b->view_points, nullptr) << "no frame points for a light that gives nothing";
+    }
+    for (const shadow_list& list : shadow_control.static_lists) EXPECT_EQ(list.first, nullptr);
+  }
+  for (std::uintptr_t* slot = scene_control.chains.first_slot(scene_control.touched_rooms); slot;
+       slot = scene_control.chains.next_slot(scene_control.touched_rooms, slot))
+    reinterpret_cast<room*>(*slot)->end_frame();
+  if (scene_control.touched_rooms != empty_chain) scene_control.chains.clear(&scene_control.touched_rooms);
+  for (piece* b : boxes) b->end_frame();
+  scene_control.frame_memory.free_to_mark(frame_mark);
+  scene_control.delete_static_light_effect();
+  scene_control.clear_scene();
+  scene_control.set_scene(&dummy);
+  lv.rooms[1].pieces = nullptr;
+  lv.rooms[1].piece_count = 0;
+  for (piece* b : boxes) b->destroy();
+  destroy_level(lv);
+}
+
+}  // namespace

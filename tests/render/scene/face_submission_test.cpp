@@ -250,6 +250,7 @@ TEST_F(FaceSubmissionTest, EachRoomSubmitsTheGroupsItSeesOnce) {
   w->build_view_cone();
   w->flags = room_window_record::side_a;
   behind.view_windows = w;
+  the_room.onward_windows = w;
 
   two->project(&behind);
   EXPECT_EQ(engine.polygons_submitted, 1u) << "the near face of the cube behind the window";

@@ -345,6 +345,8 @@ class SphereVisibilityTest : public scene_test {
     w->flags = room_window_record::side_a;
     w->view_link = scene.rooms[to].view_windows;
     scene.rooms[to].view_windows = w;
+    w->onward_link = scene.rooms[from].onward_windows;
+    scene.rooms[from].onward_windows = w;
     return w;
   }
   std::int32_t visible(std::size_t in, vector c, float r) {
@@ -391,6 +393,13 @@ TEST_F(SphereVisibilityTest, TheWalkEndsInCyclesOfViewLists) {
   scene.rooms[1].view_windows = back;  // room 1 now only reached from room 2
   back->view_link = nullptr;
   (void)loop;
+  // The same the other way (the search goes out from the camera's room):
+  // room 0 leads to room 1 and room 1 back to room 0 through window A, and
+  // neither ever into room 2.
+  scene.rooms[0].onward_windows = a;
+  a->onward_link = nullptr;
+  scene.rooms[1].onward_windows = a;
+  scene.rooms[2].onward_windows = nullptr;
   EXPECT_EQ(visible(2, {0, 0, 20}, 1.0f), 0);
   vector c{0, 0, 20}, cone;
   float r = 1.0f, cone_r;
@@ -410,9 +419,11 @@ TEST_F(SphereVisibilityTest, TheQueryStampWrapsWithoutHidingRooms) {
   scene_record* saved = scene_control.active_scene;
   scene_control.active_scene = &record;
   room_set_last_search(UINTPTR_MAX);
+  // The search goes out from the camera's room (room 0) to the sphere's.
+  scene.rooms[0].searched = 1;
   scene.rooms[1].searched = 1;
   EXPECT_EQ(visible(1, {0, 0, 20}, 1.0f), 1);
-  EXPECT_EQ(scene.rooms[1].searched, 1u) << "the first stamp after the wrap";
+  EXPECT_EQ(scene.rooms[0].searched, 1u) << "the first stamp after the wrap";
   EXPECT_EQ(visible(1, {0, 0, 20}, 1.0f), 1);
   // A scene made active forgets the stamps of its rooms as well.
   scene.rooms[1].searched = 3;

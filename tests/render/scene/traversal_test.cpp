@@ -1,7 +1,8 @@
 // The visible-room traversal on generated box levels against a brute-force
 // ray walk: every room that a ray from the camera reaches through open
 // windows is visited, no room cut off by closed windows is, and the rooms
-// are drawn once each, in the order of first visit.
+// are drawn once each, in the order of first visit; spheres in the drawn
+// rooms are seen exactly when the walk back along the view lists sees them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,13 +29,38 @@ void walk_ray(const level& lv, int start, vector eye, vector d, std::set<int>* r
   walk_level_ray(lv, start, eye, d, reached, [](const level_window& w, float) { return w.open; });
 }
 
+// The sphere visibility walk as written: from the sphere's room back along
+// the view window lists to the camera's room, each room once.
+std::int32_t seen_back(room* r, const vector* c, float radius, const vector* cone, float cone_radius,
+                       std::set<const room*>* searched) {
+  if (!searched->insert(r).second) return 0;
+  for (room_window_record* w = r->view_windows; w; w = w->view_link) {
+    if (!sphere_overlap(&w->view_cone_centre, &w->view_cone_radius, cone, &cone_radius)) continue;
+    if (!w->sphere_in_view(c, radius)) continue;
+    room* next = w->other_room(r);
+    if (next == scene_frame.camera_room || (next && seen_back(next, c, radius, cone, cone_radius, searched))) return 1;
+  }
+  return 0;
+}
+
+std::int32_t seen_reference(room* r, const vector* c, float radius, const vector* cone, float cone_radius) {
+  if (!sphere_in_camera_view(c, radius, cone, cone_radius)) return 0;
+  if (r == scene_frame.camera_room) return 1;
+  std::set<const room*> searched;
+  return seen_back(r, c, radius, cone, cone_radius, &searched);
+}
+
 // A point on a room's connector that notes the room and the rooms through
-// whose windows it was entered, when the room is drawn.
+// whose windows it was entered, when the room is drawn, and asks whether
+// spheres about the room's corners and centre are seen, against the
+// reference walk.
 struct probe {
   connect_point point;
   int index;
+  vector low;
   static inline std::vector<int> drawn;
   static inline std::map<int, std::set<const room*>> entered_from;
+  static inline int spheres_seen = 0, spheres_unseen = 0, spheres_differ = 0;
   static std::int32_t handler(connect_point* p, command* cmd) {
     if (command_int(cmd, 0) != msg_room_visible) return 0;
     probe* self = reinterpret_cast<probe*>(p);
@@ -42,6 +68,18 @@ struct probe {
     room* r = scene_frame.current_room;
     for (room_window_record* w = r->view_windows; w; w = w->view_link)
       if (room* from = w->other_room(r)) entered_from[self->index].insert(from);
+    for (float dx : {5.0f, 50.0f, 95.0f})
+      for (float dz : {5.0f, 50.0f, 95.0f})
+        for (float radius : {2.0f, 20.0f}) {
+          const vector world{self->low.x + dx, 30.0f, self->low.z + dz};
+          vector c, cone;
+          float cone_radius;
+          placement::to_world(&c, &world, &scene_frame.active_camera->view);
+          sphere_to_distance_100(&cone, &cone_radius, &c, &radius);
+          const std::int32_t seen = r->is_sphere_visible(&c, radius, &cone, cone_radius);
+          spheres_differ += seen != seen_reference(r, &c, radius, &cone, cone_radius);
+          (seen ? spheres_seen : spheres_unseen) += 1;
+        }
     return 0;
   }
 };
@@ -72,6 +110,7 @@ TEST_F(Traversal, VisitsWhatRaysReachThroughOpenWindowsAndNothingBehindClosedOne
       for (std::size_t i = 0; i < probes.size(); ++i) {
         probes[i].point.init(&probe::handler);
         probes[i].index = int(i);
+        probes[i].low = lv.room_low(int(i));
         lv.rooms[i].connector.connect(0, &probes[i].point);
       }
       for (int shot = 0; shot < 8; ++shot) {
@@ -126,6 +165,9 @@ TEST_F(Traversal, VisitsWhatRaysReachThroughOpenWindowsAndNothingBehindClosedOne
     }
   }
   EXPECT_GT(frames_with_far_rooms, levels / 2) << "the levels exercise walks beyond the next room";
+  EXPECT_EQ(probe::spheres_differ, 0) << "the sphere visibility walk answers as the walk back along the view lists";
+  EXPECT_GT(probe::spheres_seen, 100);
+  EXPECT_GT(probe::spheres_unseen, 100);
 }
 
 // Rooms joined by hand-placed windows (the normal from the first three

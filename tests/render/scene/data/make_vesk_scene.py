@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the text project file "Vesk_scene" (or, with --grid NX NZ PATH, a
-level of NX x NZ such rooms for the benchmarks): two textured box rooms joined by a
+"""Writes the text project file "Vesk_scene" (or, with --grid NX NZ PATH
+[--lights] [--cut N] [--look-at X Z], a level of NX x NZ such rooms for the benchmarks, with
+a static light in every room and every face cut into N x N pieces when
+asked): two textured box rooms joined by a
 door-sized window in the middle of the 10 units thick wall between them, a
 camera in room A looking through the door into room B, and the scene chunk
 "Vesk_scene" that lists them.
@@ -83,14 +85,30 @@ def frame_faces():
             rect(1, y1, (x0, z0), (x1, z1), -1.0), rect(1, y0, (x0, z0), (x1, z1), 1.0)]
 
 
-def obj(chunk_id, name, room_id, texture_id, faces, base):
+def cut(faces, n):
+    """Each quad face cut into n x n quads of the same winding and plane."""
+    if n <= 1:
+        return faces
+    out = []
+    for corners, others in faces:
+        c0, c1, _, c3 = corners
+        def at(u, v):
+            return tuple(c0[k] + u * (c1[k] - c0[k]) + v * (c3[k] - c0[k]) for k in range(3))
+        for i in range(n):
+            for j in range(n):
+                u0, u1, v0, v1 = i / n, (i + 1) / n, j / n, (j + 1) / n
+                out.append(([at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)], others))
+    return out
+
+
+def obj(chunk_id, name, room_id, texture_id, faces, base, ambient=1.0):
     lines = ["", "[chunk]", "id=%d" % chunk_id, "type=object2", "name=%s" % name, "hide=false",
              "roomchunkid=%d" % room_id, "basepoint=%f,%f,%f" % base, "axisx=1.000000,0.000000,0.000000",
              "axisy=0.000000,1.000000,0.000000", "axisz=0.000000,0.000000,1.000000", "piecenumber=1", "faceindex=0",
              "facenumber=%d" % len(faces), "facenumber=%d" % len(faces)]
     vertices = []
     for i, (corners, others) in enumerate(faces):
-        lines += ["textureindexinobject=0", "brightnessresistance=0.000000", "ambient=1.000000,1.000000,1.000000",
+        lines += ["textureindexinobject=0", "brightnessresistance=0.000000", "ambient=%f,%f,%f" % ((ambient,) * 3),
                   "color=0"]
         for c in corners:
             lines.append("vertexindex=%d" % len(vertices))
@@ -158,9 +176,13 @@ def wall_rect(axis, other, at, lo, hi, inward):
     return quad(corners, tuple(d)), ([other, 1] if other < 1 else [1, other])
 
 
-def grid(nx, nz, path):
+def grid(nx, nz, path, lights=False, pieces=1, end=None):
     """nx x nz rooms of 200 x 100 x 200 with walls 10 thick between them and a
-    door with its window in every shared wall; a camera in the first room."""
+    door with its window in every shared wall; a camera in the first room.
+    With `lights` every room has a static light (radius 300, so that it
+    shines through its doors into the neighbours) and its faces a lower
+    ambient; `pieces` cuts every face into pieces x pieces. The camera looks
+    at `end` (x, z at height 40), else at the far corner."""
     pitch = 210.0
     lines = ["text"]
     lines += texture(0, "stone_a", [0xDC7828, 0xB43C14])
@@ -206,22 +228,42 @@ def grid(nx, nz, path):
         oid = next_id
         next_id += 1
         objects.append(oid)
-        lines += obj(oid, "box_%d_%d" % (i, j), room_id[(i, j)], k % 2, faces, (x0 + 100.0, 50.0, z0 + 100.0))
+        lines += obj(oid, "box_%d_%d" % (i, j), room_id[(i, j)], k % 2, cut(faces, pieces),
+                     (x0 + 100.0, 50.0, z0 + 100.0), 0.25 if lights else 1.0)
+    light_ids = []
+    if lights:
+        for (i, j) in rooms:
+            lid = next_id
+            next_id += 1
+            light_ids.append(lid)
+            lines += ["", "[chunk]", "id=%d" % lid, "type=light2", "name=lamp_%d_%d" % (i, j),
+                      "roomchunkid=%d" % room_id[(i, j)],
+                      "position=%f,70.000000,%f" % (i * pitch + 100.0, j * pitch + 100.0), "radius=300.000000",
+                      "intensity=1.000000", "r=255.000000", "g=235.000000", "b=200.000000", "type=0", "flags=1"]
+    end = end or (nx * pitch, nz * pitch)
     lines += ["", "[chunk]", "id=%d" % next_id, "type=camera", "name=view", "centerpoint=30.000000,50.000000,30.000000",
-              "endpoint=%f,40.000000,%f" % (nx * pitch, nz * pitch), "zoom=1.000000", "focus=320.000000",
+              "endpoint=%f,40.000000,%f" % end, "zoom=1.000000", "focus=320.000000",
               "viewsizex=640.000000", "viewsizey=480.000000", "actualroomchunkid=2"]
     next_id += 1
     lines += ["", "[chunk]", "id=%d" % next_id, "type=scene", "name=Vesk_scene", "roomnumber=%d" % len(rooms)]
     lines += ["roomchunkidlist=%d" % room_id[r] for r in rooms]
     lines += ["roomwindownumber=%d" % len(windows)] + ["roomwindowchunkidlist=%d" % w for w in windows]
     lines += ["objectnumber=%d" % len(objects)] + ["objectchunkidlist=%d" % o for o in objects]
-    lines += ["lightnumber=0", "activenumber=0"]
+    lines += ["lightnumber=%d" % len(light_ids)] + ["lightchunkidlist=%d" % l for l in light_ids]
+    lines += ["activenumber=0"]
     with open(path, "wb") as out:
         out.write(("\r\n".join(lines) + "\r\n").encode())
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 5 and sys.argv[1] == "--grid":
-        grid(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4])
+    if len(sys.argv) >= 5 and sys.argv[1] == "--grid":
+        extra = sys.argv[5:]
+        lights = "--lights" in extra
+        pieces = int(extra[extra.index("--cut") + 1]) if "--cut" in extra else 1
+        end = None
+        if "--look-at" in extra:
+            at = extra.index("--look-at")
+            end = (float(extra[at + 1]), float(extra[at + 2]))
+        grid(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], lights, pieces, end)
     else:
         main(sys.argv[1] if len(sys.argv) > 1 else "Vesk_scene")
