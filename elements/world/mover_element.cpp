@@ -256,6 +256,7 @@ void mover_element::construct() {
   element_construct(&head, &mover_type.frame, &mover_element::default_connect);
   body.owner = owner_callback{this, &mover_element::mover};
   body.init();
+  body.socket.handler = &mover_element::body_event;
   movement_function = none;
   movement_state = 0;
   done_switcher.init();
@@ -549,8 +550,20 @@ std::int32_t mover_element::default_connect(connect_point* point, command* cmd) 
   }
 }
 
+// The body's events: its tick goes on after the owner's callback, which may
+// end the element (a done switcher whose target sends "terminate" back), so
+// the element stays until the event is over.
+std::int32_t mover_element::body_event(timer_user_record* user, command* cmd) {
+  auto* self = reinterpret_cast<mover_element*>(reinterpret_cast<char*>(user) - offsetof(mover_element, body) -
+                                                offsetof(simple_mover, socket));
+  element_busy_scope busy(&self->head);
+  return simple_mover::event_connect(user, cmd);
+}
+
 std::int32_t mover_element::mover(void* owner, command* cmd) {
   mover_element* self = mover_of(owner);
+  // A switcher's target may end the element while the callback sends.
+  element_busy_scope busy(&self->head);
   switch (command_int(cmd, 0)) {
     case msg_identify:
       element_identify(&self->head, &mover_type.frame, command_ptr<char>(cmd, 1));

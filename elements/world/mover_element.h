@@ -87,6 +87,7 @@ struct mover_element {
   static std::int32_t class_handler(connect_point* point, command* cmd);
   static std::int32_t default_connect(connect_point* point, command* cmd);
   static std::int32_t mover(void* owner, command* cmd);
+  static std::int32_t body_event(timer_user_record* user, command* cmd);
   static void process(game_element* element, command_line* line);
 };
 

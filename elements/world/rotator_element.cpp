@@ -381,6 +381,7 @@ void rotator_element::construct() {
   follow_point.init(&empty_connect_handler);
   rotator.owner = owner_callback{this, &rotator_element::rotator_owner};
   rotator.init();
+  rotator.socket.handler = &rotator_element::body_event;
   fine_refresh = rotation_function = rotation_phase = locked = 0;
   rest_angles = vector{0.0f, 0.0f, 0.0f};
   rotator.set_refresh_time(configuration.rotator_rest_refresh_time());
@@ -726,8 +727,20 @@ std::int32_t rotator_element::default_connect(connect_point* point, command* cmd
   }
 }
 
+// The rotator's events: the owner's callback inside its tick may end the
+// element (a done switcher whose target sends "terminate" back), so the
+// element stays until the event is over.
+std::int32_t rotator_element::body_event(timer_user_record* user, command* cmd) {
+  auto* self = reinterpret_cast<rotator_element*>(reinterpret_cast<char*>(user) - offsetof(rotator_element, rotator) -
+                                                  offsetof(simple_rotator, socket));
+  element_busy_scope busy(&self->head);
+  return simple_rotator::event_connect(user, cmd);
+}
+
 std::int32_t rotator_element::rotator_owner(void* owner, command* cmd) {
   rotator_element* self = rotator_of(owner);
+  // A switcher's target may end the element while the callback sends.
+  element_busy_scope busy(&self->head);
   switch (command_int(cmd, 0)) {
     case msg_identify:
       element_identify(&self->head, &rotator_type.frame, command_ptr<char>(cmd, 1));

@@ -91,6 +91,7 @@ struct rotator_element {
   static std::int32_t class_handler(connect_point* point, command* cmd);
   static std::int32_t default_connect(connect_point* point, command* cmd);
   static std::int32_t rotator_owner(void* owner, command* cmd);
+  static std::int32_t body_event(timer_user_record* user, command* cmd);
   static void process(game_element* element, command_line* line);
 };
 

@@ -460,6 +460,51 @@ TEST_F(Mover, RefusedCommandsAndMessagesEndInReports) {
   }
 }
 
+// The set element "killer" answers "on" with "terminate" to the element
+// whose done switcher names it.
+lines killer_of(const std::string& victim) {
+  return {{"cel", victim}, {"uzenet", "terminate"}, {"mikor_kuldje", "0"}, {"tovabbkapcsolas", ""}};
+}
+
+// An element's class point stays linked to its size class until the
+// element is freed.
+bool alive(const game_element* element) {
+  return (reinterpret_cast<const connect_point*>(element) - 1)->is_connected() != 0;
+}
+
+// The done switcher fires inside the body's tick, whose steps go on after
+// the element's callback: a target that ends the mover there ends it for
+// its holders at once, but its memory stays until the tick is over, so the
+// rest of the switcher's send and of the tick run on live memory.
+TEST_F(Mover, EndedByItsDoneSwitcherDuringItsTickItIsFreedOnceTheTickIsOver) {
+  load_level({active_section(10, "m", mover_row, 0, full_lines("1.0", "0", "killer"), "0.0,0.0,0.0"),
+              active_section(11, "killer", 1, 0, killer_of("m"))},
+             "m");
+  game_element* m = element_of("m");
+  ASSERT_NE(m, nullptr);
+  // Heard after the killer's "terminate".
+  static game_element* watched;
+  static std::vector<bool> alive_when_heard;
+  watched = m;
+  alive_when_heard.clear();
+  struct after_probe {
+    connect_point point;
+    static std::int32_t handler(connect_point*, command* cmd) {
+      if (command_int(cmd, 0) == msg_command_line) alive_when_heard.push_back(alive(watched));
+      return 0;
+    }
+  } after;
+  after.point.init(&after_probe::handler);
+  reinterpret_cast<mover_element*>(m)->done_switcher.output.connect(&after.point);
+  tell(m, "set_speed 1 0 0");
+  run_for(600);  // the eleventh step ends the speed change
+  EXPECT_EQ(alive_when_heard, std::vector<bool>{true}) << "the send goes on to its last target";
+  EXPECT_EQ(element_of("m"), nullptr);
+  EXPECT_FALSE(after.point.is_connected()) << "freed once the tick was over";
+  run_for(3000);  // no event of the freed body is left in the queue
+  element_unlink_point(&after.point);
+}
+
 TEST_F(Mover, TerminateEndsItAndItsSwitchersLetGo) {
   mover_element* m = start();
   ASSERT_TRUE(done.point.is_connected());

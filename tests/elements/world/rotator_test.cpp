@@ -432,4 +432,41 @@ TEST_F(Rotator, RefusedCommandsAndMessagesEndInReports) {
   }
 }
 
+// A done switcher whose target ("killer", a set element) sends
+// "terminate" back ends the rotator inside its tick: it is gone for its
+// holders at once and freed once the tick is over, the rest of the
+// switcher's send going out first.
+TEST_F(Rotator, EndedByItsDoneSwitcherDuringItsTickItIsFreedOnceTheTickIsOver) {
+  const lines killer{{"cel", "r"}, {"uzenet", "terminate"}, {"mikor_kuldje", "0"}, {"tovabbkapcsolas", ""}};
+  const lines with_killer{{"follow", ""}, {"forgas_kesz", "killer"}, {"forgas_megszakad", ""}, {"local", ""},
+                          {"flags", "10"}};
+  load_level({active_section(10, "r", rotator_row, 0, with_killer, "10.0,0.0,0.0"),
+              active_section(11, "killer", 1, 0, killer)},
+             "r");
+  rotator_element* r = rotator("r");
+  ASSERT_NE(r, nullptr);
+  static game_element* watched;
+  static std::vector<bool> alive_when_heard;
+  watched = &r->head;
+  alive_when_heard.clear();
+  struct after_probe {
+    connect_point point;
+    static std::int32_t handler(connect_point*, command* cmd) {
+      // The class point before the element stays linked until it is freed.
+      if (command_int(cmd, 0) == msg_command_line)
+        alive_when_heard.push_back((reinterpret_cast<connect_point*>(watched) - 1)->is_connected() != 0);
+      return 0;
+    }
+  } after;
+  after.point.init(&after_probe::handler);
+  r->done_switcher.output.connect(&after.point);
+  tell(&r->head, "rotate_speed 10 0 0 0.2");
+  run_for(400);
+  EXPECT_EQ(alive_when_heard, std::vector<bool>{true});
+  EXPECT_EQ(rotator("r"), nullptr);
+  EXPECT_FALSE(after.point.is_connected()) << "freed once the tick was over";
+  run_for(3000);
+  element_unlink_point(&after.point);
+}
+
 }  // namespace
