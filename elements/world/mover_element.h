@@ -3,8 +3,9 @@
 // goes where it goes. It sends "on" through one switcher when a movement
 // ends and through another when it is interrupted; a tracking path that is
 // blocked backs off towards the rest place and tries again.
-// No collision here: a path is blocked only by a speed that another unit
-// asks of the locked body, by "lock" and by "break".
+// A path is blocked by a speed that another unit asks of the locked body
+// (a contact of a collision shape riding on it, through the body's
+// operator messages), by "lock" and by "break".
 #pragma once
 
 #include <cstdint>
