@@ -50,7 +50,8 @@ std::string box_object(int id, const std::string& name, float hx, float hy, floa
     std::snprintf(line, sizeof line, "position=%f,%f,%f\r\n", p[0], p[1], p[2]);
     s += line;
   }
-  s += "texturechunkidnumber=1\r\ntexturechunkidlist=" + std::to_string(texture_id) + "\r\ntype=0\r\ntransparency=0.0\r\nflags=0\r\n";
+  s += "texturechunkidnumber=1\r\ntexturechunkidlist=" + std::to_string(texture_id) +
+       "\r\ntype=0\r\ntransparency=0.0\r\nflags=0\r\n";
   return s;
 }
 
@@ -60,7 +61,8 @@ struct line_probe {
 
   static std::int32_t handler(connect_point* p, command* cmd) {
     auto* self = unit_of<line_probe>(p, offsetof(line_probe, point));
-    if (command_int(cmd, 0) == msg_command_line) self->heard.emplace_back(command_ptr<command_line>(cmd, 1)->get_text());
+    if (command_int(cmd, 0) == msg_command_line)
+      self->heard.emplace_back(command_ptr<command_line>(cmd, 1)->get_text());
     return 0;
   }
   void init() { point.init(&handler); }
@@ -102,7 +104,8 @@ class MoverCollision : public SimpleObjectFixture {
                                 {"mozgas_kesz", ""},
                                 {"mozgas_megszakad", ""}},
                                at),
-                active_section(11, "top", mover_row, 0, {}, top), texture_chunk(14), box_object(12, "deck", 5.0f, 5.0f, 1.0f, 14),
+                active_section(11, "top", mover_row, 0, {}, top), texture_chunk(14),
+                box_object(12, "deck", 5.0f, 5.0f, 1.0f, 14),
                 active_section(13, "cabin", simple_object_row, 0,
                                {{"object", "deck"}, {"follow", "lift"}, {"flags", cabin_flags}}, at)},
                "lift cabin");
@@ -111,8 +114,8 @@ class MoverCollision : public SimpleObjectFixture {
     command detect[2] = {command_word(std::int32_t{msg_detect}), command_word(std::int32_t{0})};
     rooms.send(detect);
     auto* m = reinterpret_cast<mover_element*>(element_of("lift"));
-    m->done_switcher.output.connect(&done.point);
-    m->broke_switcher.output.connect(&broke.point);
+    m->motion.done_switcher.output.connect(&done.point);
+    m->motion.broke_switcher.output.connect(&broke.point);
     return m;
   }
   static vector position(mover_element* m) {
@@ -141,7 +144,7 @@ TEST_F(MoverCollision, APathBlockedByAFixedBodyIsBroken) {
   }
   EXPECT_EQ(broke.heard, std::vector<std::string>{"on"});
   EXPECT_TRUE(done.heard.empty()) << "a broken path does not end";
-  EXPECT_EQ(lift->movement_function, mover_element::none);
+  EXPECT_EQ(lift->motion.function, mover_element::none);
   EXPECT_EQ(lift->body.speed_locked, 0u);
   EXPECT_NEAR(block.position().z, 50.0f, 1e-6f);
   block.stop();
