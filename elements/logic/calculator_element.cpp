@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/random.h"
+#include "elements/logic/element_class.h"
 
 namespace {
 
@@ -252,34 +253,6 @@ std::int32_t default_connect(connect_point* point, command* cmd) {
   return element_default_common(point, cmd, &calculator_type, &process);
 }
 
-std::int32_t class_handler(connect_point* point, command* cmd) {
-  // msg_type_size comes before the element exists, with no point.
-  auto* self = point != nullptr ? reinterpret_cast<calculator_element*>(point + 1) : nullptr;
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(calculator_element)));
-      return 0;
-    case msg_type_construct:
-      element_construct(&self->head, &calculator_type, &default_connect);
-      for (float& v : self->position) v = 0.0f;
-      self->room = nullptr;
-      self->true_point.init(&empty_connect_handler);
-      self->false_point.init(&empty_connect_handler);
-      self->value = 0;
-      self->condition[0] = '\0';
-      self->pass_on.init();
-      return 0;
-    case msg_type_destruct:
-      self->pass_on.release();
-      element_unlink_point(&self->true_point);
-      element_unlink_point(&self->false_point);
-      element_destruct(&self->head);
-      return 0;
-    default:
-      return 0;
-  }
-}
-
 void load(calculator_element* self, const active_chunk_context* context) {
   project_file* file =
       element_begin_placed_load(&self->head, &calculator_type, context, self->position, &self->room);
@@ -311,9 +284,27 @@ void load(calculator_element* self, const active_chunk_context* context) {
 }  // namespace
 
 const element_type calculator_type = {
-    "jar game element", "calculator", &class_handler, &calculator_chunk, nullptr,
+    "jar game element", "calculator", &element_class_handler<calculator_element>, &calculator_chunk, nullptr,
     {"E4290", "E5046", "E5160", "E5161", nullptr, nullptr, nullptr, nullptr},
 };
+
+void calculator_element::construct() {
+  element_construct(&head, &calculator_type, &default_connect);
+  for (float& v : position) v = 0.0f;
+  room = nullptr;
+  true_point.init(&empty_connect_handler);
+  false_point.init(&empty_connect_handler);
+  value = 0;
+  condition[0] = '\0';
+  pass_on.init();
+}
+
+void calculator_element::destruct() {
+  pass_on.release();
+  element_unlink_point(&true_point);
+  element_unlink_point(&false_point);
+  element_destruct(&head);
+}
 
 std::int32_t calculator_chunk(connect_point* point, command* cmd) {
   calculator_element* self = calculator_of(element_of_chunk_point(point));

@@ -5,6 +5,7 @@
 #include "core/configuration.h"
 #include "core/messages.h"
 #include "core/project_file.h"
+#include "elements/logic/element_class.h"
 
 namespace {
 
@@ -168,38 +169,6 @@ std::int32_t event_connect(timer_user_record* user, command* cmd) {
   }
 }
 
-std::int32_t class_handler(connect_point* point, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(delay_element)));
-      return 0;
-    case msg_type_construct: {
-      delay_element* self = reinterpret_cast<delay_element*>(point + 1);
-      element_construct(&self->head, &delay_type, &default_connect);
-      self->target_point.init(&empty_connect_handler);
-      self->on_pending = 0;
-      self->on_delay = 0.0f;
-      self->off_pending = 0;
-      self->off_delay = 0.0f;
-      self->paused = 0;
-      self->remaining = 0.0f;
-      self->timer_user.construct(&event_connect);
-      self->pass_on.init();
-      return 0;
-    }
-    case msg_type_destruct: {
-      delay_element* self = reinterpret_cast<delay_element*>(point + 1);
-      self->pass_on.release();
-      element_unlink_point(&self->target_point);
-      element_destruct(&self->head);
-      self->timer_user.destroy();
-      return 0;
-    }
-    default:
-      return 0;
-  }
-}
-
 void load(delay_element* self, const active_chunk_context* context) {
   project_file* file = element_begin_load(&self->head, &delay_type, context);
   const float ms = configuration.milliseconds_per_second();
@@ -229,9 +198,29 @@ void load(delay_element* self, const active_chunk_context* context) {
 }  // namespace
 
 const element_type delay_type = {
-    "game element", "delay", &class_handler, &delay_chunk, nullptr,
+    "game element", "delay", &element_class_handler<delay_element>, &delay_chunk, nullptr,
     {"E4051", "E5006", "E5089", "E5091", "E4055", nullptr, nullptr, nullptr},
 };
+
+void delay_element::construct() {
+  element_construct(&head, &delay_type, &default_connect);
+  target_point.init(&empty_connect_handler);
+  on_pending = 0;
+  on_delay = 0.0f;
+  off_pending = 0;
+  off_delay = 0.0f;
+  paused = 0;
+  remaining = 0.0f;
+  timer_user.construct(&event_connect);
+  pass_on.init();
+}
+
+void delay_element::destruct() {
+  pass_on.release();
+  element_unlink_point(&target_point);
+  element_destruct(&head);
+  timer_user.destroy();
+}
 
 std::int32_t delay_chunk(connect_point* point, command* cmd) {
   if (command_int(cmd, 0) == msg_chunk_load) {

@@ -13,6 +13,9 @@
 struct locker_element {
   game_element head;
   locker_device device;  // its owner callback ignores every notice
+
+  void construct();
+  void destruct();
 };
 
 extern const element_type locker_type;

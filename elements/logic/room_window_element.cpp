@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/project_file_control.h"
+#include "elements/logic/element_class.h"
 #include "render/scene/room.h"
 
 namespace {
@@ -39,25 +40,6 @@ void process(game_element* element, command_line* line) {
 
 std::int32_t default_connect(connect_point* point, command* cmd) {
   return element_default_common(point, cmd, &room_window_type, &process);
-}
-
-std::int32_t class_handler(connect_point* point, command* cmd) {
-  // msg_type_size comes before the element exists, with no point.
-  auto* self = point != nullptr ? reinterpret_cast<room_window_element*>(point + 1) : nullptr;
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(room_window_element)));
-      return 0;
-    case msg_type_construct:
-      element_construct(&self->head, &room_window_type, &default_connect);
-      self->window = nullptr;
-      return 0;
-    case msg_type_destruct:
-      element_destruct(&self->head);
-      return 0;
-    default:
-      return 0;
-  }
 }
 
 // The window of the chunk named by the line (null when the chunk built
@@ -102,9 +84,16 @@ void load(room_window_element* self, const active_chunk_context* context) {
 }  // namespace
 
 const element_type room_window_type = {
-    "game element", "room window", &class_handler, &room_window_element_chunk, nullptr,
+    "game element", "room window", &element_class_handler<room_window_element>, &room_window_element_chunk, nullptr,
     {"E4128", "E5020", "E5110", "E5111", "E4130", nullptr, nullptr, nullptr},
 };
+
+void room_window_element::construct() {
+  element_construct(&head, &room_window_type, &default_connect);
+  window = nullptr;
+}
+
+void room_window_element::destruct() { element_destruct(&head); }
 
 std::int32_t room_window_element_chunk(connect_point* point, command* cmd) {
   room_window_element* self = room_window_of(element_of_chunk_point(point));

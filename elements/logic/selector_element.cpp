@@ -4,6 +4,7 @@
 
 #include "core/messages.h"
 #include "core/project_file.h"
+#include "elements/logic/element_class.h"
 
 namespace {
 
@@ -72,31 +73,6 @@ void describe(const game_element* element, char* text, std::size_t size) {
   element_describe_position(reinterpret_cast<const selector_element*>(element)->position, text, size);
 }
 
-std::int32_t class_handler(connect_point* point, command* cmd) {
-  // msg_type_size comes before the element exists, with no point.
-  auto* self = point != nullptr ? reinterpret_cast<selector_element*>(point + 1) : nullptr;
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(selector_element)));
-      return 0;
-    case msg_type_construct:
-      element_construct(&self->head, &selector_type, &default_connect);
-      for (float& v : self->position) v = 0.0f;
-      self->room = nullptr;
-      self->target_point.init(&empty_connect_handler);
-      self->selector_word[0] = '\0';
-      self->next_point.init(&empty_connect_handler);
-      return 0;
-    case msg_type_destruct:
-      element_unlink_point(&self->next_point);
-      element_unlink_point(&self->target_point);
-      element_destruct(&self->head);
-      return 0;
-    default:
-      return 0;
-  }
-}
-
 void load(selector_element* self, const active_chunk_context* context) {
   project_file* file = element_begin_placed_load(&self->head, &selector_type, context, self->position, &self->room);
   char text[element_text_size];
@@ -150,9 +126,24 @@ void save_lines(game_element* element, const active_chunk_context* context, proj
 }  // namespace
 
 const element_type selector_type = {
-    "game element", "selector", &class_handler, &selector_chunk, &describe,
+    "game element", "selector", &element_class_handler<selector_element>, &selector_chunk, &describe,
     {"E4156", "E5028", "E5114", "E5115", nullptr, "E4432", "E5240", "E4159"},
 };
+
+void selector_element::construct() {
+  element_construct(&head, &selector_type, &default_connect);
+  for (float& v : position) v = 0.0f;
+  room = nullptr;
+  target_point.init(&empty_connect_handler);
+  selector_word[0] = '\0';
+  next_point.init(&empty_connect_handler);
+}
+
+void selector_element::destruct() {
+  element_unlink_point(&next_point);
+  element_unlink_point(&target_point);
+  element_destruct(&head);
+}
 
 std::int32_t selector_chunk(connect_point* point, command* cmd) {
   selector_element* self = selector_of(element_of_chunk_point(point));

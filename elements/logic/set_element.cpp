@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/report.h"
+#include "elements/logic/element_class.h"
 #include "schedule/timed_control.h"
 
 namespace {
@@ -232,32 +233,6 @@ void describe(const game_element* element, char* text, std::size_t size) {
   element_describe_position(reinterpret_cast<const set_element*>(element)->position, text, size);
 }
 
-std::int32_t class_handler(connect_point* point, command* cmd) {
-  // msg_type_size comes before the element exists, with no point.
-  auto* self = point != nullptr ? reinterpret_cast<set_element*>(point + 1) : nullptr;
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(set_element)));
-      return 0;
-    case msg_type_construct:
-      element_construct(&self->head, &set_type, &default_connect);
-      for (float& v : self->position) v = 0.0f;
-      self->room = nullptr;
-      self->target_point.init(&empty_connect_handler);
-      self->send_mode = set_send::on;
-      self->message[0] = '\0';
-      self->pass_on.init();
-      return 0;
-    case msg_type_destruct:
-      self->pass_on.release();
-      element_unlink_point(&self->target_point);
-      element_destruct(&self->head);
-      return 0;
-    default:
-      return 0;
-  }
-}
-
 void load(set_element* self, const active_chunk_context* context) {
   project_file* file = element_begin_placed_load(&self->head, &set_type, context, self->position, &self->room);
   char text[element_text_size];
@@ -316,9 +291,25 @@ void save_lines(game_element* element, const active_chunk_context* context, proj
 }  // namespace
 
 const element_type set_type = {
-    "game element", "set", &class_handler, &set_chunk, &describe,
+    "game element", "set", &element_class_handler<set_element>, &set_chunk, &describe,
     {"E4192", "E5035", "E5126", "E5127", "E4197", "E4431", "E5239", "E4195"},
 };
+
+void set_element::construct() {
+  element_construct(&head, &set_type, &default_connect);
+  for (float& v : position) v = 0.0f;
+  room = nullptr;
+  target_point.init(&empty_connect_handler);
+  send_mode = set_send::on;
+  message[0] = '\0';
+  pass_on.init();
+}
+
+void set_element::destruct() {
+  pass_on.release();
+  element_unlink_point(&target_point);
+  element_destruct(&head);
+}
 
 std::int32_t set_chunk(connect_point* point, command* cmd) {
   set_element* self = set_of(element_of_chunk_point(point));

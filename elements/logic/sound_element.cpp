@@ -6,6 +6,7 @@
 #include "core/project_file.h"
 #include "core/project_file_control.h"
 #include "core/report.h"
+#include "elements/logic/element_class.h"
 
 namespace {
 
@@ -70,33 +71,6 @@ std::int32_t default_connect(connect_point* point, command* cmd) {
   return element_default_common(point, cmd, &sound_type, &process);
 }
 
-std::int32_t class_handler(connect_point* point, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(sound_element)));
-      return 0;
-    case msg_type_construct: {
-      sound_element* self = reinterpret_cast<sound_element*>(point + 1);
-      element_construct(&self->head, &sound_type, &default_connect);
-      self->sound.init();
-      self->sound.owner = owner_callback{self, &ignore_device};
-      self->place.owner = owner_callback{self, &place_owner};
-      self->place.init();
-      self->sound.place_source = sound_place_source{self, &place_position};
-      return 0;
-    }
-    case msg_type_destruct: {
-      sound_element* self = reinterpret_cast<sound_element*>(point + 1);
-      self->sound.release();
-      self->place.release();
-      element_destruct(&self->head);
-      return 0;
-    }
-    default:
-      return 0;
-  }
-}
-
 void load(sound_element* self, const active_chunk_context* context) {
   const place at{vector{context->position[0], context->position[1], context->position[2]},
                  static_cast<room*>(context->room)};
@@ -130,9 +104,24 @@ void load(sound_element* self, const active_chunk_context* context) {
 }  // namespace
 
 const element_type sound_type = {
-    "game element", "sound", &class_handler, &sound_chunk, nullptr,
+    "game element", "sound", &element_class_handler<sound_element>, &sound_chunk, nullptr,
     {"E4462", "E5250", "E5251", "E5252", "E4463", nullptr, nullptr, nullptr},
 };
+
+void sound_element::construct() {
+  element_construct(&head, &sound_type, &default_connect);
+  sound.init();
+  sound.owner = owner_callback{this, &ignore_device};
+  place.owner = owner_callback{this, &place_owner};
+  place.init();
+  sound.place_source = sound_place_source{this, &place_position};
+}
+
+void sound_element::destruct() {
+  sound.release();
+  place.release();
+  element_destruct(&head);
+}
 
 std::int32_t sound_chunk(connect_point* point, command* cmd) {
   sound_element* self = sound_of(element_of_chunk_point(point));
