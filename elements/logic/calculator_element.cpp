@@ -8,6 +8,7 @@
 #include "core/project_file.h"
 #include "core/random.h"
 #include "elements/logic/element_class.h"
+#include "elements/logic/element_lines.h"
 
 namespace {
 
@@ -253,32 +254,31 @@ std::int32_t default_connect(connect_point* point, command* cmd) {
   return element_default_common(point, cmd, &calculator_type, &process);
 }
 
+// ---- parameter lines -------------------------------------------------------------
+
+// The target lines are not reported: targets that do not load are missing.
+void apply_true(calculator_element* self, const element_line_value* v) {
+  element_link_targets(&self->true_point, v->text, nullptr);
+}
+void apply_false(calculator_element* self, const element_line_value* v) {
+  element_link_targets(&self->false_point, v->text, nullptr);
+}
+void apply_condition(calculator_element* self, const element_line_value* v) {
+  element_copy_text(self->condition, v->text);
+}
+void apply_pass_on(calculator_element* self, const element_line_value* v) { self->pass_on.load(v->text); }
+
+const element_line<calculator_element> calculator_lines[] = {
+    {"cel_igaz", element_line_kind::text, &apply_true, nullptr},
+    {"cel_hamis", element_line_kind::text, &apply_false, nullptr},
+    {"feltetel", element_line_kind::text, &apply_condition, nullptr},
+    {"tovabbkapcsolas", element_line_kind::text, &apply_pass_on, nullptr},
+};
+
 void load(calculator_element* self, const active_chunk_context* context) {
   project_file* file =
       element_begin_placed_load(&self->head, &calculator_type, context, self->position, &self->room);
-  char text[element_text_size];
-  // The target lines are not reported: targets that do not load are missing.
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_read_text(file, "cel_igaz", text);
-        element_link_targets(&self->true_point, text, nullptr);
-        break;
-      case 1:
-        element_read_text(file, "cel_hamis", text);
-        element_link_targets(&self->false_point, text, nullptr);
-        break;
-      case 2:
-        element_read_text(file, "feltetel", self->condition);
-        break;
-      case 3:
-        element_read_text(file, "tovabbkapcsolas", text);
-        self->pass_on.load(text);
-        break;
-      default:
-        element_too_many_lines(&self->head, &calculator_type);
-    }
-  }
+  element_load_table(self, &calculator_type, context, file, calculator_lines);
 }
 
 }  // namespace

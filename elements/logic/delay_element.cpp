@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "elements/logic/element_class.h"
+#include "elements/logic/element_lines.h"
 
 namespace {
 
@@ -169,30 +170,29 @@ std::int32_t event_connect(timer_user_record* user, command* cmd) {
   }
 }
 
+// ---- parameter lines -------------------------------------------------------------
+
+float ms_of(float seconds) { return seconds * configuration.milliseconds_per_second(); }
+
+void apply_targets(delay_element* self, const element_line_value* v) {
+  element_load_target_line(&self->head, &delay_type, &self->target_point, v->text, "cel", "E4052");
+}
+void apply_on_delay(delay_element* self, const element_line_value* v) { self->on_delay = ms_of(v->real); }
+void apply_off_delay(delay_element* self, const element_line_value* v) { self->off_delay = ms_of(v->real); }
+void apply_pass_on(delay_element* self, const element_line_value* v) {
+  element_load_switch_line(&self->head, &delay_type, &self->pass_on, v->text, "E4053");
+}
+
+const element_line<delay_element> delay_lines[] = {
+    {"cel", element_line_kind::text, &apply_targets, nullptr},
+    {"on_delay", element_line_kind::real, &apply_on_delay, nullptr},
+    {"off_delay", element_line_kind::real, &apply_off_delay, nullptr},
+    {"tovabbkapcsolas", element_line_kind::text, &apply_pass_on, nullptr},
+};
+
 void load(delay_element* self, const active_chunk_context* context) {
   project_file* file = element_begin_load(&self->head, &delay_type, context);
-  const float ms = configuration.milliseconds_per_second();
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_read_text(file, "cel", text);
-        element_load_target_line(&self->head, &delay_type, &self->target_point, text, "cel", "E4052");
-        break;
-      case 1:
-        self->on_delay = element_read_float(file, "on_delay") * ms;
-        break;
-      case 2:
-        self->off_delay = element_read_float(file, "off_delay") * ms;
-        break;
-      case 3:
-        element_read_text(file, "tovabbkapcsolas", text);
-        element_load_switch_line(&self->head, &delay_type, &self->pass_on, text, "E4053");
-        break;
-      default:
-        element_too_many_lines(&self->head, &delay_type);
-    }
-  }
+  element_load_table(self, &delay_type, context, file, delay_lines);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/project_file.h"
 #include "core/project_file_control.h"
 #include "elements/logic/element_class.h"
+#include "elements/logic/element_lines.h"
 
 namespace {
 
@@ -132,27 +133,26 @@ void load_follow(locker_element* self, const char* name, const active_chunk_cont
   connection.destroy();
 }
 
+// ---- parameter lines -------------------------------------------------------------
+
+void apply_targets(locker_element* self, const element_line_value* v) { load_targets(self, v->text); }
+void apply_visibility(locker_element* self, const element_line_value* v) {
+  load_visibility(self, v->whole, self->loading);
+}
+void apply_follow(locker_element* self, const element_line_value* v) { load_follow(self, v->text, self->loading); }
+
+const element_line<locker_element> locker_lines[] = {
+    {"cél", element_line_kind::text, &apply_targets, nullptr},
+    {"láthatóság", element_line_kind::whole, &apply_visibility, nullptr},
+    {"follow", element_line_kind::text, &apply_follow, nullptr},
+};
+
 void load(locker_element* self, const active_chunk_context* context) {
   project_file* file = project_file_control.current;
   if (file == nullptr) element_fatal(&self->head, &locker_type, "E4462", "chunk(load): Nincs project file !");
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_read_text(file, "cél", text);
-        load_targets(self, text);
-        break;
-      case 1:
-        load_visibility(self, element_read_long(file, "láthatóság"), context);
-        break;
-      case 2:
-        element_read_text(file, "follow", text);
-        load_follow(self, text, context);
-        break;
-      default:
-        element_too_many_lines(&self->head, &locker_type);
-    }
-  }
+  self->loading = context;
+  element_load_table(self, &locker_type, context, file, locker_lines);
+  self->loading = nullptr;
 }
 
 }  // namespace
@@ -164,6 +164,7 @@ const element_type locker_type = {
 
 void locker_element::construct() {
   element_construct(&head, &locker_type, &default_connect);
+  loading = nullptr;
   device.owner = owner_callback{this, &ignore_device};
   device.construct();
   device.zone.owner = owner_callback{this, &zone_entry};

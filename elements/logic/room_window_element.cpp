@@ -5,6 +5,7 @@
 #include "core/project_file.h"
 #include "core/project_file_control.h"
 #include "elements/logic/element_class.h"
+#include "elements/logic/element_lines.h"
 #include "render/scene/room.h"
 
 namespace {
@@ -62,23 +63,19 @@ void load_window(room_window_element* self, const char* names) {
   connection.destroy();
 }
 
+void apply_window(room_window_element* self, const element_line_value* v) { load_window(self, v->text); }
+
+const element_line<room_window_element> room_window_lines[] = {
+    {"room_window", element_line_kind::text, &apply_window, nullptr},
+};
+
 void load(room_window_element* self, const active_chunk_context* context) {
   // No place kept and no element list joined.
   project_file* file = project_file_control.current;
   if (file == nullptr)
     element_fatal(&self->head, &room_window_type, room_window_type.codes.load_no_project_file,
                   "chunk(load): Nincs project file !");
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_read_text(file, "room_window", text);
-        load_window(self, text);
-        break;
-      default:
-        element_too_many_lines(&self->head, &room_window_type);
-    }
-  }
+  element_load_table(self, &room_window_type, context, file, room_window_lines);
 }
 
 }  // namespace

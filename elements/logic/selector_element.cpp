@@ -1,10 +1,12 @@
 #include "elements/logic/selector_element.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "elements/logic/element_class.h"
+#include "elements/logic/element_lines.h"
 
 namespace {
 
@@ -73,54 +75,41 @@ void describe(const game_element* element, char* text, std::size_t size) {
   element_describe_position(reinterpret_cast<const selector_element*>(element)->position, text, size);
 }
 
-void load(selector_element* self, const active_chunk_context* context) {
-  project_file* file = element_begin_placed_load(&self->head, &selector_type, context, self->position, &self->room);
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_read_text(file, "cel", text);
-        element_load_target_line(&self->head, &selector_type, &self->target_point, text, "cel", "E4157");
-        break;
-      case 1:
-        element_read_text(file, "kivalaszto", self->selector_word);
-        break;
-      case 2:
-        element_read_text(file, "kovetkezo", text);
-        element_load_target_line(&self->head, &selector_type, &self->next_point, text, "kovetkezo", "E4158");
-        break;
-      default:
-        element_too_many_lines(&self->head, &selector_type);
-    }
-  }
+// ---- parameter lines -------------------------------------------------------------
+
+void apply_targets(selector_element* self, const element_line_value* v) {
+  element_load_target_line(&self->head, &selector_type, &self->target_point, v->text, "cel", "E4157");
+}
+void take_targets(selector_element* self, project_file* file, element_line_value* v) {
+  element_gather_path(&self->head, &selector_type, &self->target_point, file, v->text);
+}
+void apply_word(selector_element* self, const element_line_value* v) {
+  element_copy_text(self->selector_word, v->text);
+}
+void take_word(selector_element* self, project_file*, element_line_value* v) {
+  element_copy_text(v->text, self->selector_word);
+}
+void apply_next(selector_element* self, const element_line_value* v) {
+  element_load_target_line(&self->head, &selector_type, &self->next_point, v->text, "kovetkezo", "E4158");
+}
+void take_next(selector_element* self, project_file* file, element_line_value* v) {
+  element_gather_path(&self->head, &selector_type, &self->next_point, file, v->text);
 }
 
-constexpr std::uint32_t saved_lines = 3;
+const element_line<selector_element> selector_lines[] = {
+    {"cel", element_line_kind::text, &apply_targets, &take_targets},
+    {"kivalaszto", element_line_kind::text, &apply_word, &take_word},
+    {"kovetkezo", element_line_kind::text, &apply_next, &take_next},
+};
+
+void load(selector_element* self, const active_chunk_context* context) {
+  project_file* file = element_begin_placed_load(&self->head, &selector_type, context, self->position, &self->room);
+  element_load_table(self, &selector_type, context, file, selector_lines);
+}
 
 void save_lines(game_element* element, const active_chunk_context* context, project_file* file, std::int32_t* size,
                 const char* what) {
-  selector_element* self = selector_of(element);
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    const char* key = nullptr;
-    switch (i) {
-      case 0:
-        key = "cel";
-        element_gather_path(&self->head, &selector_type, &self->target_point, file, text);
-        break;
-      case 1:
-        key = "kivalaszto";
-        element_copy_text(text, self->selector_word);
-        break;
-      case 2:
-        key = "kovetkezo";
-        element_gather_path(&self->head, &selector_type, &self->next_point, file, text);
-        break;
-      default:
-        element_save_too_many_lines(&self->head, &selector_type, what);
-    }
-    element_save_text(file, size, key, text);
-  }
+  element_save_table(selector_of(element), &selector_type, context, file, size, what, selector_lines);
 }
 
 }  // namespace
@@ -151,5 +140,6 @@ std::int32_t selector_chunk(connect_point* point, command* cmd) {
     load(self, command_ptr<active_chunk_context>(cmd, 1));
     return 0;
   }
-  return element_chunk_saving(point, cmd, &selector_type, self->position, self->room, saved_lines, &save_lines);
+  return element_chunk_saving(point, cmd, &selector_type, self->position, self->room,
+                              static_cast<std::uint32_t>(std::size(selector_lines)), &save_lines);
 }

@@ -7,6 +7,7 @@
 #include "core/project_file_control.h"
 #include "core/report.h"
 #include "elements/logic/element_class.h"
+#include "elements/logic/element_lines.h"
 
 namespace {
 
@@ -71,34 +72,29 @@ std::int32_t default_connect(connect_point* point, command* cmd) {
   return element_default_common(point, cmd, &sound_type, &process);
 }
 
+// ---- parameter lines -------------------------------------------------------------
+
+void apply_sound(sound_element* self, const element_line_value* v) { self->sound.set_sound(v->text); }
+void apply_flags(sound_element* self, const element_line_value* v) {
+  if (v->whole & 1) self->sound.set_positional(1);
+}
+void apply_follow(sound_element* self, const element_line_value* v) { self->sound.set_follow(v->text); }
+void apply_end_sound(sound_element* self, const element_line_value* v) { self->sound.set_end_sound(v->text); }
+
+const element_line<sound_element> sound_lines[] = {
+    {"hang_neve", element_line_kind::text, &apply_sound, nullptr},
+    {"flags", element_line_kind::whole, &apply_flags, nullptr},
+    {"follow", element_line_kind::text, &apply_follow, nullptr},
+    {"hang_vége", element_line_kind::text, &apply_end_sound, nullptr},
+};
+
 void load(sound_element* self, const active_chunk_context* context) {
   const place at{vector{context->position[0], context->position[1], context->position[2]},
                  static_cast<room*>(context->room)};
   self->place.set_static_place(&at);
   project_file* file = project_file_control.current;
   if (file == nullptr) element_fatal(&self->head, &sound_type, "E4462", "chunk(load): Nincs project file !");
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_read_text(file, "hang_neve", text);
-        self->sound.set_sound(text);
-        break;
-      case 1:
-        if (element_read_long(file, "flags") & 1) self->sound.set_positional(1);
-        break;
-      case 2:
-        element_read_text(file, "follow", text);
-        self->sound.set_follow(text);
-        break;
-      case 3:
-        element_read_text(file, "hang_vége", text);
-        self->sound.set_end_sound(text);
-        break;
-      default:
-        element_too_many_lines(&self->head, &sound_type);
-    }
-  }
+  element_load_table(self, &sound_type, context, file, sound_lines);
 }
 
 }  // namespace
