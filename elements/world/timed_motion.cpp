@@ -2,7 +2,7 @@
 
 #include "core/configuration.h"
 
-void timed_motion::init(void *o, const timed_motion_body *b, const timed_motion_codes *c, std::uint32_t past_zero,
+void timed_motion::init(void* o, const timed_motion_body* b, const timed_motion_codes* c, std::uint32_t past_zero,
                         std::uint32_t relocks) {
   owner = o;
   body = b;
@@ -28,7 +28,7 @@ void timed_motion::release() {
 }
 
 // Down by one; whether it was not used up.
-bool timed_motion::count(std::int32_t *counter) const {
+bool timed_motion::count(std::int32_t* counter) const {
   if (counts_past_zero == 1) return (*counter)-- != 0;
   if (*counter <= 0) {
     *counter = 0;
@@ -61,7 +61,7 @@ bool timed_motion::begin() {
   }
 }
 
-bool timed_motion::step(void *tick) {
+bool timed_motion::step(void* tick) {
   for (;;) {
     if (tick_restarts > 0) --tick_restarts;
     switch (function) {
@@ -202,7 +202,7 @@ void timed_motion::back_off() {
   retry_pending = 1;
 }
 
-void timed_motion::start_timed(float total, float accelerate_s, float brake_s, const vector *to) {
+void timed_motion::start_timed(float total, float accelerate_s, float brake_s, const vector* to) {
   restart_tick_limited();
   const float ms = configuration.milliseconds_per_second();
   body->plan(owner, total * ms, accelerate_s * ms, brake_s * ms, to);
@@ -211,7 +211,7 @@ void timed_motion::start_timed(float total, float accelerate_s, float brake_s, c
   begin();
 }
 
-void timed_motion_read_phase_times(command_line *line, float total, float *accelerate, float *brake) {
+void timed_motion_read_phase_times(command_line* line, float total, float* accelerate, float* brake) {
   *accelerate = *brake = total < 1.0f ? total * 0.5f : 0.5f;
   if (line->next_float(accelerate)) line->next_float(brake);
 }
@@ -225,8 +225,8 @@ void timed_motion::lock() {
   locked = 1;
 }
 
-void timed_motion_load_switcher(game_element *element, const element_type *type, switcher *s, const char *names,
-                                const char *key, const char *code) {
+void timed_motion_load_switcher(game_element* element, const element_type* type, switcher* s, const char* names,
+                                const char* key, const char* code) {
   if (s->load(names) || !element_holds_a_name(names)) return;
   element_fatal_format(element, type, code, "chunk(load): Nem jo [%s] van megadva: %s !", key, names);
 }

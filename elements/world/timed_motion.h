@@ -18,31 +18,31 @@
 
 // What a motion asks of its owner's body.
 struct timed_motion_body {
-  void (*restart_tick)(void *owner);
-  void (*stop)(void *owner);
-  void (*set_speed)(void *owner, const vector *v);
+  void (*restart_tick)(void* owner);
+  void (*stop)(void* owner);
+  void (*set_speed)(void* owner, const vector* v);
   // One tick's impulse; `tick` is what the owner handed to step().
-  void (*add_impulse)(void *owner, const vector *v, void *tick);
+  void (*add_impulse)(void* owner, const vector* v, void* tick);
   // Plans a timed motion (times in ms) into the motion's impulses and steps.
-  void (*plan)(void *owner, float total, float accelerate, float brake, const vector *to);
-  float (*tick_length)(void *owner);
+  void (*plan)(void* owner, float total, float accelerate, float brake, const vector* to);
+  float (*tick_length)(void* owner);
   // The body's speed lock (the mover) or refusal report (the rotator).
-  void (*lock)(void *owner, std::uint32_t on);
-  void (*refresh_after_speed)(void *owner);
-  void (*refresh_at_rest)(void *owner);
-  const vector *(*rest)(void *owner);  // where a back-off goes
-  void (*fatal)(void *owner, const char *code, const char *message);
+  void (*lock)(void* owner, std::uint32_t on);
+  void (*refresh_after_speed)(void* owner);
+  void (*refresh_at_rest)(void* owner);
+  const vector* (*rest)(void* owner);  // where a back-off goes
+  void (*fatal)(void* owner, const char* code, const char* message);
   // The owner's interruption (its own functions included).
-  void (*interrupt)(void *owner, int reason);
+  void (*interrupt)(void* owner, int reason);
   // The rest interval at once, also where the owner keeps a fixed one.
-  void (*rest_interval_now)(void *owner);
+  void (*rest_interval_now)(void* owner);
 };
 
 // The owner's reports of a phase that its function does not have.
 struct timed_motion_codes {
-  const char *change_phase;  // a speed change in a phase other than 0
-  const char *timed_phase;   // a timed motion in a phase other than 1 to 4
-  const char *phase_message;
+  const char* change_phase;  // a speed change in a phase other than 0
+  const char* timed_phase;   // a timed motion in a phase other than 1 to 4
+  const char* phase_message;
 };
 
 struct timed_motion {
@@ -88,11 +88,11 @@ struct timed_motion {
   std::uint32_t counts_past_zero;
   // 1: a back-off that finds a retry pending locks the body again.
   std::uint32_t relocks_when_holding;
-  void *owner;
-  const timed_motion_body *body;
-  const timed_motion_codes *codes;
+  void* owner;
+  const timed_motion_body* body;
+  const timed_motion_codes* codes;
 
-  void init(void *owner, const timed_motion_body *body, const timed_motion_codes *codes, std::uint32_t counts_past_zero,
+  void init(void* owner, const timed_motion_body* body, const timed_motion_codes* codes, std::uint32_t counts_past_zero,
             std::uint32_t relocks_when_holding);
   void release();
 
@@ -102,7 +102,7 @@ struct timed_motion {
   bool begin();
   // The per-tick step; false (the credit taken) for a function other than
   // none, a speed change and a timed motion, which the owner then steps.
-  bool step(void *tick);
+  bool step(void* tick);
   // The normal end; false for another function.
   bool done();
   // The interruption; false for another function.
@@ -113,22 +113,22 @@ struct timed_motion {
   // A timed motion towards `to` over `total` seconds, with acceleration and
   // braking of `accelerate` and `brake` seconds: planned, tracking when
   // `tracking` is 1, and begun.
-  void start_timed(float total, float accelerate, float brake, const vector *to);
+  void start_timed(float total, float accelerate, float brake, const vector* to);
   // "lock" (nothing when locked already): the running motion is interrupted
   // as obstructed, the body stops at the rest interval with its next tick at
   // once, and the commands that start a motion are ignored until "unlock".
   void lock();
 
  private:
-  bool count(std::int32_t *counter) const;
+  bool count(std::int32_t* counter) const;
 };
 
 // The optional acceleration and braking times after a total time of T
 // seconds: 0.5 each, or T / 2 each when T is below 1; then as many of the
 // two as the line gives.
-void timed_motion_read_phase_times(command_line *line, float total, float *accelerate, float *brake);
+void timed_motion_read_phase_times(command_line* line, float total, float* accelerate, float* brake);
 
 // A switcher's parameter line: its target, or "chunk(load): Nem jo [key] van
 // megadva: %s !" with `code` for a name that connects no chunk.
-void timed_motion_load_switcher(game_element *element, const element_type *type, switcher *s, const char *names,
-                                const char *key, const char *code);
+void timed_motion_load_switcher(game_element* element, const element_type* type, switcher* s, const char* names,
+                                const char* key, const char* code);
