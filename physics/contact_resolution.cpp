@@ -253,14 +253,15 @@ void contact_resolution::resolve(connect_point* a_point, connect_point* b_point,
   const bool a_stays = stays_settled(rest_a, &va, &vb, &minus_n);
   const bool b_stays = stays_settled(rest_b, &vb, &va, &n);
   if (a_stays || b_stays) {
+    // The counters are asked again: a party may have left in between.
     const vector zero{0.0f, 0.0f, 0.0f};
     if (a_stays) {
       a.set_speed(&zero);
-      rest_a->press(&minus_n);
+      if (rest_counter* r = a.rest()) r->press(&minus_n);
     }
     if (b_stays) {
       b.set_speed(&zero);
-      rest_b->press(&n);
+      if (rest_counter* r = b.rest()) r->press(&n);
     }
     return;
   }
