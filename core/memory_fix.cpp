@@ -34,8 +34,8 @@ std::int64_t memory_fix_handle::add(void* block, std::int64_t size) {
 }
 
 void memory_fix::build(const memory_spec* spec) {
-  parent_point.init(&memory_fix::parent);
-  child_point.init(&memory_fix::child);
+  parent_point.init(&memory_parent_handler<memory_fix>);
+  child_point.init(&memory_child_handler<memory_fix>);
   parent_point.connect(spec->parent);
   if (!memory_fit_is_valid(spec->fit)) {
     report_begin(group_label, unit_label, "E3415");
@@ -73,28 +73,6 @@ void memory_fix::destroy() {
   for (memory_fix_block* block = handle.blocks; block; block = block->next) memory_unpoison(block, block->size);
   parent_point.disconnect_all();
   child_point.disconnect_all();
-}
-
-std::int32_t memory_fix::parent(connect_point* point, command* cmd) {
-  if (command_int(cmd, 0) != msg_memory_release)
-    fatal_report(group_label, unit_label, "E5228", "memory_fix::parent: Nem kiertekelheto command !");
-  unit_of<memory_fix>(point, offsetof(memory_fix, parent_point))->destroy();
-  return 0;
-}
-
-std::int32_t memory_fix::child(connect_point* point, command* cmd) {
-  memory_fix* self = unit_of<memory_fix>(point, offsetof(memory_fix, child_point));
-  switch (command_int(cmd, 0)) {
-    case msg_memory_allocate:
-      command_set_int(cmd, 1, self->handle.piece_size);
-      command_set_ptr(cmd, 2, self->create());
-      return 0;
-    case msg_memory_free:
-      self->release(command_ptr<void>(cmd, 1));
-      return 0;
-    default:
-      fatal_report(group_label, unit_label, "E5229", "memory_fix::child: Nem kiertekelheto command !");
-  }
 }
 
 void memory_fix::give_blocks_back() {

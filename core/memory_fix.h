@@ -8,6 +8,7 @@
 
 #include "core/connect.h"
 #include "core/memory.h"
+#include "core/memory_points.h"
 #include "core/memory_poison.h"
 
 // The head of a block taken from the parent; the pieces follow from the first
@@ -34,8 +35,8 @@ struct memory_fix_handle {
 struct memory_fix {
   memory_fix_handle handle;
   std::int32_t second_allocation;
-  connect_point parent_point;  // memory_fix::parent
-  connect_point child_point;   // memory_fix::child
+  connect_point parent_point;  // memory_parent_handler
+  connect_point child_point;   // memory_child_handler
 
   void build(const memory_spec* spec);
   void create_free_space(std::int32_t bytes);
@@ -64,6 +65,13 @@ struct memory_fix {
   // that goes away leaves its parent as it found it.
   void give_blocks_back();
 
-  static std::int32_t parent(connect_point* point, command* cmd);
-  static std::int32_t child(connect_point* point, command* cmd);
+  // What its parent and child points do (core/memory_points.h).
+  static constexpr memory_point_codes point_codes = {"E5228", "memory_fix::parent: Nem kiertekelheto command !",
+                                                     "E5229", "memory_fix::child: Nem kiertekelheto command !"};
+  void release_to_parent() { destroy(); }
+  void answer_allocate(command* cmd) {
+    command_set_int(cmd, 1, handle.piece_size);
+    command_set_ptr(cmd, 2, create());
+  }
+  void answer_free(void* piece) { release(piece); }
 };

@@ -160,8 +160,8 @@ MEMORY_OWN_ACCESS std::int64_t memory_piece_handle::get_free_size() const {
 // ---- The free-list memory -----------------------------------------------------
 
 void memory_free::build(const memory_spec* spec) {
-  parent_point.init(&memory_free::parent);
-  child_point.init(&memory_free::child);
+  parent_point.init(&memory_parent_handler<memory_free>);
+  child_point.init(&memory_child_handler<memory_free>);
   parent_point.connect(spec->parent);
   store.build_piece(spec);
   if (spec->second_allocation < 1)
@@ -225,23 +225,3 @@ void memory_piece_handle::release_blocks(memory_free_block** blocks, const char*
 
 void memory_free::destroy() { store.release_blocks(&blocks, "free", &parent_point, &child_point); }
 
-std::int32_t memory_free::parent(connect_point* point, command* cmd) {
-  if (command_int(cmd, 0) != msg_memory_release)
-    fatal_report(group_label, unit_label, "E5230", "memory_free::parent: Nem kiertekelheto command !");
-  unit_of<memory_free>(point, offsetof(memory_free, parent_point))->destroy();
-  return 0;
-}
-
-std::int32_t memory_free::child(connect_point* point, command* cmd) {
-  memory_free* self = unit_of<memory_free>(point, offsetof(memory_free, child_point));
-  switch (command_int(cmd, 0)) {
-    case msg_memory_allocate:
-      command_set_ptr(cmd, 2, self->create(command_int(cmd, 1)));
-      return 0;
-    case msg_memory_free:
-      self->release(command_ptr<void>(cmd, 1));
-      return 0;
-    default:
-      fatal_report(group_label, unit_label, "E5231", "memory_free::child: Nem kiertekelheto command !");
-  }
-}

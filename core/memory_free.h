@@ -9,6 +9,7 @@
 
 #include "core/connect.h"
 #include "core/memory.h"
+#include "core/memory_points.h"
 
 // Piece flags.
 constexpr std::uintptr_t memory_piece_free = 1;
@@ -82,8 +83,8 @@ struct memory_free {
   memory_piece_handle store;
   std::int32_t second_allocation;
   memory_free_block* blocks;
-  connect_point parent_point;  // memory_free::parent
-  connect_point child_point;   // memory_free::child
+  connect_point parent_point;  // memory_parent_handler
+  connect_point child_point;   // memory_child_handler
 
   void build(const memory_spec* spec);
   void create_piece(std::int32_t size);
@@ -92,6 +93,10 @@ struct memory_free {
   void destroy();
   std::int64_t get_free_size() const { return store.get_free_size(); }
 
-  static std::int32_t parent(connect_point* point, command* cmd);
-  static std::int32_t child(connect_point* point, command* cmd);
+  // What its parent and child points do (core/memory_points.h).
+  static constexpr memory_point_codes point_codes = {"E5230", "memory_free::parent: Nem kiertekelheto command !",
+                                                     "E5231", "memory_free::child: Nem kiertekelheto command !"};
+  void release_to_parent() { destroy(); }
+  void answer_allocate(command* cmd) { command_set_ptr(cmd, 2, create(command_int(cmd, 1))); }
+  void answer_free(void* piece) { release(piece); }
 };

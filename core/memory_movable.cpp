@@ -24,8 +24,8 @@ void link_after(memory_piece_handle& store, memory_piece* after, memory_piece* p
 }  // namespace
 
 void memory_movable::build(const memory_spec* spec) {
-  parent_point.init(&memory_movable::parent);
-  child_point.init(&memory_movable::child);
+  parent_point.init(&memory_parent_handler<memory_movable>);
+  child_point.init(&memory_child_handler<memory_movable>);
   parent_point.connect(spec->parent);
   store.build_piece(spec);
   handles = empty_chain;
@@ -173,23 +173,3 @@ memory_piece* memory_movable::compact(std::uintptr_t need) {
 
 void memory_movable::release_all() { store.release_blocks(&blocks, "move", &parent_point, &child_point); }
 
-std::int32_t memory_movable::parent(connect_point* point, command* cmd) {
-  if (command_int(cmd, 0) != msg_memory_release)
-    fatal_report(group_label, unit_label, "E5234", "memory_movable::parent: Nem kiertekelheto command !");
-  unit_of<memory_movable>(point, offsetof(memory_movable, parent_point))->release_all();
-  return 0;
-}
-
-std::int32_t memory_movable::child(connect_point* point, command* cmd) {
-  memory_movable* self = unit_of<memory_movable>(point, offsetof(memory_movable, child_point));
-  switch (command_int(cmd, 0)) {
-    case msg_memory_allocate:
-      command_set_ptr(cmd, 2, self->create(command_int(cmd, 1)));
-      return 0;
-    case msg_memory_free:
-      self->release(command_ptr<void>(cmd, 1));
-      return 0;
-    default:
-      fatal_report(group_label, unit_label, "E5235", "memory_movable::child: Nem kiertekelheto command !");
-  }
-}

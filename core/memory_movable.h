@@ -17,6 +17,7 @@
 #include "core/connect.h"
 #include "core/memory.h"
 #include "core/memory_free.h"
+#include "core/memory_points.h"
 
 constexpr std::size_t memory_movable_back_word_size = sizeof(std::uintptr_t);
 
@@ -27,8 +28,8 @@ struct memory_movable {
   std::uintptr_t handles;        // the handle chain; empty_chain when empty
   std::int32_t second_allocation;
   memory_free_block* blocks;     // tag "move"
-  connect_point parent_point;    // memory_movable::parent
-  connect_point child_point;     // memory_movable::child
+  connect_point parent_point;    // memory_parent_handler
+  connect_point child_point;     // memory_child_handler
 
   void build(const memory_spec* spec);
   void create_piece(std::int32_t size);
@@ -48,8 +49,12 @@ struct memory_movable {
   // Releases the children, gives every block back and disconnects.
   void release_all();
 
-  static std::int32_t parent(connect_point* point, command* cmd);
-  static std::int32_t child(connect_point* point, command* cmd);
+  // What its parent and child points do (core/memory_points.h).
+  static constexpr memory_point_codes point_codes = {"E5234", "memory_movable::parent: Nem kiertekelheto command !",
+                                                     "E5235", "memory_movable::child: Nem kiertekelheto command !"};
+  void release_to_parent() { release_all(); }
+  void answer_allocate(command* cmd) { command_set_ptr(cmd, 2, create(command_int(cmd, 1))); }
+  void answer_free(void* piece) { release(piece); }
 
  private:
   memory_piece* find_or_compact(std::uintptr_t need);

@@ -32,8 +32,8 @@ void give_piece(connect_point* parent_point, memory_simple_piece* piece) {
 }  // namespace
 
 void memory_simple::build(const memory_spec* spec) {
-  parent_point.init(&memory_simple::parent);
-  child_point.init(&memory_simple::child);
+  parent_point.init(&memory_parent_handler<memory_simple>);
+  child_point.init(&memory_child_handler<memory_simple>);
   parent_point.connect(spec->parent);
   memory_simple_piece* piece = take_piece(&parent_point, spec->first_allocation);
   if (!piece)
@@ -85,27 +85,6 @@ void memory_simple::destroy() {
   base = position = nullptr;
   parent_point.disconnect_all();
   child_point.disconnect_all();
-}
-
-std::int32_t memory_simple::parent(connect_point* point, command* cmd) {
-  if (command_int(cmd, 0) != msg_memory_release)
-    fatal_report(group_label, unit_label, "E5236", "memory_simple::parent: Nem kiertekelheto command !");
-  unit_of<memory_simple>(point, offsetof(memory_simple, parent_point))->destroy();
-  return 0;
-}
-
-std::int32_t memory_simple::child(connect_point* point, command* cmd) {
-  memory_simple* self = unit_of<memory_simple>(point, offsetof(memory_simple, child_point));
-  switch (command_int(cmd, 0)) {
-    case msg_memory_allocate:
-      command_set_ptr(cmd, 2, self->create(command_int(cmd, 1)));
-      return 0;
-    case msg_memory_free:
-      self->free_to_mark(command_ptr<char>(cmd, 1));
-      return 0;
-    default:
-      fatal_report(group_label, unit_label, "E5237", "memory_simple::child: Nem kiertekelheto command !");
-  }
 }
 
 // ---- Scratch arena ---------------------------------------------------------

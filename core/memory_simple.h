@@ -10,6 +10,7 @@
 
 #include "core/connect.h"
 #include "core/memory.h"
+#include "core/memory_points.h"
 #include "core/memory_poison.h"
 
 constexpr std::uintptr_t memory_simple_alignment = alignof(std::uintptr_t);
@@ -27,8 +28,8 @@ struct memory_simple {
   memory_simple_piece* current;  // the piece allocations come from
   char* position;                // the next free byte in it
   std::int32_t second_allocation;
-  connect_point parent_point;    // memory_simple::parent
-  connect_point child_point;     // memory_simple::child
+  connect_point parent_point;  // memory_parent_handler
+  connect_point child_point;   // memory_child_handler
 
   void build(const memory_spec* spec);
   void* create(std::int32_t size) {
@@ -48,8 +49,12 @@ struct memory_simple {
   // Where a user drops data that stays until the next rewind.
   static void empty_destroy() {}
 
-  static std::int32_t parent(connect_point* point, command* cmd);
-  static std::int32_t child(connect_point* point, command* cmd);
+  // What its parent and child points do (core/memory_points.h).
+  static constexpr memory_point_codes point_codes = {"E5236", "memory_simple::parent: Nem kiertekelheto command !",
+                                                     "E5237", "memory_simple::child: Nem kiertekelheto command !"};
+  void release_to_parent() { destroy(); }
+  void answer_allocate(command* cmd) { command_set_ptr(cmd, 2, create(command_int(cmd, 1))); }
+  void answer_free(void* piece) { free_to_mark(static_cast<char*>(piece)); }
 
  private:
   void* create_in_new_piece(std::uintptr_t n);

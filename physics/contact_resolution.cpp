@@ -65,6 +65,21 @@ bool is_zero(const vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f
 
 bool counter_resting(rest_counter* r) { return r != nullptr && r->is_resting(); }
 
+// Motion across the normal is left (the push-off along it is not counted).
+bool slides_along(const vector* v, const vector* n) {
+  vector along{}, rest{};
+  split_along_normal(&along, &rest, v, n);
+  return !(vector::dot(&rest, &rest) < configuration.contact_speed_epsilon());
+}
+
+// A settled body (`r`) pulled onto its support again: the support is still
+// and the body's speed only presses it onto the support (`away` points
+// from the support to the body).
+bool stays_settled(rest_counter* r, const vector* own, const vector* other, const vector* away) {
+  if (r == nullptr || r->settled != 1 || r->state != rest_counter::stopped || !is_zero(*other)) return false;
+  return vector::dot(own, away) <= 0.0f && !slides_along(own, away);
+}
+
 void snap_slow(vector* v, const mass_record* m) {
   if (m->mass < 0.0f) return;
   if (vector::dot(v, v) < configuration.contact_speed_epsilon()) vector::zero(v);
@@ -77,6 +92,9 @@ void snap_slow(vector* v, const mass_record* m) {
 void rest_counter::init() {
   state = moving;
   count = 0;
+  settled = pressed = 0;
+  pressed_ticks = 0;
+  support = vector{0.0f, 0.0f, 0.0f};
 }
 
 void rest_counter::contact_step() {
@@ -121,6 +139,39 @@ void rest_counter::wake() {
     command cmd[1] = {command_word(std::int32_t{msg_rest_woken})};
     owner.send(cmd);
   }
+}
+
+void rest_counter::press(const vector* away) {
+  if (state == fixed) return;
+  support = *away;
+  if (pressed == 1) return;
+  pressed = 1;
+  ++pressed_ticks;
+  if (settled == 1 || pressed_ticks < configuration.rest_glue_steps() + configuration.rest_stop_steps()) return;
+  state = stopped;
+  settled = 1;
+  vector zero{0.0f, 0.0f, 0.0f};
+  command cmd[2] = {command_word(std::int32_t{msg_set_speed}), command_word(&zero)};
+  owner.send(cmd);
+}
+
+void rest_counter::tick_done() {
+  if (settled == 1 && state == stopped && pressed == 1) {
+    pressed = 0;
+    return;
+  }
+  const std::int32_t streak = pressed == 1 && settled == 0 ? pressed_ticks : 0;
+  const vector last = support;
+  wake();
+  pressed_ticks = streak;
+  support = last;
+}
+
+bool rest_counter::only_pulled(const vector* v) const {
+  if (settled != 1) return false;
+  vector along{}, rest{};
+  split_along_normal(&along, &rest, v, &support);
+  return vector::dot(v, &support) <= 0.0f && vector::dot(&rest, &rest) < configuration.contact_speed_epsilon();
 }
 
 // ---- contact resolution ------------------------------------------------------
@@ -195,6 +246,26 @@ void contact_resolution::resolve(connect_point* a_point, connect_point* b_point,
   a.ask_vector(msg_get_speed, &va);
   b.ask_vector(msg_get_speed, &vb);
 
+  // A settled body pulled onto its still support again stays where it is.
+  const vector minus_n{-n.x, -n.y, -n.z};
+  rest_counter* rest_a = a.rest();
+  rest_counter* rest_b = b.rest();
+  const bool a_stays = stays_settled(rest_a, &va, &vb, &minus_n);
+  const bool b_stays = stays_settled(rest_b, &vb, &va, &n);
+  if (a_stays || b_stays) {
+    // The counters are asked again: a party may have left in between.
+    const vector zero{0.0f, 0.0f, 0.0f};
+    if (a_stays) {
+      a.set_speed(&zero);
+      if (rest_counter* r = a.rest()) r->press(&minus_n);
+    }
+    if (b_stays) {
+      b.set_speed(&zero);
+      if (rest_counter* r = b.rest()) r->press(&n);
+    }
+    return;
+  }
+
   if (counter_resting(a.rest())) {
     if (counter_resting(b.rest())) return;
     if (is_zero(vb)) return;
@@ -225,6 +296,10 @@ void contact_resolution::resolve(connect_point* a_point, connect_point* b_point,
   snap_slow(&b_new, &mb);
   a.set_speed(&a_new);
   b.set_speed(&b_new);
+  if (vector::dot(&fa, &n) > 0.0f && is_zero(vb) && !slides_along(&a_new, &n))
+    if (rest_counter* r = a.rest()) r->press(&minus_n);
+  if (vector::dot(&fb, &n) < 0.0f && is_zero(va) && !slides_along(&b_new, &n))
+    if (rest_counter* r = b.rest()) r->press(&n);
 
   if (vector::dot(&fa, &n) > 0.0f) {
     if (connect_point* offered = a.grasp_offer()) {

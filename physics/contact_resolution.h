@@ -12,6 +12,13 @@
 #include "physics/collision/collision_tests.h"
 #include "physics/force_record.h"
 
+// Counts the contacts of one body. Quick contacts in a row make it quiet,
+// then stop it; a tick of its mover wakes it. A body whose every tick ends
+// pressed onto a still support by its own forces (one resting contact a
+// tick: a box on a floor under gravity) is stopped after as many such
+// ticks as the quick contacts need, and then stays settled: each tick's
+// pull onto that support is taken off again in the contact, until a tick
+// passes without it or something else moves the body.
 struct rest_counter {
   static constexpr std::uint32_t moving = 0;
   static constexpr std::uint32_t quiet = 1;
@@ -21,6 +28,10 @@ struct rest_counter {
   std::uint32_t state;
   std::int32_t count;
   owner_callback owner;  // set before init
+  std::uint32_t settled;        // stopped on its support by pressed ticks
+  std::uint32_t pressed;        // a pressed contact since the last tick
+  std::int32_t pressed_ticks;   // ticks in a row that had one
+  vector support;               // the last support's normal, away from it
 
   void init();
   void reset() { init(); }
@@ -28,6 +39,14 @@ struct rest_counter {
   void check_mass(const mass_record* m);
   void wake();
   bool is_resting() const { return state == stopped || state == fixed; }
+  // A resting contact in which the body's forces press it onto a still
+  // support, no motion along it left; `away` points from the support.
+  void press(const vector* away);
+  // The mover's tick: the wake, unless the body is settled and was pressed
+  // onto its support since the last tick; a pressed streak goes on.
+  void tick_done();
+  // 1 when a settled body with speed `v` is only pulled onto its support.
+  bool only_pulled(const vector* v) const;
 };
 
 namespace contact_resolution {

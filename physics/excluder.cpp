@@ -61,6 +61,9 @@ void drop_pending_contacts(excluder* e) {
 }
 
 void set_speed_through(excluder* e, command* cmd) {
+  // A speed from a contact or a holder moves a settled body on: it wakes.
+  const vector* wanted = command_ptr<vector>(cmd, 1);
+  if (e->rest.settled == 1 && !(wanted->x == 0.0f && wanted->y == 0.0f && wanted->z == 0.0f)) e->rest.wake();
   if (e->fixed_speed_on == 1) {
     const vector* v = command_ptr<vector>(cmd, 1);
     vector less{v->x - e->fixed_speed.x, v->y - e->fixed_speed.y, v->z - e->fixed_speed.z};
@@ -571,8 +574,10 @@ std::int32_t excluder::contain_handler(void* self, command* cmd) {
       break;
     case msg_moved:
     case msg_placed:
-    case msg_tick_done:
       e->rest.wake();
+      break;
+    case msg_tick_done:
+      e->rest.tick_done();
       break;
     case msg_at_rest:
     case msg_set_static_place:
@@ -581,7 +586,8 @@ std::int32_t excluder::contain_handler(void* self, command* cmd) {
     case msg_transform_applied:
       break;
     case msg_moving_linear:
-      if (e->rest.is_resting()) e->rest.wake();
+      // A settled body's tick only pulls it onto its support again.
+      if (e->rest.is_resting() && !e->rest.only_pulled(command_ptr<vector>(cmd, 2))) e->rest.wake();
       break;
     case msg_transform_placed:
     case msg_transform_proposal:

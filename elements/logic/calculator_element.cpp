@@ -7,6 +7,8 @@
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/random.h"
+#include "elements/logic/element_class.h"
+#include "elements/logic/element_lines.h"
 
 namespace {
 
@@ -252,68 +254,57 @@ std::int32_t default_connect(connect_point* point, command* cmd) {
   return element_default_common(point, cmd, &calculator_type, &process);
 }
 
-std::int32_t class_handler(connect_point* point, command* cmd) {
-  // msg_type_size comes before the element exists, with no point.
-  auto* self = point != nullptr ? reinterpret_cast<calculator_element*>(point + 1) : nullptr;
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(calculator_element)));
-      return 0;
-    case msg_type_construct:
-      element_construct(&self->head, &calculator_type, &default_connect);
-      for (float& v : self->position) v = 0.0f;
-      self->room = nullptr;
-      self->true_point.init(&empty_connect_handler);
-      self->false_point.init(&empty_connect_handler);
-      self->value = 0;
-      self->condition[0] = '\0';
-      self->pass_on.init();
-      return 0;
-    case msg_type_destruct:
-      self->pass_on.release();
-      element_unlink_point(&self->true_point);
-      element_unlink_point(&self->false_point);
-      element_destruct(&self->head);
-      return 0;
-    default:
-      return 0;
-  }
+// ---- parameter lines -------------------------------------------------------------
+
+// The target lines are not reported: targets that do not load are missing.
+void apply_true(calculator_element* self, const element_line_value* v) {
+  element_link_targets(&self->true_point, v->text, nullptr);
 }
+void apply_false(calculator_element* self, const element_line_value* v) {
+  element_link_targets(&self->false_point, v->text, nullptr);
+}
+void apply_condition(calculator_element* self, const element_line_value* v) {
+  element_copy_text(self->condition, v->text);
+}
+void apply_pass_on(calculator_element* self, const element_line_value* v) { self->pass_on.load(v->text); }
+
+const element_line<calculator_element> calculator_lines[] = {
+    {"cel_igaz", element_line_kind::text, &apply_true, nullptr},
+    {"cel_hamis", element_line_kind::text, &apply_false, nullptr},
+    {"feltetel", element_line_kind::text, &apply_condition, nullptr},
+    {"tovabbkapcsolas", element_line_kind::text, &apply_pass_on, nullptr},
+};
 
 void load(calculator_element* self, const active_chunk_context* context) {
   project_file* file =
       element_begin_placed_load(&self->head, &calculator_type, context, self->position, &self->room);
-  char text[element_text_size];
-  // The target lines are not reported: targets that do not load are missing.
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_read_text(file, "cel_igaz", text);
-        element_link_targets(&self->true_point, text, nullptr);
-        break;
-      case 1:
-        element_read_text(file, "cel_hamis", text);
-        element_link_targets(&self->false_point, text, nullptr);
-        break;
-      case 2:
-        element_read_text(file, "feltetel", self->condition);
-        break;
-      case 3:
-        element_read_text(file, "tovabbkapcsolas", text);
-        self->pass_on.load(text);
-        break;
-      default:
-        element_too_many_lines(&self->head, &calculator_type);
-    }
-  }
+  element_load_table(self, &calculator_type, context, file, calculator_lines);
 }
 
 }  // namespace
 
 const element_type calculator_type = {
-    "jar game element", "calculator", &class_handler, &calculator_chunk, nullptr,
+    "jar game element", "calculator", &element_class_handler<calculator_element>, &calculator_chunk, nullptr,
     {"E4290", "E5046", "E5160", "E5161", nullptr, nullptr, nullptr, nullptr},
 };
+
+void calculator_element::construct() {
+  element_construct(&head, &calculator_type, &default_connect);
+  for (float& v : position) v = 0.0f;
+  room = nullptr;
+  true_point.init(&empty_connect_handler);
+  false_point.init(&empty_connect_handler);
+  value = 0;
+  condition[0] = '\0';
+  pass_on.init();
+}
+
+void calculator_element::destruct() {
+  pass_on.release();
+  element_unlink_point(&true_point);
+  element_unlink_point(&false_point);
+  element_destruct(&head);
+}
 
 std::int32_t calculator_chunk(connect_point* point, command* cmd) {
   calculator_element* self = calculator_of(element_of_chunk_point(point));

@@ -18,6 +18,9 @@ struct calculator_element {
   std::int32_t value;
   char condition[element_text_size];  // "feltetel"
   switcher pass_on;                   // "tovabbkapcsolas"
+
+  void construct();
+  void destruct();
 };
 
 extern const element_type calculator_type;

@@ -5,6 +5,8 @@
 #include "core/configuration.h"
 #include "core/messages.h"
 #include "core/project_file.h"
+#include "elements/logic/element_class.h"
+#include "elements/logic/element_lines.h"
 
 namespace {
 
@@ -168,70 +170,57 @@ std::int32_t event_connect(timer_user_record* user, command* cmd) {
   }
 }
 
-std::int32_t class_handler(connect_point* point, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(delay_element)));
-      return 0;
-    case msg_type_construct: {
-      delay_element* self = reinterpret_cast<delay_element*>(point + 1);
-      element_construct(&self->head, &delay_type, &default_connect);
-      self->target_point.init(&empty_connect_handler);
-      self->on_pending = 0;
-      self->on_delay = 0.0f;
-      self->off_pending = 0;
-      self->off_delay = 0.0f;
-      self->paused = 0;
-      self->remaining = 0.0f;
-      self->timer_user.construct(&event_connect);
-      self->pass_on.init();
-      return 0;
-    }
-    case msg_type_destruct: {
-      delay_element* self = reinterpret_cast<delay_element*>(point + 1);
-      self->pass_on.release();
-      element_unlink_point(&self->target_point);
-      element_destruct(&self->head);
-      self->timer_user.destroy();
-      return 0;
-    }
-    default:
-      return 0;
-  }
+// ---- parameter lines -------------------------------------------------------------
+
+float ms_of(float seconds) { return seconds * configuration.milliseconds_per_second(); }
+
+void apply_targets(delay_element* self, const element_line_value* v) {
+  element_load_target_line(&self->head, &delay_type, &self->target_point, v->text, "cel", "E4052");
 }
+void apply_on_delay(delay_element* self, const element_line_value* v) { self->on_delay = ms_of(v->real); }
+void apply_off_delay(delay_element* self, const element_line_value* v) { self->off_delay = ms_of(v->real); }
+void apply_pass_on(delay_element* self, const element_line_value* v) {
+  element_load_switch_line(&self->head, &delay_type, &self->pass_on, v->text, "E4053");
+}
+
+const element_line<delay_element> delay_lines[] = {
+    {"cel", element_line_kind::text, &apply_targets, nullptr},
+    {"on_delay", element_line_kind::real, &apply_on_delay, nullptr},
+    {"off_delay", element_line_kind::real, &apply_off_delay, nullptr},
+    {"tovabbkapcsolas", element_line_kind::text, &apply_pass_on, nullptr},
+};
 
 void load(delay_element* self, const active_chunk_context* context) {
   project_file* file = element_begin_load(&self->head, &delay_type, context);
-  const float ms = configuration.milliseconds_per_second();
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_read_text(file, "cel", text);
-        element_load_target_line(&self->head, &delay_type, &self->target_point, text, "cel", "E4052");
-        break;
-      case 1:
-        self->on_delay = element_read_float(file, "on_delay") * ms;
-        break;
-      case 2:
-        self->off_delay = element_read_float(file, "off_delay") * ms;
-        break;
-      case 3:
-        element_read_text(file, "tovabbkapcsolas", text);
-        element_load_switch_line(&self->head, &delay_type, &self->pass_on, text, "E4053");
-        break;
-      default:
-        element_too_many_lines(&self->head, &delay_type);
-    }
-  }
+  element_load_table(self, &delay_type, context, file, delay_lines);
 }
 
 }  // namespace
 
 const element_type delay_type = {
-    "game element", "delay", &class_handler, &delay_chunk, nullptr,
+    "game element", "delay", &element_class_handler<delay_element>, &delay_chunk, nullptr,
     {"E4051", "E5006", "E5089", "E5091", "E4055", nullptr, nullptr, nullptr},
 };
+
+void delay_element::construct() {
+  element_construct(&head, &delay_type, &default_connect);
+  target_point.init(&empty_connect_handler);
+  on_pending = 0;
+  on_delay = 0.0f;
+  off_pending = 0;
+  off_delay = 0.0f;
+  paused = 0;
+  remaining = 0.0f;
+  timer_user.construct(&event_connect);
+  pass_on.init();
+}
+
+void delay_element::destruct() {
+  pass_on.release();
+  element_unlink_point(&target_point);
+  element_destruct(&head);
+  timer_user.destroy();
+}
 
 std::int32_t delay_chunk(connect_point* point, command* cmd) {
   if (command_int(cmd, 0) == msg_chunk_load) {

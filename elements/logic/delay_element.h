@@ -21,6 +21,9 @@ struct delay_element {
   float remaining;  // ms still to run of the held event while paused
   timer_user_record timer_user;
   switcher pass_on;  // "tovabbkapcsolas"
+
+  void construct();
+  void destruct();
 };
 
 extern const element_type delay_type;

@@ -6,6 +6,8 @@
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/project_file_control.h"
+#include "elements/logic/element_class.h"
+#include "elements/logic/element_lines.h"
 
 namespace {
 
@@ -64,31 +66,6 @@ std::int32_t default_connect(connect_point* point, command* cmd) {
   // A target may end the locker while it is told (a "terminate" sent back):
   // the frame's entry keeps the element until the send is over.
   return element_default_common(point, cmd, &locker_type, &process);
-}
-
-std::int32_t class_handler(connect_point* point, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(locker_element)));
-      return 0;
-    case msg_type_construct: {
-      locker_element* self = reinterpret_cast<locker_element*>(point + 1);
-      element_construct(&self->head, &locker_type, &default_connect);
-      self->device.owner = owner_callback{self, &ignore_device};
-      self->device.construct();
-      self->device.zone.owner = owner_callback{self, &zone_entry};
-      self->device.event_socket.handler = &event_entry;
-      return 0;
-    }
-    case msg_type_destruct: {
-      locker_element* self = reinterpret_cast<locker_element*>(point + 1);
-      self->device.destruct();
-      element_destruct(&self->head);
-      return 0;
-    }
-    default:
-      return 0;
-  }
 }
 
 // ---- chunk(load) ---------------------------------------------------------------------
@@ -156,35 +133,48 @@ void load_follow(locker_element* self, const char* name, const active_chunk_cont
   connection.destroy();
 }
 
+// ---- parameter lines -------------------------------------------------------------
+
+void apply_targets(locker_element* self, const element_line_value* v) { load_targets(self, v->text); }
+void apply_visibility(locker_element* self, const element_line_value* v) {
+  load_visibility(self, v->whole, self->loading);
+}
+void apply_follow(locker_element* self, const element_line_value* v) { load_follow(self, v->text, self->loading); }
+
+const element_line<locker_element> locker_lines[] = {
+    {"cél", element_line_kind::text, &apply_targets, nullptr},
+    {"láthatóság", element_line_kind::whole, &apply_visibility, nullptr},
+    {"follow", element_line_kind::text, &apply_follow, nullptr},
+};
+
 void load(locker_element* self, const active_chunk_context* context) {
   project_file* file = project_file_control.current;
   if (file == nullptr) element_fatal(&self->head, &locker_type, "E4462", "chunk(load): Nincs project file !");
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_read_text(file, "cél", text);
-        load_targets(self, text);
-        break;
-      case 1:
-        load_visibility(self, element_read_long(file, "láthatóság"), context);
-        break;
-      case 2:
-        element_read_text(file, "follow", text);
-        load_follow(self, text, context);
-        break;
-      default:
-        element_too_many_lines(&self->head, &locker_type);
-    }
-  }
+  self->loading = context;
+  element_load_table(self, &locker_type, context, file, locker_lines);
+  self->loading = nullptr;
 }
 
 }  // namespace
 
 const element_type locker_type = {
-    "game element", "locker", &class_handler, &locker_chunk, nullptr,
+    "game element", "locker", &element_class_handler<locker_element>, &locker_chunk, nullptr,
     {"E4462", "E5250", "E5251", "E5252", "E4463", nullptr, nullptr, nullptr},
 };
+
+void locker_element::construct() {
+  element_construct(&head, &locker_type, &default_connect);
+  loading = nullptr;
+  device.owner = owner_callback{this, &ignore_device};
+  device.construct();
+  device.zone.owner = owner_callback{this, &zone_entry};
+  device.event_socket.handler = &event_entry;
+}
+
+void locker_element::destruct() {
+  device.destruct();
+  element_destruct(&head);
+}
 
 std::int32_t locker_chunk(connect_point* point, command* cmd) {
   locker_element* self = locker_of(element_of_chunk_point(point));

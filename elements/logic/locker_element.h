@@ -13,6 +13,10 @@
 struct locker_element {
   game_element head;
   locker_device device;  // its owner callback ignores every notice
+  const active_chunk_context* loading;  // while its lines are read
+
+  void construct();
+  void destruct();
 };
 
 extern const element_type locker_type;

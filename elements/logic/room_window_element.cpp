@@ -4,6 +4,8 @@
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/project_file_control.h"
+#include "elements/logic/element_class.h"
+#include "elements/logic/element_lines.h"
 #include "render/scene/room.h"
 
 namespace {
@@ -41,25 +43,6 @@ std::int32_t default_connect(connect_point* point, command* cmd) {
   return element_default_common(point, cmd, &room_window_type, &process);
 }
 
-std::int32_t class_handler(connect_point* point, command* cmd) {
-  // msg_type_size comes before the element exists, with no point.
-  auto* self = point != nullptr ? reinterpret_cast<room_window_element*>(point + 1) : nullptr;
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(room_window_element)));
-      return 0;
-    case msg_type_construct:
-      element_construct(&self->head, &room_window_type, &default_connect);
-      self->window = nullptr;
-      return 0;
-    case msg_type_destruct:
-      element_destruct(&self->head);
-      return 0;
-    default:
-      return 0;
-  }
-}
-
 // The window of the chunk named by the line (null when the chunk built
 // none). A chunk of another type is refused like a name that names no
 // chunk: its object is no window, and "off" would write into it. The
@@ -80,31 +63,34 @@ void load_window(room_window_element* self, const char* names) {
   connection.destroy();
 }
 
+void apply_window(room_window_element* self, const element_line_value* v) { load_window(self, v->text); }
+
+const element_line<room_window_element> room_window_lines[] = {
+    {"room_window", element_line_kind::text, &apply_window, nullptr},
+};
+
 void load(room_window_element* self, const active_chunk_context* context) {
   // No place kept and no element list joined.
   project_file* file = project_file_control.current;
   if (file == nullptr)
     element_fatal(&self->head, &room_window_type, room_window_type.codes.load_no_project_file,
                   "chunk(load): Nincs project file !");
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_read_text(file, "room_window", text);
-        load_window(self, text);
-        break;
-      default:
-        element_too_many_lines(&self->head, &room_window_type);
-    }
-  }
+  element_load_table(self, &room_window_type, context, file, room_window_lines);
 }
 
 }  // namespace
 
 const element_type room_window_type = {
-    "game element", "room window", &class_handler, &room_window_element_chunk, nullptr,
+    "game element", "room window", &element_class_handler<room_window_element>, &room_window_element_chunk, nullptr,
     {"E4128", "E5020", "E5110", "E5111", "E4130", nullptr, nullptr, nullptr},
 };
+
+void room_window_element::construct() {
+  element_construct(&head, &room_window_type, &default_connect);
+  window = nullptr;
+}
+
+void room_window_element::destruct() { element_destruct(&head); }
 
 std::int32_t room_window_element_chunk(connect_point* point, command* cmd) {
   room_window_element* self = room_window_of(element_of_chunk_point(point));

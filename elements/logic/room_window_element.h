@@ -14,6 +14,9 @@ struct room_window_record;
 struct room_window_element {
   game_element head;
   room_window_record* window;  // the scene's, not the element's; null: none
+
+  void construct();
+  void destruct();
 };
 
 extern const element_type room_window_type;

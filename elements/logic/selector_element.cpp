@@ -1,9 +1,12 @@
 #include "elements/logic/selector_element.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/messages.h"
 #include "core/project_file.h"
+#include "elements/logic/element_class.h"
+#include "elements/logic/element_lines.h"
 
 namespace {
 
@@ -72,87 +75,64 @@ void describe(const game_element* element, char* text, std::size_t size) {
   element_describe_position(reinterpret_cast<const selector_element*>(element)->position, text, size);
 }
 
-std::int32_t class_handler(connect_point* point, command* cmd) {
-  // msg_type_size comes before the element exists, with no point.
-  auto* self = point != nullptr ? reinterpret_cast<selector_element*>(point + 1) : nullptr;
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(selector_element)));
-      return 0;
-    case msg_type_construct:
-      element_construct(&self->head, &selector_type, &default_connect);
-      for (float& v : self->position) v = 0.0f;
-      self->room = nullptr;
-      self->target_point.init(&empty_connect_handler);
-      self->selector_word[0] = '\0';
-      self->next_point.init(&empty_connect_handler);
-      return 0;
-    case msg_type_destruct:
-      element_unlink_point(&self->next_point);
-      element_unlink_point(&self->target_point);
-      element_destruct(&self->head);
-      return 0;
-    default:
-      return 0;
-  }
+// ---- parameter lines -------------------------------------------------------------
+
+void apply_targets(selector_element* self, const element_line_value* v) {
+  element_load_target_line(&self->head, &selector_type, &self->target_point, v->text, "cel", "E4157");
 }
+void take_targets(selector_element* self, project_file* file, element_line_value* v) {
+  element_gather_path(&self->head, &selector_type, &self->target_point, file, v->text);
+}
+void apply_word(selector_element* self, const element_line_value* v) {
+  element_copy_text(self->selector_word, v->text);
+}
+void take_word(selector_element* self, project_file*, element_line_value* v) {
+  element_copy_text(v->text, self->selector_word);
+}
+void apply_next(selector_element* self, const element_line_value* v) {
+  element_load_target_line(&self->head, &selector_type, &self->next_point, v->text, "kovetkezo", "E4158");
+}
+void take_next(selector_element* self, project_file* file, element_line_value* v) {
+  element_gather_path(&self->head, &selector_type, &self->next_point, file, v->text);
+}
+
+const element_line<selector_element> selector_lines[] = {
+    {"cel", element_line_kind::text, &apply_targets, &take_targets},
+    {"kivalaszto", element_line_kind::text, &apply_word, &take_word},
+    {"kovetkezo", element_line_kind::text, &apply_next, &take_next},
+};
 
 void load(selector_element* self, const active_chunk_context* context) {
   project_file* file = element_begin_placed_load(&self->head, &selector_type, context, self->position, &self->room);
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_read_text(file, "cel", text);
-        element_load_target_line(&self->head, &selector_type, &self->target_point, text, "cel", "E4157");
-        break;
-      case 1:
-        element_read_text(file, "kivalaszto", self->selector_word);
-        break;
-      case 2:
-        element_read_text(file, "kovetkezo", text);
-        element_load_target_line(&self->head, &selector_type, &self->next_point, text, "kovetkezo", "E4158");
-        break;
-      default:
-        element_too_many_lines(&self->head, &selector_type);
-    }
-  }
+  element_load_table(self, &selector_type, context, file, selector_lines);
 }
-
-constexpr std::uint32_t saved_lines = 3;
 
 void save_lines(game_element* element, const active_chunk_context* context, project_file* file, std::int32_t* size,
                 const char* what) {
-  selector_element* self = selector_of(element);
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    const char* key = nullptr;
-    switch (i) {
-      case 0:
-        key = "cel";
-        element_gather_path(&self->head, &selector_type, &self->target_point, file, text);
-        break;
-      case 1:
-        key = "kivalaszto";
-        element_copy_text(text, self->selector_word);
-        break;
-      case 2:
-        key = "kovetkezo";
-        element_gather_path(&self->head, &selector_type, &self->next_point, file, text);
-        break;
-      default:
-        element_save_too_many_lines(&self->head, &selector_type, what);
-    }
-    element_save_text(file, size, key, text);
-  }
+  element_save_table(selector_of(element), &selector_type, context, file, size, what, selector_lines);
 }
 
 }  // namespace
 
 const element_type selector_type = {
-    "game element", "selector", &class_handler, &selector_chunk, &describe,
+    "game element", "selector", &element_class_handler<selector_element>, &selector_chunk, &describe,
     {"E4156", "E5028", "E5114", "E5115", nullptr, "E4432", "E5240", "E4159"},
 };
+
+void selector_element::construct() {
+  element_construct(&head, &selector_type, &default_connect);
+  for (float& v : position) v = 0.0f;
+  room = nullptr;
+  target_point.init(&empty_connect_handler);
+  selector_word[0] = '\0';
+  next_point.init(&empty_connect_handler);
+}
+
+void selector_element::destruct() {
+  element_unlink_point(&next_point);
+  element_unlink_point(&target_point);
+  element_destruct(&head);
+}
 
 std::int32_t selector_chunk(connect_point* point, command* cmd) {
   selector_element* self = selector_of(element_of_chunk_point(point));
@@ -160,5 +140,6 @@ std::int32_t selector_chunk(connect_point* point, command* cmd) {
     load(self, command_ptr<active_chunk_context>(cmd, 1));
     return 0;
   }
-  return element_chunk_saving(point, cmd, &selector_type, self->position, self->room, saved_lines, &save_lines);
+  return element_chunk_saving(point, cmd, &selector_type, self->position, self->room,
+                              static_cast<std::uint32_t>(std::size(selector_lines)), &save_lines);
 }

@@ -13,6 +13,9 @@ struct selector_element {
   connect_point target_point;  // "cel"
   char selector_word[element_text_size];  // "kivalaszto"
   connect_point next_point;    // "kovetkezo"
+
+  void construct();
+  void destruct();
 };
 
 extern const element_type selector_type;

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/chunk_connect.h"
 #include "core/messages.h"
 #include "core/project_file.h"
 #include "core/report.h"
+#include "elements/logic/element_class.h"
+#include "elements/logic/element_lines.h"
 #include "schedule/timed_control.h"
 
 namespace {
@@ -232,93 +235,70 @@ void describe(const game_element* element, char* text, std::size_t size) {
   element_describe_position(reinterpret_cast<const set_element*>(element)->position, text, size);
 }
 
-std::int32_t class_handler(connect_point* point, command* cmd) {
-  // msg_type_size comes before the element exists, with no point.
-  auto* self = point != nullptr ? reinterpret_cast<set_element*>(point + 1) : nullptr;
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(set_element)));
-      return 0;
-    case msg_type_construct:
-      element_construct(&self->head, &set_type, &default_connect);
-      for (float& v : self->position) v = 0.0f;
-      self->room = nullptr;
-      self->target_point.init(&empty_connect_handler);
-      self->send_mode = set_send::on;
-      self->message[0] = '\0';
-      self->pass_on.init();
-      return 0;
-    case msg_type_destruct:
-      self->pass_on.release();
-      element_unlink_point(&self->target_point);
-      element_destruct(&self->head);
-      return 0;
-    default:
-      return 0;
-  }
+// ---- parameter lines -------------------------------------------------------------
+
+void apply_targets(set_element* self, const element_line_value* v) {
+  element_load_target_line(&self->head, &set_type, &self->target_point, v->text, "cel", "E4193");
 }
+void take_targets(set_element* self, project_file* file, element_line_value* v) {
+  element_gather_path(&self->head, &set_type, &self->target_point, file, v->text);
+}
+void apply_message(set_element* self, const element_line_value* v) { element_copy_text(self->message, v->text); }
+void take_message(set_element* self, project_file*, element_line_value* v) {
+  element_copy_text(v->text, self->message);
+}
+void apply_send_mode(set_element* self, const element_line_value* v) {
+  self->send_mode = v->whole;
+  if (self->send_mode == set_send::after_load) timed_control.wake_child(&self->head.default_point);
+}
+void take_send_mode(set_element* self, project_file*, element_line_value* v) { v->whole = self->send_mode; }
+void apply_pass_on(set_element* self, const element_line_value* v) {
+  element_load_switch_line(&self->head, &set_type, &self->pass_on, v->text, "E4194");
+}
+void take_pass_on(set_element* self, project_file* file, element_line_value* v) {
+  element_gather_path(&self->head, &set_type, &self->pass_on.output, file, v->text);
+}
+
+const element_line<set_element> set_lines[] = {
+    {"cel", element_line_kind::text, &apply_targets, &take_targets},
+    {"uzenet", element_line_kind::text, &apply_message, &take_message},
+    {"mikor_kuldje", element_line_kind::whole, &apply_send_mode, &take_send_mode},
+    {"tovabbkapcsolas", element_line_kind::text, &apply_pass_on, &take_pass_on},
+};
 
 void load(set_element* self, const active_chunk_context* context) {
   project_file* file = element_begin_placed_load(&self->head, &set_type, context, self->position, &self->room);
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_read_text(file, "cel", text);
-        element_load_target_line(&self->head, &set_type, &self->target_point, text, "cel", "E4193");
-        break;
-      case 1:
-        element_read_text(file, "uzenet", self->message);
-        break;
-      case 2:
-        self->send_mode = element_read_long(file, "mikor_kuldje");
-        if (self->send_mode == set_send::after_load) timed_control.wake_child(&self->head.default_point);
-        break;
-      case 3:
-        element_read_text(file, "tovabbkapcsolas", text);
-        element_load_switch_line(&self->head, &set_type, &self->pass_on, text, "E4194");
-        break;
-      default:
-        element_too_many_lines(&self->head, &set_type);
-    }
-  }
+  element_load_table(self, &set_type, context, file, set_lines);
 }
-
-constexpr std::uint32_t saved_lines = 4;
 
 // Writes the lines (file given) or adds their binary sizes to *size.
 void save_lines(game_element* element, const active_chunk_context* context, project_file* file, std::int32_t* size,
                 const char* what) {
-  set_element* self = set_of(element);
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_gather_path(&self->head, &set_type, &self->target_point, file, text);
-        element_save_text(file, size, "cel", text);
-        break;
-      case 1:
-        element_save_text(file, size, "uzenet", self->message);
-        break;
-      case 2:
-        element_save_long(file, size, "mikor_kuldje", self->send_mode);
-        break;
-      case 3:
-        element_gather_path(&self->head, &set_type, &self->pass_on.output, file, text);
-        element_save_text(file, size, "tovabbkapcsolas", text);
-        break;
-      default:
-        element_save_too_many_lines(&self->head, &set_type, what);
-    }
-  }
+  element_save_table(set_of(element), &set_type, context, file, size, what, set_lines);
 }
 
 }  // namespace
 
 const element_type set_type = {
-    "game element", "set", &class_handler, &set_chunk, &describe,
+    "game element", "set", &element_class_handler<set_element>, &set_chunk, &describe,
     {"E4192", "E5035", "E5126", "E5127", "E4197", "E4431", "E5239", "E4195"},
 };
+
+void set_element::construct() {
+  element_construct(&head, &set_type, &default_connect);
+  for (float& v : position) v = 0.0f;
+  room = nullptr;
+  target_point.init(&empty_connect_handler);
+  send_mode = set_send::on;
+  message[0] = '\0';
+  pass_on.init();
+}
+
+void set_element::destruct() {
+  pass_on.release();
+  element_unlink_point(&target_point);
+  element_destruct(&head);
+}
 
 std::int32_t set_chunk(connect_point* point, command* cmd) {
   set_element* self = set_of(element_of_chunk_point(point));
@@ -326,5 +306,6 @@ std::int32_t set_chunk(connect_point* point, command* cmd) {
     load(self, command_ptr<active_chunk_context>(cmd, 1));
     return 0;
   }
-  return element_chunk_saving(point, cmd, &set_type, self->position, self->room, saved_lines, &save_lines);
+  return element_chunk_saving(point, cmd, &set_type, self->position, self->room,
+                              static_cast<std::uint32_t>(std::size(set_lines)), &save_lines);
 }

@@ -27,6 +27,9 @@ struct set_element {
   std::int32_t send_mode;      // "mikor_kuldje"
   char message[element_text_size];  // "uzenet"
   switcher pass_on;            // "tovabbkapcsolas"
+
+  void construct();
+  void destruct();
 };
 
 extern const element_type set_type;

@@ -6,6 +6,8 @@
 #include "core/project_file.h"
 #include "core/project_file_control.h"
 #include "core/report.h"
+#include "elements/logic/element_class.h"
+#include "elements/logic/element_lines.h"
 
 namespace {
 
@@ -70,32 +72,21 @@ std::int32_t default_connect(connect_point* point, command* cmd) {
   return element_default_common(point, cmd, &sound_type, &process);
 }
 
-std::int32_t class_handler(connect_point* point, command* cmd) {
-  switch (command_int(cmd, 0)) {
-    case msg_type_size:
-      command_set_int(cmd, 1, static_cast<std::int32_t>(sizeof(sound_element)));
-      return 0;
-    case msg_type_construct: {
-      sound_element* self = reinterpret_cast<sound_element*>(point + 1);
-      element_construct(&self->head, &sound_type, &default_connect);
-      self->sound.init();
-      self->sound.owner = owner_callback{self, &ignore_device};
-      self->place.owner = owner_callback{self, &place_owner};
-      self->place.init();
-      self->sound.place_source = sound_place_source{self, &place_position};
-      return 0;
-    }
-    case msg_type_destruct: {
-      sound_element* self = reinterpret_cast<sound_element*>(point + 1);
-      self->sound.release();
-      self->place.release();
-      element_destruct(&self->head);
-      return 0;
-    }
-    default:
-      return 0;
-  }
+// ---- parameter lines -------------------------------------------------------------
+
+void apply_sound(sound_element* self, const element_line_value* v) { self->sound.set_sound(v->text); }
+void apply_flags(sound_element* self, const element_line_value* v) {
+  if (v->whole & 1) self->sound.set_positional(1);
 }
+void apply_follow(sound_element* self, const element_line_value* v) { self->sound.set_follow(v->text); }
+void apply_end_sound(sound_element* self, const element_line_value* v) { self->sound.set_end_sound(v->text); }
+
+const element_line<sound_element> sound_lines[] = {
+    {"hang_neve", element_line_kind::text, &apply_sound, nullptr},
+    {"flags", element_line_kind::whole, &apply_flags, nullptr},
+    {"follow", element_line_kind::text, &apply_follow, nullptr},
+    {"hang_vége", element_line_kind::text, &apply_end_sound, nullptr},
+};
 
 void load(sound_element* self, const active_chunk_context* context) {
   const place at{vector{context->position[0], context->position[1], context->position[2]},
@@ -103,36 +94,30 @@ void load(sound_element* self, const active_chunk_context* context) {
   self->place.set_static_place(&at);
   project_file* file = project_file_control.current;
   if (file == nullptr) element_fatal(&self->head, &sound_type, "E4462", "chunk(load): Nincs project file !");
-  char text[element_text_size];
-  for (std::uint32_t i = 0; i < context->parameter_lines; ++i) {
-    switch (i) {
-      case 0:
-        element_read_text(file, "hang_neve", text);
-        self->sound.set_sound(text);
-        break;
-      case 1:
-        if (element_read_long(file, "flags") & 1) self->sound.set_positional(1);
-        break;
-      case 2:
-        element_read_text(file, "follow", text);
-        self->sound.set_follow(text);
-        break;
-      case 3:
-        element_read_text(file, "hang_vége", text);
-        self->sound.set_end_sound(text);
-        break;
-      default:
-        element_too_many_lines(&self->head, &sound_type);
-    }
-  }
+  element_load_table(self, &sound_type, context, file, sound_lines);
 }
 
 }  // namespace
 
 const element_type sound_type = {
-    "game element", "sound", &class_handler, &sound_chunk, nullptr,
+    "game element", "sound", &element_class_handler<sound_element>, &sound_chunk, nullptr,
     {"E4462", "E5250", "E5251", "E5252", "E4463", nullptr, nullptr, nullptr},
 };
+
+void sound_element::construct() {
+  element_construct(&head, &sound_type, &default_connect);
+  sound.init();
+  sound.owner = owner_callback{this, &ignore_device};
+  place.owner = owner_callback{this, &place_owner};
+  place.init();
+  sound.place_source = sound_place_source{this, &place_position};
+}
+
+void sound_element::destruct() {
+  sound.release();
+  place.release();
+  element_destruct(&head);
+}
 
 std::int32_t sound_chunk(connect_point* point, command* cmd) {
   sound_element* self = sound_of(element_of_chunk_point(point));

@@ -14,6 +14,9 @@ struct sound_element {
   game_element head;
   sound_device sound;
   contain_mover place;  // the sound's static place: the element's position
+
+  void construct();
+  void destruct();
 };
 
 extern const element_type sound_type;

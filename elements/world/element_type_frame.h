@@ -17,6 +17,7 @@
 #include "core/messages.h"
 #include "elements/logic/element_class.h"
 #include "elements/logic/element_frame.h"
+#include "elements/logic/element_lines.h"
 #include "physics/contain_mover.h"
 #include "render/scene/room.h"
 
@@ -196,40 +197,18 @@ std::int32_t world_process_off(void* unit, command_line*) {
 
 // One parameter line of a type: its key, the kind of its value and what the
 // unit does with it. A type lists its lines once, in order, and the loader
-// (and a saver, where a type saves) reads that table.
-enum class world_line_kind { real, whole, text };
-struct world_line_value {
-  float real;
-  std::int32_t whole;
-  char text[element_text_size];
-};
+// (and a saver, where a type saves) reads that table: the logic elements'
+// table form (elements/logic/element_lines.h).
+using world_line_kind = element_line_kind;
+using world_line_value = element_line_value;
 template <class Unit>
-struct world_line {
-  const char* key;
-  world_line_kind kind;
-  void (*apply)(Unit* unit, const world_line_value* value);
-};
+using world_line = element_line<Unit>;
 
 // Reads line `index` of `table` in the form of the file and applies it; 0
 // past the table's last line.
 template <class Unit, std::size_t N>
 int world_read_table_line(Unit* unit, project_file* file, std::int32_t index, const world_line<Unit> (&table)[N]) {
-  if (index < 0 || static_cast<std::size_t>(index) >= N) return 0;
-  const world_line<Unit>& line = table[index];
-  world_line_value value{};
-  switch (line.kind) {
-    case world_line_kind::real:
-      value.real = element_read_float(file, line.key);
-      break;
-    case world_line_kind::whole:
-      value.whole = element_read_long(file, line.key);
-      break;
-    case world_line_kind::text:
-      element_read_text(file, line.key, value.text);
-      break;
-  }
-  line.apply(unit, &value);
-  return 1;
+  return element_read_table_line(unit, file, index, table);
 }
 
 // The loop of world_load_lines over a type's table.

@@ -28,17 +28,15 @@ void apply_flags(mover_element* self, const world_line_value* v) {
   self->fine_refresh = (flags & 2) ? 1 : 0;
   self->fixed_refresh = (flags & 4) ? 1 : 0;
   if (self->fixed_refresh == 1) self->body.set_refresh_time(configuration.mover_short_refresh_time());
-  self->tracking_enabled = (flags & 8) ? 1 : 0;
+  self->motion.tracking_enabled = (flags & 8) ? 1 : 0;
 }
 void apply_done(mover_element* self, const world_line_value* v) {
-  if (!self->done_switcher.load(v->text) && element_holds_a_name(v->text))
-    element_fatal_format(&self->head, &mover_type.frame, "E4089", "chunk(load): Nem jo [mozgas_kesz] van megadva: %s !",
-                         v->text);
+  timed_motion_load_switcher(&self->head, &mover_type.frame, &self->motion.done_switcher, v->text, "mozgas_kesz",
+                             "E4089");
 }
 void apply_broke(mover_element* self, const world_line_value* v) {
-  if (!self->broke_switcher.load(v->text) && element_holds_a_name(v->text))
-    element_fatal_format(&self->head, &mover_type.frame, "E4090",
-                         "chunk(load): Nem jo [mozgas_megszakad] van megadva: %s !", v->text);
+  timed_motion_load_switcher(&self->head, &mover_type.frame, &self->motion.broke_switcher, v->text, "mozgas_megszakad",
+                             "E4090");
 }
 
 const world_line<mover_element> mover_lines[] = {
@@ -73,12 +71,6 @@ place named_place(mover_element* self, const char* name, bool in_scene, const ch
   return at;
 }
 
-// The optional acceleration and braking times after a total time T (seconds).
-void read_phase_times(command_line* line, float total, float* accelerate, float* brake) {
-  *accelerate = *brake = total < 1.0f ? total * 0.5f : 0.5f;
-  if (line->next_float(accelerate)) line->next_float(brake);
-}
-
 // ---- text commands ----------------------------------------------------------------
 
 std::int32_t process_set_position(void* unit, command_line* line) {
@@ -92,13 +84,13 @@ std::int32_t process_set_position(void* unit, command_line* line) {
 
 std::int32_t process_set_speed(void* unit, command_line* line) {
   mover_element* self = mover_of(unit);
-  if (self->locked == 1) return 0;
+  if (self->motion.locked == 1) return 0;
   self->movement_broke(mover_element::replaced);
   vector v{0.0f, 0.0f, 0.0f};
   if (!line->next_float(&v.x) || !line->next_float(&v.y) || !line->next_float(&v.z))
     self->fatal("E1023", "process_set_speed: Nincs megadva a sebesseg !");
   const float k = 1.0f / per_second();
-  self->target = vector{v.x * k, v.y * k, v.z * k};
+  self->motion.target = vector{v.x * k, v.y * k, v.z * k};
   float seconds = 0.5f;
   line->next_float(&seconds);
   self->start_speed_change(seconds);
@@ -107,7 +99,7 @@ std::int32_t process_set_speed(void* unit, command_line* line) {
 
 std::int32_t process_set_speed_to(void* unit, command_line* line) {
   mover_element* self = mover_of(unit);
-  if (self->locked == 1) return 0;
+  if (self->motion.locked == 1) return 0;
   self->movement_broke(mover_element::replaced);
   const char* name = line->next_word();
   if (name == nullptr) self->fatal("E4093", "process_set_speed_to: Nincs megadva az iurany pozicio !");
@@ -119,12 +111,12 @@ std::int32_t process_set_speed_to(void* unit, command_line* line) {
   if (!line->next_float(&speed)) self->fatal("E1024", "process_set_speed_to: Nincs megadva a sebesseg értéke !");
   const vector d{p.position.x - q.position.x, p.position.y - q.position.y, p.position.z - q.position.z};
   if (is_zero(d)) {
-    self->target = vector{0.0f, 0.0f, 0.0f};
+    self->motion.target = vector{0.0f, 0.0f, 0.0f};
   } else {
     vector unit_d;
     vector::normalise(&unit_d, &d);
     const float k = speed / per_second();
-    self->target = vector{unit_d.x * k, unit_d.y * k, unit_d.z * k};
+    self->motion.target = vector{unit_d.x * k, unit_d.y * k, unit_d.z * k};
   }
   float seconds = 0.5f;
   line->next_float(&seconds);
@@ -134,7 +126,8 @@ std::int32_t process_set_speed_to(void* unit, command_line* line) {
 
 std::int32_t process_move_to(void* unit, command_line* line) {
   mover_element* self = mover_of(unit);
-  if (self->locked == 1) return 0;
+  timed_motion& motion = self->motion;
+  if (motion.locked == 1) return 0;
   const char* name = line->next_word();
   if (name == nullptr) self->fatal("E4095", "process_move_to: Nincs megadva a pozicio !");
   const place p =
@@ -142,37 +135,28 @@ std::int32_t process_move_to(void* unit, command_line* line) {
   float total = 0.0f;
   if (!line->next_float(&total)) self->fatal("E4097", "process_move_to: Meg kell adni a teljes idotartamot !");
   float accelerate, brake;
-  read_phase_times(line, total, &accelerate, &brake);
-  self->tracking = self->tracking_enabled == 1 ? 1 : 0;
+  timed_motion_read_phase_times(line, total, &accelerate, &brake);
+  motion.tracking = motion.tracking_enabled == 1 ? 1 : 0;
   self->movement_broke(mover_element::replaced);
   self->refresh_for(total);
-  self->restart_tick_limited();
-  self->target = p.position;
-  const float ms = per_second();
-  self->body.plan_path(&self->impulse, &self->accel_steps, &self->cruise_steps, &self->brake_impulse,
-                       &self->brake_steps, total * ms, accelerate * ms, brake * ms, &self->target);
-  if (self->tracking == 1) self->planned_steps = self->accel_steps + self->cruise_steps + self->brake_steps;
-  self->movement_function = mover_element::path;
-  self->movement_begin();
+  motion.target = p.position;
+  motion.start_timed(total, accelerate, brake, &motion.target);
   return 0;
 }
 
 std::int32_t process_move_back(void* unit, command_line* line) {
   mover_element* self = mover_of(unit);
-  if (self->locked == 1) return 0;
+  timed_motion& motion = self->motion;
+  if (motion.locked == 1) return 0;
   float total = 0.0f;
   if (!line->next_float(&total)) self->fatal("E4098", "process_move_back: Meg kell adni a teljes idotartamot !");
   self->movement_broke(mover_element::replaced);
   float accelerate, brake;
-  read_phase_times(line, total, &accelerate, &brake);
-  self->target = self->rest_place.position;
+  timed_motion_read_phase_times(line, total, &accelerate, &brake);
+  motion.target = self->rest_place.position;
   self->refresh_for(total);
-  self->restart_tick_limited();
-  self->tracking = 0;
-  const float ms = per_second();
-  self->plan_movement(total * ms, accelerate * ms, brake * ms, &self->target);
-  self->movement_function = mover_element::path;
-  self->movement_begin();
+  motion.tracking = 0;
+  motion.start_timed(total, accelerate, brake, &motion.target);
   return 0;
 }
 
@@ -184,15 +168,15 @@ std::int32_t process_back_is_here(void* unit, command_line*) {
 
 std::int32_t process_set_switcher_done(void* unit, command_line* line) {
   mover_element* self = mover_of(unit);
-  world_set_switcher(&self->head, &mover_type.frame, &self->done_switcher, line, "E4099",
-               "process_set_switcher_done: Nem letezo az uj [mozgas_kesz] chunk: %s !");
+  world_set_switcher(&self->head, &mover_type.frame, &self->motion.done_switcher, line, "E4099",
+                     "process_set_switcher_done: Nem letezo az uj [mozgas_kesz] chunk: %s !");
   return 0;
 }
 
 std::int32_t process_set_switcher_broke(void* unit, command_line* line) {
   mover_element* self = mover_of(unit);
-  world_set_switcher(&self->head, &mover_type.frame, &self->broke_switcher, line, "E4100",
-               "process_set_switcher_broke: Nem letezo az uj [mozgas_megszakad] chunk: %s !");
+  world_set_switcher(&self->head, &mover_type.frame, &self->motion.broke_switcher, line, "E4100",
+                     "process_set_switcher_broke: Nem letezo az uj [mozgas_megszakad] chunk: %s !");
   return 0;
 }
 
@@ -202,23 +186,17 @@ std::int32_t process_break(void* unit, command_line*) {
 }
 
 std::int32_t process_lock(void* unit, command_line*) {
-  mover_element* self = mover_of(unit);
-  if (self->locked == 1) return 0;
-  self->movement_broke(mover_element::obstructed);
-  self->body.set_refresh_time(configuration.mover_rest_refresh_time());
-  self->restart_tick_limited();
-  self->body.stop();
-  self->locked = 1;
+  mover_of(unit)->motion.lock();
   return 0;
 }
 
 std::int32_t process_unlock(void* unit, command_line*) {
   mover_element* self = mover_of(unit);
-  if (self->locked != 1) return 0;
-  self->locked = 0;
+  if (self->motion.locked != 1) return 0;
+  self->motion.locked = 0;
   if (self->fixed_refresh == 1) {
     self->body.set_refresh_time(configuration.mover_short_refresh_time());
-    self->restart_tick_limited();
+    self->motion.restart_tick_limited();
   }
   return 0;
 }
@@ -248,6 +226,39 @@ const command_entry mover_commands[] = {
 
 const world_type mover_type = make_world_type("mover", &mover_element::class_handler, &mover_element::chunk, nullptr);
 
+namespace {
+
+// ---- the body of the movement ---------------------------------------------------------
+
+void body_restart_tick(void* o) { mover_of(o)->body.restart_tick(); }
+void body_stop(void* o) { mover_of(o)->body.stop(); }
+void body_set_speed(void* o, const vector* v) { mover_of(o)->body.set_speed(v); }
+// A tick's force is the only one on the body in that tick.
+void body_add_impulse(void*, const vector* v, void* tick) { force_record_set(static_cast<force_record*>(tick), v); }
+void body_plan(void* o, float total, float accelerate, float brake, const vector* to) {
+  mover_element* self = mover_of(o);
+  timed_motion& m = self->motion;
+  self->body.plan_path(&m.impulse, &m.accel_steps, &m.cruise_steps, &m.brake_impulse, &m.brake_steps, total, accelerate,
+                       brake, to);
+}
+float body_tick_length(void* o) { return mover_of(o)->body.tick_interval; }
+void body_lock(void* o, std::uint32_t on) { mover_of(o)->body.speed_locked = on; }
+void body_refresh_after_speed(void* o) { mover_of(o)->refresh_after_speed(); }
+void body_refresh_at_rest(void* o) { mover_of(o)->set_refresh(configuration.mover_rest_refresh_time()); }
+const vector* body_rest(void* o) { return &mover_of(o)->rest_place.position; }
+void body_fatal(void* o, const char* code, const char* message) { mover_of(o)->fatal(code, message); }
+void body_interrupt(void* o, int reason) { mover_of(o)->movement_broke(reason); }
+void body_rest_interval_now(void* o) { mover_of(o)->body.set_refresh_time(configuration.mover_rest_refresh_time()); }
+
+}  // namespace
+
+const timed_motion_body mover_body = {
+    &body_restart_tick, &body_stop,      &body_set_speed,           &body_add_impulse,     &body_plan,
+    &body_tick_length,  &body_lock,      &body_refresh_after_speed, &body_refresh_at_rest, &body_rest,
+    &body_fatal,        &body_interrupt, &body_rest_interval_now};
+const timed_motion_codes mover_codes = {"E5012", "E5013",
+                                        "process_movement_refresh: Nem ertelemezett mozgas allapot !"};
+
 // ---- the unit ----------------------------------------------------------------------
 
 void mover_element::fatal(const char* code, const char* message) { element_fatal(&head, &mover_type.frame, code, message); }
@@ -256,25 +267,15 @@ void mover_element::construct() {
   element_construct(&head, &mover_type.frame, &mover_element::default_connect);
   body.owner = owner_callback{this, &mover_element::mover};
   body.init();
-  movement_function = none;
-  movement_state = 0;
-  done_switcher.init();
-  broke_switcher.init();
+  body.socket.handler = &mover_element::body_event;
+  motion.init(this, &mover_body, &mover_codes, 0, 1);
   fixed_refresh = fine_refresh = 0;
   body.set_refresh_time(configuration.mover_rest_refresh_time());
-  locked = 0;
-  tick_restarts = 0;
-  tracking_enabled = 0;
   rest_place = place{vector{0.0f, 0.0f, 0.0f}, nullptr};
-  target = impulse = brake_impulse = vector{0.0f, 0.0f, 0.0f};
-  change_ticks = accel_steps = cruise_steps = brake_steps = 0;
-  stop_at_end = tracking = retry_pending = 0;
-  planned_steps = retry_wait = retry_steps = retry_accel_steps = retry_brake_steps = 0;
 }
 
 void mover_element::destruct() {
-  done_switcher.release();
-  broke_switcher.release();
+  motion.release();
   body.release();
   element_destruct(&head);
 }
@@ -310,190 +311,29 @@ void mover_element::refresh_for(float seconds) {
   set_refresh(short_interval ? configuration.mover_short_refresh_time() : configuration.mover_path_refresh_time());
 }
 
-void mover_element::restart_tick_limited() {
-  if (tick_restarts >= 10) return;
-  body.restart_tick();
-  tick_restarts += 2;
-}
-
 void mover_element::start_speed_change(float seconds) {
   refresh_for(seconds);
-  if (seconds != 0.0f) restart_tick_limited();
-  body.speed_to_reach(&impulse, &change_ticks, seconds * per_second(), &target);
-  movement_function = speed_change;
+  if (seconds != 0.0f) motion.restart_tick_limited();
+  body.speed_to_reach(&motion.impulse, &motion.change_ticks, seconds * per_second(), &motion.target);
+  motion.function = speed_change;
   movement_begin();
   if (seconds == 0.0f) movement_done();
 }
 
-void mover_element::plan_movement(float total, float accelerate, float brake, const vector* to) {
-  body.plan_path(&impulse, &accel_steps, &cruise_steps, &brake_impulse, &brake_steps, total, accelerate, brake, to);
-}
-
 void mover_element::movement_begin() {
-  switch (movement_function) {
-    case speed_change:
-      movement_state = 0;
-      body.speed_locked = 1;
-      return;
-    case path:
-      movement_state = accelerating;
-      if (tracking == 1) retry_pending = 0;
-      stop_at_end = (brake_steps == 0 && tracking != 0) ? 0 : 1;
-      body.speed_locked = 1;
-      return;
-    default:
-      fatal("E5011", "process_movement_begin: Nem ertelemezett mozgas funkcio !");
-  }
-}
-
-// Down by one, staying at 0; whether it was above 0.
-static bool count_down(std::int32_t* counter) {
-  if (*counter <= 0) {
-    *counter = 0;
-    return false;
-  }
-  --*counter;
-  return true;
+  if (!motion.begin()) fatal("E5011", "process_movement_begin: Nem ertelemezett mozgas funkcio !");
 }
 
 void mover_element::movement_refresh(force_record* record) {
-  for (;;) {
-    if (tick_restarts > 0) --tick_restarts;
-    switch (movement_function) {
-      case none:
-        return;
-      case speed_change:
-        if (movement_state != 0) fatal("E5012", "process_movement_refresh: Nem ertelemezett mozgas allapot !");
-        if (count_down(&change_ticks))
-          force_record_set(record, &impulse);
-        else
-          movement_done();
-        return;
-      case path:
-        break;
-      default:
-        fatal("E5014", "process_movement_refresh: Nem ertelemezett mozgas funkcio !");
-    }
-    if (tracking == 1 && retry_pending == 1 && !count_down(&retry_wait)) {
-      body.stop();
-      restart_tick_limited();
-      const float tick = body.tick_interval;
-      plan_movement(static_cast<float>(retry_steps) * tick, static_cast<float>(retry_accel_steps) * tick,
-                    static_cast<float>(retry_brake_steps) * tick, &target);
-      movement_begin();
-      return;
-    }
-    switch (movement_state) {
-      case accelerating:
-        if (count_down(&accel_steps)) {
-          force_record_set(record, &impulse);
-          return;
-        }
-        movement_state = constant;
-        continue;
-      case constant:
-        if (count_down(&cruise_steps)) return;
-        movement_state = braking;
-        continue;
-      case braking:
-        if (count_down(&brake_steps)) {
-          force_record_set(record, &brake_impulse);
-          return;
-        }
-        if (tracking == 1 && retry_pending == 1) {
-          movement_state = arrived;
-          body.stop();
-          return;
-        }
-        if (stop_at_end == 1) body.stop();
-        movement_done();
-        return;
-      case arrived:
-        return;
-      default:
-        fatal("E5013", "process_movement_refresh: Nem ertelemezett mozgas allapot !");
-    }
-  }
+  if (!motion.step(record)) fatal("E5014", "process_movement_refresh: Nem ertelemezett mozgas funkcio !");
 }
 
 void mover_element::movement_done() {
-  switch (movement_function) {
-    case none:
-      return;
-    case speed_change:
-      body.speed_locked = 0;
-      body.set_speed(&target);
-      refresh_after_speed();
-      break;
-    case path:
-      body.speed_locked = 0;
-      set_refresh(configuration.mover_rest_refresh_time());
-      tracking = 0;
-      break;
-    default:
-      fatal("E5015", "process_movement_done: Nem ertelemezett mozgas funkcio !");
-  }
-  movement_function = none;
-  done_switcher.on();
+  if (!motion.done()) fatal("E5015", "process_movement_done: Nem ertelemezett mozgas funkcio !");
 }
 
 void mover_element::movement_broke(int reason) {
-  switch (movement_function) {
-    case none:
-      return;
-    case speed_change:
-      break;
-    case path:
-      if (tracking != 1) break;
-      body.speed_locked = 0;
-      if (reason == replaced) {
-        movement_function = none;
-        return;
-      }
-      if (reason == obstructed && broke_switcher.output.is_connected()) {
-        broke_switcher.on();
-        return;
-      }
-      back_off();
-      return;
-    default:
-      fatal("E5016", "process_movement_broke: Nem ertelemezett mozgas funkcio !");
-  }
-  refresh_after_speed();
-  body.speed_locked = 0;
-  movement_function = none;
-  broke_switcher.on();
-}
-
-// A blocked tracking path goes back towards the rest place, waits about a
-// second and tries its own target again.
-void mover_element::back_off() {
-  body.stop();
-  if (retry_pending == 1) {
-    movement_state = arrived;
-    body.speed_locked = 1;
-    return;
-  }
-  const float tick = body.tick_interval;
-  retry_wait = static_cast<std::int32_t>(per_second() / tick);
-  if (retry_wait < 1) retry_wait = 1;
-  retry_accel_steps = accel_steps < 1 ? 1 : accel_steps;
-  retry_brake_steps = brake_steps < 1 ? 1 : brake_steps;
-  retry_steps = accel_steps + cruise_steps + brake_steps;
-  restart_tick_limited();
-  std::int32_t back = 2 * (planned_steps - retry_steps);
-  if (back < 2) back = 2;
-  const float back_time = static_cast<float>(back) * tick;
-  plan_movement(back_time, back_time * 0.5f, back_time * 0.5f, &rest_place.position);
-  if (back < retry_wait) {
-    retry_steps += back / 2;
-    retry_wait += (retry_wait - back) / 2;
-  } else {
-    retry_steps += retry_wait / 2;
-  }
-  movement_begin();
-  retry_pending = 1;
-  body.speed_locked = 1;
+  if (!motion.broke(reason)) fatal("E5016", "process_movement_broke: Nem ertelemezett mozgas funkcio !");
 }
 
 // ---- handlers ----------------------------------------------------------------------
@@ -549,8 +389,20 @@ std::int32_t mover_element::default_connect(connect_point* point, command* cmd) 
   }
 }
 
+// The body's events: its tick goes on after the owner's callback, which may
+// end the element (a done switcher whose target sends "terminate" back), so
+// the element stays until the event is over.
+std::int32_t mover_element::body_event(timer_user_record* user, command* cmd) {
+  auto* self = reinterpret_cast<mover_element*>(reinterpret_cast<char*>(user) - offsetof(mover_element, body) -
+                                                offsetof(simple_mover, socket));
+  element_busy_scope busy(&self->head);
+  return simple_mover::event_connect(user, cmd);
+}
+
 std::int32_t mover_element::mover(void* owner, command* cmd) {
   mover_element* self = mover_of(owner);
+  // A switcher's target may end the element while the callback sends.
+  element_busy_scope busy(&self->head);
   switch (command_int(cmd, 0)) {
     case msg_identify:
       element_identify(&self->head, &mover_type.frame, command_ptr<char>(cmd, 1));

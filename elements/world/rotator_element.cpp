@@ -42,15 +42,12 @@ void apply_follow(rotator_element* self, const world_line_value* v) {
 }
 
 void apply_done(rotator_element* self, const world_line_value* v) {
-  if (!self->done_switcher.load(v->text) && element_holds_a_name(v->text))
-    element_fatal_format(&self->head, &rotator_type.frame, "E4133", "chunk(load): Nem jo [forgas_kesz] van megadva: %s !",
-                         v->text);
+  timed_motion_load_switcher(&self->head, &rotator_type.frame, &self->motion.done_switcher, v->text, "forgas_kesz",
+                             "E4133");
 }
-
 void apply_broke(rotator_element* self, const world_line_value* v) {
-  if (!self->broke_switcher.load(v->text) && element_holds_a_name(v->text))
-    element_fatal_format(&self->head, &rotator_type.frame, "E4134",
-                         "chunk(load): Nem jo [forgas_megszakad] van megadva: %s !", v->text);
+  timed_motion_load_switcher(&self->head, &rotator_type.frame, &self->motion.broke_switcher, v->text,
+                             "forgas_megszakad", "E4134");
 }
 
 void apply_local(rotator_element* self, const world_line_value* v) {
@@ -86,7 +83,7 @@ void apply_flags(rotator_element* self, const world_line_value* v) {
   self->fine_refresh = (flags & 8) ? 1 : 0;
   self->followers_may_refuse = (flags & 32) ? 1 : 0;
   self->rotator.follow_operator_transform = (flags & 64) ? 0 : 1;
-  self->tracking_enabled = (flags & 128) ? 1 : 0;
+  self->motion.tracking_enabled = (flags & 128) ? 1 : 0;
 }
 
 const world_line<rotator_element> rotator_lines[] = {
@@ -180,25 +177,26 @@ std::int32_t process_rotate_now(void* unit, command_line* line) {
   read_angles(self, line, &angles, 1.0f);
   self->rest_angles = angles;
   self->rotator.set_angles(&angles);
-  self->rotation_function = rotator_element::set_at_once;
+  self->motion.function = rotator_element::set_at_once;
   self->rotator_begin();
   return 0;
 }
 
 std::int32_t process_rotate_speed(void* unit, command_line* line) {
   rotator_element* self = rotator_of(unit);
-  if (self->locked == 1) return 0;
+  if (self->motion.locked == 1) return 0;
   self->rotator_broke(rotator_element::replaced);
-  self->target = self->rotator.turn_speeds;
-  read_angles(self, line, &self->target, 1.0f / per_second());
+  self->motion.target = self->rotator.turn_speeds;
+  read_angles(self, line, &self->motion.target, 1.0f / per_second());
   float seconds = 0.5f;
   line->next_float(&seconds);
   // A negative time would never run out: it is taken as none.
   if (seconds < 0.0f) seconds = 0.0f;
   self->refresh_for(seconds);
-  self->restart_tick_limited();
-  self->rotator.turn_speed_to_reach(&self->impulse, &self->change_ticks, seconds * per_second(), &self->target);
-  self->rotation_function = rotator_element::speed_change;
+  self->motion.restart_tick_limited();
+  self->rotator.turn_speed_to_reach(&self->motion.impulse, &self->motion.change_ticks, seconds * per_second(),
+                                    &self->motion.target);
+  self->motion.function = rotator_element::speed_change;
   self->rotator_begin();
   if (seconds == 0.0f) self->rotator_done();
   return 0;
@@ -206,18 +204,18 @@ std::int32_t process_rotate_speed(void* unit, command_line* line) {
 
 std::int32_t process_rotate_to_angles(void* unit, command_line* line) {
   rotator_element* self = rotator_of(unit);
-  if (self->locked == 1) return 0;
+  if (self->motion.locked == 1) return 0;
   vector angles = self->rotator.angles;
   read_angles(self, line, &angles, 1.0f);
-  self->tracking = self->tracking_enabled == 1 ? 1 : 0;
+  self->motion.tracking = self->motion.tracking_enabled == 1 ? 1 : 0;
   self->rotate_to(&angles, line);
   return 0;
 }
 
 std::int32_t process_rotate_back(void* unit, command_line* line) {
   rotator_element* self = rotator_of(unit);
-  if (self->locked == 1) return 0;
-  self->tracking = 0;
+  if (self->motion.locked == 1) return 0;
+  self->motion.tracking = 0;
   const vector angles = self->rest_angles;
   self->rotate_to(&angles, line);
   return 0;
@@ -225,7 +223,7 @@ std::int32_t process_rotate_back(void* unit, command_line* line) {
 
 std::int32_t process_rotate_to_object(void* unit, command_line* line) {
   rotator_element* self = rotator_of(unit);
-  if (self->locked == 1) return 0;
+  if (self->motion.locked == 1) return 0;
   const char* name = line->next_word();
   if (name == nullptr) self->fatal("E4148", "process_rotate_to_object: Nincs megadva az object chunk !");
   chunk_connect object;
@@ -236,7 +234,7 @@ std::int32_t process_rotate_to_object(void* unit, command_line* line) {
     placement orientation;
     placement::compose(&orientation, &p->place, &self->rotator.base_inverse);
     orientation.position = vector::origin;
-    self->tracking = self->tracking_enabled == 1 ? 1 : 0;
+    self->motion.tracking = self->motion.tracking_enabled == 1 ? 1 : 0;
     self->rotate_to_orientation(&orientation, line);
   }
   object.destroy();
@@ -245,7 +243,7 @@ std::int32_t process_rotate_to_object(void* unit, command_line* line) {
 
 std::int32_t process_rotate_direction(void* unit, command_line* line) {
   rotator_element* self = rotator_of(unit);
-  if (self->locked == 1) return 0;
+  if (self->motion.locked == 1) return 0;
   const char* name = line->next_word();
   if (name == nullptr) self->fatal("E4150", "process_rotate_direction: Nincs megadva az irany chunk !");
   chunk_connect element;
@@ -272,16 +270,16 @@ std::int32_t process_rotate_direction(void* unit, command_line* line) {
     element_fatal_format(&self->head, &rotator_type.frame, "E4152", "process_rotate_direction: Nem jó a forgatás célja: %s",
                          text);
   }
-  self->tracking = self->tracking_enabled == 1 ? 1 : 0;
+  self->motion.tracking = self->motion.tracking_enabled == 1 ? 1 : 0;
   self->rotate_to_orientation(&orientation, line);
   return 0;
 }
 
 std::int32_t process_follow_rotate(void* unit, command_line* line) {
   rotator_element* self = rotator_of(unit);
-  if (self->locked == 1) return 0;
+  if (self->motion.locked == 1) return 0;
   self->rotator_broke(rotator_element::replaced);
-  vector* rows[3] = {&self->target, &self->impulse, &self->brake_impulse};
+  vector* rows[3] = {&self->motion.target, &self->motion.impulse, &self->motion.brake_impulse};
   static const char* const codes[3] = {"E4410", "E4411", "E4412"};
   static const char* const messages[3] = {
       "process_follow_rotate: Nincsenek megadva a X tengely forgatási szög arányszámok !",
@@ -292,8 +290,8 @@ std::int32_t process_follow_rotate(void* unit, command_line* line) {
       self->fatal(codes[i], messages[i]);
   self->set_refresh(self->fine_refresh == 1 ? configuration.rotator_turn_refresh_time()
                                             : configuration.rotator_follow_refresh_time());
-  self->restart_tick_limited();
-  self->rotation_function = rotator_element::speed_following;
+  self->motion.restart_tick_limited();
+  self->motion.function = rotator_element::speed_following;
   self->rotator_begin();
   return 0;
 }
@@ -308,15 +306,15 @@ std::int32_t process_back_is_here(void* unit, command_line*) {
 
 std::int32_t process_set_switcher_done(void* unit, command_line* line) {
   rotator_element* self = rotator_of(unit);
-  world_set_switcher(&self->head, &rotator_type.frame, &self->done_switcher, line, "E4153",
-               "process_set_switcher_done: Nem letezo az uj [forgas_kesz] chunk: %s !");
+  world_set_switcher(&self->head, &rotator_type.frame, &self->motion.done_switcher, line, "E4153",
+                     "process_set_switcher_done: Nem letezo az uj [forgas_kesz] chunk: %s !");
   return 0;
 }
 
 std::int32_t process_set_switcher_broke(void* unit, command_line* line) {
   rotator_element* self = rotator_of(unit);
-  world_set_switcher(&self->head, &rotator_type.frame, &self->broke_switcher, line, "E4154",
-               "process_set_switcher_broke: Nem letezo az uj [forgas_megszakad] chunk: %s !");
+  world_set_switcher(&self->head, &rotator_type.frame, &self->motion.broke_switcher, line, "E4154",
+                     "process_set_switcher_broke: Nem letezo az uj [forgas_megszakad] chunk: %s !");
   return 0;
 }
 
@@ -326,18 +324,12 @@ std::int32_t process_break(void* unit, command_line*) {
 }
 
 std::int32_t process_lock(void* unit, command_line*) {
-  rotator_element* self = rotator_of(unit);
-  if (self->locked == 1) return 0;
-  self->rotator_broke(rotator_element::refused);
-  self->set_refresh(configuration.rotator_rest_refresh_time());
-  self->restart_tick_limited();
-  self->rotator.clear_turn_speed();
-  self->locked = 1;
+  rotator_of(unit)->motion.lock();
   return 0;
 }
 
 std::int32_t process_unlock(void* unit, command_line*) {
-  rotator_of(unit)->locked = 0;
+  rotator_of(unit)->motion.locked = 0;
   return 0;
 }
 
@@ -370,6 +362,41 @@ const command_entry rotator_commands[] = {
 const world_type rotator_type =
     make_world_type("rotator", &rotator_element::class_handler, &rotator_element::chunk, nullptr);
 
+namespace {
+
+// ---- the body of the rotation ---------------------------------------------------------
+
+void body_restart_tick(void* o) { rotator_of(o)->rotator.restart_tick(); }
+void body_stop(void* o) { rotator_of(o)->rotator.clear_turn_speed(); }
+void body_set_speed(void* o, const vector* v) { rotator_of(o)->rotator.set_turn_speed(v); }
+void body_add_impulse(void* o, const vector* v, void*) { rotator_of(o)->rotator.add_turn_impulse(v); }
+void body_plan(void* o, float total, float accelerate, float brake, const vector* to) {
+  rotator_element* self = rotator_of(o);
+  timed_motion& m = self->motion;
+  self->rotator.plan_turn(&m.impulse, &m.accel_steps, &m.cruise_steps, &m.brake_impulse, &m.brake_steps, total,
+                          accelerate, brake, to);
+}
+float body_tick_length(void* o) { return rotator_of(o)->rotator.refresh_time; }
+// While a rotation runs, a turn that a follower refuses is reported.
+void body_lock(void* o, std::uint32_t on) { rotator_of(o)->rotator.report_refusal = on; }
+void body_refresh_after_speed(void* o) { rotator_of(o)->refresh_after_speed(); }
+void body_refresh_at_rest(void* o) { rotator_of(o)->set_refresh(configuration.rotator_rest_refresh_time()); }
+const vector* body_rest(void* o) { return &rotator_of(o)->rest_angles; }
+void body_fatal(void* o, const char* code, const char* message) { rotator_of(o)->fatal(code, message); }
+void body_interrupt(void* o, int reason) { rotator_of(o)->rotator_broke(reason); }
+void body_rest_interval_now(void* o) {
+  rotator_of(o)->rotator.set_refresh_time(configuration.rotator_rest_refresh_time());
+}
+
+}  // namespace
+
+const timed_motion_body rotator_body = {
+    &body_restart_tick, &body_stop,      &body_set_speed,           &body_add_impulse,     &body_plan,
+    &body_tick_length,  &body_lock,      &body_refresh_after_speed, &body_refresh_at_rest, &body_rest,
+    &body_fatal,        &body_interrupt, &body_rest_interval_now};
+const timed_motion_codes rotator_codes = {"E5023", "E5024",
+                                          "process_rotator_refresh: Nem ertelemezett forgas allapot !"};
+
 // ---- the unit ----------------------------------------------------------------------
 
 void rotator_element::fatal(const char* code, const char* message) {
@@ -381,26 +408,19 @@ void rotator_element::construct() {
   follow_point.init(&empty_connect_handler);
   rotator.owner = owner_callback{this, &rotator_element::rotator_owner};
   rotator.init();
-  fine_refresh = rotation_function = rotation_phase = locked = 0;
+  rotator.socket.handler = &rotator_element::body_event;
+  motion.init(this, &rotator_body, &rotator_codes, 1, 0);
+  fine_refresh = 0;
   rest_angles = vector{0.0f, 0.0f, 0.0f};
   rotator.set_refresh_time(configuration.rotator_rest_refresh_time());
-  done_switcher.init();
-  broke_switcher.init();
-  tick_restarts = 0;
-  tracking_enabled = 0;
   followers_may_refuse = 0;
-  target = impulse = brake_impulse = vector{0.0f, 0.0f, 0.0f};
-  change_ticks = accel_steps = cruise_steps = brake_steps = 0;
   total_time = 0.0f;
-  stop_at_end = tracking = retry_pending = 0;
-  planned_steps = retry_wait = retry_steps = retry_accel_steps = retry_brake_steps = 0;
   placement::identity(&base_frame);
   loading = nullptr;
 }
 
 void rotator_element::destruct() {
-  done_switcher.release();
-  broke_switcher.release();
+  motion.release();
   rotator.release();
   element_unlink_point(&follow_point);
   element_destruct(&head);
@@ -431,218 +451,65 @@ void rotator_element::refresh_for(float seconds) {
   set_refresh(short_interval ? configuration.rotator_short_refresh_time() : configuration.rotator_turn_refresh_time());
 }
 
-void rotator_element::restart_tick_limited() {
-  if (tick_restarts >= 10) return;
-  rotator.restart_tick();
-  tick_restarts += 2;
-}
-
 void rotator_element::rotator_begin() {
-  switch (rotation_function) {
+  switch (motion.function) {
     case set_at_once:
-      rotation_function = none;
-      return;
-    case speed_change:
-      rotation_phase = 0;
-      rotator.report_refusal = 1;
-      return;
-    case timed:
-      rotation_phase = accelerate;
-      rotator.report_refusal = 1;
-      if (tracking == 1) retry_pending = 0;
-      stop_at_end = (brake_steps == 0 && tracking != 0) ? 0 : 1;
+      motion.function = none;
       return;
     case speed_following:
       return;
     default:
-      fatal("E5022", "process_rotator_begin: Nem ertelemezett forgas funkcio !");
+      if (!motion.begin()) fatal("E5022", "process_rotator_begin: Nem ertelemezett forgas funkcio !");
   }
-}
-
-void rotator_element::plan_rotation(float total, float accelerate_ms, float brake_ms, const vector* to) {
-  rotator.plan_turn(&impulse, &accel_steps, &cruise_steps, &brake_impulse, &brake_steps, total, accelerate_ms,
-                    brake_ms, to);
 }
 
 void rotator_element::rotator_refresh() {
-  for (;;) {
-    if (tick_restarts > 0) --tick_restarts;
-    switch (rotation_function) {
-      case none:
-        return;
-      case speed_change:
-        if (rotation_phase != 0) fatal("E5023", "process_rotator_refresh: Nem ertelemezett forgas allapot !");
-        if (change_ticks-- == 0)
-          rotator_done();
-        else
-          rotator.add_turn_impulse(&impulse);
-        return;
-      case speed_following: {
-        vector speed{0.0f, 0.0f, 0.0f};
-        float until = 0.0f;
-        command ask[3] = {command_word(std::int32_t{msg_get_speed_and_tick}), command_word(&speed),
-                          command_word(&until)};
-        rotator.send_to_operator(ask);
-        const vector turn{dot(target, speed), dot(impulse, speed), dot(brake_impulse, speed)};
-        rotator.set_turn_speed(&turn);
-        return;
-      }
-      case timed:
-        break;
-      default:
-        fatal("E5025", "process_rotator_refresh: Nem ertelemezett forgas funkcio !");
-    }
-    if (tracking == 1 && retry_pending == 1 && retry_wait-- == 0) {
-      rotator.clear_turn_speed();
-      restart_tick_limited();
-      const float r = rotator.refresh_time;
-      plan_rotation(static_cast<float>(retry_steps) * r, static_cast<float>(retry_accel_steps) * r,
-                    static_cast<float>(retry_brake_steps) * r, &target);
-      rotator_begin();
-      return;
-    }
-    switch (rotation_phase) {
-      case accelerate:
-        if (accel_steps-- != 0) {
-          rotator.add_turn_impulse(&impulse);
-          return;
-        }
-        rotation_phase = cruise;
-        continue;
-      case cruise:
-        if (cruise_steps-- != 0) return;
-        rotation_phase = brake;
-        continue;
-      case brake:
-        if (brake_steps-- != 0) {
-          rotator.add_turn_impulse(&brake_impulse);
-          return;
-        }
-        if (tracking == 1 && retry_pending == 1) {
-          rotation_phase = hold;
-          rotator.clear_turn_speed();
-          return;
-        }
-        if (stop_at_end == 1) rotator.clear_turn_speed();
-        rotator_done();
-        return;
-      case hold:
-        return;
-      default:
-        fatal("E5024", "process_rotator_refresh: Nem ertelemezett forgas allapot !");
-    }
-  }
+  if (motion.step(nullptr)) return;
+  if (motion.function != speed_following) fatal("E5025", "process_rotator_refresh: Nem ertelemezett forgas funkcio !");
+  // The turning speeds follow the carrier's speed by the three ratio rows.
+  vector speed{0.0f, 0.0f, 0.0f};
+  float until = 0.0f;
+  command ask[3] = {command_word(std::int32_t{msg_get_speed_and_tick}), command_word(&speed), command_word(&until)};
+  rotator.send_to_operator(ask);
+  const vector turn{dot(motion.target, speed), dot(motion.impulse, speed), dot(motion.brake_impulse, speed)};
+  rotator.set_turn_speed(&turn);
 }
 
 void rotator_element::rotator_done() {
-  switch (rotation_function) {
-    case none:
-      return;
-    case speed_change:
-      rotator.report_refusal = 0;
-      rotator.set_turn_speed(&target);
-      refresh_after_speed();
-      break;
-    case timed:
-      rotator.report_refusal = 0;
-      set_refresh(configuration.rotator_rest_refresh_time());
-      tracking = 0;
-      break;
-    case speed_following:
-      set_refresh(configuration.rotator_rest_refresh_time());
-      break;
-    default:
-      fatal("E5026", "process_rotator_done: Nem ertelemezett forgas funkcio !");
+  if (motion.function == speed_following) {
+    set_refresh(configuration.rotator_rest_refresh_time());
+    motion.function = none;
+    motion.done_switcher.on();
+    return;
   }
-  rotation_function = none;
-  done_switcher.on();
+  if (!motion.done()) fatal("E5026", "process_rotator_done: Nem ertelemezett forgas funkcio !");
 }
 
 void rotator_element::rotator_broke(int reason) {
-  switch (rotation_function) {
-    case none:
-      return;
-    case speed_change:
-      refresh_after_speed();
-      rotator.report_refusal = 0;
-      break;
-    case timed:
-      if (tracking != 1) {
-        refresh_after_speed();
-        rotator.report_refusal = 0;
-        break;
-      }
-      rotator.report_refusal = 0;
-      if (reason == replaced) {
-        rotation_function = none;
-        return;
-      }
-      if (reason == refused && broke_switcher.output.is_connected()) {
-        broke_switcher.on();
-        return;
-      }
-      back_off();
-      return;
-    case speed_following:
-      set_refresh(configuration.rotator_rest_refresh_time());
-      break;
-    default:
-      fatal("E5027", "process_rotator_broke: Nem ertelemezett forgas funkcio !");
-  }
-  rotation_function = none;
-  broke_switcher.on();
-}
-
-// A refused tracking rotation turns back to the rest orientation, holds
-// there about a second and tries its own target again.
-void rotator_element::back_off() {
-  rotator.clear_turn_speed();
-  if (retry_pending == 1) {
-    rotation_phase = hold;
+  if (motion.function == speed_following) {
+    set_refresh(configuration.rotator_rest_refresh_time());
+    motion.function = none;
+    motion.broke_switcher.on();
     return;
   }
-  const float r = rotator.refresh_time;
-  retry_wait = static_cast<std::int32_t>(per_second() / r);
-  if (retry_wait < 1) retry_wait = 1;
-  retry_accel_steps = accel_steps < 1 ? 1 : accel_steps;
-  retry_brake_steps = brake_steps < 1 ? 1 : brake_steps;
-  retry_steps = accel_steps + cruise_steps + brake_steps;
-  restart_tick_limited();
-  std::int32_t back = 2 * (planned_steps - retry_steps);
-  if (back < 2) back = 2;
-  const float back_time = static_cast<float>(back) * r;
-  plan_rotation(back_time, back_time * 0.5f, back_time * 0.5f, &rest_angles);
-  if (back < retry_wait) {
-    retry_steps += back / 2;
-    retry_wait += (retry_wait - back) / 2;
-  } else {
-    retry_steps += retry_wait / 2;
-  }
-  rotator_begin();
-  retry_pending = 1;
+  if (!motion.broke(reason)) fatal("E5027", "process_rotator_broke: Nem ertelemezett forgas funkcio !");
 }
 
 void rotator_element::rotate_to(const vector* angles, command_line* line) {
   float total = 0.0f;
   if (!line->next_float(&total)) fatal("E4147", "process_rotate_to: Meg kell adni a teljes idotartamot !");
-  if (rotation_function == timed && total_time == total && target.x == angles->x && target.y == angles->y &&
-      target.z == angles->z)
+  if (motion.function == timed && total_time == total && motion.target.x == angles->x && motion.target.y == angles->y &&
+      motion.target.z == angles->z)
     return;
-  float accelerate_s = total < 1.0f ? total * 0.5f : 0.5f;
-  float brake_s = accelerate_s;
-  if (line->next_float(&accelerate_s)) line->next_float(&brake_s);
-  const std::uint32_t keep_tracking = tracking;
+  float accelerate_s, brake_s;
+  timed_motion_read_phase_times(line, total, &accelerate_s, &brake_s);
+  const std::uint32_t keep_tracking = motion.tracking;
   rotator_broke(replaced);
-  tracking = keep_tracking;
-  target = *angles;
+  motion.tracking = keep_tracking;
+  motion.target = *angles;
   total_time = total;
   refresh_for(total);
-  restart_tick_limited();
-  const float ms = per_second();
-  plan_rotation(total * ms, accelerate_s * ms, brake_s * ms, &target);
-  if (tracking == 1) planned_steps = accel_steps + cruise_steps + brake_steps;
-  rotation_function = timed;
-  rotator_begin();
+  motion.start_timed(total, accelerate_s, brake_s, &motion.target);
 }
 
 void rotator_element::rotate_to_orientation(const placement* orientation, command_line* line) {
@@ -726,8 +593,20 @@ std::int32_t rotator_element::default_connect(connect_point* point, command* cmd
   }
 }
 
+// The rotator's events: the owner's callback inside its tick may end the
+// element (a done switcher whose target sends "terminate" back), so the
+// element stays until the event is over.
+std::int32_t rotator_element::body_event(timer_user_record* user, command* cmd) {
+  auto* self = reinterpret_cast<rotator_element*>(reinterpret_cast<char*>(user) - offsetof(rotator_element, rotator) -
+                                                  offsetof(simple_rotator, socket));
+  element_busy_scope busy(&self->head);
+  return simple_rotator::event_connect(user, cmd);
+}
+
 std::int32_t rotator_element::rotator_owner(void* owner, command* cmd) {
   rotator_element* self = rotator_of(owner);
+  // A switcher's target may end the element while the callback sends.
+  element_busy_scope busy(&self->head);
   switch (command_int(cmd, 0)) {
     case msg_identify:
       element_identify(&self->head, &rotator_type.frame, command_ptr<char>(cmd, 1));

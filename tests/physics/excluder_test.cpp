@@ -110,6 +110,67 @@ TEST_F(excluder_world, DroppedBodiesLandBounceAndSettle) {
   }
 }
 
+// A sphere and a box dropped onto the floor under their own weight come to
+// rest: within the bounces and the ten pressed ticks that follow, the speed
+// is 0 and the rest counter stopped, and so they stay, each tick's pull
+// taken off in its contact, without sinking or rising.
+TEST_F(excluder_world, ABodyOnTheFloorComesToRestAndStays) {
+  build(1, 20.0f, 20.0f, false);
+  const float t = configuration.collision_tolerance();
+  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  for (bool as_box : {false, true}) {
+    SCOPED_TRACE(as_box ? "box" : "sphere");
+    body b;
+    b.start(&rooms.rooms[0], {10.0f, 0.0f, 10.0f}, 0.5f, 0.5f, as_box ? cube : nullptr);
+    int ms = 0;
+    for (; ms < 10000 && !(b.ex.rest.state == rest_counter::stopped && b.mover.speed.z == 0.0f); ms += 5) advance(5);
+    ASSERT_LT(ms, 10000) << "it came to rest";
+    EXPECT_LT(ms, 4000) << "within the bounces and ten ticks of 100 ms";
+    const vector rested = b.position();
+    EXPECT_GE(rested.z - 0.5f, floor_top - t);
+    EXPECT_LE(rested.z - 0.5f, floor_top + t + 1e-4f) << "where its last contact found it";
+    for (int later = 0; later < 3000; later += 5) {
+      advance(5);
+      ASSERT_EQ(b.mover.speed.z, 0.0f) << later << " ms later";
+      ASSERT_EQ(b.ex.rest.state, rest_counter::stopped) << later << " ms later";
+      ASSERT_EQ(b.position().z, rested.z);
+    }
+    b.stop();
+  }
+}
+
+// A box at rest on a still platform (a body that keeps its speed in
+// contacts) follows it when the platform drops away under it, whether the
+// platform holds it (the holder's speed reaches it) or not (its next tick
+// finds no support): it is not left hanging.
+TEST_F(excluder_world, ABoxAtRestFollowsItsSupportWhenItDropsAway) {
+  build(1, 200.0f, 50.0f, false);
+  piece* deck = box_piece({-5.0f, -5.0f, -0.5f}, {5.0f, 5.0f, 0.5f});
+  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  for (std::uint32_t holds : {1u, 0u}) {
+    SCOPED_TRACE(holds ? "held" : "not held");
+    body platform, box;
+    platform.gravity = vector{0.0f, 0.0f, 0.0f};
+    platform.start(&rooms.rooms[0], {50.0f, 0.0f, 30.0f}, 0.0f, 1.0f, deck);
+    platform.mover.set_mass_minus_one();
+    platform.ex.hold.set_may_grasp(holds);
+    box.start(&rooms.rooms[0], {50.0f, 0.0f, 32.0f}, 0.0f, 0.5f, cube);
+    for (int ms = 0; ms < 5000 && box.ex.rest.settled == 0; ms += 5) advance(5);
+    ASSERT_EQ(box.ex.rest.settled, 1u) << "the box came to rest on the deck";
+    EXPECT_EQ(box.ex.hold.grasped_by_point.is_connected(), holds == 1);
+    const vector down{0.0f, 0.0f, -0.05f};
+    platform.mover.set_speed(&down);
+    advance(200);
+    EXPECT_LT(box.position().z, 29.0f) << "it went down with the deck";
+    advance(2200);
+    EXPECT_LT(platform.position().z, 25.0f);
+    EXPECT_NEAR(box.position().z - platform.position().z, 1.0f, configuration.collision_tolerance() + 0.11f)
+        << "on the deck";
+    box.stop();
+    platform.stop();
+  }
+}
+
 // A moving platform (a mover whose body keeps its speed in contacts) holds
 // the box that rests on it: every change of the platform's speed reaches the
 // box, and the box lets go once its path leaves the platform.

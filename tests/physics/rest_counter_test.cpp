@@ -86,4 +86,70 @@ TEST(RestCounter, WakeAndMassCheckMessagesByState) {
   }
 }
 
+// One pressed contact a tick (a body held on a floor by its own weight):
+// the streak of such ticks stops the body after as many ticks as the quick
+// contacts need (4 + 6), and a settled body stays while each tick brings
+// its pressed contact; a tick without one, or a speed that is more than
+// the pull onto its support, wakes it.
+TEST(RestCounter, PressedTicksSettleTheBodyAndItStaysWhileItIsPressed) {
+  const vector up{0.0f, 0.0f, 1.0f};
+  counter_probe p;
+  for (int tick = 1; tick < 10; ++tick) {
+    p.rest.contact_step();
+    p.rest.press(&up);
+    p.rest.press(&up);  // a second pressed contact in the same tick counts once
+    p.rest.tick_done();
+    EXPECT_EQ(p.rest.state, rest_counter::moving) << tick;
+    EXPECT_EQ(p.rest.pressed_ticks, tick);
+  }
+  EXPECT_TRUE(p.heard.empty());
+  p.rest.press(&up);
+  EXPECT_EQ(p.heard, std::vector<std::int32_t>{msg_set_speed}) << "stopped on the tenth";
+  EXPECT_EQ(p.rest.state, rest_counter::stopped);
+  EXPECT_EQ(p.rest.settled, 1u);
+  for (int tick = 0; tick < 20; ++tick) {
+    p.rest.tick_done();
+    p.rest.press(&up);
+  }
+  EXPECT_EQ(p.heard.size(), 1u) << "pressed again at every tick: it stays, nothing more is said";
+  EXPECT_EQ(p.rest.state, rest_counter::stopped);
+  // Only its pull onto the support keeps it settled.
+  const vector down{0.0f, 0.0f, -0.1f}, sideways{0.01f, 0.0f, -0.1f}, lifted{0.0f, 0.0f, 0.01f};
+  EXPECT_TRUE(p.rest.only_pulled(&down));
+  EXPECT_FALSE(p.rest.only_pulled(&sideways));
+  EXPECT_FALSE(p.rest.only_pulled(&lifted));
+  // A tick without its pressed contact (the support has gone): woken.
+  p.rest.tick_done();
+  p.rest.tick_done();
+  EXPECT_EQ(p.heard.back(), msg_rest_woken);
+  EXPECT_EQ(p.rest.state, rest_counter::moving);
+  EXPECT_EQ(p.rest.settled, 0u);
+  EXPECT_EQ(p.rest.pressed_ticks, 0);
+  EXPECT_FALSE(p.rest.only_pulled(&down)) << "not settled";
+}
+
+TEST(RestCounter, ATickWithoutAPressedContactEndsTheStreak) {
+  const vector up{0.0f, 0.0f, 1.0f};
+  counter_probe p;
+  for (int tick = 0; tick < 9; ++tick) {
+    p.rest.press(&up);
+    p.rest.tick_done();
+  }
+  p.rest.tick_done();
+  EXPECT_EQ(p.rest.pressed_ticks, 0);
+  for (int tick = 0; tick < 9; ++tick) {
+    p.rest.press(&up);
+    p.rest.tick_done();
+  }
+  EXPECT_EQ(p.rest.state, rest_counter::moving);
+  EXPECT_TRUE(p.heard.empty());
+  // A fixed body is never pressed.
+  const mass_record fixed{-2.0f, 1.0f, 0.0f, 0};
+  counter_probe q;
+  q.rest.check_mass(&fixed);
+  for (int tick = 0; tick < 20; ++tick) q.rest.press(&up);
+  EXPECT_EQ(q.rest.pressed_ticks, 0);
+  EXPECT_EQ(q.rest.state, rest_counter::fixed);
+}
+
 }  // namespace

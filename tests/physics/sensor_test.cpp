@@ -32,8 +32,9 @@ struct sensing_body {
     }
     if (code == msg_contact_step) return 0;
     b->heard.push_back(code);
-    if (b->on_message) b->on_message(b, cmd);
     if (code == msg_contact_begin || code == msg_contact_end) b->partners.push_back(command_ptr<connect_point>(cmd, 1));
+    // Last: it may end the body.
+    if (b->on_message) b->on_message(b, cmd);
     return 0;
   }
   void start(room* r, vector at, vector speed, std::int32_t category, std::uint32_t am, std::uint32_t senses) {
@@ -169,6 +170,66 @@ TEST_F(sensor_world, ABodyThatEndsInsideAForceFieldLeavesNoForceLinked) {
   EXPECT_FALSE(zone.field.is_connected()) << "taken off before the mover went";
   advance(200);
   zone.stop();
+}
+
+// A unit ended inside a sensor's begin or end report: the told body ends
+// itself there (its sensor, then its mover), or ends the body it senses.
+// Nothing of the ended body is touched afterwards (run under
+// AddressSanitizer with the pools poisoned); the zone hears the end of the
+// contact it had begun once, also when its own release ends it.
+TEST_F(sensor_world, ABodyEndedInsideABeginOrEndReport) {
+  struct ending_case {
+    const char* name;
+    std::int32_t at;     // the report inside which the end comes
+    bool zone_ends;      // the zone ends itself, else the runner
+  };
+  const ending_case cases[] = {
+      {"the zone ends itself at the begin", msg_contact_begin, true},
+      {"the zone ends itself at the end", msg_contact_end, true},
+      {"the zone ends the runner at the begin", msg_contact_begin, false},
+      {"the zone ends the runner at the end", msg_contact_end, false},
+  };
+  for (const ending_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static sensing_body* zone;
+    static sensing_body* runner;
+    static const ending_case* now;
+    static std::vector<std::int32_t> zone_heard;
+    now = &c;
+    zone_heard.clear();
+    zone = new sensing_body;
+    runner = new sensing_body;
+    zone->on_message = [](sensing_body* self, command* cmd) {
+      zone_heard.push_back(command_int(cmd, 0));
+      if (command_int(cmd, 0) != now->at) return;
+      sensing_body*& ended = now->zone_ends ? zone : runner;
+      if (ended == nullptr) return;
+      sensing_body* victim = ended;
+      ended = nullptr;
+      victim->stop();
+      delete victim;
+      (void)self;
+    };
+    zone->start(&rooms.rooms[0], {100, 0, 0}, {0, 0, 0}, 3, 4, 0);
+    runner->start(&rooms.rooms[0], {90, 0, 0}, {0.05f, 0, 0}, 3, 0, 4);
+    for (int ms = 0; ms < 1000; ms += 10) advance(10);
+    // Ended inside its begin, the zone's release ends the contact there.
+    EXPECT_EQ(zone_heard, (std::vector<std::int32_t>{msg_contact_begin, msg_contact_end}));
+    if (c.zone_ends) {
+      EXPECT_EQ(zone, nullptr);
+      EXPECT_TRUE(runner->heard.empty());
+    } else {
+      EXPECT_EQ(runner, nullptr);
+    }
+    if (zone) {
+      zone->stop();
+      delete zone;
+    }
+    if (runner) {
+      runner->stop();
+      delete runner;
+    }
+  }
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ class Mover : public SimpleObjectFixture {
     }
     load_level(chunks, names);
     mover_element* m = mover("m");
-    m->done_switcher.output.connect(&done.point);
-    m->broke_switcher.output.connect(&broke.point);
+    m->motion.done_switcher.output.connect(&done.point);
+    m->motion.broke_switcher.output.connect(&broke.point);
     return m;
   }
   static float game_time() { return event_control.event_time; }
@@ -122,7 +122,7 @@ TEST_F(Mover, LoadsItsLinesAndDefaults) {
     EXPECT_EQ(m->body.refresh_time, r.refresh);
     EXPECT_EQ(m->fine_refresh, r.fine);
     EXPECT_EQ(m->fixed_refresh, r.fixed);
-    EXPECT_EQ(m->tracking_enabled, r.tracking);
+    EXPECT_EQ(m->motion.tracking_enabled, r.tracking);
     EXPECT_EQ(m->rest_place.position.x, 4.0f);
     EXPECT_EQ(m->rest_place.in_room, scene_room(0));
     command answer[5] = {command_word(std::int32_t{msg_chunk_position}), 0, 0, 0, 0};
@@ -137,12 +137,12 @@ TEST_F(Mover, TheSwitcherLinesLinkTheirChunks) {
               active_section(11, "d", 4, 0, {}), active_section(12, "b", 4, 0, {})},
              "m");
   mover_element* m = mover("m");
-  EXPECT_TRUE(m->done_switcher.output.is_connected());
-  EXPECT_TRUE(m->broke_switcher.output.is_connected());
+  EXPECT_TRUE(m->motion.done_switcher.output.is_connected());
+  EXPECT_TRUE(m->motion.broke_switcher.output.is_connected());
   tell(&m->head, "set_switcher_done");
-  EXPECT_FALSE(m->done_switcher.output.is_connected());
+  EXPECT_FALSE(m->motion.done_switcher.output.is_connected());
   tell(&m->head, "set_switcher_broke d");
-  EXPECT_TRUE(m->broke_switcher.output.is_connected());
+  EXPECT_TRUE(m->motion.broke_switcher.output.is_connected());
 }
 
 // A path of random target, starting speed, total, acceleration and braking
@@ -183,9 +183,9 @@ TEST_F(Mover, APathEndsAtItsTargetOnThePlannedTick) {
       if (a < 1) a = 1;
       c = std::max(n, a + b) - a - b;
     }
-    EXPECT_EQ(m->accel_steps, a);
-    EXPECT_EQ(m->cruise_steps, c);
-    EXPECT_EQ(m->brake_steps, b);
+    EXPECT_EQ(m->motion.accel_steps, a);
+    EXPECT_EQ(m->motion.cruise_steps, c);
+    EXPECT_EQ(m->motion.brake_steps, b);
     const std::int32_t steps = a + c + b + 1;
     // The first step runs at once; the last one a + c + b ticks later.
     run_for(50 * std::uint32_t(steps - 1) - 10);
@@ -197,7 +197,7 @@ TEST_F(Mover, APathEndsAtItsTargetOnThePlannedTick) {
     EXPECT_NEAR(at.x, marks[i].x, 1e-3f);
     EXPECT_NEAR(at.y, marks[i].y, 1e-3f);
     EXPECT_NEAR(at.z, marks[i].z, 1e-3f);
-    EXPECT_EQ(m->movement_function, mover_element::none);
+    EXPECT_EQ(m->motion.function, mover_element::none);
     EXPECT_EQ(m->body.speed_locked, 0u);
     EXPECT_EQ(m->body.refresh_time, 2000.0f);
     EXPECT_TRUE(broke.heard.empty());
@@ -279,16 +279,16 @@ TEST_F(Mover, ALockedBodyRefusesOtherSpeedsAsAnObstruction) {
 
 TEST_F(Mover, ABlockedTrackingPathBacksOffWaitsAndTriesAgain) {
   mover_element* m = start("8", {vector{100.0f, 0.0f, 0.0f}});
-  m->broke_switcher.output.disconnect_all();
+  m->motion.broke_switcher.output.disconnect_all();
   tell(&m->head, "move_to p0 2");
-  EXPECT_EQ(m->tracking, 1u);
-  EXPECT_EQ(m->planned_steps, 40);
+  EXPECT_EQ(m->motion.tracking, 1u);
+  EXPECT_EQ(m->motion.planned_steps, 40);
   run_for(200);
   const float reached = position(m).x;
   tell(&m->head, "break");
-  EXPECT_EQ(m->retry_pending, 1u);
-  EXPECT_EQ(m->movement_function, mover_element::path);
-  EXPECT_EQ(m->movement_state, mover_element::accelerating);
+  EXPECT_EQ(m->motion.retry_pending, 1u);
+  EXPECT_EQ(m->motion.function, mover_element::path);
+  EXPECT_EQ(m->motion.phase, mover_element::accelerating);
   EXPECT_EQ(m->body.speed.x, 0.0f);
   // On its way back it comes nearer the rest place, then waits stopped.
   float nearest = reached;
@@ -296,7 +296,7 @@ TEST_F(Mover, ABlockedTrackingPathBacksOffWaitsAndTriesAgain) {
   for (int i = 0; i < 200 && done.heard.empty(); ++i) {
     run_for(50);
     nearest = std::min(nearest, position(m).x);
-    if (m->movement_state == mover_element::arrived) {
+    if (m->motion.phase == mover_element::arrived) {
       waited = true;
       EXPECT_EQ(m->body.speed.x, 0.0f);
     }
@@ -316,8 +316,8 @@ TEST_F(Mover, ATrackingPathWithABrokeTargetOnlyFiresIt) {
   command ask[2] = {command_word(std::int32_t{msg_set_speed}), command_word(&other)};
   m->head.default_point.call(ask);
   EXPECT_EQ(broke.heard.size(), 1u);
-  EXPECT_EQ(m->retry_pending, 0u) << "no back-off";
-  EXPECT_EQ(m->movement_function, mover_element::path);
+  EXPECT_EQ(m->motion.retry_pending, 0u) << "no back-off";
+  EXPECT_EQ(m->motion.function, mover_element::path);
   // A new path replaces a tracking one silently.
   tell(&m->head, "move_to p0 1");
   EXPECT_EQ(broke.heard.size(), 1u);
@@ -328,24 +328,24 @@ TEST_F(Mover, LockStopsAndIgnoresMovementsUntilUnlock) {
   EXPECT_EQ(m->body.refresh_time, 50.0f);
   tell(&m->head, "set_speed 1 0 0 0");
   tell(&m->head, "lock");
-  EXPECT_EQ(m->locked, 1u);
+  EXPECT_EQ(m->motion.locked, 1u);
   EXPECT_EQ(m->body.speed.x, 0.0f);
   EXPECT_EQ(m->body.refresh_time, 2000.0f);
   for (const char* ignored : {"set_speed 1 0 0", "set_speed_to p0 1", "move_to p0 1", "move_back 1", "lock"})
     tell(&m->head, ignored);
-  EXPECT_EQ(m->movement_function, mover_element::none);
+  EXPECT_EQ(m->motion.function, mover_element::none);
   EXPECT_EQ(broke.heard.size(), 0u);
   // "set_position" still places it, and sets the rest place.
   tell(&m->head, "set_position level.vesk/p0");
   EXPECT_EQ(position(m).x, 100.0f);
   EXPECT_EQ(m->rest_place.position.x, 100.0f);
   tell(&m->head, "unlock");
-  EXPECT_EQ(m->locked, 0u);
+  EXPECT_EQ(m->motion.locked, 0u);
   EXPECT_EQ(m->body.refresh_time, 50.0f) << "the fixed interval again";
   tell(&m->head, "set_speed 1 0 0 5");
   EXPECT_EQ(m->body.refresh_time, 50.0f);
   tell(&m->head, "unlock");
-  EXPECT_EQ(m->locked, 0u);
+  EXPECT_EQ(m->motion.locked, 0u);
 }
 
 TEST_F(Mover, BackIsHereMovesTheRestPlace) {
@@ -458,6 +458,51 @@ TEST_F(Mover, RefusedCommandsAndMessagesEndInReports) {
     const std::string text = "game element:: mover:: " + r.message + "  " + trail("m", 10);
     EXPECT_REPORT(text.c_str(), (std::string("game element:: mover:: Error code: ") + r.code).c_str(), r.act());
   }
+}
+
+// The set element "killer" answers "on" with "terminate" to the element
+// whose done switcher names it.
+lines killer_of(const std::string& victim) {
+  return {{"cel", victim}, {"uzenet", "terminate"}, {"mikor_kuldje", "0"}, {"tovabbkapcsolas", ""}};
+}
+
+// An element's class point stays linked to its size class until the
+// element is freed.
+bool alive(const game_element* element) {
+  return (reinterpret_cast<const connect_point*>(element) - 1)->is_connected() != 0;
+}
+
+// The done switcher fires inside the body's tick, whose steps go on after
+// the element's callback: a target that ends the mover there ends it for
+// its holders at once, but its memory stays until the tick is over, so the
+// rest of the switcher's send and of the tick run on live memory.
+TEST_F(Mover, EndedByItsDoneSwitcherDuringItsTickItIsFreedOnceTheTickIsOver) {
+  load_level({active_section(10, "m", mover_row, 0, full_lines("1.0", "0", "killer"), "0.0,0.0,0.0"),
+              active_section(11, "killer", 1, 0, killer_of("m"))},
+             "m");
+  game_element* m = element_of("m");
+  ASSERT_NE(m, nullptr);
+  // Heard after the killer's "terminate".
+  static game_element* watched;
+  static std::vector<bool> alive_when_heard;
+  watched = m;
+  alive_when_heard.clear();
+  struct after_probe {
+    connect_point point;
+    static std::int32_t handler(connect_point*, command* cmd) {
+      if (command_int(cmd, 0) == msg_command_line) alive_when_heard.push_back(alive(watched));
+      return 0;
+    }
+  } after;
+  after.point.init(&after_probe::handler);
+  reinterpret_cast<mover_element*>(m)->motion.done_switcher.output.connect(&after.point);
+  tell(m, "set_speed 1 0 0");
+  run_for(600);  // the eleventh step ends the speed change
+  EXPECT_EQ(alive_when_heard, std::vector<bool>{true}) << "the send goes on to its last target";
+  EXPECT_EQ(element_of("m"), nullptr);
+  EXPECT_FALSE(after.point.is_connected()) << "freed once the tick was over";
+  run_for(3000);  // no event of the freed body is left in the queue
+  element_unlink_point(&after.point);
 }
 
 TEST_F(Mover, TerminateEndsItAndItsSwitchersLetGo) {

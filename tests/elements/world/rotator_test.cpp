@@ -63,8 +63,8 @@ class Rotator : public SimpleObjectFixture {
     for (const std::string& c : more) chunks.push_back(c);
     load_level(chunks, "r " + names);
     rotator_element* r = rotator("r");
-    r->done_switcher.output.connect(&done.point);
-    r->broke_switcher.output.connect(&broke.point);
+    r->motion.done_switcher.output.connect(&done.point);
+    r->motion.broke_switcher.output.connect(&broke.point);
     return r;
   }
 };
@@ -97,7 +97,7 @@ TEST_F(Rotator, LoadsItsFlagsIntoLocksSwitchesAndRefresh) {
     EXPECT_EQ(self->rotator.check_followers, r.check);
     EXPECT_EQ(self->fine_refresh, r.fine);
     EXPECT_EQ(self->rotator.follow_operator_transform, r.carrier);
-    EXPECT_EQ(self->tracking_enabled, r.tracking);
+    EXPECT_EQ(self->motion.tracking_enabled, r.tracking);
     EXPECT_EQ(self->rotator.active, 1u);
     EXPECT_EQ(self->rotator.place_override, 1u) << "nothing followed: a place of its own";
     EXPECT_EQ(self->rotator.override_place.position.z, 3.0f);
@@ -110,9 +110,9 @@ TEST_F(Rotator, ATimedRotationEndsAtItsTargetOnThePlannedStep) {
   run_for(100);
   tell(&r->head, "rotate_to 0 90 0 2");
   EXPECT_EQ(r->rotator.refresh_time, 50.0f);
-  EXPECT_EQ(r->accel_steps, 10);
-  EXPECT_EQ(r->cruise_steps, 20);
-  EXPECT_EQ(r->brake_steps, 10);
+  EXPECT_EQ(r->motion.accel_steps, 10);
+  EXPECT_EQ(r->motion.cruise_steps, 20);
+  EXPECT_EQ(r->motion.brake_steps, 10);
   // Step 1 at once, step 41 forty ticks later.
   run_for(50 * 40 - 10);
   EXPECT_TRUE(done.heard.empty());
@@ -123,9 +123,9 @@ TEST_F(Rotator, ATimedRotationEndsAtItsTargetOnThePlannedStep) {
   EXPECT_EQ(r->rotator.refresh_time, 2000.0f);
   // Short times split in halves.
   tell(&r->head, "rotate_to 0 0 0 0.4");
-  EXPECT_EQ(r->accel_steps, 4);
-  EXPECT_EQ(r->cruise_steps, 0);
-  EXPECT_EQ(r->brake_steps, 4);
+  EXPECT_EQ(r->motion.accel_steps, 4);
+  EXPECT_EQ(r->motion.cruise_steps, 0);
+  EXPECT_EQ(r->motion.brake_steps, 4);
 }
 
 TEST_F(Rotator, RotateToTakesTheShortWayModulo360) {
@@ -143,7 +143,7 @@ TEST_F(Rotator, RotateToTakesTheShortWayModulo360) {
     std::snprintf(text, sizeof text, "rotate_to %f %f %f %f", to.x, to.y, to.z, total);
     done.heard.clear();
     tell(&r->head, text);
-    const std::int32_t steps = r->accel_steps + r->cruise_steps + r->brake_steps + 1;
+    const std::int32_t steps = r->motion.accel_steps + r->motion.cruise_steps + r->motion.brake_steps + 1;
     // The first speed goes the short way on each axis.
     run_for(50);
     const float want[3] = {to.x, to.y, to.z}, had[3] = {from.x, from.y, from.z};
@@ -185,7 +185,7 @@ TEST_F(Rotator, ASpeedChangeAndAnglesSetAtOnce) {
   EXPECT_EQ(r->rotator.angles.y, 90.0f);
   EXPECT_EQ(r->rotator.angles.z, 30.0f);
   EXPECT_EQ(r->rest_angles.y, 90.0f);
-  EXPECT_EQ(r->rotation_function, rotator_element::none);
+  EXPECT_EQ(r->motion.function, rotator_element::none);
   EXPECT_TRUE(broke.heard.empty());
 }
 
@@ -252,7 +252,7 @@ TEST_F(Rotator, FollowRotateTurnsByTheCarriersSpeed) {
   EXPECT_EQ(wheel->rotator.refresh_time, 100.0f);
   line_probe wheel_broke;
   wheel_broke.init();
-  wheel->broke_switcher.output.connect(&wheel_broke.point);
+  wheel->motion.broke_switcher.output.connect(&wheel_broke.point);
   tell(&wheel->head, "rotate_speed 0 0 0 0");
   EXPECT_EQ(wheel_broke.heard.size(), 1u) << "a new command ends the following";
   wheel_broke.release();
@@ -277,26 +277,26 @@ TEST_F(Rotator, BreakLockAndTheRepeatedCommand) {
   EXPECT_EQ(r->rotator.refresh_time, 2000.0f);
   for (const char* ignored : {"rotate_speed 1 1 1", "rotate_to 1 1 1 1", "rotate_back 1", "follow_rotate 1 1 1 1 1 1 1 1 1"})
     tell(&r->head, ignored);
-  EXPECT_EQ(r->rotation_function, rotator_element::none);
+  EXPECT_EQ(r->motion.function, rotator_element::none);
   tell(&r->head, "rotate 5 5 5");
   EXPECT_EQ(r->rotator.angles.x, 5.0f) << "set at once still works";
   tell(&r->head, "unlock");
   tell(&r->head, "rotate_back 1");
-  EXPECT_EQ(r->rotation_function, rotator_element::timed);
+  EXPECT_EQ(r->motion.function, rotator_element::timed);
 }
 
 TEST_F(Rotator, ABrokenTrackingRotationBacksOffAndTriesAgain) {
   rotator_element* r = start("138");  // fine refresh, notices, tracking
-  r->broke_switcher.output.disconnect_all();
+  r->motion.broke_switcher.output.disconnect_all();
   tell(&r->head, "rotate_to 0 90 0 2");
-  EXPECT_EQ(r->planned_steps, 40);
+  EXPECT_EQ(r->motion.planned_steps, 40);
   run_for(200);
   tell(&r->head, "break");
-  EXPECT_EQ(r->retry_pending, 1u);
+  EXPECT_EQ(r->motion.retry_pending, 1u);
   bool held = false;
   for (int i = 0; i < 200 && done.heard.empty(); ++i) {
     run_for(50);
-    if (r->rotation_phase == rotator_element::hold) held = true;
+    if (r->motion.phase == rotator_element::hold) held = true;
   }
   EXPECT_TRUE(held);
   ASSERT_EQ(done.heard.size(), 1u);
@@ -347,7 +347,7 @@ TEST_F(Rotator, LocalAxesTheObjectsOrientationAndTheRestAngles) {
   tell(&r->head, "set_switcher_broke");
   EXPECT_FALSE(broke.point.is_connected());
   tell(&r->head, "set_switcher_done pm");
-  EXPECT_TRUE(r->done_switcher.output.is_connected());
+  EXPECT_TRUE(r->motion.done_switcher.output.is_connected());
 }
 
 const std::string trail(const std::string& name, int id) {
@@ -430,6 +430,43 @@ TEST_F(Rotator, RefusedCommandsAndMessagesEndInReports) {
     const std::string text = "game element:: rotator:: " + row.message + "  " + trail("r", 10);
     EXPECT_REPORT(text.c_str(), (std::string("game element:: rotator:: Error code: ") + row.code).c_str(), row.act());
   }
+}
+
+// A done switcher whose target ("killer", a set element) sends
+// "terminate" back ends the rotator inside its tick: it is gone for its
+// holders at once and freed once the tick is over, the rest of the
+// switcher's send going out first.
+TEST_F(Rotator, EndedByItsDoneSwitcherDuringItsTickItIsFreedOnceTheTickIsOver) {
+  const lines killer{{"cel", "r"}, {"uzenet", "terminate"}, {"mikor_kuldje", "0"}, {"tovabbkapcsolas", ""}};
+  const lines with_killer{
+      {"follow", ""}, {"forgas_kesz", "killer"}, {"forgas_megszakad", ""}, {"local", ""}, {"flags", "10"}};
+  load_level({active_section(10, "r", rotator_row, 0, with_killer, "10.0,0.0,0.0"),
+              active_section(11, "killer", 1, 0, killer)},
+             "r");
+  rotator_element* r = rotator("r");
+  ASSERT_NE(r, nullptr);
+  static game_element* watched;
+  static std::vector<bool> alive_when_heard;
+  watched = &r->head;
+  alive_when_heard.clear();
+  struct after_probe {
+    connect_point point;
+    static std::int32_t handler(connect_point*, command* cmd) {
+      // The class point before the element stays linked until it is freed.
+      if (command_int(cmd, 0) == msg_command_line)
+        alive_when_heard.push_back((reinterpret_cast<connect_point*>(watched) - 1)->is_connected() != 0);
+      return 0;
+    }
+  } after;
+  after.point.init(&after_probe::handler);
+  r->motion.done_switcher.output.connect(&after.point);
+  tell(&r->head, "rotate_speed 10 0 0 0.2");
+  run_for(400);
+  EXPECT_EQ(alive_when_heard, std::vector<bool>{true});
+  EXPECT_EQ(rotator("r"), nullptr);
+  EXPECT_FALSE(after.point.is_connected()) << "freed once the tick was over";
+  run_for(3000);
+  element_unlink_point(&after.point);
 }
 
 }  // namespace

@@ -98,10 +98,10 @@ TEST_P(BothForms, TheMoverLoadsTheSameState) {
   EXPECT_EQ(m->body.mass.impulse_loss, 0.5f);
   EXPECT_EQ(m->fine_refresh, 1u);
   EXPECT_EQ(m->fixed_refresh, 1u);
-  EXPECT_EQ(m->tracking_enabled, 1u);
+  EXPECT_EQ(m->motion.tracking_enabled, 1u);
   EXPECT_EQ(m->body.refresh_time, 50.0f);
-  EXPECT_TRUE(m->done_switcher.output.is_connected());
-  EXPECT_FALSE(m->broke_switcher.output.is_connected());
+  EXPECT_TRUE(m->motion.done_switcher.output.is_connected());
+  EXPECT_FALSE(m->motion.broke_switcher.output.is_connected());
   EXPECT_EQ(m->rest_place.position.z, 3.0f);
   EXPECT_EQ(m->rest_place.in_room, scene_room(0));
 }
@@ -117,9 +117,9 @@ TEST_P(BothForms, TheRotatorLoadsTheSameState) {
   EXPECT_EQ(r->rotator.locks, 7u);
   EXPECT_EQ(r->rotator.check_followers, 0u);
   EXPECT_EQ(r->fine_refresh, 1u);
-  EXPECT_EQ(r->tracking_enabled, 1u);
-  EXPECT_TRUE(r->done_switcher.output.is_connected());
-  EXPECT_FALSE(r->broke_switcher.output.is_connected());
+  EXPECT_EQ(r->motion.tracking_enabled, 1u);
+  EXPECT_TRUE(r->motion.done_switcher.output.is_connected());
+  EXPECT_FALSE(r->motion.broke_switcher.output.is_connected());
   EXPECT_EQ(r->rotator.place_override, 1u);
   EXPECT_EQ(r->rotator.override_place.position.y, 2.0f);
   EXPECT_EQ(r->rotator.active, 1u);
