@@ -26,7 +26,8 @@ const std::string demo_folder = VESK_DEMO_FOLDER;
 const char* const demo_paths[] = {VESK_DEMO_FOLDER "/", nullptr};
 
 const std::vector<std::string> project_names = {"active description.vesk", "game.vesk",   "menu.vesk",
-                                                "option.vesk",             "level1.vesk", "level2.vesk"};
+                                                "option.vesk",             "level1.vesk", "level2.vesk",
+                                                "upgrades.vesk"};
 
 enum : std::int32_t {
   type_texture = 0,
