@@ -5,6 +5,8 @@
 // its own pick-up leaves nothing behind.
 #include <cmath>
 
+#include "elements/world/mover_element.h"
+
 #include "upgrade_support.h"
 
 using namespace upgrade_test;
@@ -241,6 +243,38 @@ TEST_F(UpgradeUnits, AUnitRidesOnTheMoverItFollows) {
   command ride[2] = {command_word(std::int32_t{msg_upgrade_ride}), command_word(&lone)};
   rocket->head.upgrade_point.call(ride);
   EXPECT_FALSE(lone.is_connected());
+}
+
+TEST_F(UpgradeUnits, ARiderIsCarriedToWhatSensesItByARealMover) {
+  active_type_set_handler("mover", &mover_element::chunk);
+  level({active_section(element_id + 1, "lift", "mover",
+                        {{"tomeg", "1.0"}, {"surlodas", "0.0"}, {"impulzus_veszteseg", "1.0"}, {"flags", "4"}},
+                        room_a_id, "10.0,10.0,10.0"),
+         active_section(element_id, "u", "upgrade", upgrade_lines(4, "lift"), room_a_id, at_text(stand_at))});
+  take("u");
+  auto* rocket = as<rocket_sphere_upgrade>("u");
+  ASSERT_NE(rocket, nullptr);
+  sensing_body body;
+  body.start(place{vector{stand_at.x, stand_at.y, stand_at.z - 100.0f}, room_a()});
+  frame(50);
+  EXPECT_NEAR(rocket->ball.copy->place.position.z, stand_at.z, 1e-3f) << "the mover was put at the element's place";
+  // Towards the body at 100 a second: the spheres (25 and 5) meet after
+  // some 0.7 s.
+  command_line line;
+  line.construct();
+  for (const char* w : {"set_speed", "0", "0", "-100", "0"}) line.add(w);
+  command cmd[2] = {command_word(std::int32_t{msg_command_line}), command_word(&line)};
+  unit<mover_element>("lift")->head.default_point.call(cmd);
+  int at_ms = 0;
+  for (int ms = 100; ms <= 1500 && body.commands.empty(); ms += 100) {
+    frame(100);
+    at_ms = ms;
+  }
+  EXPECT_EQ(body.commands, std::vector<std::string>{"add_rocket 5"});
+  EXPECT_NEAR(at_ms, 700, 150);
+  EXPECT_LT(rocket->ball.copy->place.position.z, stand_at.z - 50.0f) << "drawn where the mover carried it";
+  body.stop();
+  active_type_set_handler("mover", &mover_chunk);
 }
 
 // The sensing party ends the element (and so the unit) from inside the
