@@ -6,6 +6,7 @@
 #include "core/active_type.h"
 #include "core/messages.h"
 #include "core/report.h"
+#include "player/upgrades/upgrade_element.h"
 #include "shell/devices/scene_device.h"
 #include "shell/player_services.h"
 
@@ -250,4 +251,7 @@ std::uint32_t player::read_long(command_line* line, std::int32_t* value) {
   return 1;
 }
 
-void player_register() { active_type_set_handler("player", &player::chunk); }
+void player_register() {
+  active_type_set_handler("player", &player::chunk);
+  upgrade_register();
+}

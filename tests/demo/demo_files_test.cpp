@@ -26,7 +26,8 @@ const std::string demo_folder = VESK_DEMO_FOLDER;
 const char* const demo_paths[] = {VESK_DEMO_FOLDER "/", nullptr};
 
 const std::vector<std::string> project_names = {"active description.vesk", "game.vesk",   "menu.vesk",
-                                                "option.vesk",             "level1.vesk", "level2.vesk"};
+                                                "option.vesk",             "level1.vesk", "level2.vesk",
+                                                "upgrades.vesk"};
 
 enum : std::int32_t {
   type_texture = 0,
@@ -130,8 +131,10 @@ class DemoFiles : public texture_testing::texture_test {
     f->read_long(key, &v);
     return v;
   }
-  void room_id(const std::string& where, project_file* f, const char* key) {
+  // An object or a light may be of no room (-1): a model placed when drawn.
+  void room_id(const std::string& where, project_file* f, const char* key, bool no_room_allowed = false) {
     std::int32_t id = number(f, key);
+    if (no_room_allowed && id == -1) return;
     if (id < 0 || id >= count(f) || get_chunk(f, id)->type != type_room)
       problem(where + ": " + key + " " + std::to_string(id) + " is no room chunk");
   }
@@ -156,7 +159,7 @@ class DemoFiles : public texture_testing::texture_test {
   void read_object(const std::string& where, project_file* f) {
     std::int32_t hide = 0;
     f->read_bool("hide", &hide);
-    room_id(where, f, "roomchunkid");
+    room_id(where, f, "roomchunkid", true);
     float v[3];
     for (const char* key : {"basepoint", "axisx", "axisy", "axisz"}) f->read_vector(key, v);
     std::int32_t groups = number(f, "piecenumber");
@@ -199,7 +202,7 @@ class DemoFiles : public texture_testing::texture_test {
     number(f, "flags");
   }
   void read_light(const std::string& where, project_file* f) {
-    room_id(where, f, "roomchunkid");
+    room_id(where, f, "roomchunkid", true);
     float v[3], value = 0;
     f->read_vector("position", v);
     for (const char* key : {"radius", "intensity", "r", "g", "b"}) f->read_float(key, &value);

@@ -49,7 +49,7 @@ class Output(unittest.TestCase):
         made = files_below(self.first)
         self.assertEqual(made, files_below(self.second))
         for name in ["active description.vesk", "game.vesk", "menu.vesk", "option.vesk", "level1.vesk",
-                     "level2.vesk", "sound/soundlist", "veskinfo.txt"]:
+                     "level2.vesk", "upgrades.vesk", "sound/soundlist", "veskinfo.txt"]:
             self.assertIn(name, made)
         for name in made:
             self.assertTrue(filecmp.cmp(os.path.join(self.first, name), os.path.join(self.second, name),

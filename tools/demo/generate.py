@@ -4,7 +4,7 @@
     python3 tools/demo/generate.py [FOLDER]
 
 The project files ("active description.vesk", game.vesk, menu.vesk,
-option.vesk and one file per level of levels.LEVELS) come from the description in
+option.vesk, upgrades.vesk and one file per level of levels.LEVELS) come from the description in
 levels.py, every texture is drawn here, and the sounds are made with sox
 (22050 Hz, mono, 16 bits) with their list sound/soundlist. The same
 description always gives the same bytes.
@@ -23,6 +23,7 @@ import font  # noqa: E402
 import geometry  # noqa: E402
 import levels  # noqa: E402
 import textures  # noqa: E402
+import upgrades  # noqa: E402
 from project import ACTIVE_TYPES, Project  # noqa: E402
 
 TEXTURE_SIZE = 64
@@ -407,7 +408,8 @@ def sounds(folder):
 
 def write(folder):
     os.makedirs(folder, exist_ok=True)
-    for project in [active_description(), game_file(), menu_font(), option_scene()] + [level(lv) for lv in levels.LEVELS]:
+    projects = [active_description(), game_file(), menu_font(), option_scene(), upgrades.upgrades_file()]
+    for project in projects + [level(lv) for lv in levels.LEVELS]:
         with open(os.path.join(folder, project.file_name), "wb") as f:
             f.write(project.text())
     # The first user's file ships in game/; the game saves user files into

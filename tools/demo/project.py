@@ -72,9 +72,13 @@ class Project:
         lines += ["position=" + vec(c) for c in corners]
         return self.add("roomwindow", name, lines)
 
+    def room_id(self, room):
+        """A room chunk's id; -1 for None (a chunk of no room, placed when it is drawn)."""
+        return -1 if room is None else self.id(room)
+
     def light(self, name, room, position, radius, colour, intensity, static, shadows=True, two_sided=False):
         flags = (1 if static else 0) | (0 if shadows else 2) | (4 if two_sided else 0)
-        lines = ["roomchunkid=%d" % self.id(room), "position=" + vec(position), "radius=" + num(radius),
+        lines = ["roomchunkid=%d" % self.room_id(room), "position=" + vec(position), "radius=" + num(radius),
                  "intensity=" + num(intensity), "r=" + num(colour[0]), "g=" + num(colour[1]),
                  "b=" + num(colour[2]), "type=0", "flags=%d" % flags]
         return self.add("light2", name, lines)
@@ -82,7 +86,7 @@ class Project:
     def object(self, name, room, piece, textures, static=True, flags=0, transparency=0.0):
         """`piece` is a geometry.Piece; `textures` maps its texture names to chunk names."""
         used = piece.texture_names()
-        lines = ["hide=false", "roomchunkid=%d" % self.id(room), "basepoint=" + vec(piece.base),
+        lines = ["hide=false", "roomchunkid=%d" % self.room_id(room), "basepoint=" + vec(piece.base),
                  "axisx=" + vec((1, 0, 0)), "axisy=" + vec((0, 1, 0)), "axisz=" + vec((0, 0, 1))]
         lines.append("piecenumber=%d" % len(piece.groups))
         for first, count in piece.groups:

@@ -27,7 +27,10 @@ void load_light(chunk* record) {
   project_file* pf = record->owning_file;
   std::int32_t room_id = 0;
   pf->read_long("roomchunkid", &room_id);
-  light->in_room = static_cast<room*>(checked_object(pf, room_id, chunk_type::room, "roomchunkid"));
+  // -1: a light of no room (a model's light, placed when it is drawn), as
+  // a light without a room is saved.
+  light->in_room =
+      room_id == -1 ? nullptr : static_cast<room*>(checked_object(pf, room_id, chunk_type::room, "roomchunkid"));
   pf->read_vector("position", &light->position.x);
   pf->read_float("radius", &light->radius);
   float intensity = 0.0f;
