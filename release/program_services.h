@@ -4,6 +4,7 @@
 #pragma once
 
 #include "creatures/creatures_register.h"
+#include "elements/generators/elements_generators.h"
 #include "elements/logic/elements_logic.h"
 #include "elements/world/elements_world.h"
 #include "physics/physics_register.h"
@@ -18,6 +19,7 @@ inline void vesk_register_program_services() {
   physics_register();
   elements_logic_register();
   elements_world_register();
+  elements_generators_register();
   creatures_register();
   player_register();
 }

@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "core/report.h"
+#include "creatures/actor/actor_probe.h"
 
 namespace {
 
@@ -165,9 +166,11 @@ void actor::drop_satellites() {
 
 void actor::release_satellites() { tell_satellites_to_go(this); }
 
-std::uint32_t actor::create_satellite(std::uint32_t, const place*, const place*, float, float) {
-  // The collide satellite (creatures/actor/actor_probe.h) links here once it lands.
-  return 0;
+std::uint32_t actor::create_satellite(std::uint32_t kind, const place* from, const place* to, float radius,
+                                      float time) {
+  actor_collide_satellite::create(&satellite_point, kind, from, &to->position, radius,
+                                  reinterpret_cast<std::uintptr_t>(owner.owner), time);
+  return 1;
 }
 
 void actor::switch_on() {
@@ -183,14 +186,30 @@ void actor::switch_off() {
   spheres_off();
 }
 
-// ---- the show hooks ---------------------------------------------------------------------
-// The show part's share of construction, teardown, re-placing and the clock
-// shift; empty until the show record is embedded.
+// ---- the show part -----------------------------------------------------------------------
 
-void actor::construct_show() {}
-void actor::destruct_show() {}
-void actor::replace_show() {}
-void actor::shift_show_clock(float) {}
+void actor::construct_show() {
+  show.owner = owner_callback{this, &actor::show_handler};
+  show.construct(&mover, &body, &head_local, &on);
+}
+
+void actor::destruct_show() { show.destruct(); }
+
+void actor::set_show_offset(float h) {
+  show.show_offset = h;
+  replace_show();
+}
+
+void actor::replace_show() {
+  // A show point that the mover has not told its place yet waits for the tick.
+  if (show.show_point.state == point_mover::no_place) {
+    replace_pending = 1;
+    return;
+  }
+  vector offset;
+  offset_from_bottom(&offset, show.show_offset);
+  if (show.replace(&offset) == 0) replace_pending = 1;
+}
 
 // ---- handlers ---------------------------------------------------------------------------
 
@@ -234,7 +253,7 @@ std::int32_t actor::event_connect(timer_user_record* user, command* cmd) {
       const float d = command_float(cmd, 1);
       self->body_clock += d;
       self->head_clock += d;
-      self->shift_show_clock(d);
+      self->show.shift_clock(d);
       return 0;
     }
     case msg_event_refused:
@@ -255,5 +274,21 @@ std::int32_t actor::satellite_connect(connect_point* point, command* cmd) {
       return self->owner.send(cmd);
     default:
       actor_fatal(self, actor_label::body, "E5288", "satellite::connect: Nem kiertekelheto command !");
+  }
+}
+
+// The show's notices, filtered by the notice words; its identify already
+// carries the show's labels.
+std::int32_t actor::show_handler(void* owner_word, command* cmd) {
+  auto* self = static_cast<actor*>(owner_word);
+  switch (command_int(cmd, 0)) {
+    case msg_identify:
+      return self->owner.handler != nullptr ? self->owner.send(cmd) : 0;
+    case msg_show_484:
+      return self->notify_show == 1 ? self->owner.send(cmd) : 0;
+    case msg_frame_mark:
+      return self->notify_frame_mark == 1 ? self->owner.send(cmd) : 0;
+    default:
+      actor_fatal(self, "actor (show)", "E5200", "object: Nem kiertekelheto command !");
   }
 }

@@ -14,6 +14,7 @@
 #include "core/connect.h"
 #include "core/placement.h"
 #include "core/vector.h"
+#include "creatures/actor/actor_show.h"
 #include "physics/excluder.h"
 #include "physics/force_record.h"
 #include "physics/point_mover.h"
@@ -88,8 +89,7 @@ struct actor {
   char hurt_command[actor_hurt_command_size];
 
   // ---- the show part ------------------------------------------------------------------
-  // The visible model (its own record, creatures/actor/actor_show.h) is
-  // embedded here once it lands; until then the show hooks below are empty.
+  actor_show show;  // the visible model; its notices pass through show_handler
 
   // ---- the body: movement, turning, energy, head ------------------------------------
   placement movement_frame;  // axes of wanted_speed, speed_limit, acceleration
@@ -195,17 +195,18 @@ struct actor {
   void replace_points();
   void up_offset(vector* out, float length) const;
 
-  // ---- the show hooks (the show part's share of the body's steps) -------------------------
+  // ---- the show part's share of the body's steps ----------------------------------------
   void construct_show();
   void destruct_show();
+  void set_show_offset(float h);
   void replace_show();
-  void shift_show_clock(float delta);
 
   // ---- handlers ---------------------------------------------------------------------
   static std::int32_t mover_handler(void* self, command* cmd);
   static std::int32_t head_point_handler(void* self, command* cmd);
   static std::int32_t event_connect(timer_user_record* user, command* cmd);
   static std::int32_t satellite_connect(connect_point* point, command* cmd);
+  static std::int32_t show_handler(void* self, command* cmd);
   static std::int32_t top_point_handler(void* self, command* cmd);
   static std::int32_t bottom_excluder_handler(void* self, command* cmd);
   static std::int32_t top_excluder_handler(void* self, command* cmd);

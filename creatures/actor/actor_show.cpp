@@ -103,7 +103,8 @@ void actor_show::destruct() {
 void actor_show::set_show_radius(float r) { show_mover.set_radius(r); }
 
 std::uint32_t actor_show::replace(const vector* offset) {
-  if (mover->active != 1) return 0;
+  // A point that the mover has not told its first place cannot move yet.
+  if (mover->active != 1 || show_point.state == point_mover::no_place) return 0;
   show_point.move_to(offset, mover->refresh_time);
   return 1;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "core/connect.h"
 #include "core/placement.h"
@@ -59,12 +60,13 @@ struct actor_show {
   // The animation instance goes, then the show point. The show mover leaves
   // its rooms when the actor's mover is released after this.
   void destruct();
-  animation_types& animation() { return *reinterpret_cast<animation_types*>(animation_storage); }
+  animation_types& animation() { return *std::launder(reinterpret_cast<animation_types*>(animation_storage)); }
 
   void set_show_radius(float r);
   // The show point moves to `offset` from the mover's position within the
   // mover's refresh interval. Returns 0 and moves nothing while the mover
-  // does not run: the actor then re-places the point at its next tick.
+  // does not run or has not yet told the point its place (just after its
+  // placing): the actor then re-places the point at its next tick.
   std::uint32_t replace(const vector* offset);
 
   // `name` is a project file name, a slash and a chunk name.

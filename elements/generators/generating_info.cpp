@@ -294,7 +294,7 @@ void generating_info::set_collision_radius(float radius) {
   flags |= generating_flag::collision_set;
 }
 
-void generating_info::set_shooter(std::uint32_t word) {
+void generating_info::set_shooter(std::uintptr_t word) {
   shooter_set = 1;
   shooter = word;
 }

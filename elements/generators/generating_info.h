@@ -112,7 +112,7 @@ struct generating_info {
   mass_record mass;
   float collision_radius;
   std::uint32_t shooter_set;
-  std::uint32_t shooter;  // the excluders' word with collision group 3
+  std::uintptr_t shooter;  // the excluders' word with collision group 3 (an address: pointer-sized)
   std::uint32_t turn_on_contact;
 
   char hurt_command[text_size];
@@ -171,7 +171,7 @@ struct generating_info {
   void set_accelerate(float acceleration, float range);
   void set_collision(float mass_value, float friction, float impulse_loss);
   void set_collision_radius(float radius);
-  void set_shooter(std::uint32_t word);
+  void set_shooter(std::uintptr_t word);
   void set_hurt(float radius, std::int32_t category, std::uint32_t am, const char* command_text);
   // The generators that take over at a piece's end (blank-separated names).
   void set_next(const char* names);

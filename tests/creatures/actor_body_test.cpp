@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "core/configuration.h"
 #include "tests/creatures/actor_support.h"
+#include "tests/physics/excluder_support.h"
 
 namespace actor_test {
 namespace {
@@ -295,6 +297,121 @@ TEST_F(body_scene, AnOwnerEndsItsActorInsideTheExhaustedReport) {
     advance(500);  // the attacker's and the floor's events go on without the victim
     attacker.stop();
   }
+}
+
+// A force field attached through the force sensor (356) is scaled by
+// force_factor, and not asked at all at 0; gravity_factor scales gravity.
+struct counting_force {
+  connect_point point;
+  int asked = 0;
+  static std::int32_t handler(connect_point* p, command* cmd) {
+    auto* self = unit_of<counting_force>(p, offsetof(counting_force, point));
+    if (command_int(cmd, 0) != msg_force_record) return 0;
+    ++self->asked;
+    const vector push{0.0f, 0.0f, 0.001f};
+    force_record_add(force_record::of(cmd), &push);
+    return 0;
+  }
+};
+
+TEST_F(body_scene, RelaysAreScaledByTheirFactors) {
+  struct row {
+    float gravity_factor, force_factor;
+    float vy, vz;  // after one tick of 50 ms
+    int asked;
+  };
+  const float g = configuration.gravity_acceleration() * 50.0f;
+  const row rows[] = {{1.0f, 1.0f, g, 0.05f, 1}, {0.5f, 0.5f, 0.5f * g, 0.025f, 1}, {0.0f, 0.0f, 0.0f, 0.0f, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.force_factor);
+    actor_owner o;
+    o.start();
+    const vector limit{10.0f, 10.0f, 10.0f};
+    o.body.set_speed_maximum(&limit);
+    o.body.gravity_factor = r.gravity_factor;
+    o.body.force_factor = r.force_factor;
+    counting_force field;
+    field.point.init(&counting_force::handler);
+    command attach[2] = {command_word(std::int32_t{msg_force_attach}), command_word(&field.point)};
+    actor::force_sensor_handler(&o.body, attach);
+    put(&o, vector{0.0f, 100.0f, 0.0f});
+    advance(51);
+    EXPECT_EQ(field.asked, r.asked);
+    EXPECT_NEAR(o.body.mover.speed.y, r.vy, 1e-7f);
+    EXPECT_NEAR(o.body.mover.speed.z, r.vz, 1e-7f);
+    command detach[2] = {command_word(std::int32_t{msg_force_detach}), command_word(&field.point)};
+    actor::force_sensor_handler(&o.body, detach);
+    EXPECT_FALSE(o.body.force_relay.is_connected());
+    o.stop();
+  }
+}
+
+// A body tilted off the vertical rights itself under gravity (keep_up 1).
+TEST_F(body_scene, TheUpAxisFollowsGravity) {
+  actor_owner o;
+  o.start();
+  const vector forward{0.0f, 0.0f, 1.0f}, leaning{1.0f, 1.0f, 0.0f};
+  o.body.set_body_axes(&forward, &leaning);
+  EXPECT_LT(o.body.body.axis_y.y, 0.8f);
+  put(&o, vector{0.0f, 100.0f, 0.0f});
+  advance(2000);
+  EXPECT_GT(o.body.body.axis_y.y, 0.9999f) << "a sixth of the lean taken out each tick";
+  EXPECT_NEAR(o.body.body.axis_z.z, 1.0f, 1e-3f) << "the forward axis kept as the hint";
+  o.stop();
+}
+
+// Heights set in the moment of placing, before the mover has told its
+// points their place, are applied at the next tick: the top sphere and the
+// head stand at their heights above the feet.
+TEST_F(body_scene, HeightsSetWhilePlacingAreAppliedAtTheNextTick) {
+  actor_owner o;
+  o.start();
+  put(&o, vector{0.0f, 100.0f, 0.0f}, 1.0f);
+  o.body.set_top_sphere_radius(1.0f);
+  o.body.set_top_sphere_height(30.0f);
+  o.body.set_head_height(35.0f);
+  o.body.set_show_offset(0.0f);
+  EXPECT_EQ(o.body.replace_pending, 1u);
+  advance(200);
+  vector top{}, head{};
+  o.body.top_point.get_actual_place(&top);
+  o.body.head_point.get_actual_place(&head);
+  EXPECT_NEAR(top.y - o.position().y, 29.0f, 1e-4f) << "top height less the bottom radius";
+  EXPECT_NEAR(head.y - top.y, 5.0f, 1e-4f);
+  o.stop();
+}
+
+// On a moving platform that holds it, the actor keeps the platform's speed
+// besides its own; its owner sees only the speed relative to the platform.
+TEST_F(body_scene, AnActorOnAMovingPlatformKeepsThePlatformsSpeed) {
+  piece* deck = physics_test::box_piece({-20.0f, -0.5f, -20.0f}, {20.0f, 0.5f, 20.0f});
+  physics_test::body platform;
+  platform.gravity = vector{0.0f, 0.0f, 0.0f};
+  platform.start(the_room(), {0.0f, 20.0f, 0.0f}, 0.0f, 1.0f, deck);
+  platform.mover.set_mass_minus_one();
+  const vector slow{0.01f, 0.0f, 0.0f};
+  platform.mover.set_speed(&slow);
+  actor_owner o;
+  o.start();
+  o.body.notify_step = 1;
+  const vector limit{1.0f, 1.0f, 1.0f}, accel{0.001f, 0.0f, 0.001f};
+  o.body.set_speed_maximum(&limit);
+  o.body.set_acceleration(&accel);  // it stands still on the deck: wanted speed 0
+  put(&o, vector{0.0f, 23.0f, 0.0f}, 1.0f);
+  for (int ms = 0; ms < 3000 && !o.body.bottom_excluder.hold.grasped_by_point.is_connected(); ms += 5) advance(5);
+  ASSERT_TRUE(o.body.bottom_excluder.hold.grasped_by_point.is_connected()) << "the platform took hold of the actor";
+  o.step_speeds.clear();
+  advance(500);
+  ASSERT_FALSE(o.step_speeds.empty());
+  EXPECT_NEAR(o.step_speeds.back().x, 0.0f, 1e-6f) << "the owner sees the relative speed";
+  EXPECT_NEAR(o.body.mover.speed.x, 0.01f, 1e-6f) << "the actor moves with the platform";
+  // A change of the platform's speed reaches the actor at once.
+  const vector fast{0.03f, 0.0f, 0.0f};
+  platform.mover.set_speed(&fast);
+  advance(1);
+  EXPECT_NEAR(o.body.mover.speed.x, 0.03f, 1e-6f);
+  o.stop();
+  platform.stop();
 }
 
 // A fresh actor with no radii collides with nothing and senses nothing.

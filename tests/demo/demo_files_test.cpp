@@ -317,6 +317,38 @@ class DemoFiles : public texture_testing::texture_test {
       names(where, file, text(f, "forgas_megszakad"), any_active);
       names(where, file, text(f, "local"), {type_object});
       number(f, "flags");
+    } else if (element == "hatas" || element == "erohatas" || element == "erzekelo") {
+      // The sensors: their own lines, then the shared ones.
+      const auto when = [&] {
+        std::int32_t v = number(f, "mikor_hat");
+        if (v < 0 || v > 2) problem(where + ": mikor_hat " + std::to_string(v));
+      };
+      if (element == "erzekelo") {
+        expect_lines(6);
+        names(where, file, text(f, "cel"), {type_active}, false);
+      } else {
+        expect_lines(10);
+        names(where, file, text(f, "erzekelo"), {type_active});
+      }
+      if (element == "hatas") {
+        text(f, "belepes_uzenet");
+        text(f, "kilepes_uzenet");
+      } else if (element == "erohatas") {
+        names(where, file, text(f, "irany"), {type_active}, false);
+        float value = 0;
+        f->read_float("gyorsulas", &value);
+        f->read_float("sebesseg_maximum", &value);
+        number(f, "flags");
+      }
+      if (text(f, "select").empty()) problem(where + ": no selection");
+      when();
+      names(where, file, text(f, "follow"), any_active);
+      names(where, file, text(f, "hato_object"), {type_object});
+      if (element == "hatas") {
+        names(where, file, text(f, "belepes_jelzo"), any_active);
+        names(where, file, text(f, "kilepes_jelzo"), any_active);
+      }
+      names(where, file, text(f, "tovabbkapcsolas"), any_active);
     } else if (element == "scene" || element == "option" || element == "player") {
       expect_lines(0);
     } else {

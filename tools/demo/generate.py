@@ -242,8 +242,9 @@ def level(lv):
     for elem, window in lv.get("doors", {}).items():
         p.active(elem, "room_window", room, [("room_window", window)])
         s.actives.append(elem)
-    for name, element_type, elem_room, params, position in lv.get("elements", []):
-        p.active(name, element_type, elem_room, params, position=position)
+    # An element may add the keys of its active chunk (boundary, radius).
+    for name, element_type, elem_room, params, position, *keys in lv.get("elements", []):
+        p.active(name, element_type, elem_room, params, position=position, **(keys[0] if keys else {}))
         s.actives.append(name)
     for spec in lv.get("moving", []):
         moving_element(s, spec)

@@ -87,7 +87,8 @@ LEVEL1 = {
         ("pool", "pool_deep", "w_pool_deep", None),
     ],
     # The windows that logic elements open and close.
-    "doors": {"door1_win": "w_hall_gallery", "door2_win": "w_machine_lamp", "door3_win": "w_vault_shrine"},
+    "doors": {"door1_win": "w_hall_gallery", "door2_win": "w_machine_lamp", "door3_win": "w_vault_shrine",
+              "door4_win": "w_stair_library"},
     # (name, room, low corner, high corner, texture, tile size)
     "pieces": [
         ("hall_pillar_1", "hall", (380, 0, 60), (412, 288, 92), "marble", 64),
@@ -175,7 +176,8 @@ LEVEL1 = {
     ],
     # The room of the scene device, the door elements and the start chunk.
     "device_room": "hall",
-    # Elements in the scene: (name, element type, room, parameters, position).
+    # Elements in the scene: (name, element type, room, parameters, position[,
+    # other keys of the active chunk: boundary, radius]).
     "elements": [
         ("ambient", "sound", "court", [("hang_neve", "ambient"), ("flags", 0)], (480, 100, 480)),
         ("door_snd", "sound", "hall", [("hang_neve", "door"), ("flags", 1)], (640, 80, 160)),
@@ -187,6 +189,27 @@ LEVEL1 = {
          (1200, 200, 400)),
         ("crystal_obj", "simple_object", "shrine", [("object", "crystal"), ("follow", ""), ("flags", 0)],
          (800, 120, 900)),
+        # The pool's water: whoever senses "player" and wades in is told
+        # "water", and "normal" when it climbs out.
+        ("water_zone", "hatas", "pool",
+         [("erzekelo", ""), ("belepes_uzenet", "water"), ("kilepes_uzenet", "normal"), ("select", "player"),
+          ("mikor_hat", 0), ("follow", ""), ("hato_object", ""), ("belepes_jelzo", ""), ("kilepes_jelzo", ""),
+          ("tovabbkapcsolas", "")],
+         (1120, 40, 160), {"boundary": (-160, -40, -160, 160, 40, 160)}),
+        # A wind across the court toward its east wall: bodies that sense
+        # "stream" are pushed at 300 per second squared.
+        ("court_wind", "erohatas", "court",
+         [("erzekelo", ""), ("irany", "wind_to"), ("gyorsulas", 300), ("sebesseg_maximum", 0), ("flags", 1),
+          ("select", "stream"), ("mikor_hat", 0), ("follow", ""), ("hato_object", ""), ("tovabbkapcsolas", "")],
+         (480, 80, 480), {"boundary": (-140, -80, -140, 140, 80, 140)}),
+        ("wind_to", "mover", "court", [], (640, 80, 480)),
+        # Door 4 (shut at the start) opens while the player stands before it
+        # in the stair room and shuts when the player leaves.
+        ("door4_trigger", "hatas", "stair",
+         [("erzekelo", ""), ("belepes_uzenet", ""), ("kilepes_uzenet", ""), ("select", "player"), ("mikor_hat", 0),
+          ("follow", ""), ("hato_object", ""), ("belepes_jelzo", "door4_win"), ("kilepes_jelzo", "door4_close"),
+          ("tovabbkapcsolas", "")],
+         (260, 40, 800), {"boundary": (-60, -40, -80, 60, 40, 80)}),
     ],
     # Moving parts: a box carried by a "mover" or a "rotator" of the same
     # name (low, high corners), and movers that stay at its stops (offsets
@@ -228,10 +251,11 @@ LEVEL1 = {
          ["rotate_origo 32 32", "rotate_depend 12 0", "wave 3 90 1", "rotate_speed 90"]),
         ("chain", "anim_hazard", "machine", ("texture", "hazard"), ["offset_speed 0 24 2"]),
         ("set_element", "flash_on", "machine", "lamp_flash", "process_flash 0.5 0.1"),
+        ("set_element", "door4_close", "stair", "door4_win", "off"),
     ],
     # "goto level1.vesk/start" switches the start chunk on: it sends its
     # message to the scene device and passes "on" to the units after it.
-    "start": ("environment sky 1.0", "anim_water_1 anim_swirl_1 anim_ripple_1 anim_hazard_1 flash_on d1 l1 ambient"),
+    "start": ("environment sky 1.0", "anim_water_1 anim_swirl_1 anim_ripple_1 anim_hazard_1 flash_on d1 l1 ambient door4_close"),
 }
 
 LEVEL2 = {

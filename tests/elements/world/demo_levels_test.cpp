@@ -15,6 +15,8 @@
 #include "elements/world/rotator_element.h"
 #include "elements/world/simple_light_element.h"
 #include "physics/room_excluder.h"
+#include "physics/sensor.h"
+#include "physics/sensor_selectors.h"
 #include "render/scene/room.h"
 #include "render/texture/texture.h"
 #include "simple_object_support.h"
@@ -271,6 +273,81 @@ INSTANTIATE_TEST_SUITE_P(
       return n.substr(0, n.find('.'));
     });
 
+// ---- the sensors of level 1 ------------------------------------------------------------
+
+// What a body's own sensor hears: the text commands and forces that the
+// level's zones give it.
+struct body_probe {
+  sensor volume;
+  std::vector<std::string> heard;
+  int attached = 0;
+
+  static std::int32_t owner(void* self, command* cmd) {
+    auto* probe = static_cast<body_probe*>(self);
+    switch (command_int(cmd, 0)) {
+      case msg_command_line:
+        probe->heard.push_back(command_ptr<command_line>(cmd, 1)->get_text());
+        return 0;
+      case msg_force_attach:
+        ++probe->attached;
+        return 0;
+      case msg_force_detach:
+        --probe->attached;
+        return 0;
+      default:
+        return 0;
+    }
+  }
+  // A sphere of radius 10 at `at`, sensing `selection`.
+  void start(const char* selection, const place& at) {
+    volume.owner = owner_callback{this, &body_probe::owner};
+    volume.init();
+    command_line line;
+    line.construct();
+    line.add(selection);
+    std::int32_t category = 0, mask = 0;
+    sensor_read_selectors(&category, &mask, &line);
+    volume.set_category(category);
+    volume.add_senses(static_cast<std::uint32_t>(mask));
+    volume.set_sphere(10.0f);
+    volume.contain.set_static_place(&at);
+  }
+};
+
+// The pool's water zone tells a wading player "water" and "normal", the
+// court's wind pushes who senses "stream", and door 4 opens while the
+// player stands before it.
+TEST_F(DemoRegistry, TheWaterZoneTheWindAndTheDoorTriggerActOnWhatSensesThem) {
+  hold("level1.vesk/Vesk_scene");
+  project_file* file = project_file_control.get_project_file("level1.vesk");
+  ASSERT_NE(file, nullptr);
+  auto object_named = [&](const char* name) {
+    std::int32_t index = 0;
+    EXPECT_TRUE(file->find_chunk(&index, name)) << name;
+    return file->get_chunk_object(index);
+  };
+  auto room_named = [&](const char* name) { return static_cast<room*>(object_named(name)); };
+  hold("level1.vesk/door4_close");
+  tell(element_of_chunk_point(static_cast<connect_point*>(object_named("door4_close"))), "on");
+  auto* window = static_cast<room_window_record*>(object_named("w_stair_library"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(window->flags & room_window_record::closed, 0u) << "shut at the start";
+
+  body_probe wader, walker, sailor;
+  wader.start("player", place{vector{1100.0f, 20.0f, 150.0f}, room_named("pool")});
+  walker.start("player", place{vector{270.0f, 20.0f, 790.0f}, room_named("stair")});
+  sailor.start("stream", place{vector{470.0f, 60.0f, 470.0f}, room_named("court")});
+  run_for(100);
+  EXPECT_EQ(wader.heard, std::vector<std::string>{"water"});
+  EXPECT_EQ(sailor.attached, 1) << "the wind's force";
+  EXPECT_EQ(window->flags & room_window_record::closed, 0u) << "the trigger opened door 4";
+  for (body_probe* p : {&wader, &walker, &sailor}) p->volume.set_active(0);
+  EXPECT_EQ(wader.heard, (std::vector<std::string>{"water", "normal"}));
+  EXPECT_EQ(sailor.attached, 0);
+  EXPECT_NE(window->flags & room_window_record::closed, 0u) << "shut again once the player left";
+  for (body_probe* p : {&wader, &walker, &sailor}) p->volume.release();
+}
+
 // ---- level changes through the scene device -----------------------------------------
 
 // The units alive in the active control: every live block's class point is
@@ -375,7 +452,7 @@ TEST_F(DemoLevelChanges, EveryElementOfADroppedLevelEndsAndTheNewDoorsHoldTheNew
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevels,
-                         ::testing::Values(level_case{"level1.vesk", 45, 3, 3, 2},
+                         ::testing::Values(level_case{"level1.vesk", 51, 4, 3, 2},
                                            level_case{"level2.vesk", 20, 1, 1, 2}),
                          [](const ::testing::TestParamInfo<level_case>& info) {
                            std::string n = info.param.file;

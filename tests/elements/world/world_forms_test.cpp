@@ -1,10 +1,13 @@
-// The mover and the rotator read their parameter lines the same way from a
-// text and from a binary project file: the same chunk in either form loads
+// The mover, the rotator and the sensors read their parameter lines the
+// same way from a text and from a binary project file: the same chunk in either form loads
 // to the same state.
 #include <cstring>
 
 #include "elements/world/mover_element.h"
+#include "elements/world/effective_sensor_element.h"
+#include "elements/world/force_sensor_element.h"
 #include "elements/world/rotator_element.h"
+#include "elements/world/sensitive_sensor_element.h"
 #include "simple_object_support.h"
 
 using namespace simple_object_test;
@@ -12,6 +15,7 @@ using namespace simple_object_test;
 namespace {
 
 constexpr int rotator_row = 11;
+constexpr int sensitive_row = 6, effective_row = 7, force_row = 8;
 
 std::string le32(std::uint32_t v) {
   std::string s(4, '\0');
@@ -119,6 +123,78 @@ TEST_P(BothForms, TheRotatorLoadsTheSameState) {
   EXPECT_EQ(r->rotator.place_override, 1u);
   EXPECT_EQ(r->rotator.override_place.position.y, 2.0f);
   EXPECT_EQ(r->rotator.active, 1u);
+}
+
+// The three sensor types: numbers, texts, switchers, the selection, the
+// shape (the boundary box) and the place.
+TEST_P(BothForms, TheForceSensorLoadsTheSameState) {
+  load(force_row, {{"erzekelo", 't', ""},
+                   {"irany", 't', "p"},
+                   {"gyorsulas", 'f', "2000"},
+                   {"sebesseg_maximum", 'f', "500"},
+                   {"flags", 'l', "30"},
+                   {"select", 't', "g s"},
+                   {"mikor_hat", 'l', "2"},
+                   {"follow", 't', ""},
+                   {"hato_object", 't', ""},
+                   {"tovabbkapcsolas", 't', "p"}});
+  auto* f = reinterpret_cast<force_sensor_element*>(element_of("x"));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->acceleration, 0.002f);
+  EXPECT_EQ(f->force.speed_maximum, 0.5f);
+  EXPECT_EQ(f->force.speed_limit_on, 1u);
+  EXPECT_EQ(f->force.mass_scaled, 1u);
+  EXPECT_EQ(f->force.exclusive, 1u);
+  EXPECT_EQ(f->from_body, 1u);
+  EXPECT_EQ(f->fixed_direction, 0u);
+  EXPECT_STREQ(f->direction_chunk, "p");
+  EXPECT_EQ(f->base.volume.contact.am, 3u);
+  EXPECT_EQ(f->base.volume.contain.group, 2);
+  EXPECT_EQ(f->base.volume.active, 1u);
+  EXPECT_EQ(f->base.volume.geometry, sensor::box_shape);
+  EXPECT_TRUE(f->base.pass_on.output.is_connected());
+  place at{};
+  f->base.volume.contain.get_place(&at);
+  EXPECT_EQ(at.position.z, 3.0f);
+  EXPECT_EQ(at.in_room, scene_room(0));
+}
+
+TEST_P(BothForms, TheEffectiveSensorLoadsTheSameState) {
+  load(effective_row, {{"erzekelo", 't', ""},
+                       {"belepes_uzenet", 't', "hurt 10"},
+                       {"kilepes_uzenet", 't', "heal"},
+                       {"select", 't', "h,p"},
+                       {"mikor_hat", 'l', "1"},
+                       {"follow", 't', ""},
+                       {"hato_object", 't', ""},
+                       {"belepes_jelzo", 't', "p"},
+                       {"kilepes_jelzo", 't', ""},
+                       {"tovabbkapcsolas", 't', ""}});
+  auto* e = reinterpret_cast<effective_sensor_element*>(element_of("x"));
+  ASSERT_NE(e, nullptr);
+  EXPECT_STREQ(e->entry_message, "hurt 10");
+  EXPECT_STREQ(e->exit_message, "heal");
+  EXPECT_EQ(e->base.volume.contact.am, 0xAu);
+  EXPECT_EQ(e->base.selection, 1);
+  EXPECT_EQ(e->base.volume.active, 0u);
+  EXPECT_TRUE(e->entry_signal.output.is_connected());
+  EXPECT_FALSE(e->exit_signal.output.is_connected());
+}
+
+TEST_P(BothForms, TheSensitiveSensorLoadsTheSameState) {
+  load(sensitive_row, {{"cel", 't', "p"},
+                       {"select", 't', "c1 c4"},
+                       {"mikor_hat", 'l', "0"},
+                       {"follow", 't', "p"},
+                       {"hato_object", 't', ""},
+                       {"tovabbkapcsolas", 't', ""}});
+  auto* s = reinterpret_cast<sensitive_sensor_element*>(element_of("x"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->base.link_point.is_connected()) << "the target";
+  EXPECT_TRUE(s->base.follow_point.is_connected()) << "rides on p";
+  EXPECT_EQ(s->base.volume.contact.senses, 0x12u);
+  EXPECT_EQ(s->base.volume.contain.group, 4);
+  EXPECT_EQ(s->base.volume.active, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BothForms, ::testing::Values(false, true),

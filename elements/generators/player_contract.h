@@ -1,0 +1,34 @@
+// What the generators and effects use of the player before the player
+// exists: its word reader (the effects' optional whole numbers), through a
+// hook that elements_generators_register() fills with the stand-in and the
+// player's own registration, later in the programs' list, replaces; and the
+// messages of the player's weapon step to a weapon's generator, which the
+// player's weapon logic sends through these two calls. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/command_line.h"
+#include "core/connect.h"
+#include "core/placement.h"
+#include "render/scene/room.h"
+
+struct generator_player_hooks {
+  // The next word with "%ld" into *out and 1; 0 and *out untouched when no
+  // word is left (a word that is no number also leaves *out untouched).
+  int (*read_long)(command_line* line, std::int32_t* out);
+};
+extern generator_player_hooks generator_player_services;
+
+// The stand-in reader.
+int player_read_long_stand_in(command_line* line, std::int32_t* out);
+
+// A single shot, in the weapon step's order: msg_set_start_transform with
+// the placement to shoot from, msg_set_start_vector, msg_set_shooter with
+// the shooter's own object, then msg_generate_at with the muzzle's place
+// and the direction. `generator` is the default point of the weapon's
+// generator element (or a point linked with it).
+void weapon_fire(connect_point* generator, const placement* from, const vector* start_vector, const void* shooter,
+                 const place* muzzle, const vector* direction);
+// The continuous weapon: msg_switch_on or msg_switch_off.
+void weapon_switch(connect_point* generator, std::uint32_t on);

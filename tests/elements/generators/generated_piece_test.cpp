@@ -1,0 +1,403 @@
+// Generated pieces on the two-room level: a piece's flight and end with its
+// next generator, the life states, the placing start, the draws of a launch
+// in their order, the fades, zoom, spin and facing of its object, its hurt
+// sensor, a wall hit, its end inside its own handlers, and its refusals.
+#include <cmath>
+#include <cstring>
+
+#include "../../core/report_capture.h"
+#include "render/scene/packed_color.h"
+#include "tests/elements/generators/generator_test_support.h"
+
+using namespace generator_test;
+
+namespace {
+
+float distance(const vector& a, const vector& b) {
+  const vector d{a.x - b.x, a.y - b.y, a.z - b.z};
+  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+float length(const vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+class piece_test : public piece_fixture {};
+
+TEST_F(piece_test, a_piece_flies_its_life_starts_its_next_generator_once_and_gives_its_block_back) {
+  next_record recorder;
+  recorder.init();
+  info.set_object("box_b", 0);
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_start_speed(10.0f * 0.001f, 0.0f);
+  info.set_working_time(1000.0f, 0.0f);
+  info.next_point.connect(&recorder.point);
+  info.life_flags |= generating_life::next_set;
+
+  generated_piece* p = make();
+  EXPECT_EQ(p->state, piece_state::flight) << "no start spread: launched inside set";
+  EXPECT_EQ(p->moving, 1u);
+  EXPECT_EQ(live_units(), units_at_start + 1);
+  for (int i = 0; i < 13; ++i) {
+    run_drawn(1, 100);
+    if (i == 5) {
+      EXPECT_EQ(p->state, piece_state::flight);
+    }
+  }
+
+  ASSERT_EQ(recorder.codes, (std::vector<std::int32_t>{msg_generate_at}));
+  const float age = 1100.0f;  // the first tick after the life of 1000 ms
+  const vector start{100.0f, 50.0f, 60.0f};
+  EXPECT_NEAR(distance(recorder.places[0].position, start), 0.01f * age, 0.01f);
+  EXPECT_EQ(recorder.places[0].in_room, room_a());
+  EXPECT_NEAR(length(recorder.directions[0]), 0.01f, 1e-6f) << "the speed goes on as the direction";
+  EXPECT_TRUE(pieces_of(&pieces).empty());
+  EXPECT_EQ(live_units(), units_at_start) << "the pool block is back";
+  element_unlink_point(&recorder.point);
+}
+
+// finish_piece by code: the state it leaves and its answer.
+TEST_F(piece_test, finish_piece_by_code) {
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_working_time(5000.0f, 0.0f);
+  struct row {
+    std::uint32_t code, state, finished, answer;
+  } rows[] = {{1, 1, 0, 1}, {2, 2, 0, 1}, {3, 3, 0, 1}, {4, 5, 1, 0}, {5, 5, 1, 0}, {6, 6, 0, 1}, {99, 99, 0, 1}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.code);
+    generated_piece* p = make();
+    EXPECT_EQ(p->finish_piece(r.code), r.answer);
+    EXPECT_EQ(p->state, r.state);
+    EXPECT_EQ(p->finished, r.finished);
+  }
+  run_for(200);
+  EXPECT_EQ(pieces_of(&pieces).size(), 4u) << "the two ended pieces and the hit one went at their next tick";
+}
+
+// check_life by state: a hit ends at the next check, a flight ends after
+// its life, a finished piece answers 0, the others 1.
+TEST_F(piece_test, check_life_by_state) {
+  next_record recorder;
+  recorder.init();
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_working_time(50.0f, 0.0f);
+  info.next_point.connect(&recorder.point);
+  info.life_flags |= generating_life::next_set;
+  generated_piece* p = make();
+  struct row {
+    std::uint32_t state, answer, state_after;
+  } rows[] = {{0, 1, 0}, {1, 1, 1}, {4, 1, 4}, {3, 0, 5}, {5, 0, 5}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.state);
+    p->state = r.state;
+    EXPECT_EQ(p->check_life(), r.answer);
+    EXPECT_EQ(p->state, r.state_after);
+  }
+  EXPECT_EQ(recorder.codes.size(), 1u) << "the hit ended with the next generator";
+  p->state = piece_state::flight;
+  p->finished = 0;
+  EXPECT_EQ(p->check_life(), 1u) << "age 0 is within the life";
+  // A step event past the life ends the piece; its tick destroys it.
+  run_for(60);
+  command step[1] = {command_word(std::int32_t{msg_generation_step})};
+  pieces.send(step);
+  EXPECT_EQ(pieces_of(&pieces).size(), 1u) << "not destroyed at the step event";
+  run_for(100);
+  EXPECT_TRUE(pieces_of(&pieces).empty());
+  element_unlink_point(&recorder.point);
+}
+
+TEST_F(piece_test, a_clock_shift_keeps_the_age) {
+  start_at(100.0f, 50.0f, 60.0f);
+  generated_piece* p = make();
+  const float born = p->birth_time;
+  command shift[2] = {command_word(std::int32_t{msg_clock_shifted}), command_word(250.0f)};
+  p->point.call(shift);
+  EXPECT_EQ(p->birth_time, born + 250.0f);
+}
+
+TEST_F(piece_test, a_life_of_zero_ends_inside_set_and_starts_the_next_generators_from_the_start_place) {
+  next_record recorder;
+  recorder.init();
+  info.set_object("box_b", 0);
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_working_time(0.0f, 0.0f);
+  info.next_point.connect(&recorder.point);
+  info.life_flags |= generating_life::next_set;
+  generated_piece* p = make();
+  EXPECT_EQ(p->state, piece_state::finished);
+  ASSERT_EQ(recorder.places.size(), 1u);
+  EXPECT_EQ(recorder.places[0].position.z, 60.0f);
+  run_drawn(1, 100);
+  EXPECT_TRUE(pieces_of(&pieces).empty());
+  element_unlink_point(&recorder.point);
+}
+
+// With a start radius the piece covers the radius in one tick of 10 ms, is
+// not drawn meanwhile, and is launched from there 10 ms after it was made.
+TEST_F(piece_test, the_placing_start_moves_to_the_start_sphere_in_one_short_tick) {
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_start_surface("5");
+  info.set_working_time(5000.0f, 0.0f);
+  info.set_hurt(2.0f, 3, 1, "hurt 1");
+  generated_piece* p = make();
+  EXPECT_EQ(p->state, piece_state::placing);
+  EXPECT_EQ(p->moving, 0u);
+  EXPECT_EQ(p->hurt_sensor.active, 0u) << "sensors off while placing";
+  run_for(5);
+  EXPECT_EQ(p->state, piece_state::placed) << "the tick at once";
+  run_for(5);
+  EXPECT_EQ(p->state, piece_state::flight) << "10 ms later";
+  EXPECT_EQ(p->moving, 1u);
+  EXPECT_EQ(p->hurt_sensor.active, 1u);
+  vector at;
+  p->mover.get_position(&at);
+  EXPECT_NEAR(distance(at, vector{100.0f, 50.0f, 60.0f}), 5.0f, 1e-3f);
+  EXPECT_EQ(p->mover.refresh_time, 100.0f);
+}
+
+// The draws of one piece in their order: object variant, light chance and
+// variant, the placing direction and radius, then the launch's direction and
+// speed. Replayed on a generator started alike.
+TEST_F(piece_test, the_random_draws_of_a_piece_come_in_their_order) {
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_object("shard", 2);
+  info.set_light("lamp", 0, 3);
+  info.set_start_surface("4");
+  info.start_radius_range = 3.0f;
+  info.set_start_speed(0.02f, 0.5f);
+  info.set_working_time(5000.0f, 250.0f);
+  random_generator replay = global_random;
+  auto direction = [&replay]() {
+    vector d{float(replay.integer(256) - 128), float(replay.integer(256) - 128), float(replay.integer(256) - 128)};
+    vector::normalise(&d, &d);
+    return d;
+  };
+  const std::int32_t variant = replay.integer(2);
+  const std::int32_t light = replay.integer(3);
+  const vector place_direction = direction();
+  const float radius = 4.0f + float(replay.integer(3));
+  (void)variant;
+  (void)light;
+  const float life = 5000.0f + float(replay.integer(250));
+  const vector launch_direction = direction();
+  const float speed = 0.02f + 0.001f * float(replay.integer(500));
+
+  generated_piece* p = make();
+  EXPECT_EQ(p->has_light, light == 0 ? 1u : 0u);
+  EXPECT_EQ(p->life_time, life);
+  run_for(10);
+  vector at;
+  p->mover.get_position(&at);
+  const vector expected{100.0f + place_direction.x * radius, 50.0f + place_direction.y * radius,
+                        60.0f + place_direction.z * radius};
+  EXPECT_NEAR(distance(at, expected), 0.0f, 1e-3f);
+  run_for(10);
+  ASSERT_EQ(p->state, piece_state::flight);
+  vector v;
+  p->mover.get_speed(&v);
+  EXPECT_NEAR(v.x, launch_direction.x * speed, 1e-6f);
+  EXPECT_NEAR(v.y, launch_direction.y * speed, 1e-6f);
+  EXPECT_NEAR(v.z, launch_direction.z * speed, 1e-6f);
+  EXPECT_EQ(std::memcmp(&replay, &global_random, sizeof replay), 0) << "no draw more, none less";
+}
+
+// A piece that flies along +z at 0.1 per ms from (100, 50, 60).
+void aim_along_z(generating_info* info) {
+  const vector along{0.0f, 0.0f, 0.1f};
+  info->set_direction(&along);
+  info->set_add_direction();
+}
+
+// The hurt sensor sends the hurt command once per contact that begins, to
+// the touched party only; a party that takes the piece's generator away
+// inside that report ends the piece inside its own contact report.
+TEST_F(piece_test, the_hurt_sensor_hurts_each_party_once_and_a_piece_may_end_inside_its_own_contact_report) {
+  sensing_recorder near, far;
+  near.start(place{vector{100.0f, 50.0f, 80.0f}, room_a()}, 3, 4, 1.0f);
+  far.start(place{vector{100.0f, 50.0f, 120.0f}, room_a()}, 3, 4, 1.0f);
+  start_at(100.0f, 50.0f, 60.0f);
+  aim_along_z(&info);
+  info.set_working_time(2000.0f, 0.0f);
+  info.set_hurt(1.0f, 3, 4, "hurt 25");
+  make();
+  for (int i = 0; i < 8; ++i) run_for(100);
+  EXPECT_EQ(near.commands, (std::vector<std::string>{"hurt 25"}));
+  EXPECT_EQ(far.commands, (std::vector<std::string>{"hurt 25"}));
+
+  // The second piece's first touch takes its generator away.
+  struct taking {
+    static void away(sensing_recorder* self) {
+      auto* pieces = static_cast<connect_point*>(self->context);
+      command gone[1] = {command_word(std::int32_t{msg_generator_gone})};
+      pieces->send(gone);
+    }
+  };
+  near.commands.clear();
+  far.commands.clear();
+  near.context = &pieces;
+  near.on_command = &taking::away;
+  make();
+  for (int i = 0; i < 5; ++i) run_for(100);
+  EXPECT_EQ(near.commands.size(), 1u);
+  EXPECT_TRUE(far.commands.empty()) << "the piece ended at the first party";
+  EXPECT_TRUE(pieces_of(&pieces).empty());
+  EXPECT_EQ(live_units(), units_at_start);
+  near.stop();
+  far.stop();
+}
+
+TEST_F(piece_test, the_generators_going_destroys_its_pieces_without_their_end) {
+  next_record recorder;
+  recorder.init();
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_working_time(5000.0f, 0.0f);
+  info.next_point.connect(&recorder.point);
+  info.life_flags |= generating_life::next_set;
+  for (int i = 0; i < 3; ++i) make();
+  run_for(100);
+  EXPECT_EQ(live_units(), units_at_start + 3);
+  command gone[1] = {command_word(std::int32_t{msg_generator_gone})};
+  pieces.send(gone);
+  EXPECT_EQ(live_units(), units_at_start);
+  EXPECT_TRUE(recorder.codes.empty());
+  element_unlink_point(&recorder.point);
+}
+
+// A piece that hits the static wall of room A (the far wall of the room's
+// box at z = 200) ends as its info says: the excluder's contact makes it a
+// hit, and the next generator starts there.
+TEST_F(piece_test, a_piece_that_hits_a_wall_ends_there) {
+  // The room excluders build their lists as after a "goto".
+  command_line on;
+  on.construct();
+  on.add("on");
+  command detect[2] = {command_word(std::int32_t{msg_detect}), command_word(&on)};
+  scene_device.room_point.send(detect);
+  next_record recorder;
+  recorder.init();
+  start_at(150.0f, 50.0f, 150.0f);
+  aim_along_z(&info);
+  info.set_working_time(5000.0f, 0.0f);
+  info.set_collision_radius(2.0f);
+  info.set_end_on_contact();
+  info.next_point.connect(&recorder.point);
+  info.life_flags |= generating_life::next_set;
+  make();
+  for (int i = 0; i < 20 && recorder.places.empty(); ++i) run_for(100);
+  ASSERT_EQ(recorder.places.size(), 1u);
+  EXPECT_LT(recorder.places[0].position.z, 200.0f) << "stopped by the wall";
+  EXPECT_GT(recorder.places[0].position.z, 190.0f);
+  run_for(100);
+  EXPECT_TRUE(pieces_of(&pieces).empty());
+  element_unlink_point(&recorder.point);
+}
+
+// Transparency, ambient and zoom go from their start values at birth to their
+// end values at the end of the life; the spin turns the object by the age.
+TEST_F(piece_test, the_object_fades_zooms_and_spins_with_its_age) {
+  info.set_object("box_b", 0);
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_working_time(1000.0f, 0.0f);
+  info.set_transparency(0.8f, 0.2f);
+  info.set_zoom(1.0f, 3.0f);
+  const vector from{0.0f, 0.0f, 0.0f}, to{1.0f, 0.5f, 0.25f};
+  info.set_ambient(&from, &to);
+  const vector spin{0.0f, 0.09f, 0.0f};  // 90 degrees a second about y
+  info.set_rotation_speed(&spin);
+  generated_piece* p = make();
+  struct row {
+    float age, transparency, zoom, red;
+  } rows[] = {{100.0f, 0.74f, 1.2f, 0.1f}, {500.0f, 0.5f, 2.0f, 0.5f}, {900.0f, 0.26f, 2.8f, 0.9f}};
+  float age = 0.0f;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.age);
+    for (; age < r.age; age += 100.0f) run_for(100);
+    draw();
+    EXPECT_NEAR(p->object.transparency, r.transparency, 1e-4f);
+    EXPECT_NEAR(length(p->object.place.axis_x), r.zoom, 1e-4f);
+    vector c;
+    decode_packed_color(&c, p->object.faces[0].ambient);
+    EXPECT_NEAR(c.x, r.red, 0.01f);
+    // The spin about y turns the x axis towards -z.
+    const float turn = r.age * 0.09f * 0.017453292f;
+    EXPECT_NEAR(p->object.place.axis_x.x / r.zoom, std::cos(turn), 1e-3f);
+  }
+  EXPECT_NEAR(p->remaining_fraction(1000.0f), 0.0f, 0.0f);
+  EXPECT_NEAR(p->remaining_fraction(-5.0f), 1.0f, 0.0f);
+}
+
+// Two pieces of one object at different ages keep their own colours, and
+// the object chunk's piece keeps its own.
+TEST_F(piece_test, an_ambient_fade_recolours_only_the_pieces_own_faces) {
+  info.set_object("box_b", 0);
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_working_time(1000.0f, 0.0f);
+  const vector from{0.0f, 0.0f, 0.0f}, to{1.0f, 1.0f, 1.0f};
+  info.set_ambient(&from, &to);
+  const piece* source = static_cast<const piece*>(info.object_chunk.get_object());
+  const std::uint32_t source_ambient = source->faces[0].ambient;
+  generated_piece* old_one = make();
+  for (int i = 0; i < 5; ++i) run_for(100);
+  generated_piece* young = make();
+  run_for(100);
+  draw();
+  vector a, b;
+  decode_packed_color(&a, old_one->object.faces[0].ambient);
+  decode_packed_color(&b, young->object.faces[0].ambient);
+  EXPECT_NEAR(a.x, 0.6f, 0.01f);
+  EXPECT_NEAR(b.x, 0.1f, 0.01f);
+  EXPECT_EQ(source->faces[0].ambient, source_ambient);
+  EXPECT_EQ(old_one->object.groups[0].faces, old_one->object.faces + (source->groups[0].faces - source->faces));
+}
+
+// A face-speed object looks along its speed each frame.
+TEST_F(piece_test, a_face_speed_object_looks_along_its_speed) {
+  info.set_object("box_b", 0);
+  start_at(100.0f, 50.0f, 60.0f);
+  const vector along{0.06f, 0.0f, 0.08f};
+  info.set_direction(&along);
+  info.set_add_direction();
+  info.set_face_speed();
+  info.set_working_time(5000.0f, 0.0f);
+  generated_piece* p = make();
+  run_for(100);
+  draw();
+  EXPECT_NEAR(p->object.place.axis_z.x, 0.6f, 1e-5f);
+  EXPECT_NEAR(p->object.place.axis_z.z, 0.8f, 1e-5f);
+  EXPECT_NEAR(p->object.place.axis_y.y, 1.0f, 1e-5f);
+}
+
+std::string piece_report(const std::string& message) {
+  return "game device:: generated piece:: " + message + "  \n\n <-  test:: device ";
+}
+std::string piece_code(const std::string& code) { return "game device:: generated piece:: Error code: " + code; }
+
+TEST_F(piece_test, refusals) {
+  EXPECT_REPORT(piece_report("set: Nincs megadva a pozicio !").c_str(), piece_code("E4335").c_str(), make());
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_object("no_such_shard", 3);
+  global_random = random_generator::static_init();
+  random_generator replay = global_random;
+  const std::string name = "no_such_shard" + std::to_string(replay.integer(3));
+  EXPECT_REPORT(piece_report("set: A random object és a név alapján nem tudjuk betölteni: " + name).c_str(),
+                piece_code("E4327").c_str(), make());
+  char text[200] = "";
+  command unknown[2] = {command_word(std::int32_t{msg_tick}), command_word(text)};
+  generated_piece* p = nullptr;
+  info.object_variants = 0;
+  info.flags &= ~generating_flag::object_set;
+  p = make();
+  EXPECT_REPORT(piece_report("generator: Nem kiertekelheto command !").c_str(), piece_code("E5178").c_str(),
+                p->point.call(unknown));
+  EXPECT_REPORT(piece_report("mover: Nem kiertekelheto command !").c_str(), piece_code("E5179").c_str(),
+                generated_piece::mover_owner(p, unknown));
+  EXPECT_REPORT(piece_report("contain_mover: Nem kiertekelheto command !").c_str(), piece_code("E5180").c_str(),
+                generated_piece::contain_owner(p, unknown));
+  EXPECT_REPORT(piece_report("excluder: Nem kiertekelheto command !").c_str(), piece_code("E5181").c_str(),
+                generated_piece::excluder_owner(p, unknown));
+  EXPECT_REPORT(piece_report("sensor: Nem kiertekelheto command !").c_str(), piece_code("E5182").c_str(),
+                generated_piece::sensor_owner(p, unknown));
+  EXPECT_REPORT(piece_report("force_sensor: Nem kiertekelheto command !").c_str(), piece_code("E5258").c_str(),
+                generated_piece::force_sensor_owner(p, unknown));
+}
+
+}  // namespace
