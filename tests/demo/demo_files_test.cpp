@@ -26,7 +26,8 @@ const std::string demo_folder = VESK_DEMO_FOLDER;
 const char* const demo_paths[] = {VESK_DEMO_FOLDER "/", nullptr};
 
 const std::vector<std::string> project_names = {"active description.vesk", "game.vesk",   "menu.vesk",
-                                                "option.vesk",             "level1.vesk", "level2.vesk"};
+                                                "option.vesk",             "level1.vesk", "level2.vesk",
+                                                "hero_more.vesk"};
 
 enum : std::int32_t {
   type_texture = 0,
@@ -349,6 +350,9 @@ class DemoFiles : public texture_testing::texture_test {
         names(where, file, text(f, "kilepes_jelzo"), any_active);
       }
       names(where, file, text(f, "tovabbkapcsolas"), any_active);
+    } else if (element == "generator") {
+      // The player's weapons: every line is there, none names a chunk yet.
+      expect_lines(24);
     } else if (element == "scene" || element == "option" || element == "player") {
       expect_lines(0);
     } else {
