@@ -200,3 +200,52 @@ TEST_F(Weapons, TheLaserTargetRefusesUnknownMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Weapons, TheNearestLaserProbeHitPlacesTheTarget) {
+  until_walking();
+  player_functions& f = p().functions;
+  // The profile's settings put the laser light on (the functions' build
+  // leaves both parts off).
+  EXPECT_EQ(f.laser_light_on, 0u);
+  tell("set laser_target 1");
+  player_control::apply_settings(&p());
+  ASSERT_EQ(f.laser_light_on, 1u);
+  const place far{vector{0.0f, 150.0f, 1000.0f}, level}, middle{vector{0.0f, 150.0f, 300.0f}, level},
+      near{vector{0.0f, 150.0f, 80.0f}, level};
+  struct order_case {
+    const char* why;
+    std::vector<int> hits;  // 2 far, 3 middle, 4 near, in the order they come
+    float z;
+    std::uint32_t rank;
+  } cases[] = {
+      {"near wins over later ones", {4, 3, 2}, 80.0f, 4},
+      {"near wins over earlier ones", {2, 3, 4}, 80.0f, 4},
+      {"middle over far", {2, 3}, 300.0f, 3},
+      {"middle kept against a later far", {3, 2}, 300.0f, 3},
+      {"only the far end", {2}, 1000.0f, 2},
+  };
+  for (const order_case& c : cases) {
+    player_functions::laser_step(&p(), 4.5f);
+    EXPECT_EQ(f.laser_visible, 0u) << c.why;
+    player_functions::launch_laser_probes(&p(), &far);  // resets the rank
+    for (int kind : c.hits) {
+      if (kind == 2) player_functions::laser_hit_far(&p(), &far);
+      if (kind == 3) player_functions::laser_hit_middle(&p(), &middle);
+      if (kind == 4) player_functions::laser_hit_near(&p(), &near);
+    }
+    EXPECT_EQ(f.laser_visible, 1u) << c.why;
+    EXPECT_EQ(f.laser_rank, c.rank) << c.why;
+    place at;
+    f.laser_mover.get_place(&at);
+    EXPECT_FLOAT_EQ(at.position.z, c.z) << c.why;
+  }
+  // With both laser parts off no probe goes and the target stays hidden.
+  tell("set laser_target 0");
+  player_control::apply_settings(&p());
+  player_functions::laser_step(&p(), 4.5f);
+  EXPECT_EQ(f.laser_visible, 0u);
+}
+
+}  // namespace
