@@ -24,6 +24,7 @@
 #include "player/player.h"
 #include "release/program_services.h"
 #include "render/engine.h"
+#include "schedule/event_control.h"
 #include "schedule/timed_control.h"
 #include "shell/game_system.h"
 #include "shell/loop/game_main_loop.h"
@@ -41,7 +42,7 @@ vector at_press{}, at_steady{}, at_release{}, at_rest{};
 float steady_time = 0.0f, release_time = 0.0f;
 room* start_room = nullptr;
 room* end_room = nullptr;
-float yaw_before = 0.0f, yaw_after_keys = 0.0f, turn_time = 0.0f, yaw_after_mouse = 0.0f;
+float yaw_before = 0.0f, yaw_after_keys = 0.0f, turn_time = 0.0f, turn_started = 0.0f, yaw_after_mouse = 0.0f;
 int drawn_frames = 0, frames_in_walk = 0;
 std::uint64_t last_picture = 0;
 int repeated_pictures = 0;
@@ -50,9 +51,11 @@ player& pl = global_player;
 
 // The game time, never shifted back (the clock itself is, every 1024 ms).
 float now() { return timed_control.total_game_time; }
+// The body's position at the frame's game time (its motion is straight
+// between its ticks): the same moment as now(), however long the frame.
 vector position() {
   vector v{};
-  pl.body.mover.get_position(&v);
+  pl.body.mover.position_at(&v, event_control.target_time);
   return v;
 }
 float yaw() { return std::atan2(pl.body.body.axis_x.z, pl.body.body.axis_x.x) * -180.0f / 3.14159265f; }
@@ -159,16 +162,19 @@ void script() {
         place eye;
         pl.camera.point.get_place(&eye);
         end_room = eye.in_room;
-        yaw_before = yaw();
         key(SDL_SCANCODE_LEFT, true);
         next(6);
       }
       return;
-    case 6:  // the look key for half a second of game time
-      if (now() - mark_time >= 500.0f) {
+    case 6:  // the look key held: the turn between two frames while it is down
+      if (turn_started == 0.0f && now() - mark_time >= 100.0f) {
+        yaw_before = yaw();
+        turn_started = now();
+      }
+      if (turn_started != 0.0f && now() - mark_time >= 500.0f) {
         key(SDL_SCANCODE_LEFT, false);
         yaw_after_keys = yaw();
-        turn_time = now() - mark_time;
+        turn_time = now() - turn_started;
         push_motion(400, 240);
         next(7);
       }
@@ -235,8 +241,7 @@ void watch_show_frame() {
                distance(at_rest, at_press), at_rest.z, start_room != end_room ? "changed" : "same", turned,
                turn_time, yaw_after_mouse - yaw_after_keys, repeated_pictures, frames_in_walk, code);
   const bool speed_ok = std::fabs(steady_speed - 0.3f) <= 0.3f * 0.02f;
-  // 120 degrees a second; the key goes down and up at frames, so the time
-  // held is the game time between the two frames.
+  // 120 degrees a second, between two frames while the key is held.
   const bool turn_ok = std::fabs(std::fabs(turned) - 0.12f * turn_time) <= 0.12f * turn_time * 0.02f;
   // The annex's far wall at z = -192 holds the bottom sphere (radius 60).
   const bool wall_ok = std::fabs(at_rest.z - (-192.0f + 60.0f)) <= 2.0f;
@@ -249,7 +254,7 @@ void watch_show_frame() {
 TEST(PlayerWalkProgram, ForwardWalksAtTheStepSpeedAWallStopsItAndTheKeysAndMouseTurnTheView) {
   EXPECT_EXIT(run_demo(), ::testing::ExitedWithCode(0),
               "\nstep 9 speed [0-9.]+ \\([0-9.]+ in [0-9]+ ms\\) walked [0-9.]+ rest z -[0-9.]+ rooms changed\n"
-              "turn -?[0-9.]+ in [0-9]+ ms, mouse -?[0-9]*[1-9][0-9.]*, repeated 0 of [0-9]+\nexit 0\n"
+              "turn -?[0-9.]+ in [0-9]+ ms, mouse -?[0-9.]*[1-9][0-9]*, repeated 0 of [0-9]+\nexit 0\n"
               "speed ok turn ok wall ok shot ok");
 }
 
