@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/messages.h"
+#include "core/release_switch.h"
 #include "core/report.h"
 #include "player/functions/player_functions.h"
 #include "player/player.h"
@@ -354,7 +355,8 @@ void player_functions::weapon_step(player* p) {
   }
   choose_thrower(&c.select_flame, 0);
   choose_thrower(&c.select_rocket, 1);
-  choose_thrower(&c.select_dark, 2);
+  // The release program cannot take the dark weapon: its flag is not read.
+  if (!release_build()) choose_thrower(&c.select_dark, 2);
 
   if (f.weapon_turning == 0) {
     if (c.change_weapon_latch == 1) {

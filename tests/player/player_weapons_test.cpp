@@ -4,6 +4,7 @@
 // the ammunition caps, and a missing chunk of "hero_more.vesk" at the start.
 #include <cmath>
 
+#include "core/release_switch.h"
 #include "functions_support.h"
 
 using namespace player_test;
@@ -246,6 +247,25 @@ TEST_F(Weapons, TheNearestLaserProbeHitPlacesTheTarget) {
   player_control::apply_settings(&p());
   player_functions::laser_step(&p(), 4.5f);
   EXPECT_EQ(f.laser_visible, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Weapons, TheReleaseProgramCannotSelectTheDarkWeapon) {
+  until_walking();
+  release_switch_set(1);
+  key(msg_control_down, player_action::select_dark);
+  run_for(300);
+  release_switch_set(0);
+  EXPECT_EQ(p().functions.nail_side, 1u) << "no turn";
+  EXPECT_EQ(p().functions.weapon_turning, 0u);
+  EXPECT_EQ(p().functions.thrower_mode, 0u);
+  EXPECT_EQ(p().control.select_dark, 1u) << "the flag is neither read nor cleared";
+  run_for(60);
+  EXPECT_EQ(p().functions.weapon_turning, 1u) << "the main program takes it";
+  EXPECT_EQ(p().functions.thrower_mode, 2u);
 }
 
 }  // namespace
