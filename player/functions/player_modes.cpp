@@ -135,6 +135,8 @@ void common_tail(player* p) {
 
 void player_functions::construct(player* p) {
   player_functions& f = p->functions;
+  // A player built again waits for its level's start like a new one.
+  f.mode = player_mode::idle;
   f.laser_mover.owner = owner_callback{p, &pf::laser_target_contain_mover};
   f.laser_mover.init();
   f.laser_mover.set_group_0();

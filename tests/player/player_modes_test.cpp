@@ -235,3 +235,18 @@ TEST_F(Modes, UnknownModesAreFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Modes, APlayerBuiltAgainWaitsForTheNextStart) {
+  until_walking();
+  command create[2] = {command_word(std::int32_t{msg_chunk_create}), 0};
+  player::chunk(&global_player.chunk_point, create);
+  EXPECT_EQ(p().functions.mode, player_mode::idle);
+  EXPECT_EQ(p().functions.weapons_fetched, 0u) << "the next start fetches again";
+  tell("set start");
+  EXPECT_EQ(p().functions.weapons_fetched, 1u);
+  EXPECT_EQ(p().functions.mode, player_mode::start);
+}
+
+}  // namespace
