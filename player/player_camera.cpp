@@ -105,6 +105,7 @@ void player_camera::pre_step(player* p, float lead) {
                   target.z + up.z * player_camera_lift};
   c.point.move_to(&target, lead - 0.2f);
   if (c.person == 1 || c.view_held == 1) launch_probe(p, lead - 0.2f);
+  player_functions::laser_step(p, lead - 0.5f);
 }
 
 void player_camera::launch_probe(player* p, float travel_time) {

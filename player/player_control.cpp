@@ -347,5 +347,6 @@ void player_control::apply_look(player* p) {
     const std::uint32_t left = c.look_left_held, right = c.look_right_held;
     b.body_turn_speed.y = left == right ? 0.0f : (left ? -c.look_horisontal_speed : c.look_horisontal_speed);
   }
+  player_functions::view_turned(p);
   player_camera::view_turned(p);
 }

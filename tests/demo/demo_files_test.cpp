@@ -27,7 +27,7 @@ const char* const demo_paths[] = {VESK_DEMO_FOLDER "/", nullptr};
 
 const std::vector<std::string> project_names = {"active description.vesk", "game.vesk",   "menu.vesk",
                                                 "option.vesk",             "level1.vesk", "level2.vesk",
-                                                "upgrades.vesk"};
+                                                "upgrades.vesk", "hero_more.vesk"};
 
 enum : std::int32_t {
   type_texture = 0,
@@ -352,6 +352,9 @@ class DemoFiles : public texture_testing::texture_test {
         names(where, file, text(f, "kilepes_jelzo"), any_active);
       }
       names(where, file, text(f, "tovabbkapcsolas"), any_active);
+    } else if (element == "generator") {
+      // The player's weapons: every line is there, none names a chunk yet.
+      expect_lines(24);
     } else if (element == "scene" || element == "option" || element == "player") {
       expect_lines(0);
     } else {

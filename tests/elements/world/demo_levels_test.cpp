@@ -452,8 +452,8 @@ TEST_F(DemoLevelChanges, EveryElementOfADroppedLevelEndsAndTheNewDoorsHoldTheNew
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevels,
-                         ::testing::Values(level_case{"level1.vesk", 51, 4, 3, 2},
-                                           level_case{"level2.vesk", 20, 1, 1, 2}),
+                         ::testing::Values(level_case{"level1.vesk", 52, 4, 3, 2},
+                                           level_case{"level2.vesk", 21, 1, 1, 2}),
                          [](const ::testing::TestParamInfo<level_case>& info) {
                            std::string n = info.param.file;
                            return n.substr(0, n.find('.'));

@@ -101,7 +101,9 @@ void next(int to) {
 
 void script() {
   ++step_frames;
-  const bool level_ready = pl.body.mover.active == 1 && pl.playing == 1 && pl.body.on_floor == 1;
+  // The level's start fades the view in before the player walks.
+  const bool level_ready = pl.body.mover.active == 1 && pl.playing == 1 && pl.body.on_floor == 1 &&
+                           pl.functions.mode == player_mode::walk;
   switch (step) {
     case 0:  // the title: space ends it
       if (option_state.title_running && step_frames > 5) {
