@@ -201,8 +201,10 @@ TEST_F(Modes, FlyingPutsTheFlyRecordInForceAndRestoresTheOldOne) {
   key(msg_control_up, player_action::jump);
   run_for(100);
   EXPECT_EQ(p().body.bottom_excluder.active, 1u);
+  // Checked at the tick that leaves flying: the fall that follows may end in a
+  // hard landing, whose pain makes the body invulnerable again for a while.
   key(msg_control_down, player_action::fly);
-  run_for(100);
+  for (int ms = 0; ms < 100 && p().functions.mode == player_mode::fly; ++ms) run_for(1);
   EXPECT_NE(p().functions.mode, player_mode::fly);
   EXPECT_EQ(p().control.movement_in_force, &p().control.movement_water);
   EXPECT_EQ(p().body.vulnerable, 1u);
