@@ -134,7 +134,10 @@ int file_io_class::create(const char* file_name, const char* extension, std::int
   if (std::strlen(full) + 5 > sizeof temp_full_name) return 0;
   if (handle != nullptr) close();
   std::snprintf(replaced_name, sizeof replaced_name, "%s%s", file_name, extension);
-  std::snprintf(temp_full_name, sizeof temp_full_name, "%s.tmp", full);
+  // The length was checked above; the result is checked again so that the
+  // compiler sees the name cannot be cut.
+  const int written = std::snprintf(temp_full_name, sizeof temp_full_name, "%s.tmp", full);
+  if (written < 0 || static_cast<std::size_t>(written) >= sizeof temp_full_name) return 0;
   handle = std::fopen(temp_full_name, "w+b");
   if (handle == nullptr) return must_open == 0;
   replacing = 1;

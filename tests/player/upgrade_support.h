@@ -212,12 +212,16 @@ inline std::string at_text(vector v) {
 class upgrade_fixture : public world_fixture {
  protected:
   timer_user_record drawer;
+  // The fixture of the running test: the timer user is a member of a
+  // fixture that is not standard-layout, so the handler finds it here.
+  static inline upgrade_fixture* drawer_owner = nullptr;
   int drawn = 0;
   int units_at_start = 0;
   std::vector<chunk_connect*> mine;
 
   static std::int32_t draw_handler(timer_user_record* user, command* cmd) {
-    auto* self = reinterpret_cast<upgrade_fixture*>(reinterpret_cast<char*>(user) - offsetof(upgrade_fixture, drawer));
+    (void)user;
+    upgrade_fixture* self = drawer_owner;
     if (command_int(cmd, 0) == msg_tick) {
       self->draw();
       ++self->drawn;
@@ -229,6 +233,7 @@ class upgrade_fixture : public world_fixture {
     world_fixture::SetUp();
     upgrade_register();
     put_file("upgrades.vesk", models_text());
+    drawer_owner = this;
     drawer.construct(&upgrade_fixture::draw_handler);
     units_at_start = live_units();
   }

@@ -58,13 +58,18 @@ class device_test : public world_fixture {
   // Actions run inside timed events at their game time, as the game's
   // commands come (the event control's "now" is then their time).
   timer_user_record script;
+  // The fixture of the running test: the timer user is a member of a
+  // fixture that is not standard-layout, so the handler finds it here.
+  static inline device_test* script_owner = nullptr;
   std::vector<std::function<void()>> actions;
   static std::int32_t script_handler(timer_user_record* user, command* cmd) {
-    auto* self = reinterpret_cast<device_test*>(reinterpret_cast<char*>(user) - offsetof(device_test, script));
+    (void)user;
+    device_test* self = script_owner;
     if (command_int(cmd, 0) == msg_tick) self->actions[std::size_t(command_int(cmd, 1))]();
     return 0;
   }
   void at(float delay, std::function<void()> action) {
+    script_owner = this;
     if (actions.empty()) script.construct(&device_test::script_handler);
     actions.push_back(std::move(action));
     const command message[2] = {command_word(std::int32_t{msg_tick}), command_word(std::int32_t(actions.size() - 1))};

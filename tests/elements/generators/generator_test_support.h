@@ -169,10 +169,14 @@ class piece_fixture : public world_fixture {
   // The stand-in device's timer user: passes the clock's shifts on to the
   // pieces as the device does.
   timer_user_record clock_user;
+  // The fixture of the running test: the timer user is a member of a
+  // fixture that is not standard-layout, so the handler finds it here.
+  static inline piece_fixture* clock_user_owner = nullptr;
   int units_at_start = 0;
 
   static std::int32_t clock_handler(timer_user_record* user, command* cmd) {
-    auto* self = reinterpret_cast<piece_fixture*>(reinterpret_cast<char*>(user) - offsetof(piece_fixture, clock_user));
+    (void)user;
+    piece_fixture* self = clock_user_owner;
     if (command_int(cmd, 0) == msg_clock_shifted) self->pieces.send(cmd);
     return 0;
   }
@@ -184,6 +188,7 @@ class piece_fixture : public world_fixture {
     info.owner = owner_callback{this, &quiet_owner};
     info.construct();
     pieces.init(&pieces_handler);
+    clock_user_owner = this;
     clock_user.construct(&piece_fixture::clock_handler);
     global_random = random_generator::static_init();
     units_at_start = live_units();

@@ -43,7 +43,7 @@ float steady_time = 0.0f, release_time = 0.0f;
 room* start_room = nullptr;
 room* end_room = nullptr;
 float yaw_before = 0.0f, yaw_after_keys = 0.0f, turn_time = 0.0f, turn_started = 0.0f, yaw_after_mouse = 0.0f;
-int drawn_frames = 0, frames_in_walk = 0;
+int frames_in_walk = 0;
 std::uint64_t last_picture = 0;
 int repeated_pictures = 0;
 
