@@ -83,8 +83,11 @@ namespace {
 // Copies a project file name into the name field; more than 32 characters
 // would be stored cut and never found again, so it is refused.
 void store_name(project_file* self, const char* new_name) {
-  const char* given = new_name ? new_name : "";
-  std::size_t n = strnlen(given, project_file_name_size + 1);
+  // The name may be the file's own (a save under the name it has): copied
+  // before the field is cleared.
+  char given[project_file_name_size + 2] = {};
+  if (new_name != nullptr) std::memcpy(given, new_name, strnlen(new_name, project_file_name_size + 1));
+  std::size_t n = std::strlen(given);
   if (n > static_cast<std::size_t>(project_file_name_size))
     report_with_file("*", project_file_open_failed_text(), given);
   std::memset(self->name, 0, sizeof self->name);

@@ -8,6 +8,7 @@
 #include "elements/logic/elements_logic.h"
 #include "elements/world/elements_world.h"
 #include "physics/physics_register.h"
+#include "player/player.h"
 #include "render/render_services.h"
 #include "shell/loop/game_main_loop.h"
 
@@ -20,4 +21,5 @@ inline void vesk_register_program_services() {
   elements_world_register();
   elements_generators_register();
   creatures_register();
+  player_register();
 }

@@ -354,6 +354,7 @@ void event_control_class::init() {
   user_lists.build(&chain_spec);
   clock_point.init(&event_control_class::timer_user);
   loop_point.init(&empty_connect_handler);
+  tick_in_send = nullptr;
   const std::int32_t piece = static_cast<std::int32_t>(sizeof(timed_event));
   memory_spec spec = {&global_active_control.general_memory.child_point,
                       piece * configuration.event_pool_first_count(), piece * configuration.event_pool_more_count(),
@@ -400,7 +401,9 @@ void event_control_class::step() {
   same_moment_count = 0;
   target_time = timed_control.game_time;
   command tick[2] = {command_word(std::int32_t{msg_tick}), command_word(target_time)};
+  tick_in_send = tick;
   loop_point.send(tick);
+  tick_in_send = nullptr;
 
   const float window = configuration.same_moment_window();
   const std::int32_t limit = configuration.same_moment_limit();
@@ -454,6 +457,7 @@ void event_control_class::set_mode(std::int32_t mode) {
     target_time = 0.0f;
     event_time = 0.0f;
   }
+  if (tick_in_send != nullptr) command_set_float(tick_in_send, 1, target_time);
 }
 
 void event_control_class::return_listed_events(ring_node* head, std::int32_t code) {

@@ -132,6 +132,10 @@ struct event_control_class {
   float event_time;   // "now" for every unit that schedules
   std::int32_t game_mode;
   event_mode_set saved[2];  // mode 1, any other mode
+  // The loop users' tick while it is being sent: a mode switch inside the
+  // send (the menu left in its input read) gives the users after it the
+  // new mode's target time, not the old mode's.
+  command* tick_in_send;
 
   void init();
   timed_event* new_event() { return static_cast<timed_event*>(event_pool.create()); }

@@ -9,7 +9,7 @@
 #include "core/report.h"
 #include "core/user_folder.h"
 
-player_service_hooks player_services = {nullptr, nullptr, nullptr, nullptr, nullptr};
+player_service_hooks player_services = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 player_user_record player_user;
 
 namespace {
@@ -109,6 +109,7 @@ void player_user_record::start_user() {
   line.add("on");
   send_to_user("start", &line);
   user_changed = 0;
+  if (player_services.user_started != nullptr) player_services.user_started();
 }
 
 void player_user_record::send_to_user(const char* chunk_name, command_line* line) {

@@ -22,6 +22,9 @@ struct player_service_hooks {
   // The menu is about to read or change the user file: a player without a
   // user may set one first.
   void (*need_user)();
+  // A user file has started (its "start" ran): the player applies the
+  // display settings it gave.
+  void (*user_started)();
 };
 extern player_service_hooks player_services;
 

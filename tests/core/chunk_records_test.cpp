@@ -314,6 +314,17 @@ TEST_F(Registry, RenamedFileIsFoundOnlyByItsNewName) {
   EXPECT_NE(again, file);
 }
 
+TEST_F(Registry, AFileSetForWritingUnderItsOwnNameKeepsIt) {
+  // The user selector's file is saved under the name it has.
+  write_temp_file("users.vesk", text_project({"0|camera|x|"}));
+  project_file* file = project_file_control.get_project_file("users.vesk");
+  project_file_control.set_new_project_file(file->name, temp_folder().c_str());
+  EXPECT_EQ(project_file_control.current, file);
+  EXPECT_STREQ(file->name, "users.vesk");
+  project_file_control.set_save_project_file_with_new_name("users.vesk", file->name, temp_folder().c_str());
+  EXPECT_STREQ(file->name, "users.vesk");
+}
+
 TEST_F(Registry, DescribeFileIsAlwaysANewProjectFile) {
   project_file* open = project_file_control.get_project_file("active description.vesk");
   project_file_control.set_active_describe("active description.vesk");

@@ -349,7 +349,7 @@ class DemoFiles : public texture_testing::texture_test {
         names(where, file, text(f, "kilepes_jelzo"), any_active);
       }
       names(where, file, text(f, "tovabbkapcsolas"), any_active);
-    } else if (element == "scene" || element == "option") {
+    } else if (element == "scene" || element == "option" || element == "player") {
       expect_lines(0);
     } else {
       problem(where + ": the demo uses no element of type " + element);
@@ -456,6 +456,12 @@ class DemoFiles : public texture_testing::texture_test {
             need(1, {type_active, type_object}, s.file);
           else if (!rotator_words.count(word))
             problem(s.where + ": a rotator takes no " + word);
+        } else if (kind == "player") {
+          // Its own words, and the body's placing at a marker.
+          if (word == "position" || word == "direction")
+            need(1, {type_light, type_active}, s.file);
+          else if (word != "set" && word != "bind" && word != "normal" && word != "fly" && word != "water")
+            problem(s.where + ": the player takes no " + word);
         } else if (kind == "scene") {
           if (word == "goto") {
             need(1, {type_active}, s.file);

@@ -313,6 +313,46 @@ TEST_F(event_control_test, a_time_that_is_not_a_number_runs_at_once_and_survives
   EXPECT_EQ(got, (std::vector<std::int32_t>{1, 2, 3}));
 }
 
+// The option menu is left inside its input read (the user control's loop
+// tick): the loop users after it take play's target time, so that a play
+// camera's first draw event is due at once, not at the menu clock's time.
+struct switching_loop_unit {
+  connect_point point;
+  static std::int32_t handler(connect_point*, command* cmd) {
+    if (command_int(cmd, 0) == msg_tick && game_mode::current == game_mode::option_menu)
+      schedule_set_mode(game_mode::play);
+    return 0;
+  }
+};
+
+TEST_F(event_control_test, loop_users_after_a_mode_switch_in_the_tick_take_the_new_modes_target) {
+  run_for(100);
+  const float play_time = timed_control.game_time;
+  schedule_set_mode(game_mode::option_menu);
+  run_for(3000);
+  ASSERT_GT(timed_control.game_time, play_time + 500.0f) << "the menu's clock is ahead of play's";
+
+  std::vector<float> ticks;
+  switching_loop_unit first;
+  first.point.init(&switching_loop_unit::handler);
+  loop_unit after;
+  after.point.init(&loop_unit::handler);
+  after.ticks = &ticks;
+  event_control.add_loop_user(&first.point);
+  event_control.add_loop_user(&after.point);
+  frame(20);
+  EXPECT_EQ(game_mode::current, game_mode::play);
+  ASSERT_EQ(ticks.size(), 1u);
+  EXPECT_EQ(ticks[0], play_time) << "play's own target, not the menu's";
+  // An event of play queued at that target runs in the same step.
+  p[0].at(ticks[0], test_event, 5);
+  EXPECT_EQ(event_control.first_queued()->time, play_time);
+  frame(20);
+  EXPECT_EQ(delivered(), (std::vector<std::int32_t>{5}));
+  first.point.disconnect_all();
+  after.point.disconnect_all();
+}
+
 TEST_F(event_control_test, each_mode_keeps_its_clock_users_and_queue) {
   p[0].at(150.0f, test_event, 1);
   p[1].at(300.0f, test_event, 2);

@@ -251,7 +251,15 @@ def level(lv):
     for helper, *args in lv.get("logic", []):
         args = [s.texture(a[1]) if isinstance(a, tuple) and a[0] == "texture" else a for a in args]
         getattr(p, helper)(*args)
+    # The player: placed at the level's start marker, facing its look
+    # marker (a level without them shows nothing in play).
     message, pass_on = lv["start"]
+    marked = {name for name, _, _ in lv.get("markers", [])}
+    if {"player_start", "player_look"} <= marked:
+        level_file = lv["file"]
+        p.set_element("player_place", room, PLAYER, "position %s/player_start" % level_file, 0, "player_face")
+        p.set_element("player_face", room, PLAYER, "direction %s/player_look" % level_file)
+        pass_on = (pass_on + " player_place").strip()
     p.set_element("start", room, dev, message, 0, pass_on)
     return s.finish()
 
@@ -261,11 +269,20 @@ def level_name(lv):
     return os.path.splitext(lv["file"])[0]
 
 
+# The one player, built by game.vesk's chunk; every level and the user file
+# speak to it by this name.
+PLAYER = "game.vesk/player"
+
+
 def game_file():
     p = Project("game.vesk")
     p.room("no_room")
     p.active("option", "option", "no_room", [])
     p.active("scene_device", "scene", "no_room", [])
+    p.active("player", "player", "no_room", [])
+    # The first user, set before the title: its file gives the player its
+    # keys and settings.
+    p.set_element("player_user", "no_room", "player", "set user %s" % USER_NAME)
     f = levels.FONT
     boot = ["scene %s" % levels.OPTION["file"], "camera cam_title cam_title_look",
             "font %s/%s %s %s %s" % (f["file"], f["prefix"], int(f["height"]), int(f["baseline"]), int(f["projected"]))]
@@ -275,8 +292,8 @@ def game_file():
     first = p.chain("boot", "no_room", "option", boot)
     # The program's start chunks: each sends "on" to the boot chain once the
     # chunk has loaded.
-    p.set_element("start", "no_room", first, "on", 2)
-    p.set_element("release_start", "no_room", first, "on", 2)
+    p.set_element("start", "no_room", "player_user " + first, "on", 2)
+    p.set_element("release_start", "no_room", "player_user " + first, "on", 2)
     # The title's end switches the menu on: the option scene again (the title
     # let it go), the menu camera, the menu.
     menu = p.chain("menu", "no_room", "option",
@@ -305,10 +322,36 @@ USER_SETTINGS = [
 ]
 
 
+# What each setting becomes for the player: the setting's element forwards
+# "# <command> #" to the player with its value in place of the last "#".
+USER_COMMANDS = {
+    "do_engine": "set engine", "do_resolution": "set resolution", "do_shadow_detail": "set shadow_detail",
+    "do_light_detail": "set light_detail", "do_enemy_detail": "set enemy_detail", "do_person": "set person",
+    "do_laser_target": "set laser_target", "do_invert_mouse_step": "set invert_mouse_step",
+    "do_invert_mouse_look_horisontal": "set invert_mouse_look_horisontal",
+    "do_invert_mouse_look_vertical": "set invert_mouse_look_vertical", "do_mouse_look": "set mouse_look",
+    "do_mouse_look_speed": "set mouse_look_speed",
+}
+USER_COMMANDS.update({name: "bind " + name[len("do_bind_"):] for name, _ in USER_SETTINGS if name.startswith("do_bind_")})
+
+# The player's movement and the keys that the menu does not change: a
+# player without them cannot move (every binding goes before "start").
+PLAYER_SETTINGS = [
+    "set normal step_speed 300", "set normal strafe_speed 250", "set normal maximum_speed 300",
+    "set normal step_speed_up_time 0.15", "set normal step_slow_down_time 0.1",
+    "set normal strafe_speed_up_time 0.15", "set normal strafe_slow_down_time 0.1",
+    "set normal jump_height 60", "set normal jump_trust 100", "set normal gravity 1", "normal",
+    "set look_horisontal_speed 120", "set look_vertical_speed 90", "set mouse_move_speed 1",
+    "bind option esc", "bind move_x mouse_x_move", "bind move_y mouse_y_move",
+]
+
+
 def user_file():
     """The "start" chunk and the links after it target every setting, so
     that starting the file loads all its chunks (a file is saved whole); the
-    empty message that they send on "on" changes nothing."""
+    empty message that they send on "on" changes nothing. Then each setting
+    is told to forward its value to the player, and the fixed settings go to
+    the player last."""
     p = Project("user_%s.vesk" % USER_NAME)
     p.room("no_room")
     groups, group = [], []
@@ -319,10 +362,16 @@ def user_file():
         group.append(name)
     groups.append(group)
     links = ["start"] + ["user_links_%d" % (i + 2) for i in range(len(groups) - 1)]
+    senders = ["to_%s" % name[len("do_"):] for name, _ in USER_SETTINGS]
     for i, names in enumerate(groups):
-        p.set_element(links[i], "no_room", " ".join(names), "", 0, links[i + 1] if i + 1 < len(links) else "")
+        p.set_element(links[i], "no_room", " ".join(names), "", 0, links[i + 1] if i + 1 < len(links) else senders[0])
+    fixed = "player_settings_1"
+    for i, (name, _) in enumerate(USER_SETTINGS):
+        p.set_element(senders[i], "no_room", name, "# %s #" % USER_COMMANDS[name], 0,
+                      senders[i + 1] if i + 1 < len(senders) else fixed)
+    p.chain("player_settings", "no_room", PLAYER, PLAYER_SETTINGS)
     for name, value in USER_SETTINGS:
-        p.set_element(name, "no_room", "", value)
+        p.set_element(name, "no_room", PLAYER, value, 3)
     return p
 
 

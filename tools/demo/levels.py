@@ -161,6 +161,9 @@ LEVEL1 = {
     "markers": [
         ("view_entry", "entry", (30, 110, 160)),
         ("view_entry_look", "entry", (330, 100, 160)),
+        # The player's start (the centre of its bottom sphere) and the place it faces.
+        ("player_start", "entry", (160, 61, 200)),
+        ("player_look", "entry", (320, 61, 200)),
     ],
     # Objects outside the scene's static list, for elements to show:
     # (name, room, low corner, high corner, texture, tile size, options).
@@ -290,6 +293,8 @@ LEVEL2 = {
     "markers": [
         ("view_gate", "crypt_gate", (128, 100, 40)),
         ("view_gate_look", "crypt_gate", (128, 100, 140)),
+        ("player_start", "crypt_gate", (128, 61, 80)),
+        ("player_look", "crypt_gate", (128, 61, 200)),
     ],
     "device_room": "crypt_gate",
     "elements": [

@@ -25,6 +25,7 @@
 #include "shell/menu/option.h"
 #include "tests/test_temp.h"
 #include "tests/case_names.h"
+#include "tests/silent_player.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ void watch_show_frame() {
   shell_register_services();
   physics_register();
   elements_logic_register();
+  vesk_test::register_silent_player();
   real_show_frame = game_frame.show_frame;
   game_frame.show_frame = watch_show_frame;
   const int code = vesk_main();

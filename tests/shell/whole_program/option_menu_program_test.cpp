@@ -45,6 +45,7 @@
 #include "shell/player_services.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/test_temp.h"
+#include "tests/silent_player.h"
 
 namespace {
 
@@ -331,7 +332,8 @@ void change_copy(const play_folders& folders, ending how) {
   if (how == ending::no_start) {
     const std::string name = folders.game + "/game.vesk";
     const std::string game = vesk_test::read_file(name);
-    const std::size_t start = game.find("[chunk]\r\nid=9\r\ntype=active\r\nname=start\r\n");
+    const std::size_t named = game.find("\r\ntype=active\r\nname=start\r\n");
+    const std::size_t start = named == std::string::npos ? named : game.rfind("[chunk]", named);
     EXPECT_NE(start, std::string::npos);
     vesk_test::write_file(name, game.substr(0, start));
   }
@@ -388,6 +390,7 @@ std::string user_file_form(const std::string& name) {
   shell_register_services();
   physics_register();
   elements_logic_register();
+  vesk_test::register_silent_player();
   for (connect_handler& handler : active_type_chunk_handler)
     if (handler == nullptr) handler = &stand_in_chunk;
   real_show_frame = game_frame.show_frame;

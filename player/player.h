@@ -1,0 +1,63 @@
+// The one global player: the element type "player" built in a fixed global
+// record, with its body, camera, control block and settings, its text
+// commands, and the switch between play and the option menu. Game thread
+// only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/command.h"
+#include "core/command_line.h"
+#include "core/connect.h"
+#include "creatures/actor/actor.h"
+#include "player/player_camera.h"
+#include "player/player_control.h"
+
+// What the player functions keep that the player's commands and settings
+// write (the movement modes and weapons read them).
+struct player_functions {
+  float energy_loss_rate;  // energy per ms
+  std::uint32_t checkpoint_set;
+  char checkpoint_name[260];
+  std::uint32_t laser_light_on;
+  std::uint32_t laser_piece_on;
+  // Ammunition and fuel collected ("add_flame", "add_rocket", "add_dark").
+  float flame;
+  std::int32_t rockets;
+  std::int32_t darks;
+  std::uint32_t started;  // "set start" ran
+};
+
+struct player {
+  connect_point chunk_point;
+  connect_point default_point;
+  std::uint32_t playing;
+  ::actor body;  // owner {the player, player::actor}
+  player_camera camera;
+  player_control control;
+  player_functions functions;
+
+  static std::int32_t chunk(connect_point* point, command* cmd);
+  static std::int32_t default_connect(connect_point* point, command* cmd);
+  static std::int32_t actor(void* owner, command* cmd);
+  static void construct();
+  static void release();
+  static void disconnect();
+  static void clear_targets();
+  static void set_playing(std::uint32_t on);
+  static void process(command_line* line);
+  // The next word as a 32-bit integer: 0 (value kept) without a word.
+  static std::uint32_t read_long(command_line* line, std::int32_t* value);
+};
+
+extern player global_player;
+// 1 once the player's chunk has built the object (and until it is released).
+extern std::uint32_t player_built;
+
+// Binds the element type "player" and, from the first build on, fills the
+// shell's player services.
+void player_register();
+
+// Fatal reports of the player's units: group "game" and the unit label.
+[[noreturn]] void player_fatal(const char* unit, const char* code, const char* message);
+[[noreturn]] void player_fatal_text(const char* unit, const char* code, const char* format, const char* text);
