@@ -145,6 +145,36 @@ class Geometry(unittest.TestCase):
             holes.setdefault((axis, side_a if room == a else -side_a), []).append(rect)
         return holes
 
+    def test_the_player_fits_through_every_passage(self):
+        # The player's body: a bottom sphere of radius 60 and a top sphere
+        # that reaches 130 above the floor. A door is at least 140 wide and
+        # 176 high, and on each side, for 120 units into the room, the boxes
+        # between a step's height (24, which the bottom sphere climbs) and the
+        # body's top leave a free way of 140 across it.
+        width, height, depth, body, step = 140, 176, 120, 140, 24
+        for level in levels.LEVELS:
+            rooms = level["rooms"]
+            boxes = [(room, lo, hi) for _, room, lo, hi, _, _ in level.get("pieces", [])]
+            boxes += [(m["room"], m["low"], m["high"]) for m in level.get("moving", [])]
+            for a, b, wname, size in level["windows"]:
+                if size is None:
+                    continue
+                axis, plane, rect, side_a = geometry.wall_opening(rooms[a]["box"], rooms[b]["box"], *size)
+                across = 0 if axis == 2 else 2                   # the horizontal axis in the wall
+                k = 0 if across < 1 else 1                        # its place in the rectangle (x, y) or (y, z)
+                lo_w, hi_w = rect[0][k], rect[1][k]
+                self.assertGreaterEqual(hi_w - lo_w, width, wname)
+                self.assertGreaterEqual(rect[1][1 - k] - rect[0][1 - k], height, wname)
+                for room, side in ((a, side_a), (b, -side_a)):
+                    near, far = (plane - depth, plane) if side > 0 else (plane, plane + depth)
+                    blocked = [(lo[across], hi[across]) for r, lo, hi in boxes
+                               if r == room and lo[1] < body and hi[1] > step and lo[axis] < far and hi[axis] > near
+                               and lo[across] < hi_w and hi[across] > lo_w]
+                    edges = sorted({lo_w, hi_w} | {max(lo_w, min(hi_w, e)) for span in blocked for e in span})
+                    free = [e1 - e0 for e0, e1 in zip(edges, edges[1:])
+                            if not any(s0 < (e0 + e1) / 2 < s1 for s0, s1 in blocked)]
+                    self.assertGreaterEqual(max(free, default=0), width, "%s in %s" % (wname, room))
+
     def test_the_first_level_is_big_enough(self):
         lv = levels.LEVEL1
         self.assertGreaterEqual(len(lv["rooms"]), 12)
