@@ -15,6 +15,7 @@ TOOL = os.path.join(ROOT, "tools", "demo")
 sys.dont_write_bytecode = True
 sys.path.insert(0, TOOL)
 
+import animation  # noqa: E402
 import generate  # noqa: E402
 import geometry  # noqa: E402
 import levels  # noqa: E402
@@ -87,12 +88,22 @@ class Geometry(unittest.TestCase):
         pieces = [geometry.box_piece((0, 0, 0), (3, 5, 7), "t", (1, 1), (0, 0, 0)),
                   geometry.box_piece((-4, -4, -4), (4, 4, 4), "t", (1, 1), (0, 0, 0), outward=False),
                   geometry.glyph_piece(["#.#.#"] * 7, 11, 11, 66, "t", (0, 0, 0))]
+        # Every bone shape of the game's models.
+        for make in animation.GAME_MODELS:
+            pieces += [geometry.shape_piece(shapes, (0, 0, 0)) for shapes in make()["shapes"].values()]
         for piece in pieces:
             for first, count in piece.groups:
                 edges = directed_edges(piece, piece.faces[first:first + count])
                 self.assertEqual(len(edges), len(set(edges)), "an edge runs the same way twice")
                 for a, b in edges:
                     self.assertIn((b, a), edges, "an edge without its neighbour")
+
+    def test_wedges_look_outward(self):
+        piece = geometry.shape_piece([("wedge", (0, 0, 0), (2, 3, 4), "t")], (0, 0, 0))
+        inside = (1.0, 0.5, 0.5)
+        for f in piece.faces:
+            centre = [sum(piece.vertices[i][k] for i in f.corners) / len(f.corners) for k in range(3)]
+            self.assertGreater(geometry.dot(piece.face_normal(f), geometry.sub(centre, inside)), 0)
 
     def test_box_faces_look_outward_or_inward(self):
         for outward, sign in ((True, 1), (False, -1)):

@@ -21,6 +21,7 @@ sys.path.insert(0, HERE)
 import animation  # noqa: E402
 import font  # noqa: E402
 import geometry  # noqa: E402
+import hero  # noqa: E402
 import levels  # noqa: E402
 import textures  # noqa: E402
 from project import ACTIVE_TYPES, Project  # noqa: E402
@@ -264,6 +265,125 @@ def level(lv):
     return s.finish()
 
 
+def model_file(model):
+    """The project file of a skeletal model: one object per bone built from
+    the bone's shapes (in the bone's frame), a bone element for each, and
+    the animation element that loads game/<name>.anim and lists the bone
+    elements (a model's instance needs one per bone)."""
+    s = Scene(model["file"], (0.6, 0.6, 0.6))
+    p = s.p
+    p.room("model_room")
+    parents = {name: parent for name, parent, _ in model["bones"]}
+    bone_elements = []
+    for name, _, _ in model["bones"]:
+        s.object("o_" + name, "model_room", geometry.shape_piece(model["shapes"][name], s.ambient), static=False)
+    for name, _, _ in model["bones"]:
+        p.active("b_" + name, "bone", "model_room",
+                 [("id", name), ("animation", model["element"]), ("parent_bone", parents[name]),
+                  ("object", "o_" + name), ("mozdithatosag", 0)])
+        bone_elements.append("b_" + name)
+    lines, line = [], []
+    for b in bone_elements:
+        if len(" ".join(line + [b])) > 250:
+            lines.append(" ".join(line))
+            line = []
+        line.append(b)
+    lines.append(" ".join(line))
+    if len(lines) > 3:
+        raise ValueError("%s has too many bones for three lines" % model["name"])
+    lines += [""] * (3 - len(lines))
+    p.active(model["element"], "animation", "model_room",
+             [("filenev", model["name"]), ("follow", ""), ("projection_point", ""), ("bones1", lines[0]),
+              ("bones2", lines[1]), ("bones3", lines[2])])
+    return p
+
+
+def moved_shapes(shapes, by):
+    return [(kind, tuple(lo[i] + by[i] for i in range(3)), tuple(hi[i] + by[i] for i in range(3)), texture)
+            for kind, lo, hi, texture in shapes]
+
+
+def marker_piece(base):
+    """A place that only its base point gives: one small untextured box,
+    never drawn."""
+    return geometry.box_piece(base, tuple(c + 1.0 for c in base), None, (1, 1), (0.0, 0.0, 0.0), base=base)
+
+
+def hero_more_file():
+    """The player's weapons: the shot objects and lights, then for each
+    weapon its base object, its places (movers without lines) and its
+    generators, each with the marker it aims at; the rocket's blast last."""
+    s = Scene("hero_more.vesk", (0.9, 0.9, 0.9))
+    p = s.p
+    room = "weapon_room"
+    p.room(room)
+    for name, lo, hi, texture in hero.SHOT_OBJECTS:
+        s.object(name, room, geometry.box_piece(lo, hi, texture, (16, 16), s.ambient, base=(0.0, 0.0, 0.0)),
+                 static=False, flags=2)
+    for name, radius, colour, intensity in hero.SHOT_LIGHTS:
+        p.light(name, room, (0, 0, 0), radius, colour, intensity, static=False, shadows=False)
+
+    def generator(name, place, values):
+        x, y, z = place
+        p.active(name + "_aim", "mover", room, [], position=(x, y, z + 100))
+        p.active(name, "generator", room, hero.generator_lines(values), position=place)
+
+    for weapon in hero.WEAPONS:
+        base_name, base = weapon["base"]
+        s.object(base_name, room, marker_piece(tuple(float(c) for c in base)), static=False, flags=2)
+        for name, place in weapon["places"]:
+            p.active(name, "mover", room, [], position=place)
+        for name, place, values in weapon["generators"]:
+            generator(name, place, values)
+    generator(*hero.BLAST)
+    return p
+
+
+def _runs(row):
+    """(first column, length) of each run of "#" in a glyph row."""
+    out, start = [], None
+    for i, ch in enumerate(row + "."):
+        if ch == "#" and start is None:
+            start = i
+        elif ch != "#" and start is not None:
+            out.append((start, i - start))
+            start = None
+    return out
+
+
+def panel_file():
+    """The head-up display's pieces in the order the display loads them
+    (digits from the menu font's cells) and the laser target's light."""
+    s = Scene("panel.vesk", (1.0, 1.0, 1.0))
+    p = s.p
+    room = "panel_room"
+    p.room(room)
+    for name in hero.PANEL_ORDER:
+        if name == "laser_target":
+            piece = geometry.shape_piece(hero.LASER_TARGET, s.ambient)
+        elif name[-1].isdigit():
+            # One box per run of lit cells in a row of the digit's glyph.
+            rows, c = font.GLYPHS[name[-1]], hero.DIGIT_CELL
+            boxes = []
+            for r, row in enumerate(rows):
+                y = (len(rows) - 1 - r) * c
+                for start, run in _runs(row):
+                    boxes.append(("box", (start * c, y, 0.0), ((start + run) * c, y + c, 2.0), "glyph"))
+            piece = geometry.shape_piece(boxes, s.ambient, tile=c)
+        else:
+            spec = hero.PANEL[name]
+            base = (float(spec["base"][0]), float(spec["base"][1]), 0.0)
+            if spec.get("marker"):
+                piece = marker_piece(base)
+            else:
+                piece = geometry.shape_piece(moved_shapes(spec["shapes"], base), s.ambient, base=base)
+        s.object(name, room, piece, static=False, flags=2)
+        if name == "laser_target":
+            light_name, radius, colour, intensity = hero.LASER_LIGHT
+            p.light(light_name, room, (0, 0, 0), radius, colour, intensity, static=False, shadows=False)
+    return p
+
+
 def level_name(lv):
     """The name of a level's line element in game.vesk: its file's name."""
     return os.path.splitext(lv["file"])[0]
@@ -406,7 +526,8 @@ def sounds(folder):
 
 def write(folder):
     os.makedirs(folder, exist_ok=True)
-    for project in [active_description(), game_file(), menu_font(), option_scene()] + [level(lv) for lv in levels.LEVELS]:
+    models = [model_file(make()) for make in animation.GAME_MODELS] + [hero_more_file(), panel_file()]
+    for project in [active_description(), game_file(), menu_font(), option_scene()] + [level(lv) for lv in levels.LEVELS] + models:
         with open(os.path.join(folder, project.file_name), "wb") as f:
             f.write(project.text())
     # The first user's file ships in game/; the game saves user files into

@@ -54,7 +54,7 @@ LEVEL1 = {
         "gallery": grid_room(2, 0, 256, surfaces={"wall": "marble"}),
         "pool": grid_room(3, 0, 224, surfaces={"floor": "water"}),
         "corridor": grid_room(0, 1, 192),
-        "court": grid_room(1, 1, 320, open_top=True, surfaces={"floor": "plaster"}),
+        "court": grid_room(1, 1, 360, open_top=True, surfaces={"floor": "plaster"}),
         "vault": grid_room(2, 1, 256, surfaces={"ceiling": "marble"}),
         "machine": grid_room(3, 1, 224, surfaces={"wall": "metal", "floor": "hazard"}),
         "stair": grid_room(0, 2, 256),
@@ -111,10 +111,10 @@ LEVEL1 = {
         ("pool_island", "pool_deep", (1080, 0, -120), (1160, 32, -40), "marble", 64),
         ("corridor_beam_1", "corridor", (0, 160, 420), (320, 176, 436), "wood", 64),
         ("corridor_beam_2", "corridor", (0, 160, 520), (320, 176, 536), "wood", 64),
-        ("court_pillar_1", "court", (332, 0, 332), (356, 320, 356), "marble", 64),
-        ("court_pillar_2", "court", (604, 0, 332), (628, 320, 356), "marble", 64),
-        ("court_pillar_3", "court", (332, 0, 604), (356, 320, 628), "marble", 64),
-        ("court_pillar_4", "court", (604, 0, 604), (628, 320, 628), "marble", 64),
+        ("court_pillar_1", "court", (332, 0, 332), (356, 360, 356), "marble", 64),
+        ("court_pillar_2", "court", (604, 0, 332), (628, 360, 356), "marble", 64),
+        ("court_pillar_3", "court", (332, 0, 604), (356, 360, 628), "marble", 64),
+        ("court_pillar_4", "court", (604, 0, 604), (628, 360, 628), "marble", 64),
         ("court_well", "court", (460, 0, 460), (500, 40, 500), "bricks", 64),
         ("vault_block_1", "vault", (650, 0, 330), (730, 80, 390), "metal", 64),
         ("vault_block_2", "vault", (870, 0, 570), (950, 120, 630), "metal", 64),
@@ -386,4 +386,32 @@ SOUNDS = [
       "0.25", "vol", "0.6"]),
     ("ambient", "sound/ambient.wav", 1, 0.0, 1.0,
      ["synth", "2.0", "sine", "60", "tremolo", "0.5", "40", "vol", "0.25"]),
+    ("explosion", "sound/explosion.wav", 0, 900.0, 1.0,
+     ["synth", "0.8", "brownnoise", "lowpass", "400", "fade", "0", "0.8", "0.7", "vol", "0.9"]),
+]
+
+# The player's sounds (the names the player plays): landings, steps,
+# jumps, pain, death and the weapons, all heard within 800.
+
+
+def _hero_sound(sid, synth):
+    return (sid, "sound/%s.wav" % sid, 0, 800.0, 1.0, synth)
+
+
+SOUNDS += [_hero_sound("hero_on_floor_%02d" % i, ["synth", "0.12", "brownnoise", "lowpass", str(300 + 150 * i),
+                                                   "fade", "0", "0.12", "0.1", "vol", "0.6"]) for i in range(2)]
+SOUNDS += [_hero_sound("hero_step_%02d" % i, ["synth", "0.07", "brownnoise", "lowpass", str(500 + 120 * i),
+                                               "fade", "0", "0.07", "0.06", "vol", "0.4"]) for i in range(4)]
+SOUNDS += [_hero_sound("hero_jump_%02d" % i, ["synth", "0.2", "sine", "%d:%d" % (200 + 20 * i, 320 + 30 * i),
+                                               "fade", "0", "0.2", "0.1", "vol", "0.4"]) for i in range(5)]
+SOUNDS += [_hero_sound("hero_pain_%02d" % i, ["synth", "0.3", "sawtooth", "%d:%d" % (320 - 20 * i, 180 - 10 * i),
+                                               "fade", "0", "0.3", "0.15", "vol", "0.4"]) for i in range(4)]
+SOUNDS += [
+    _hero_sound("hero_death", ["synth", "1.2", "sawtooth", "300:60", "fade", "0", "1.2", "0.6", "vol", "0.5"]),
+    _hero_sound("hero_weapon_change", ["synth", "0.25", "square", "120:240", "fade", "0", "0.25", "0.1", "vol", "0.3"]),
+    _hero_sound("hero_nail", ["synth", "0.08", "square", "900:300", "fade", "0", "0.08", "0.05", "vol", "0.35"]),
+    _hero_sound("hero_flame", ["synth", "0.5", "pinknoise", "bandpass", "800", "400", "fade", "0.05", "0.5", "0.1",
+                               "vol", "0.5"]),
+    _hero_sound("hero_rocket", ["synth", "0.6", "brownnoise", "synth", "0.6", "sine", "amod", "30",
+                                "fade", "0", "0.6", "0.4", "vol", "0.7"]),
 ]

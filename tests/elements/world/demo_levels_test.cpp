@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "gate_timer",
                                   {{5900, "gate_door", 'x', 0.0f},
                                    {5900, "turngate", 'a', 0.0f},
-                                   {8100, "gate_door", 'x', 80.0f},
+                                   {8100, "gate_door", 'x', 160.0f},
                                    {8100, "turngate", 'a', 90.0f},
                                    {11100, "gate_door", 'x', 0.0f},
                                    {11100, "turngate", 'a', 0.0f}}}),
