@@ -373,6 +373,11 @@ class DemoFiles : public texture_testing::texture_test {
       names(where, file, text(f, "object"), {type_object}, false);
       float value = 0;
       f->read_float("mozdithatosag", &value);
+    } else if (element == "enemy") {
+      expect_lines(6);
+      static const std::set<std::string> kinds = {"lanternhead", "longtail", "longtailson", "szunyog"};
+      if (!kinds.count(text(f, "select"))) problem(where + ": no creature " + text(f, "select"));
+      for (const char* key : {"parameter1", "parameter2", "parameter3", "parameter4", "parameter5"}) text(f, key);
     } else if (element == "generator") {
       // The 24 lines in their order; the chunks and sounds they name.
       expect_lines(24);

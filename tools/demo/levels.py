@@ -34,6 +34,12 @@ TEXTURES = {
     "night": ("gradient", {"top": (10, 10, 30), "bottom": (40, 30, 70), "seed": 27, "cover": 0.2}),
 }
 
+def enemy_lines(kind):
+    """The lines of an "enemy" element: the creature's type and its five
+    parameters (which the creatures do not read)."""
+    return [("select", kind)] + [("parameter%d" % i, "") for i in range(1, 6)]
+
+
 WALLS_HALL = {"floor": "floor_tiles", "wall": "bricks", "ceiling": "plaster"}
 
 
@@ -206,6 +212,13 @@ LEVEL1 = {
           ("select", "stream"), ("mikor_hat", 0), ("follow", ""), ("hato_object", ""), ("tovabbkapcsolas", "")],
          (480, 80, 480), {"boundary": (-140, -80, -140, 140, 80, 140)}),
         ("wind_to", "mover", "court", [], (640, 80, 480)),
+        # The creatures: a lanternhead walks the court, a longtail hovers in
+        # the gallery, a szunyog in the vault, a longtailson walks the
+        # machine room (walkers at their bottom sphere's height).
+        ("lanternhead_court", "enemy", "court", enemy_lines("lanternhead"), (400, 61, 560)),
+        ("longtail_gallery", "enemy", "gallery", enemy_lines("longtail"), (800, 140, 160)),
+        ("szunyog_vault", "enemy", "vault", enemy_lines("szunyog"), (800, 140, 480)),
+        ("longtailson_machine", "enemy", "machine", enemy_lines("longtailson"), (1120, 61, 500)),
         # Door 4 (shut at the start) opens while the player stands before it
         # in the stair room and shuts when the player leaves.
         ("door4_trigger", "hatas", "stair",
@@ -304,6 +317,10 @@ LEVEL2 = {
         ("candle", "simple_light", "crypt_apse", [("light", "dl_candle"), ("follow", ""), ("flags", 0)],
          (-156, 80, 545)),
         ("ambient", "sound", "crypt_nave", [("hang_neve", "ambient"), ("flags", 0)], (128, 100, 512)),
+        # A lanternhead and a longtail in the nave, a longtailson guarding the apse.
+        ("lanternhead_nave", "enemy", "crypt_nave", enemy_lines("lanternhead"), (128, 61, 460)),
+        ("longtail_nave", "enemy", "crypt_nave", enemy_lines("longtail"), (128, 150, 700)),
+        ("longtailson_apse", "enemy", "crypt_apse", enemy_lines("longtailson"), (-80, 61, 544)),
     ],
     # A door panel that slides 160 along x across the gate window while the
     # gate is shut, and a leaf beside the nave's way that turns across it.

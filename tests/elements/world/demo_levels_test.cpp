@@ -21,6 +21,7 @@
 #include "render/texture/texture.h"
 #include "simple_object_support.h"
 #include "tests/case_names.h"
+#include "tests/silent_enemy.h"
 #include "tests/silent_player.h"
 
 using namespace simple_object_test;
@@ -46,6 +47,7 @@ class DemoRegistry : public SimpleObjectFixture {
     // The program's own mover, not the fixture's stand-in.
     active_type_set_handler("mover", &mover_element::chunk);
     vesk_test::register_silent_player();
+    vesk_test::register_silent_enemy();
     texture_chunk_register();
     project_file_control.destroy();
     project_file_control.init();
@@ -452,8 +454,8 @@ TEST_F(DemoLevelChanges, EveryElementOfADroppedLevelEndsAndTheNewDoorsHoldTheNew
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevels,
-                         ::testing::Values(level_case{"level1.vesk", 51, 4, 3, 2},
-                                           level_case{"level2.vesk", 20, 1, 1, 2}),
+                         ::testing::Values(level_case{"level1.vesk", 55, 4, 3, 2},
+                                           level_case{"level2.vesk", 23, 1, 1, 2}),
                          [](const ::testing::TestParamInfo<level_case>& info) {
                            std::string n = info.param.file;
                            return n.substr(0, n.find('.'));
