@@ -128,6 +128,9 @@ void player_camera::view_step(player* p) {
     c.device.enabled = 0;
     return;
   }
+  // The units around the player hear that it is near before the frame.
+  command near[1] = {command_word(std::int32_t{msg_player_near})};
+  b.show.show_mover.send_to_rooms(near);
   b.refresh_body();
   b.refresh_head();
   place head;

@@ -120,12 +120,7 @@ class PlayerFixture : public ::testing::Test {
     user_folder = vesk_test::make_temp_folder("user") + "/vesk/";
     setenv("VESK_USER_DIR", user_folder.c_str(), 1);
     user_folder_resolve();
-    static const char* paths[] = {nullptr, "", "game/", nullptr};
-    paths[0] = user_folder_path();
-    project_file_control.init();
-    project_file_control.set_search_paths(paths);
-    project_file_control.set_active_describe("active description.vesk");
-    scene::init();
+    open_registry();
     player_user.init();
     build_player();
   }
@@ -137,11 +132,7 @@ class PlayerFixture : public ::testing::Test {
       scene_control.clear_scene();
       rooms.destroy();
     }
-    command disconnect[2] = {command_word(std::int32_t{msg_disconnect}),
-                             command_word(&scene_device.first_element_point)};
-    scene_device.first_element_point.send(disconnect);
-    scene::stop();
-    project_file_control.destroy();
+    close_registry();
     game_system.destroy();
     scene_control.release();
     memory_system_exit();
@@ -158,6 +149,24 @@ class PlayerFixture : public ::testing::Test {
   }
 
   static player& p() { return global_player; }
+
+  // The elements end as at the game's end, the registry closes and opens
+  // again (as a new start of the game would find the files).
+  static void close_registry() {
+    command disconnect[2] = {command_word(std::int32_t{msg_disconnect}),
+                             command_word(&scene_device.first_element_point)};
+    scene_device.first_element_point.send(disconnect);
+    scene::stop();
+    project_file_control.destroy();
+  }
+  static void open_registry() {
+    static const char* paths[] = {nullptr, "", "game/", nullptr};
+    paths[0] = user_folder_path();
+    project_file_control.init();
+    project_file_control.set_search_paths(paths);
+    project_file_control.set_active_describe("active description.vesk");
+    scene::init();
+  }
 
   // One room with a floor whose top is at y = 0, for a placed body.
   physics_test::corridor rooms;

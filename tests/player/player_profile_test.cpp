@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "player_fixture.h"
 #include "render/hardware/hardengine_control.h"
 
@@ -24,6 +26,13 @@ class PlayerProfile : public PlayerFixture {
                           text_file({sender(1, "start", "game.vesk/player", "bind forward w", "start_2"),
                                      sender(2, "start_2", "game.vesk/player", "set person 1", "")}));
     vesk_test::write_file(folder + "users.vesk", text_file({sender(1, "selector", "", "")}));
+    // As the demo's profile: the binding is a setting that forwards its keys
+    // to the player when told "# bind forward #"; the menu gets and sets it.
+    vesk_test::write_file(folder + "game/user_cleo.vesk",
+                          text_file({sender(1, "start", "do_bind_forward", "# bind forward #"),
+                                     active_section(2, "do_bind_forward", set_row,
+                                                    {{"cel", "game.vesk/player"}, {"uzenet", "w"},
+                                                     {"mikor_kuldje", "3"}, {"tovabbkapcsolas", ""}})}));
   }
   // The player is built by its chunk, as a level builds it.
   void build_player() override {
@@ -66,23 +75,49 @@ TEST_F(PlayerProfile, StartingAProfileDropsEveryBindingThenTheProfileBindsAndSet
   EXPECT_EQ(p().camera.person, 1u);
 }
 
+TEST_F(PlayerProfile, AKeyBoundInTheMenuIsSavedAndBindsAgainAtTheNextStart) {
+  tell("set user cleo");
+  ASSERT_EQ(bindings(key_code("w")).size(), 1u);
+  // "customize controls" asks and changes the setting, then play resumes.
+  command_line line;
+  line.construct();
+  line.add("get");
+  player_control::send_to_user(&p(), "do_bind_forward", &line);
+  EXPECT_STREQ(line.get_text(), "w");
+  line.clear();
+  line.add("set up");
+  player_control::send_to_user(&p(), "do_bind_forward", &line);
+  player_control::start_user(&p());
+  EXPECT_TRUE(bindings(key_code("w")).empty());
+  ASSERT_EQ(bindings(key_code("up")).size(), 1u);
+  EXPECT_EQ(bindings(key_code("up"))[0]->id, player_action::forward);
+
+  // The game ends (the profile was saved at the start) and starts again.
+  holder.destroy();
+  player::release();
+  close_registry();
+  open_registry();
+  build_player();
+  tell("set user cleo");
+  EXPECT_TRUE(bindings(key_code("w")).empty());
+  EXPECT_EQ(bindings(key_code("up")).size(), 1u) << "the key bound in the menu still works";
+}
+
 TEST_F(PlayerProfile, ANewNameIsSavedAsACopyIntoTheUserFolderAndStarted) {
   tell("set user anna");
   tell("set user bob");
   EXPECT_STREQ(player_user.user_file_name, "user_bob.vesk");
   EXPECT_EQ(files_in(user_folder), std::vector<std::string>{"user_bob.vesk"}) << "no temporary file is left";
-  EXPECT_EQ(files_in(folder + "game"), std::vector<std::string>{"user_anna.vesk"}) << "the game's folder is only read";
+  std::vector<std::string> shipped = files_in(folder + "game");
+  std::sort(shipped.begin(), shipped.end());
+  EXPECT_EQ(shipped, (std::vector<std::string>{"user_anna.vesk", "user_cleo.vesk"})) << "the game's folder is only read";
   EXPECT_EQ(bindings(key_code("w")).size(), 1u) << "bob's copy binds as anna's";
 
   // The saved copy is what the next start reads.
   holder.destroy();
   player::release();
-  project_file_control.destroy();
-  static const char* paths[] = {nullptr, "", "game/", nullptr};
-  paths[0] = user_folder_path();
-  project_file_control.init();
-  project_file_control.set_search_paths(paths);
-  project_file_control.set_active_describe("active description.vesk");
+  close_registry();
+  open_registry();
   build_player();
   EXPECT_TRUE(bindings(key_code("w")).empty()) << "a rebuilt player has no user";
   tell("set user bob");

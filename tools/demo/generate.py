@@ -463,6 +463,7 @@ PLAYER_SETTINGS = [
     "set normal jump_height 60", "set normal jump_trust 100", "set normal gravity 1", "normal",
     "set look_horisontal_speed 120", "set look_vertical_speed 90", "set mouse_move_speed 1",
     "bind option esc", "bind move_x mouse_x_move", "bind move_y mouse_y_move",
+    "bind info f5", "bind screenshot f12",
 ]
 
 

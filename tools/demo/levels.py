@@ -170,9 +170,10 @@ LEVEL1 = {
     "markers": [
         ("view_entry", "entry", (30, 110, 160)),
         ("view_entry_look", "entry", (330, 100, 160)),
-        # The player's start (the centre of its bottom sphere) and the place it faces.
-        ("player_start", "entry", (160, 61, 200)),
-        ("player_look", "entry", (320, 61, 200)),
+        # The player's start (the centre of its bottom sphere), in the hall
+        # between its pillars, and the place it faces: the annex.
+        ("player_start", "hall", (480, 61, 250)),
+        ("player_look", "hall", (480, 61, 0)),
     ],
     # Objects outside the scene's static list, for elements to show:
     # (name, room, low corner, high corner, texture, tile size, options).
