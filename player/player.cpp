@@ -6,6 +6,7 @@
 #include "core/active_type.h"
 #include "core/messages.h"
 #include "core/report.h"
+#include "elements/generators/player_contract.h"
 #include "shell/devices/scene_device.h"
 #include "shell/player_services.h"
 
@@ -130,24 +131,47 @@ std::int32_t player::actor(void*, command* cmd) {
       clear_targets();
       return 0;
     case msg_actor_step:
-      // The per-tick step: walking on the normal movement settings (the
-      // movement modes and weapons step here too once they come).
-      player_control::walk_request(&p_, cmd, 1.0f);
+      player_functions::function_do_accelerate(&p_, cmd);
       return 0;
     case msg_first_contact:
+      player_functions::function_select_foot(&p_, 1);
+      return 0;
     case msg_actor_479:
+      player_functions::function_select_foot(&p_, 0);
+      return 0;
     case msg_hurt:
+      player_functions::pain(&p_);
+      return 0;
     case msg_energy_exhausted:
+      player_functions::energy_exhausted(&p_);
+      return 0;
     case msg_show_484:
+      // The head-up display's pieces are not drawn yet.
+      return 0;
     case msg_frame_mark:
-      // The feet, pain, death, the head-up display and the frame marks
-      // belong to the movement modes and the display, which are not here yet.
+      player_functions::frame_mark(&p_, static_cast<std::uint32_t>(command_int(cmd, 1)));
       return 0;
     case msg_generator_gone:
-    case msg_generation_step:
-      // A probe's report: kind 0 is the camera's.
-      if (command_int(cmd, 1) == 0) player_camera::set_position(&p_, command_ptr<place>(cmd, 2));
+    case msg_generation_step: {
+      // A probe's report: kind 0 is the camera's, 1 to 4 the laser target's.
+      const place* where = command_ptr<place>(cmd, 2);
+      const bool stopped = command_int(cmd, 0) == msg_generation_step;
+      switch (command_int(cmd, 1)) {
+        case 0: player_camera::set_position(&p_, where); break;
+        case 1:
+          if (stopped) player_functions::launch_laser_probes(&p_, where);
+          break;
+        case 2: player_functions::laser_hit_far(&p_, where); break;
+        case 3:
+          if (!stopped) player_functions::laser_hit_middle(&p_, where);
+          break;
+        case 4:
+          if (!stopped) player_functions::laser_hit_near(&p_, where);
+          break;
+        default: break;
+      }
       return 0;
+    }
     default:
       player_fatal(unit_label, "E5187", "actor: Nem kiertekelheto command !");
   }
@@ -206,10 +230,10 @@ void player::construct() {
   p_.control.movement_normal.init();
   p_.control.movement_water.init();
   p_.control.movement_fly.init();
-  p_.functions = player_functions{};
-  p_.functions.energy_loss_rate = 0.0f;
   player_camera::setup(&p_);
   player_control::construct(&p_);
+  player_functions::construct(&p_);
+  player_functions::setup_model(&p_);
   player_built = 1;
   fill_services();
 }
@@ -218,6 +242,7 @@ void player::release() {
   if (!player_built) return;
   player_built = 0;
   player_services = saved_hooks;
+  player_functions::release(&p_);
   player_control::release(&p_);
   player_camera::release(&p_);
   p_.body.destruct();
@@ -226,11 +251,16 @@ void player::release() {
 }
 
 void player::disconnect() {
+  player_functions::stop(&p_);
   clear_targets();
   p_.body.drop_satellites();
 }
 
-void player::clear_targets() { p_.camera.probe_position_valid = 0; }
+void player::clear_targets() {
+  p_.camera.probe_position_valid = 0;
+  p_.functions.laser_visible = 0;
+  p_.functions.laser_mover.leave_rooms();
+}
 
 void player::set_playing(std::uint32_t on) {
   p_.playing = on;
@@ -250,4 +280,12 @@ std::uint32_t player::read_long(command_line* line, std::int32_t* value) {
   return 1;
 }
 
-void player_register() { active_type_set_handler("player", &player::chunk); }
+namespace {
+int read_long_hook(command_line* line, std::int32_t* out) { return static_cast<int>(player::read_long(line, out)); }
+}  // namespace
+
+void player_register() {
+  active_type_set_handler("player", &player::chunk);
+  // The generators' effects read their whole numbers as the player does.
+  generator_player_services.read_long = &read_long_hook;
+}

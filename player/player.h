@@ -12,21 +12,7 @@
 #include "creatures/actor/actor.h"
 #include "player/player_camera.h"
 #include "player/player_control.h"
-
-// What the player functions keep that the player's commands and settings
-// write (the movement modes and weapons read them).
-struct player_functions {
-  float energy_loss_rate;  // energy per ms
-  std::uint32_t checkpoint_set;
-  char checkpoint_name[260];
-  std::uint32_t laser_light_on;
-  std::uint32_t laser_piece_on;
-  // Ammunition and fuel collected ("add_flame", "add_rocket", "add_dark").
-  float flame;
-  std::int32_t rockets;
-  std::int32_t darks;
-  std::uint32_t started;  // "set start" ran
-};
+#include "player/functions/player_functions.h"
 
 struct player {
   connect_point chunk_point;

@@ -110,7 +110,7 @@ std::int32_t set_checkpoint(void* unit, command_line* line) {
 }
 
 std::int32_t set_start(void* unit, command_line*) {
-  self_of(unit)->functions.started = 1;
+  player_functions::start(self_of(unit));
   return 0;
 }
 
@@ -196,19 +196,19 @@ std::int32_t put_in_force(void* unit, command_line*) {
 
 std::int32_t add_flame(void* unit, command_line* line) {
   float_type amount = 0.0f;
-  if (line->next_float(&amount)) self_of(unit)->functions.flame += amount;
+  if (line->next_float(&amount)) player_functions::add_flame(self_of(unit), amount);
   return 0;
 }
 
 std::int32_t add_rocket(void* unit, command_line* line) {
   std::int32_t amount = 0;
-  if (player::read_long(line, &amount)) self_of(unit)->functions.rockets += amount;
+  if (player::read_long(line, &amount)) player_functions::add_rocket(self_of(unit), amount);
   return 0;
 }
 
 std::int32_t add_dark(void* unit, command_line* line) {
   std::int32_t amount = 0;
-  if (player::read_long(line, &amount)) self_of(unit)->functions.darks += amount;
+  if (player::read_long(line, &amount)) player_functions::add_dark(self_of(unit), amount);
   return 0;
 }
 

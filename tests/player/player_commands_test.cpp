@@ -65,8 +65,6 @@ TEST_F(PlayerCommands, ValueRowsStoreTheirConvertedValues) {
   tell("set object hero");
   tell("set demo_object hero.vesk");
   tell("set demo_anim walk walk.anim 12 3");
-  tell("set start");
-  EXPECT_EQ(p().functions.started, 1u);
 }
 
 TEST_F(PlayerCommands, AMovementRecordChangedInForceTakesEffectAtOnce) {
@@ -88,9 +86,9 @@ TEST_F(PlayerCommands, CollectingTakesANumberAndNoneIsNoError) {
   tell("add_dark 2");
   tell("add_flame 1.5");
   tell("add_flame");
-  EXPECT_EQ(p().functions.rockets, 5);
-  EXPECT_EQ(p().functions.darks, 2);
-  EXPECT_FLOAT_EQ(p().functions.flame, 1.5f);
+  EXPECT_EQ(p().functions.rocket_count, 5);
+  EXPECT_EQ(p().functions.dark_count, 2);
+  EXPECT_FLOAT_EQ(p().functions.flame_fuel, 1.5f);
   // Alone, "set", "bind" and "camera" do nothing; other first words are the body's.
   tell("set");
   tell("bind");
