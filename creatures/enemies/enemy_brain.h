@@ -173,9 +173,11 @@ void face_world_z(C* c) {
   c->body.set_body_axes(&forward, &up);
 }
 
-// The common part of a death, up to the type's motion.
+// The common part of a death, up to the type's motion. A probe still in
+// flight ends without a report.
 template <class C>
 void die_begin(C* c, std::int32_t dead_state) {
+  c->body.release_satellites();
   frame(c);
   steer(c, vector{0.0f, 0.0f, 0.0f}, vector{0.01f, 0.0f, 0.01f});
   set_state(c, dead_state);

@@ -10,6 +10,7 @@
 #include "shell/devices/scene_device.h"
 
 enemy_brain_watch_fn enemy_brain_watch = nullptr;
+std::int32_t enemy_creatures_alive = 0;
 
 const enemy_setup lanternhead_setup = {
     "lanternhead", 60.0f, 40.0f, 20.0f, "lanternhead.vesk/animation_lanternhead", "keres", 10.0f, 0.5f, 20.0f, 1,
@@ -72,9 +73,13 @@ std::int32_t type_class(connect_point* point, command* cmd, const enemy_setup* r
   }
 }
 
-std::int32_t lanternhead_class(connect_point* p, command* c) { return type_class<lanternhead>(p, c, &lanternhead_setup); }
+std::int32_t lanternhead_class(connect_point* p, command* c) {
+  return type_class<lanternhead>(p, c, &lanternhead_setup);
+}
 std::int32_t longtail_class(connect_point* p, command* c) { return type_class<longtail>(p, c, &longtail_setup); }
-std::int32_t longtailson_class(connect_point* p, command* c) { return type_class<longtailson>(p, c, &longtailson_setup); }
+std::int32_t longtailson_class(connect_point* p, command* c) {
+  return type_class<longtailson>(p, c, &longtailson_setup);
+}
 std::int32_t szunyog_class(connect_point* p, command* c) { return type_class<szunyog>(p, c, &szunyog_setup); }
 
 template <class Type>
@@ -108,6 +113,7 @@ void enemy_creature<Brain>::construct(const enemy_setup* row) {
   visible_time = 0.0f;
   brain = Brain{};
   placement::identity(&brain.turn_from);
+  ++enemy_creatures_alive;
 }
 
 template <class Brain>
@@ -115,6 +121,7 @@ void enemy_creature<Brain>::destruct() {
   body.destruct();
   enemy_point.disconnect_all();
   enemy_point.reset();
+  --enemy_creatures_alive;
 }
 
 template <class Brain>

@@ -139,6 +139,10 @@ void die(longtailson_family* c);
 using enemy_brain_watch_fn = void (*)(const void* creature, std::int32_t state);
 extern enemy_brain_watch_fn enemy_brain_watch;
 
+// Creatures now alive (made and not yet destroyed), for the statistics and
+// the tests.
+extern std::int32_t enemy_creatures_alive;
+
 // The dead states.
 constexpr std::int32_t lantern_dead_state = 23;
 constexpr std::int32_t longtailson_dead_state = 25;

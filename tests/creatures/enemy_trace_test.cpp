@@ -37,8 +37,8 @@ void add_cycle(std::vector<row>* out, const std::vector<row>& cycle, float first
 // ends at the first step whose clock reaches its end. A probe flies 50 ms
 // and answers between two steps; the answer's turn starts from the clock
 // of the step before it. The stand-in ticks every 50 ms, 25 ms off the
-// creature's steps; it reports first as it is put in place (a contact
-// begins), then after each of its ticks.
+// creature's steps; put in a new place it ticks (and reports) at once,
+// then every 50 ms.
 //
 // Lanternhead, longtail, szunyog: 1 (setup), 3 (50: wait 50), 6 (100),
 // 2 (600: wander, turn 200), 14 (1100), 7 (1600). The stand-in arrives at
@@ -71,12 +71,24 @@ std::vector<row> longtailson_trace() {
   return t;
 }
 
+// What the test reads of a creature's brain, through its own record.
+struct brain_view {
+  std::int32_t state, turn_next, wait_next;
+  const enemy_setup* setup;
+};
+template <class Creature>
+brain_view view_of(const void* unit) {
+  const auto* c = static_cast<const Creature*>(unit);
+  return brain_view{c->brain.brain_state, c->brain.turn_next, c->brain.wait_next, c->setup};
+}
+
 struct family_case {
   const char* type;
   float player_ahead;  // where the stand-in stands when it starts to report
   float reports_on;    // the frame after which it reports
   float reports_off;   // the frame after which it is silent again
   std::vector<row> (*expected)();
+  brain_view (*view)(const void* unit);
   const char* hurt;            // the hurt command it is given
   float hurt_from, hurt_until;  // the window of the charge or strike
 };
@@ -86,13 +98,16 @@ class enemy_trace_test : public enemy_fixture, public ::testing::WithParamInterf
 TEST_P(enemy_trace_test, the_first_30_seconds_follow_the_state_table) {
   const family_case& f = GetParam();
   load_arena(arena_level({{f.type, vector{0.0f, 100.0f, 0.0f}}}));
+  // The actor leads both families' units: `c` is read for its body only.
   auto* c = creature("enemy0");
   ASSERT_NE(c, nullptr);
   ASSERT_FALSE(changes.empty());
+  const bool walker_brain = f.expected == &longtailson_trace;
   const float t0 = changes.front().time;
   // The stand-in, far away and silent, 25 ms after the creature.
   run_for(25);
   add_player(vector{0.0f, 100.0f, -1900.0f});
+  int facing_frames = 0, charging_frames = 0;
   for (float t = 25.0f; t < 30000.0f;) {
     run_for(50);
     t += 50.0f;
@@ -109,6 +124,37 @@ TEST_P(enemy_trace_test, the_first_30_seconds_follow_the_state_table) {
       player->reporting = 1;
     }
     if (t == f.reports_off) player->reporting = 0;
+    // The motions: the longtail and the szunyog show the attack's first part
+    // while they turn to face the player and its strike while they charge,
+    // and hover again after their recovery; the others keep theirs.
+    const actor_show& show = c->body.show;
+    const char* motion = c->body.show.animation().motion_name;
+    const brain_view b = f.view(c);
+    const bool flyer = b.setup->model_motions == 1;
+    if (!walker_brain && b.state == 2 && b.turn_next == 16) {
+      ++facing_frames;
+      EXPECT_STREQ(motion, flyer ? "tamadpp" : b.setup->first_motion);
+      if (flyer) {
+        EXPECT_EQ(show.mark_frame, 15);
+      }
+    }
+    if (!walker_brain && b.state == 3 && b.wait_next == 19) {
+      ++charging_frames;
+      EXPECT_STREQ(motion, flyer ? "tamadpp" : b.setup->first_motion);
+      if (flyer) {
+        EXPECT_EQ(show.mark_frame, 22);
+        EXPECT_FLOAT_EQ(show.frame_speed, 0.02f);
+        EXPECT_GE(show.frame, 15.0f);
+        EXPECT_LE(show.frame, 22.0f);
+      }
+    }
+    if (!walker_brain && t > 8600.0f) {
+      EXPECT_STREQ(motion, b.setup->first_motion);
+    }
+  }
+  if (!walker_brain) {
+    EXPECT_GT(facing_frames, 0);
+    EXPECT_GT(charging_frames, 0);
   }
   const std::vector<row> expected = f.expected();
   const auto seen = trace_of(c);
@@ -131,11 +177,14 @@ TEST_P(enemy_trace_test, the_first_30_seconds_follow_the_state_table) {
 INSTANTIATE_TEST_SUITE_P(
     families, enemy_trace_test,
     ::testing::Values(
-        family_case{"lanternhead", 400.0f, 2375.0f, 3675.0f, &lantern_trace, "hurt simple 5", 5100.0f, 7100.0f},
-        family_case{"longtail", 400.0f, 2375.0f, 3675.0f, &lantern_trace, "hurt simple 5", 5100.0f, 7100.0f},
-        family_case{"szunyog", 400.0f, 2375.0f, 3675.0f, &lantern_trace, "hurt simple 5", 5100.0f, 7100.0f},
-        family_case{"longtailson", 150.0f, 5375.0f, 5425.0f, &longtailson_trace, "hurt simple 20", 5600.0f,
-                    7100.0f}),
+        family_case{"lanternhead", 400.0f, 2375.0f, 3675.0f, &lantern_trace, &view_of<lantern_family>,
+                    "hurt simple 5", 5100.0f, 7100.0f},
+        family_case{"longtail", 400.0f, 2375.0f, 3675.0f, &lantern_trace, &view_of<lantern_family>,
+                    "hurt simple 5", 5100.0f, 7100.0f},
+        family_case{"szunyog", 400.0f, 2375.0f, 3675.0f, &lantern_trace, &view_of<lantern_family>,
+                    "hurt simple 5", 5100.0f, 7100.0f},
+        family_case{"longtailson", 150.0f, 5375.0f, 5425.0f, &longtailson_trace, &view_of<longtailson_family>,
+                    "hurt simple 20", 5600.0f, 7100.0f}),
     [](const ::testing::TestParamInfo<family_case>& info) { return std::string(info.param.type); });
 
 }  // namespace
