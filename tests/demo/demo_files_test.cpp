@@ -399,8 +399,8 @@ class DemoFiles : public texture_testing::texture_test {
       };
       first("object", {type_object});
       first("light", {type_light});
-      first("inditás_irány", any_active);
-      first("gyorsulás_irány", any_active);
+      first("inditás_irány", {type_active, type_light, type_object});
+      first("gyorsulás_irány", {type_active, type_light, type_object});
       first("következö", any_active);
       first("follow", any_active);
       for (const std::string& next : w["müködés_után"]) names(where, file, next, any_active, false);

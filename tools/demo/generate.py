@@ -253,16 +253,45 @@ def level(lv):
         args = [s.texture(a[1]) if isinstance(a, tuple) and a[0] == "texture" else a for a in args]
         getattr(p, helper)(*args)
     # The player: placed at the level's start marker, facing its look
-    # marker (a level without them shows nothing in play).
+    # marker, started ("set start" clears the checkpoint) and given the
+    # place as its checkpoint (a level without the markers shows nothing in
+    # play). Each further checkpoint is a zone that the player walks into,
+    # which makes its restart chain the checkpoint; a death goes there.
     message, pass_on = lv["start"]
     marked = {name for name, _, _ in lv.get("markers", [])}
+    level_file = lv["file"]
     if {"player_start", "player_look"} <= marked:
-        level_file = lv["file"]
-        p.set_element("player_place", room, PLAYER, "position %s/player_start" % level_file, 0, "player_face")
-        p.set_element("player_face", room, PLAYER, "direction %s/player_look" % level_file)
-        pass_on = (pass_on + " player_place").strip()
+        restart_chain(p, room, level_file, "player_place", "player_start", "player_look")
+        pass_on = (pass_on + " player_place_1").strip()
+    for name, zone_room, centre, half, at, look in lv.get("checkpoints", []):
+        restart_chain(p, zone_room, level_file, name, at, look)
+        p.set_element(name + "_reached", zone_room, PLAYER, "set checkpoint %s/%s_1" % (level_file, name))
+        zone(p, s, name + "_zone", zone_room, centre, half, name + "_reached")
+    # Exits: a zone that sends the scene device (or another target) its
+    # message when the player enters it.
+    for name, zone_room, centre, half, target, exit_message in lv.get("exits", []):
+        p.set_element(name, zone_room, dev if target == "scene_device" else target, exit_message)
+        zone(p, s, name + "_zone", zone_room, centre, half, name)
     p.set_element("start", room, dev, message, 0, pass_on)
     return s.finish()
+
+
+def restart_chain(p, room, level_file, name, at, look):
+    """Set elements from `name` on that put the player at the marker `at`,
+    facing `look`, start it and make `name` its checkpoint."""
+    p.chain(name, room, PLAYER, ["position %s/%s" % (level_file, at), "direction %s/%s" % (level_file, look),
+                                 "set start", "set checkpoint %s/%s_1" % (level_file, name)])
+
+
+def zone(p, s, name, room, centre, half, on_entry):
+    """A zone of half sizes `half` around `centre` that switches `on_entry`
+    on when the player enters it."""
+    p.active(name, "hatas", room,
+             [("erzekelo", ""), ("belepes_uzenet", ""), ("kilepes_uzenet", ""), ("select", "player"),
+              ("mikor_hat", 0), ("follow", ""), ("hato_object", ""), ("belepes_jelzo", on_entry),
+              ("kilepes_jelzo", ""), ("tovabbkapcsolas", "")],
+             position=centre, boundary=(-half[0], -half[1], -half[2], half[0], half[1], half[2]))
+    s.actives.append(name)
 
 
 def model_file(model):
@@ -310,8 +339,8 @@ def marker_piece(base):
 
 
 def hero_more_file():
-    """The player's weapons: the shot objects and lights, then for each
-    weapon its base object, its places (movers without lines) and its
+    """The player's weapons: the shot objects, then for each weapon its
+    base object, its places (small objects) and its
     generators, each with the marker it aims at; the rocket's blast last."""
     s = Scene("hero_more.vesk", (0.9, 0.9, 0.9))
     p = s.p
@@ -320,19 +349,22 @@ def hero_more_file():
     for name, lo, hi, texture in hero.SHOT_OBJECTS:
         s.object(name, room, geometry.box_piece(lo, hi, texture, (16, 16), s.ambient, base=(0.0, 0.0, 0.0)),
                  static=False, flags=2)
-    for name, radius, colour, intensity in hero.SHOT_LIGHTS:
-        p.light(name, room, (0, 0, 0), radius, colour, intensity, static=False, shadows=False)
+
+    # Places are small untextured objects: they answer their position
+    # outside a scene, where neither a mover nor a light can be built.
+    def place_marker(name, position):
+        s.object(name, room, marker_piece(tuple(float(c) for c in position)), static=False, flags=2)
 
     def generator(name, place, values):
         x, y, z = place
-        p.active(name + "_aim", "mover", room, [], position=(x, y, z + 100))
+        place_marker(name + "_aim", (x, y, z + 100))
         p.active(name, "generator", room, hero.generator_lines(values), position=place)
 
     for weapon in hero.WEAPONS:
         base_name, base = weapon["base"]
         s.object(base_name, room, marker_piece(tuple(float(c) for c in base)), static=False, flags=2)
         for name, place in weapon["places"]:
-            p.active(name, "mover", room, [], position=place)
+            place_marker(name, place)
         for name, place, values in weapon["generators"]:
             generator(name, place, values)
     generator(*hero.BLAST)

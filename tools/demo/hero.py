@@ -18,7 +18,8 @@ GENERATOR_KEYS = ["ciklusidö", "müködésidö", "object", "transparency", "amb
                   "gyorsulás_irány", "gyorsulás_sebesség", "ütközés_fizika", "bántás", "következö",
                   "sebesség_minimum", "flags", "follow", "müködés_után", "müködés_gömb", "eröhatás", "hang"]
 
-# Shot objects: (name, low, high, texture); lights: (name, radius, colour, intensity).
+# Shot objects: (name, low, high, texture). The shots carry no lights: a
+# light chunk needs a built room, which a file outside the scene has not.
 SHOT_OBJECTS = [
     ("nail_shot", (-1.5, -1.5, -6), (1.5, 1.5, 6), "glyph"),
     ("flame_puff", (-4, -4, -4), (4, 4, 4), "hazard"),
@@ -26,12 +27,6 @@ SHOT_OBJECTS = [
     ("muzzle_fire", (-5, -5, -2), (5, 5, 2), "hazard"),
     ("blast_ball", (-12, -12, -12), (12, 12, 12), "hazard"),
     ("dark_ball", (-6, -6, -6), (6, 6, 6), "swirl"),
-]
-SHOT_LIGHTS = [
-    ("rocket_light", 160, (255, 190, 90), 1.2),
-    ("muzzle_light", 120, (255, 220, 150), 1.0),
-    ("blast_light", 320, (255, 140, 40), 1.6),
-    ("flame_light", 140, (255, 120, 30), 0.8),
 ]
 
 # The weapons: base object (name, place), the places of its offsets, and
@@ -54,16 +49,16 @@ WEAPONS = [
                                          "transparency": "1 0.2", "zoom": "0.3 0.6",
                                          "inditás_irány": "flame_standby_aim 10 rel", "inditás_sebesség": "40"}),
          ("flame_attack", (100, 0, 6), {"ciklusidö": "0.04 0.02", "müködésidö": "0.5 0.2", "object": "flame_puff",
-                                        "transparency": "1 0", "zoom": "4 1", "light": "flame_light 0 4",
+                                        "transparency": "1 0", "zoom": "4 1",
                                         "inditás_irány": "flame_attack_aim 15 rel", "inditás_sebesség": "500 100",
                                         "bántás": "player_weapon 16 hurt hot 3"}),
      ]},
     {"base": ("rocket_basic", (200, 0, 0)), "places": [("rocket_shoot_basic", (200, 0, 8))],
      "generators": [
          ("rocket_muzzle", (200, 0, 8), {"müködésidö": "0.1", "object": "muzzle_fire", "transparency": "1 0.3",
-                                         "zoom": "2", "light": "muzzle_light"}),
+                                         "zoom": "2"}),
          # The rocket ends when it stops against something and leaves its blast.
-         ("rocket_shoot", (200, 0, 8), {"müködésidö": "3", "object": "rocket_body", "light": "rocket_light",
+         ("rocket_shoot", (200, 0, 8), {"müködésidö": "3", "object": "rocket_body",
                                         "inditás_irány": "rocket_shoot_aim 0 rel", "inditás_sebesség": "700",
                                         "ütközés_fizika": "5 0 1", "bántás": "player_weapon 10 hurt simple 30",
                                         "sebesség_minimum": "100 0.1", "müködés_után": "rocket_blast"}),
@@ -77,9 +72,9 @@ WEAPONS = [
      ]},
 ]
 
-# The rocket's blast: a growing fading ball with a light and a wide hurt.
+# The rocket's blast: a growing, fading ball with a wide hurt and a sound.
 BLAST = ("rocket_blast", (200, 0, 0), {"müködésidö": "0.4", "object": "blast_ball", "transparency": "1 0",
-                                        "zoom": "4", "forgás_sebesség": "0 90 0", "light": "blast_light",
+                                        "zoom": "4", "forgás_sebesség": "0 90 0",
                                         "bántás": "player_weapon 120 hurt simple 40", "hang": "explosion"})
 
 

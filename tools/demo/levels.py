@@ -174,6 +174,9 @@ LEVEL1 = {
         # between its pillars, and the place it faces: the annex.
         ("player_start", "hall", (480, 61, 250)),
         ("player_look", "hall", (480, 61, 0)),
+        # Where a death after the court's checkpoint comes back.
+        ("checkpoint_court_at", "court", (400, 61, 400)),
+        ("checkpoint_court_look", "court", (560, 61, 400)),
     ],
     # Objects outside the scene's static list, for elements to show:
     # (name, room, low corner, high corner, texture, tile size, options).
@@ -184,6 +187,14 @@ LEVEL1 = {
          {"light": (1.0, 1.0, 1.0), "inward": True, "flags": 2}),
         ("crystal", "shrine", (780, 100, 880), (820, 140, 920), "swirl", 40, {"light": (0.5, 0.5, 0.5)}),
     ],
+    # The route: from the hall into the court, whose middle is a checkpoint
+    # (name, room, zone centre, zone half sizes, restart marker, look
+    # marker), and on through the library and the shrine to the lamp room,
+    # whose far corner is the exit to the crypt (name, room, centre, half
+    # sizes, target, message).
+    "checkpoints": [("checkpoint_court", "court", (400, 60, 400), (60, 60, 60), "checkpoint_court_at",
+                     "checkpoint_court_look")],
+    "exits": [("exit_to_crypt", "lamp_room", (1200, 60, 760), (60, 60, 60), "scene_device", "goto level2.vesk/start")],
     # The room of the scene device, the door elements and the start chunk.
     "device_room": "hall",
     # Elements in the scene: (name, element type, room, parameters, position[,
@@ -312,7 +323,14 @@ LEVEL2 = {
         ("view_gate_look", "crypt_gate", (128, 100, 140)),
         ("player_start", "crypt_gate", (128, 61, 80)),
         ("player_look", "crypt_gate", (128, 61, 200)),
+        ("checkpoint_nave_at", "crypt_nave", (128, 61, 300)),
+        ("checkpoint_nave_look", "crypt_nave", (128, 61, 500)),
     ],
+    # A checkpoint inside the nave; the apse's far end takes the player back
+    # to the menu (the chain that the title's end runs).
+    "checkpoints": [("checkpoint_nave", "crypt_nave", (128, 60, 330), (100, 60, 60), "checkpoint_nave_at",
+                     "checkpoint_nave_look")],
+    "exits": [("exit_to_menu", "crypt_apse", (-100, 60, 600), (60, 60, 30), "game.vesk/menu", "on")],
     "device_room": "crypt_gate",
     "elements": [
         ("candle", "simple_light", "crypt_apse", [("light", "dl_candle"), ("follow", ""), ("flags", 0)],

@@ -98,7 +98,8 @@ void next(int to) {
 
 void script() {
   ++step_frames;
-  const bool level_ready = pl.body.mover.active == 1 && pl.playing == 1 && pl.body.on_floor == 1;
+  // Ready once the start's fade-in has ended and the player walks (mode 2).
+  const bool level_ready = pl.body.mover.active == 1 && pl.playing == 1 && pl.body.on_floor == 1 && pl.functions.mode == 2;
   switch (step) {
     case 0:  // the title: space ends it
       if (option_state.title_running && step_frames > 5) {
