@@ -27,7 +27,10 @@ void load_light(chunk* record) {
   project_file* pf = record->owning_file;
   std::int32_t room_id = 0;
   pf->read_long("roomchunkid", &room_id);
-  light->in_room = static_cast<room*>(checked_object(pf, room_id, chunk_type::room, "roomchunkid"));
+  // -1: a light of no room, loaded on its own outside a scene (the head-up
+  // display's laser light); it gets its room when it is placed.
+  light->in_room =
+      room_id == -1 ? nullptr : static_cast<room*>(checked_object(pf, room_id, chunk_type::room, "roomchunkid"));
   pf->read_vector("position", &light->position.x);
   pf->read_float("radius", &light->radius);
   float intensity = 0.0f;
