@@ -201,7 +201,11 @@ class DemoFiles : public texture_testing::texture_test {
     number(f, "flags");
   }
   void read_light(const std::string& where, project_file* f) {
-    room_id(where, f, "roomchunkid");
+    // -1: a light of no room, loaded on its own (the display's laser light).
+    std::int32_t id = -1;
+    f->read_long("roomchunkid", &id);
+    if (id != -1 && (id < 0 || id >= count(f) || get_chunk(f, id)->type != type_room))
+      problem(where + ": roomchunkid " + std::to_string(id) + " is no room chunk");
     float v[3], value = 0;
     f->read_vector("position", v);
     for (const char* key : {"radius", "intensity", "r", "g", "b"}) f->read_float(key, &value);

@@ -412,7 +412,8 @@ def panel_file():
         s.object(name, room, piece, static=False, flags=2)
         if name == "laser_target":
             light_name, radius, colour, intensity = hero.LASER_LIGHT
-            p.light(light_name, room, (0, 0, 0), radius, colour, intensity, static=False, shadows=False)
+            # A light of no room: the display places it with the target.
+            p.light(light_name, None, (0, 0, 0), radius, colour, intensity, static=False, shadows=False)
     return p
 
 

@@ -74,7 +74,8 @@ class Project:
 
     def light(self, name, room, position, radius, colour, intensity, static, shadows=True, two_sided=False):
         flags = (1 if static else 0) | (0 if shadows else 2) | (4 if two_sided else 0)
-        lines = ["roomchunkid=%d" % self.id(room), "position=" + vec(position), "radius=" + num(radius),
+        # No room (None): a light loaded on its own outside a scene.
+        lines = ["roomchunkid=%d" % (-1 if room is None else self.id(room)), "position=" + vec(position), "radius=" + num(radius),
                  "intensity=" + num(intensity), "r=" + num(colour[0]), "g=" + num(colour[1]),
                  "b=" + num(colour[2]), "type=0", "flags=%d" % flags]
         return self.add("light2", name, lines)
