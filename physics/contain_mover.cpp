@@ -83,16 +83,24 @@ void remove_record(contain_mover* c, const command* record) {
   if (connect_chain::first_peer(c->broadcast_list) == nullptr) connect_chain_pool.clear(&c->broadcast_list);
 }
 
+// A broadcast record for the owner: "the player is near" only when the
+// body follows its operator's transforms, whether it came wrapped in list
+// messages or by itself.
+void pass_record(contain_mover* c, command* record) {
+  if (command_int(record, 0) == msg_player_near && c->parent_is_transforming != 1) return;
+  pass(c, record);
+}
+
 std::int32_t list_point(contain_mover* c, command* cmd) {
   switch (command_int(cmd, 0)) {
     case msg_list_add:
       add_record(c, command_ptr<command>(cmd, 1));
-      pass(c, command_ptr<command>(cmd, 1));
+      pass_record(c, command_ptr<command>(cmd, 1));
       return 0;
     case msg_list_add_if_absent:
       if (find_record(c, command_ptr<command>(cmd, 1)) != nullptr) return 0;
       add_record(c, command_ptr<command>(cmd, 1));
-      pass(c, command_ptr<command>(cmd, 1));
+      pass_record(c, command_ptr<command>(cmd, 1));
       return 0;
     case msg_list_remove:
       remove_record(c, command_ptr<command>(cmd, 1));

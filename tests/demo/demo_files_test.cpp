@@ -25,9 +25,10 @@ namespace {
 const std::string demo_folder = VESK_DEMO_FOLDER;
 const char* const demo_paths[] = {VESK_DEMO_FOLDER "/", nullptr};
 
-const std::vector<std::string> project_names = {"active description.vesk", "game.vesk",   "menu.vesk",
-                                                "option.vesk",             "level1.vesk", "level2.vesk",
-                                                "upgrades.vesk", "hero_more.vesk"};
+const std::vector<std::string> project_names = {
+    "active description.vesk", "game.vesk",        "menu.vesk",     "option.vesk",       "level1.vesk",
+    "level2.vesk",             "hero.vesk",        "lanternhead.vesk", "longtail.vesk", "longtailson.vesk",
+    "ballootbiter.vesk",       "hero_more.vesk",   "panel.vesk",              "upgrades.vesk"};
 
 enum : std::int32_t {
   type_texture = 0,
@@ -352,9 +353,61 @@ class DemoFiles : public texture_testing::texture_test {
         names(where, file, text(f, "kilepes_jelzo"), any_active);
       }
       names(where, file, text(f, "tovabbkapcsolas"), any_active);
+    } else if (element == "animation") {
+      // A model: its file below game/, and the bone elements that draw it.
+      expect_lines(6);
+      std::string model = text(f, "filenev");
+      std::FILE* anim = std::fopen((demo_folder + "/game/" + model + ".anim").c_str(), "rb");
+      if (anim == nullptr)
+        problem(where + ": no game/" + model + ".anim");
+      else
+        std::fclose(anim);
+      text(f, "follow");
+      text(f, "projection_point");
+      std::size_t bound = 0;
+      for (const char* key : {"bones1", "bones2", "bones3"}) bound += names(where, file, text(f, key), any_active).size();
+      if (bound == 0) problem(where + ": no bone element");
+    } else if (element == "bone") {
+      expect_lines(5);
+      if (text(f, "id").empty()) problem(where + ": a bone without its name");
+      text(f, "animation");
+      text(f, "parent_bone");
+      names(where, file, text(f, "object"), {type_object}, false);
+      float value = 0;
+      f->read_float("mozdithatosag", &value);
+    } else if (element == "enemy") {
+      expect_lines(6);
+      static const std::set<std::string> kinds = {"lanternhead", "longtail", "longtailson", "szunyog"};
+      if (!kinds.count(text(f, "select"))) problem(where + ": no creature " + text(f, "select"));
+      for (const char* key : {"parameter1", "parameter2", "parameter3", "parameter4", "parameter5"}) text(f, key);
     } else if (element == "generator") {
-      // The player's weapons: every line is there, none names a chunk yet.
+      // The 24 lines in their order; the chunks and sounds they name.
       expect_lines(24);
+      static const char* const keys[24] = {
+          "ciklusidö",       "müködésidö",       "object",         "transparency", "ambient",   "zoom",
+          "forgás_sebesség", "light",            "light(szin)",    "inditás_felület", "inditás_irány",
+          "inditás_sebesség", "gyorsulás_irány", "gyorsulás_sebesség", "ütközés_fizika", "bántás", "következö",
+          "sebesség_minimum", "flags",           "follow",         "müködés_után", "müködés_gömb", "eröhatás", "hang"};
+      std::map<std::string, std::vector<std::string>> w;
+      for (const char* key : keys) {
+        if (std::string(key) == "flags")
+          number(f, key);
+        else
+          w[key] = words(text(f, key));
+      }
+      if (w["müködésidö"].empty()) problem(where + ": no working time");
+      auto first = [&](const char* key, std::set<std::int32_t> types) {
+        if (!w[key].empty()) names(where, file, w[key][0], types, false);
+      };
+      first("object", {type_object});
+      first("light", {type_light});
+      first("inditás_irány", {type_active, type_light, type_object});
+      first("gyorsulás_irány", {type_active, type_light, type_object});
+      first("következö", any_active);
+      first("follow", any_active);
+      for (const std::string& next : w["müködés_után"]) names(where, file, next, any_active, false);
+      if (!w["bántás"].empty() && w["bántás"].size() < 3) problem(where + ": a hurt needs its radius and command");
+      if (!w["hang"].empty() && !sound_ids.count(w["hang"][0])) problem(where + ": the sound list has no " + w["hang"][0]);
     } else if (element == "scene" || element == "option" || element == "player") {
       expect_lines(0);
     } else {
@@ -551,9 +604,16 @@ TEST(DemoSounds, TheSoundListLoadsEverySound) {
   }
   list.clear();
   ASSERT_EQ(chdir(old), 0);
-  // The list reader skips what does not play: all four are there.
+  // The list reader skips what does not play: every sound is there, the
+  // player's by the names it plays.
+  std::set<std::string> want{"option_step", "option_select", "door", "ambient", "explosion", "hero_death",
+                             "hero_weapon_change", "hero_nail", "hero_flame", "hero_rocket"};
+  const std::pair<const char*, int> numbered[] = {{"hero_on_floor_", 2}, {"hero_step_", 4}, {"hero_jump_", 5},
+                                                  {"hero_pain_", 4}};
+  for (const auto& [prefix, count] : numbered)
+    for (int i = 0; i < count; ++i) want.insert(prefix + std::string("0") + std::to_string(i));
   std::set<std::string> got(ids.begin(), ids.end());
-  EXPECT_EQ(got, (std::set<std::string>{"option_step", "option_select", "door", "ambient"}));
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace

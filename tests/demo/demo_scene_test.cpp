@@ -170,10 +170,36 @@ TEST_P(DemoScene, LoadsWholeAndEveryClosedRoomIsWalledAllRound) {
   EXPECT_EQ(scene_control.active_scene, nullptr);
 }
 
+// The files of loose pieces, which the player, the display and the
+// creatures load outside any scene: every object and light builds there
+// through a holder, as a chunk connection loads it, and goes when let go.
+class DemoLoosePieces : public DemoScene {};
+
+TEST_F(DemoLoosePieces, TheModelWeaponAndPanelFilesBuildOutsideAScene) {
+  int built = 0;
+  for (const char* name : {"hero.vesk", "hero_more.vesk", "panel.vesk", "lanternhead.vesk", "longtail.vesk",
+                           "longtailson.vesk", "ballootbiter.vesk"}) {
+    project_file* f = project_file_control.add_project_file();
+    f->set_name(name, demo_paths);
+    f->read_directory();
+    for (std::int32_t id = 0; id < chunk_directory_count(f); ++id) {
+      const std::int32_t type = get_chunk(f, id)->type;
+      if (type != 17 && type != 18) continue;  // object2, light2
+      SCOPED_TRACE(std::string(name) + ":" + get_chunk(f, id)->name);
+      f->connect_chunk(id, &holder);
+      EXPECT_NE(f->get_chunk_object(id), nullptr);
+      command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(&holder)};
+      get_chunk(f, id)->parent_point.call(cmd);
+      ++built;
+    }
+  }
+  EXPECT_GE(built, 32 + 1 + 15);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scenes, DemoScene,
-    ::testing::Values(view_case{"level1.vesk", 14, 19, 55, 14, 15, "entry", {160, 96, 60}, {1, 0, 0.6f}, {"court"}},
-                      view_case{"level2.vesk", 3, 2, 9, 3, 5, "crypt_nave", {128, 100, 280}, {0, 0, 1}, {}},
+    ::testing::Values(view_case{"level1.vesk", 14, 19, 55, 14, 21, "entry", {160, 96, 60}, {1, 0, 0.6f}, {"court"}},
+                      view_case{"level2.vesk", 3, 2, 9, 3, 10, "crypt_nave", {128, 100, 280}, {0, 0, 1}, {}},
                       view_case{"option.vesk", 2, 0, 15, 5, 0, "title_room", {2100, 60, 0}, {0, 0, 1}, {}}),
     [](const ::testing::TestParamInfo<view_case>& info) {
       std::string n = info.param.file;

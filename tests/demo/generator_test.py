@@ -15,6 +15,7 @@ TOOL = os.path.join(ROOT, "tools", "demo")
 sys.dont_write_bytecode = True
 sys.path.insert(0, TOOL)
 
+import animation  # noqa: E402
 import generate  # noqa: E402
 import geometry  # noqa: E402
 import levels  # noqa: E402
@@ -87,12 +88,22 @@ class Geometry(unittest.TestCase):
         pieces = [geometry.box_piece((0, 0, 0), (3, 5, 7), "t", (1, 1), (0, 0, 0)),
                   geometry.box_piece((-4, -4, -4), (4, 4, 4), "t", (1, 1), (0, 0, 0), outward=False),
                   geometry.glyph_piece(["#.#.#"] * 7, 11, 11, 66, "t", (0, 0, 0))]
+        # Every bone shape of the game's models.
+        for make in animation.GAME_MODELS:
+            pieces += [geometry.shape_piece(shapes, (0, 0, 0)) for shapes in make()["shapes"].values()]
         for piece in pieces:
             for first, count in piece.groups:
                 edges = directed_edges(piece, piece.faces[first:first + count])
                 self.assertEqual(len(edges), len(set(edges)), "an edge runs the same way twice")
                 for a, b in edges:
                     self.assertIn((b, a), edges, "an edge without its neighbour")
+
+    def test_wedges_look_outward(self):
+        piece = geometry.shape_piece([("wedge", (0, 0, 0), (2, 3, 4), "t")], (0, 0, 0))
+        inside = (1.0, 0.5, 0.5)
+        for f in piece.faces:
+            centre = [sum(piece.vertices[i][k] for i in f.corners) / len(f.corners) for k in range(3)]
+            self.assertGreater(geometry.dot(piece.face_normal(f), geometry.sub(centre, inside)), 0)
 
     def test_box_faces_look_outward_or_inward(self):
         for outward, sign in ((True, 1), (False, -1)):
@@ -144,6 +155,36 @@ class Geometry(unittest.TestCase):
             axis, plane, rect, side_a = geometry.wall_opening(level["rooms"][a]["box"], level["rooms"][b]["box"], *args)
             holes.setdefault((axis, side_a if room == a else -side_a), []).append(rect)
         return holes
+
+    def test_the_player_fits_through_every_passage(self):
+        # The player's body: a bottom sphere of radius 60 and a top sphere
+        # that reaches 130 above the floor. A door is at least 140 wide and
+        # 176 high, and on each side, for 120 units into the room, the boxes
+        # between a step's height (24, which the bottom sphere climbs) and the
+        # body's top leave a free way of 140 across it.
+        width, height, depth, body, step = 140, 176, 120, 140, 24
+        for level in levels.LEVELS:
+            rooms = level["rooms"]
+            boxes = [(room, lo, hi) for _, room, lo, hi, _, _ in level.get("pieces", [])]
+            boxes += [(m["room"], m["low"], m["high"]) for m in level.get("moving", [])]
+            for a, b, wname, size in level["windows"]:
+                if size is None:
+                    continue
+                axis, plane, rect, side_a = geometry.wall_opening(rooms[a]["box"], rooms[b]["box"], *size)
+                across = 0 if axis == 2 else 2                   # the horizontal axis in the wall
+                k = 0 if across < 1 else 1                        # its place in the rectangle (x, y) or (y, z)
+                lo_w, hi_w = rect[0][k], rect[1][k]
+                self.assertGreaterEqual(hi_w - lo_w, width, wname)
+                self.assertGreaterEqual(rect[1][1 - k] - rect[0][1 - k], height, wname)
+                for room, side in ((a, side_a), (b, -side_a)):
+                    near, far = (plane - depth, plane) if side > 0 else (plane, plane + depth)
+                    blocked = [(lo[across], hi[across]) for r, lo, hi in boxes
+                               if r == room and lo[1] < body and hi[1] > step and lo[axis] < far and hi[axis] > near
+                               and lo[across] < hi_w and hi[across] > lo_w]
+                    edges = sorted({lo_w, hi_w} | {max(lo_w, min(hi_w, e)) for span in blocked for e in span})
+                    free = [e1 - e0 for e0, e1 in zip(edges, edges[1:])
+                            if not any(s0 < (e0 + e1) / 2 < s1 for s0, s1 in blocked)]
+                    self.assertGreaterEqual(max(free, default=0), width, "%s in %s" % (wname, room))
 
     def test_the_first_level_is_big_enough(self):
         lv = levels.LEVEL1

@@ -236,3 +236,36 @@ TEST_F(ContainMover, AStaticBodyAnswersAsAnImmovableOne) {
 }
 
 }  // namespace
+
+// "The player is near" reaches only the bodies that follow their operator's
+// transforms, whether the sender reaches one room (the record itself) or
+// several (the record wrapped in list messages); other records reach every
+// body once.
+TEST_F(ContainMover, ThePlayerNearNoticeReachesOnlyTransformingBodiesInBothBroadcastForms) {
+  for (float sender_radius : {10.0f, 500.0f}) {
+    SCOPED_TRACE(sender_radius);
+    corridor level;
+    level.build(3, 100.0f);
+    body sender, plain, transforming;
+    sender.init(0);
+    plain.init(0);
+    transforming.init(0);
+    transforming.c.select_parent_is_transforming(1);
+    sender.c.radius = sender_radius;
+    plain.c.radius = transforming.c.radius = 10.0f;
+    const place where{vector{150.0f, 0.0f, 0.0f}, &level.rooms[1]};
+    for (body* b : {&sender, &plain, &transforming}) b->c.set_static_place(&where);
+    ASSERT_EQ(sender.c.near_rooms_point.is_connected(), sender_radius > 100.0f);
+    command near = command_word(std::int32_t{msg_player_near});
+    sender.c.send_to_rooms(&near);
+    EXPECT_TRUE(plain.records.empty());
+    ASSERT_EQ(transforming.records.size(), 1u);
+    EXPECT_EQ(transforming.records[0], &near);
+    command other = command_word(std::int32_t{12345});
+    sender.c.send_to_rooms(&other);
+    EXPECT_EQ(plain.records.size(), 1u);
+    EXPECT_EQ(transforming.records.size(), 2u);
+    for (body* b : {&sender, &plain, &transforming}) b->c.release();
+    level.destroy();
+  }
+}

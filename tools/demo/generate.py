@@ -21,6 +21,7 @@ sys.path.insert(0, HERE)
 import animation  # noqa: E402
 import font  # noqa: E402
 import geometry  # noqa: E402
+import hero  # noqa: E402
 import levels  # noqa: E402
 import textures  # noqa: E402
 import upgrades  # noqa: E402
@@ -253,17 +254,168 @@ def level(lv):
         args = [s.texture(a[1]) if isinstance(a, tuple) and a[0] == "texture" else a for a in args]
         getattr(p, helper)(*args)
     # The player: placed at the level's start marker, facing its look
-    # marker (a level without them shows nothing in play).
+    # marker, started ("set start" clears the checkpoint) and given the
+    # place as its checkpoint (a level without the markers shows nothing in
+    # play). Each further checkpoint is a zone that the player walks into,
+    # which makes its restart chain the checkpoint; a death goes there.
     message, pass_on = lv["start"]
     marked = {name for name, _, _ in lv.get("markers", [])}
+    level_file = lv["file"]
     if {"player_start", "player_look"} <= marked:
-        level_file = lv["file"]
-        p.set_element("player_place", room, PLAYER, "position %s/player_start" % level_file, 0, "player_face")
-        p.set_element("player_face", room, PLAYER, "direction %s/player_look" % level_file, 0, "player_begin")
-        p.set_element("player_begin", room, PLAYER, "set start")
-        pass_on = (pass_on + " player_place").strip()
+        restart_chain(p, room, level_file, "player_place", "player_start", "player_look")
+        pass_on = (pass_on + " player_place_1").strip()
+    for name, zone_room, centre, half, at, look in lv.get("checkpoints", []):
+        restart_chain(p, zone_room, level_file, name, at, look)
+        p.set_element(name + "_reached", zone_room, PLAYER, "set checkpoint %s/%s_1" % (level_file, name))
+        zone(p, s, name + "_zone", zone_room, centre, half, name + "_reached")
+    # Exits: a zone that sends the scene device (or another target) its
+    # message when the player enters it.
+    for name, zone_room, centre, half, target, exit_message in lv.get("exits", []):
+        p.set_element(name, zone_room, dev if target == "scene_device" else target, exit_message)
+        zone(p, s, name + "_zone", zone_room, centre, half, name)
     p.set_element("start", room, dev, message, 0, pass_on)
     return s.finish()
+
+
+def restart_chain(p, room, level_file, name, at, look):
+    """Set elements from `name` on that put the player at the marker `at`,
+    facing `look`, start it and make `name` its checkpoint."""
+    p.chain(name, room, PLAYER, ["position %s/%s" % (level_file, at), "direction %s/%s" % (level_file, look),
+                                 "set start", "set checkpoint %s/%s_1" % (level_file, name)])
+
+
+def zone(p, s, name, room, centre, half, on_entry):
+    """A zone of half sizes `half` around `centre` that switches `on_entry`
+    on when the player enters it."""
+    p.active(name, "hatas", room,
+             [("erzekelo", ""), ("belepes_uzenet", ""), ("kilepes_uzenet", ""), ("select", "player"),
+              ("mikor_hat", 0), ("follow", ""), ("hato_object", ""), ("belepes_jelzo", on_entry),
+              ("kilepes_jelzo", ""), ("tovabbkapcsolas", "")],
+             position=centre, boundary=(-half[0], -half[1], -half[2], half[0], half[1], half[2]))
+    s.actives.append(name)
+
+
+def model_file(model):
+    """The project file of a skeletal model: one object per bone built from
+    the bone's shapes (in the bone's frame), a bone element for each, and
+    the animation element that loads game/<name>.anim and lists the bone
+    elements (a model's instance needs one per bone)."""
+    s = Scene(model["file"], (0.6, 0.6, 0.6))
+    p = s.p
+    p.room("model_room")
+    parents = {name: parent for name, parent, _ in model["bones"]}
+    bone_elements = []
+    for name, _, _ in model["bones"]:
+        s.object("o_" + name, "model_room", geometry.shape_piece(model["shapes"][name], s.ambient), static=False)
+    for name, _, _ in model["bones"]:
+        p.active("b_" + name, "bone", "model_room",
+                 [("id", name), ("animation", model["element"]), ("parent_bone", parents[name]),
+                  ("object", "o_" + name), ("mozdithatosag", 0)])
+        bone_elements.append("b_" + name)
+    lines, line = [], []
+    for b in bone_elements:
+        if len(" ".join(line + [b])) > 250:
+            lines.append(" ".join(line))
+            line = []
+        line.append(b)
+    lines.append(" ".join(line))
+    if len(lines) > 3:
+        raise ValueError("%s has too many bones for three lines" % model["name"])
+    lines += [""] * (3 - len(lines))
+    p.active(model["element"], "animation", "model_room",
+             [("filenev", model["name"]), ("follow", ""), ("projection_point", ""), ("bones1", lines[0]),
+              ("bones2", lines[1]), ("bones3", lines[2])])
+    return p
+
+
+def moved_shapes(shapes, by):
+    return [(kind, tuple(lo[i] + by[i] for i in range(3)), tuple(hi[i] + by[i] for i in range(3)), texture)
+            for kind, lo, hi, texture in shapes]
+
+
+def marker_piece(base):
+    """A place that only its base point gives: one small untextured box,
+    never drawn."""
+    return geometry.box_piece(base, tuple(c + 1.0 for c in base), None, (1, 1), (0.0, 0.0, 0.0), base=base)
+
+
+def hero_more_file():
+    """The player's weapons: the shot objects, then for each weapon its
+    base object, its places (small objects) and its
+    generators, each with the marker it aims at; the rocket's blast last."""
+    s = Scene("hero_more.vesk", (0.9, 0.9, 0.9))
+    p = s.p
+    room = "weapon_room"
+    p.room(room)
+    for name, lo, hi, texture in hero.SHOT_OBJECTS:
+        s.object(name, room, geometry.box_piece(lo, hi, texture, (16, 16), s.ambient, base=(0.0, 0.0, 0.0)),
+                 static=False, flags=2)
+
+    # Places are small untextured objects: they answer their position
+    # outside a scene, where neither a mover nor a light can be built.
+    def place_marker(name, position):
+        s.object(name, room, marker_piece(tuple(float(c) for c in position)), static=False, flags=2)
+
+    def generator(name, place, values):
+        x, y, z = place
+        place_marker(name + "_aim", (x, y, z + 100))
+        p.active(name, "generator", room, hero.generator_lines(values), position=place)
+
+    for weapon in hero.WEAPONS:
+        base_name, base = weapon["base"]
+        s.object(base_name, room, marker_piece(tuple(float(c) for c in base)), static=False, flags=2)
+        for name, place in weapon["places"]:
+            place_marker(name, place)
+        for name, place, values in weapon["generators"]:
+            generator(name, place, values)
+    generator(*hero.BLAST)
+    return p
+
+
+def _runs(row):
+    """(first column, length) of each run of "#" in a glyph row."""
+    out, start = [], None
+    for i, ch in enumerate(row + "."):
+        if ch == "#" and start is None:
+            start = i
+        elif ch != "#" and start is not None:
+            out.append((start, i - start))
+            start = None
+    return out
+
+
+def panel_file():
+    """The head-up display's pieces in the order the display loads them
+    (digits from the menu font's cells) and the laser target's light."""
+    s = Scene("panel.vesk", (1.0, 1.0, 1.0))
+    p = s.p
+    room = "panel_room"
+    p.room(room)
+    for name in hero.PANEL_ORDER:
+        if name == "laser_target":
+            piece = geometry.shape_piece(hero.LASER_TARGET, s.ambient)
+        elif name[-1].isdigit():
+            # One box per run of lit cells in a row of the digit's glyph.
+            rows, c = font.GLYPHS[name[-1]], hero.DIGIT_CELL
+            boxes = []
+            for r, row in enumerate(rows):
+                y = (len(rows) - 1 - r) * c
+                for start, run in _runs(row):
+                    boxes.append(("box", (start * c, y, 0.0), ((start + run) * c, y + c, 2.0), "glyph"))
+            piece = geometry.shape_piece(boxes, s.ambient, tile=c)
+        else:
+            spec = hero.PANEL[name]
+            base = (float(spec["base"][0]), float(spec["base"][1]), 0.0)
+            if spec.get("marker"):
+                piece = marker_piece(base)
+            else:
+                piece = geometry.shape_piece(moved_shapes(spec["shapes"], base), s.ambient, base=base)
+        s.object(name, room, piece, static=False, flags=2)
+        if name == "laser_target":
+            light_name, radius, colour, intensity = hero.LASER_LIGHT
+            # A light of no room: the display places it with the target.
+            p.light(light_name, None, (0, 0, 0), radius, colour, intensity, static=False, shadows=False)
+    return p
 
 
 def level_name(lv):
@@ -437,9 +589,9 @@ def sounds(folder):
 
 def write(folder):
     os.makedirs(folder, exist_ok=True)
-    projects = [active_description(), game_file(), menu_font(), option_scene(), upgrades.upgrades_file(),
-                hero_more_file()]
-    for project in projects + [level(lv) for lv in levels.LEVELS]:
+    models = [model_file(make()) for make in animation.GAME_MODELS] + [hero_more_file(), panel_file()]
+    projects = [active_description(), game_file(), menu_font(), option_scene(), upgrades.upgrades_file()]
+    for project in projects + [level(lv) for lv in levels.LEVELS] + models:
         with open(os.path.join(folder, project.file_name), "wb") as f:
             f.write(project.text())
     # The first user's file ships in game/; the game saves user files into

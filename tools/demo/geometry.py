@@ -222,3 +222,43 @@ def window_corners(axis, plane, rect, side_a):
     if dot(cross(sub(pts[1], pts[0]), sub(pts[2], pts[0])), normal) < 0:
         pts = list(reversed(pts))
     return pts
+
+
+def oriented_face(piece, idx, outward, texture, tile, ambient):
+    """A face over existing vertices, wound so that its normal points along
+    `outward`, with texture coordinates on its main axis."""
+    pts = [piece.vertices[i] for i in idx]
+    if dot(cross(sub(pts[1], pts[0]), sub(pts[2], pts[0])), outward) < 0:
+        idx, pts = list(reversed(idx)), list(reversed(pts))
+    axis = max(range(3), key=lambda k: abs(outward[k]))
+    return Face(list(idx), [plane_uv(p, axis, tile) for p in pts], texture, ambient)
+
+
+def wedge_faces(piece, lo, hi, texture, tile, ambient):
+    """A closed wedge in the box lo..hi: its cross-section over y and z is
+    the triangle (low y, low z), (low y, high z), (high y, low z), drawn
+    along x; it slopes down towards +z. Five faces with shared corners."""
+    (x0, y0, z0), (x1, y1, z1) = lo, hi
+    a = [piece.vertex((x, y0, z0)) for x in (x0, x1)]
+    b = [piece.vertex((x, y0, z1)) for x in (x0, x1)]
+    c = [piece.vertex((x, y1, z0)) for x in (x0, x1)]
+    slope = (0.0, z1 - z0, y1 - y0)
+    return [oriented_face(piece, [a[0], b[0], c[0]], (-1, 0, 0), texture, tile, ambient),
+            oriented_face(piece, [a[1], b[1], c[1]], (1, 0, 0), texture, tile, ambient),
+            oriented_face(piece, [a[0], b[0], b[1], a[1]], (0, -1, 0), texture, tile, ambient),
+            oriented_face(piece, [a[0], a[1], c[1], c[0]], (0, 0, -1), texture, tile, ambient),
+            oriented_face(piece, [b[0], c[0], c[1], b[1]], slope, texture, tile, ambient)]
+
+
+def shape_piece(shapes, ambient, tile=32.0, base=(0.0, 0.0, 0.0)):
+    """A piece of boxes and wedges [(kind, lo, hi, texture)], one closed
+    group each, around `base` (a bone's origin)."""
+    piece = Piece(base)
+    for kind, lo, hi, texture in shapes:
+        if kind == "box":
+            piece.add_group(box_faces(piece, lo, hi, texture, (tile, tile), ambient))
+        elif kind == "wedge":
+            piece.add_group(wedge_faces(piece, lo, hi, texture, (tile, tile), ambient))
+        else:
+            raise ValueError("unknown shape %s" % kind)
+    return piece

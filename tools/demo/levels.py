@@ -34,6 +34,12 @@ TEXTURES = {
     "night": ("gradient", {"top": (10, 10, 30), "bottom": (40, 30, 70), "seed": 27, "cover": 0.2}),
 }
 
+def enemy_lines(kind):
+    """The lines of an "enemy" element: the creature's type and its five
+    parameters (which the creatures do not read)."""
+    return [("select", kind)] + [("parameter%d" % i, "") for i in range(1, 6)]
+
+
 WALLS_HALL = {"floor": "floor_tiles", "wall": "bricks", "ceiling": "plaster"}
 
 
@@ -54,7 +60,7 @@ LEVEL1 = {
         "gallery": grid_room(2, 0, 256, surfaces={"wall": "marble"}),
         "pool": grid_room(3, 0, 224, surfaces={"floor": "water"}),
         "corridor": grid_room(0, 1, 192),
-        "court": grid_room(1, 1, 320, open_top=True, surfaces={"floor": "plaster"}),
+        "court": grid_room(1, 1, 360, open_top=True, surfaces={"floor": "plaster"}),
         "vault": grid_room(2, 1, 256, surfaces={"ceiling": "marble"}),
         "machine": grid_room(3, 1, 224, surfaces={"wall": "metal", "floor": "hazard"}),
         "stair": grid_room(0, 2, 256),
@@ -64,25 +70,28 @@ LEVEL1 = {
         "annex": {"box": ((S, 0, -192), (2 * S, 288, 0))},
         "pool_deep": {"box": ((3 * S, 0, -160), (4 * S, 224, 0)), "surfaces": {"wall": "ripple", "floor": "water"}},
     },
-    # (room A, room B, name, (width, height) or None for the whole shared wall)
+    # (room A, room B, name, (width, height) or None for the whole shared wall).
+    # Every passage is at least 140 wide and 176 high: the player's bottom
+    # sphere has radius 60 and its top sphere reaches 130 above the floor,
+    # and no piece stands within 140 of a door's way through a room.
     "windows": [
-        ("entry", "hall", "w_entry_hall", (96, 160)),
-        ("hall", "gallery", "w_hall_gallery", (96, 160)),
-        ("gallery", "pool", "w_gallery_pool", (128, 160)),
-        ("corridor", "court", "w_corridor_court", (96, 144)),
-        ("court", "vault", "w_court_vault", (96, 144)),
-        ("vault", "machine", "w_vault_machine", (96, 144)),
-        ("stair", "library", "w_stair_library", (96, 144)),
-        ("library", "shrine", "w_library_shrine", (96, 144)),
-        ("shrine", "lamp_room", "w_shrine_lamp", (96, 144)),
-        ("entry", "corridor", "w_entry_corridor", (96, 144)),
+        ("entry", "hall", "w_entry_hall", (160, 176)),
+        ("hall", "gallery", "w_hall_gallery", (160, 176)),
+        ("gallery", "pool", "w_gallery_pool", (160, 176)),
+        ("corridor", "court", "w_corridor_court", (160, 176)),
+        ("court", "vault", "w_court_vault", (160, 176)),
+        ("vault", "machine", "w_vault_machine", (160, 176)),
+        ("stair", "library", "w_stair_library", (160, 176)),
+        ("library", "shrine", "w_library_shrine", (160, 176)),
+        ("shrine", "lamp_room", "w_shrine_lamp", (160, 176)),
+        ("entry", "corridor", "w_entry_corridor", (160, 176)),
         ("hall", "court", "w_hall_court", (160, 192)),
-        ("gallery", "vault", "w_gallery_vault", (96, 144)),
-        ("pool", "machine", "w_pool_machine", (96, 144)),
-        ("corridor", "stair", "w_corridor_stair", (96, 144)),
-        ("court", "library", "w_court_library", (96, 144)),
-        ("vault", "shrine", "w_vault_shrine", (96, 144)),
-        ("machine", "lamp_room", "w_machine_lamp", (96, 144)),
+        ("gallery", "vault", "w_gallery_vault", (160, 176)),
+        ("pool", "machine", "w_pool_machine", (160, 176)),
+        ("corridor", "stair", "w_corridor_stair", (160, 176)),
+        ("court", "library", "w_court_library", (160, 176)),
+        ("vault", "shrine", "w_vault_shrine", (160, 176)),
+        ("machine", "lamp_room", "w_machine_lamp", (160, 176)),
         ("hall", "annex", "w_hall_annex", None),
         ("pool", "pool_deep", "w_pool_deep", None),
     ],
@@ -91,16 +100,16 @@ LEVEL1 = {
               "door4_win": "w_stair_library"},
     # (name, room, low corner, high corner, texture, tile size)
     "pieces": [
-        ("hall_pillar_1", "hall", (380, 0, 60), (412, 288, 92), "marble", 64),
-        ("hall_pillar_2", "hall", (548, 0, 60), (580, 288, 92), "marble", 64),
-        ("hall_pillar_3", "hall", (380, 0, 228), (412, 288, 260), "marble", 64),
-        ("hall_pillar_4", "hall", (548, 0, 228), (580, 288, 260), "marble", 64),
-        ("annex_bench", "annex", (400, 0, -150), (560, 24, -110), "wood", 64),
+        ("hall_pillar_1", "hall", (356, 0, 40), (388, 288, 72), "marble", 64),
+        ("hall_pillar_2", "hall", (572, 0, 40), (604, 288, 72), "marble", 64),
+        ("hall_pillar_3", "hall", (356, 0, 248), (388, 288, 280), "marble", 64),
+        ("hall_pillar_4", "hall", (572, 0, 248), (604, 288, 280), "marble", 64),
+        ("annex_bench", "annex", (360, 0, -150), (520, 24, -110), "wood", 64),
         ("entry_crate_1", "entry", (40, 0, 40), (100, 60, 100), "wood", 60),
         ("entry_crate_2", "entry", (40, 60, 50), (90, 110, 100), "wood", 50),
         ("entry_crate_3", "entry", (230, 0, 30), (290, 60, 90), "metal", 60),
         ("gallery_plinth_1", "gallery", (700, 0, 40), (760, 40, 100), "marble", 60),
-        ("gallery_plinth_2", "gallery", (840, 0, 220), (900, 40, 280), "marble", 60),
+        ("gallery_plinth_2", "gallery", (880, 0, 240), (940, 40, 300), "marble", 60),
         ("gallery_statue", "gallery", (712, 40, 52), (748, 160, 88), "gold", 64),
         ("gallery_beam", "gallery", (640, 224, 150), (960, 240, 170), "wood", 64),
         ("pool_rim_1", "pool", (960, 0, 0), (980, 16, 320), "marble", 64),
@@ -108,24 +117,24 @@ LEVEL1 = {
         ("pool_island", "pool_deep", (1080, 0, -120), (1160, 32, -40), "marble", 64),
         ("corridor_beam_1", "corridor", (0, 160, 420), (320, 176, 436), "wood", 64),
         ("corridor_beam_2", "corridor", (0, 160, 520), (320, 176, 536), "wood", 64),
-        ("court_pillar_1", "court", (340, 0, 340), (372, 320, 372), "marble", 64),
-        ("court_pillar_2", "court", (588, 0, 340), (620, 320, 372), "marble", 64),
-        ("court_pillar_3", "court", (340, 0, 588), (372, 320, 620), "marble", 64),
-        ("court_pillar_4", "court", (588, 0, 588), (620, 320, 620), "marble", 64),
-        ("court_well", "court", (440, 0, 440), (520, 40, 520), "bricks", 64),
-        ("vault_block_1", "vault", (680, 0, 360), (780, 80, 420), "metal", 64),
-        ("vault_block_2", "vault", (820, 0, 520), (920, 120, 600), "metal", 64),
-        ("machine_block_1", "machine", (1000, 0, 360), (1080, 120, 440), "metal", 64),
-        ("machine_block_2", "machine", (1160, 0, 360), (1240, 160, 440), "hazard", 64),
+        ("court_pillar_1", "court", (332, 0, 332), (356, 360, 356), "marble", 64),
+        ("court_pillar_2", "court", (604, 0, 332), (628, 360, 356), "marble", 64),
+        ("court_pillar_3", "court", (332, 0, 604), (356, 360, 628), "marble", 64),
+        ("court_pillar_4", "court", (604, 0, 604), (628, 360, 628), "marble", 64),
+        ("court_well", "court", (460, 0, 460), (500, 40, 500), "bricks", 64),
+        ("vault_block_1", "vault", (650, 0, 330), (730, 80, 390), "metal", 64),
+        ("vault_block_2", "vault", (870, 0, 570), (950, 120, 630), "metal", 64),
+        ("machine_block_1", "machine", (970, 0, 330), (1030, 120, 390), "metal", 64),
+        ("machine_block_2", "machine", (1210, 0, 330), (1270, 160, 410), "hazard", 64),
         ("machine_pipe", "machine", (960, 180, 500), (1280, 200, 520), "metal", 64),
-        ("stair_step_1", "stair", (40, 0, 680), (280, 24, 720), "bricks", 64),
-        ("stair_step_2", "stair", (40, 0, 720), (280, 48, 760), "bricks", 64),
-        ("stair_step_3", "stair", (40, 0, 760), (280, 72, 800), "bricks", 64),
-        ("stair_step_4", "stair", (40, 0, 800), (280, 96, 900), "bricks", 64),
-        ("library_shelf_1", "library", (340, 0, 680), (360, 180, 900), "wood", 64),
-        ("library_shelf_2", "library", (600, 0, 680), (620, 180, 900), "wood", 64),
-        ("library_table", "library", (440, 40, 740), (520, 50, 840), "wood", 64),
-        ("library_table_leg", "library", (470, 0, 780), (490, 40, 800), "wood", 64),
+        ("stair_step_1", "stair", (100, 0, 680), (140, 24, 940), "bricks", 64),
+        ("stair_step_2", "stair", (70, 0, 680), (100, 48, 940), "bricks", 64),
+        ("stair_step_3", "stair", (40, 0, 680), (70, 72, 940), "bricks", 64),
+        ("stair_step_4", "stair", (10, 0, 680), (40, 96, 940), "bricks", 64),
+        ("library_shelf_1", "library", (340, 0, 930), (460, 180, 950), "wood", 64),
+        ("library_shelf_2", "library", (500, 0, 930), (620, 180, 950), "wood", 64),
+        ("library_table", "library", (360, 40, 860), (440, 50, 920), "wood", 64),
+        ("library_table_leg", "library", (390, 0, 880), (410, 40, 900), "wood", 64),
         ("shrine_altar", "shrine", (760, 0, 880), (840, 60, 920), "gold", 64),
         ("shrine_pillar_1", "shrine", (660, 0, 660), (690, 288, 690), "marble", 64),
         ("shrine_pillar_2", "shrine", (910, 0, 660), (940, 288, 690), "marble", 64),
@@ -165,6 +174,9 @@ LEVEL1 = {
         # between its pillars, and the place it faces: the annex.
         ("player_start", "hall", (480, 61, 250)),
         ("player_look", "hall", (480, 61, 0)),
+        # Where a death after the court's checkpoint comes back.
+        ("checkpoint_court_at", "court", (400, 61, 400)),
+        ("checkpoint_court_look", "court", (560, 61, 400)),
     ],
     # Objects outside the scene's static list, for elements to show:
     # (name, room, low corner, high corner, texture, tile size, options).
@@ -175,6 +187,14 @@ LEVEL1 = {
          {"light": (1.0, 1.0, 1.0), "inward": True, "flags": 2}),
         ("crystal", "shrine", (780, 100, 880), (820, 140, 920), "swirl", 40, {"light": (0.5, 0.5, 0.5)}),
     ],
+    # The route: from the hall into the court, whose middle is a checkpoint
+    # (name, room, zone centre, zone half sizes, restart marker, look
+    # marker), and on through the library and the shrine to the lamp room,
+    # whose far corner is the exit to the crypt (name, room, centre, half
+    # sizes, target, message).
+    "checkpoints": [("checkpoint_court", "court", (400, 60, 400), (60, 60, 60), "checkpoint_court_at",
+                     "checkpoint_court_look")],
+    "exits": [("exit_to_crypt", "lamp_room", (1200, 60, 760), (60, 60, 60), "scene_device", "goto level2.vesk/start")],
     # The room of the scene device, the door elements and the start chunk.
     "device_room": "hall",
     # Elements in the scene: (name, element type, room, parameters, position[,
@@ -204,6 +224,13 @@ LEVEL1 = {
           ("select", "stream"), ("mikor_hat", 0), ("follow", ""), ("hato_object", ""), ("tovabbkapcsolas", "")],
          (480, 80, 480), {"boundary": (-140, -80, -140, 140, 80, 140)}),
         ("wind_to", "mover", "court", [], (640, 80, 480)),
+        # The creatures: a lanternhead walks the court, a longtail hovers in
+        # the gallery, a szunyog in the vault, a longtailson walks the
+        # machine room (walkers at their bottom sphere's height).
+        ("lanternhead_court", "enemy", "court", enemy_lines("lanternhead"), (400, 61, 560)),
+        ("longtail_gallery", "enemy", "gallery", enemy_lines("longtail"), (800, 140, 160)),
+        ("szunyog_vault", "enemy", "vault", enemy_lines("szunyog"), (800, 140, 480)),
+        ("longtailson_machine", "enemy", "machine", enemy_lines("longtailson"), (1120, 61, 500)),
         # Door 4 (shut at the start) opens while the player stands before it
         # in the stair room and shuts when the player leaves.
         ("door4_trigger", "hatas", "stair",
@@ -214,10 +241,10 @@ LEVEL1 = {
     ],
     # Moving parts: a box carried by a "mover" or a "rotator" of the same
     # name (low, high corners), and movers that stay at its stops (offsets
-    # from the box's middle). The lift platform in the hall rises while door
+    # from the box's middle). The lift platform in the annex rises while door
     # 1 stands open and comes down when the door shuts.
     "moving": [
-        {"name": "lift", "kind": "mover", "room": "hall", "low": (448, 0, 128), "high": (512, 8, 192),
+        {"name": "lift", "kind": "mover", "room": "annex", "low": (544, 0, -160), "high": (608, 8, -96),
          "texture": "metal", "stops": [("lift_bottom", (0, 0, 0)), ("lift_top", (0, 120, 0))]},
     ],
     # Logic elements, outside the scene's list: (helper, arguments...), one
@@ -264,23 +291,23 @@ LEVEL2 = {
     "title": "the crypt",
     "ambient": (0.2, 0.26, 0.2),
     "rooms": {
-        "crypt_gate": {"box": ((0, 0, 0), (256, 192, 256))},
+        "crypt_gate": {"box": ((-128, 0, 0), (256, 192, 256))},
         "crypt_nave": {"box": ((0, 0, 256), (256, 256, 768))},
         "crypt_apse": {"box": ((-192, 0, 448), (0, 224, 640))},
     },
     "surfaces": {"floor": "crypt_tiles", "wall": "moss_stone", "ceiling": "moss_stone"},
     "windows": [
-        ("crypt_gate", "crypt_nave", "w_gate_nave", (96, 144)),
-        ("crypt_nave", "crypt_apse", "w_nave_apse", (128, 176)),
+        ("crypt_gate", "crypt_nave", "w_gate_nave", (160, 176)),
+        ("crypt_nave", "crypt_apse", "w_nave_apse", (160, 176)),
     ],
     "doors": {"gate_win": "w_gate_nave"},
     "pieces": [
-        ("nave_pillar_1", "crypt_nave", (40, 0, 360), (72, 256, 392), "bone", 64),
-        ("nave_pillar_2", "crypt_nave", (184, 0, 360), (216, 256, 392), "bone", 64),
-        ("nave_pillar_3", "crypt_nave", (40, 0, 600), (72, 256, 632), "bone", 64),
-        ("nave_pillar_4", "crypt_nave", (184, 0, 600), (216, 256, 632), "bone", 64),
-        ("sarcophagus", "crypt_apse", (-150, 0, 500), (-60, 50, 590), "bone", 64),
-        ("sarcophagus_lid", "crypt_apse", (-156, 50, 494), (-54, 60, 596), "moss_stone", 64),
+        ("nave_pillar_1", "crypt_nave", (16, 0, 360), (48, 256, 392), "bone", 64),
+        ("nave_pillar_2", "crypt_nave", (208, 0, 360), (240, 256, 392), "bone", 64),
+        ("nave_pillar_3", "crypt_nave", (16, 0, 640), (48, 256, 672), "bone", 64),
+        ("nave_pillar_4", "crypt_nave", (208, 0, 640), (240, 256, 672), "bone", 64),
+        ("sarcophagus", "crypt_apse", (-186, 0, 500), (-126, 50, 590), "bone", 64),
+        ("sarcophagus_lid", "crypt_apse", (-190, 50, 494), (-122, 60, 596), "moss_stone", 64),
     ],
     "lights": [
         ("l_gate", "crypt_gate", (128, 160, 128), 320, (120, 255, 120), 0.8, True, True),
@@ -288,7 +315,7 @@ LEVEL2 = {
         ("l_apse", "crypt_apse", (-96, 190, 544), 260, (255, 160, 90), 0.8, True, True),
     ],
     "dynamic_lights": [
-        ("dl_candle", "crypt_apse", (-100, 80, 545), 220, (255, 170, 60), 1.2, True),
+        ("dl_candle", "crypt_apse", (-156, 80, 545), 220, (255, 170, 60), 1.2, True),
     ],
     # A view from the gate through its door along the nave.
     "markers": [
@@ -296,19 +323,30 @@ LEVEL2 = {
         ("view_gate_look", "crypt_gate", (128, 100, 140)),
         ("player_start", "crypt_gate", (128, 61, 80)),
         ("player_look", "crypt_gate", (128, 61, 200)),
+        ("checkpoint_nave_at", "crypt_nave", (128, 61, 300)),
+        ("checkpoint_nave_look", "crypt_nave", (128, 61, 500)),
     ],
+    # A checkpoint inside the nave; the apse's far end takes the player back
+    # to the menu (the chain that the title's end runs).
+    "checkpoints": [("checkpoint_nave", "crypt_nave", (128, 60, 330), (100, 60, 60), "checkpoint_nave_at",
+                     "checkpoint_nave_look")],
+    "exits": [("exit_to_menu", "crypt_apse", (-100, 60, 600), (60, 60, 30), "game.vesk/menu", "on")],
     "device_room": "crypt_gate",
     "elements": [
         ("candle", "simple_light", "crypt_apse", [("light", "dl_candle"), ("follow", ""), ("flags", 0)],
-         (-100, 80, 545)),
+         (-156, 80, 545)),
         ("ambient", "sound", "crypt_nave", [("hang_neve", "ambient"), ("flags", 0)], (128, 100, 512)),
+        # A lanternhead and a longtail in the nave, a longtailson guarding the apse.
+        ("lanternhead_nave", "enemy", "crypt_nave", enemy_lines("lanternhead"), (128, 61, 460)),
+        ("longtail_nave", "enemy", "crypt_nave", enemy_lines("longtail"), (128, 150, 700)),
+        ("longtailson_apse", "enemy", "crypt_apse", enemy_lines("longtailson"), (-80, 61, 544)),
     ],
-    # A door panel that slides 80 along x across the gate window while the
-    # gate is shut, and a leaf in the nave that turns about its upright axis.
+    # A door panel that slides 160 along x across the gate window while the
+    # gate is shut, and a leaf beside the nave's way that turns across it.
     "moving": [
-        {"name": "gate_door", "kind": "mover", "room": "crypt_gate", "low": (0, 0, 240), "high": (96, 144, 250),
-         "texture": "wood", "stops": [("gate_door_shut", (80, 0, 0))]},
-        {"name": "turngate", "kind": "rotator", "room": "crypt_nave", "low": (88, 0, 296), "high": (168, 128, 304),
+        {"name": "gate_door", "kind": "mover", "room": "crypt_gate", "low": (-112, 0, 240), "high": (48, 176, 250),
+         "texture": "wood", "stops": [("gate_door_shut", (160, 0, 0))]},
+        {"name": "turngate", "kind": "rotator", "room": "crypt_nave", "low": (56, 0, 300), "high": (64, 128, 380),
          "texture": "moss_stone"},
     ],
     "logic": [
@@ -384,4 +422,32 @@ SOUNDS = [
       "0.25", "vol", "0.6"]),
     ("ambient", "sound/ambient.wav", 1, 0.0, 1.0,
      ["synth", "2.0", "sine", "60", "tremolo", "0.5", "40", "vol", "0.25"]),
+    ("explosion", "sound/explosion.wav", 0, 900.0, 1.0,
+     ["synth", "0.8", "brownnoise", "lowpass", "400", "fade", "0", "0.8", "0.7", "vol", "0.9"]),
+]
+
+# The player's sounds (the names the player plays): landings, steps,
+# jumps, pain, death and the weapons, all heard within 800.
+
+
+def _hero_sound(sid, synth):
+    return (sid, "sound/%s.wav" % sid, 0, 800.0, 1.0, synth)
+
+
+SOUNDS += [_hero_sound("hero_on_floor_%02d" % i, ["synth", "0.12", "brownnoise", "lowpass", str(300 + 150 * i),
+                                                   "fade", "0", "0.12", "0.1", "vol", "0.6"]) for i in range(2)]
+SOUNDS += [_hero_sound("hero_step_%02d" % i, ["synth", "0.07", "brownnoise", "lowpass", str(500 + 120 * i),
+                                               "fade", "0", "0.07", "0.06", "vol", "0.4"]) for i in range(4)]
+SOUNDS += [_hero_sound("hero_jump_%02d" % i, ["synth", "0.2", "sine", "%d:%d" % (200 + 20 * i, 320 + 30 * i),
+                                               "fade", "0", "0.2", "0.1", "vol", "0.4"]) for i in range(5)]
+SOUNDS += [_hero_sound("hero_pain_%02d" % i, ["synth", "0.3", "sawtooth", "%d:%d" % (320 - 20 * i, 180 - 10 * i),
+                                               "fade", "0", "0.3", "0.15", "vol", "0.4"]) for i in range(4)]
+SOUNDS += [
+    _hero_sound("hero_death", ["synth", "1.2", "sawtooth", "300:60", "fade", "0", "1.2", "0.6", "vol", "0.5"]),
+    _hero_sound("hero_weapon_change", ["synth", "0.25", "square", "120:240", "fade", "0", "0.25", "0.1", "vol", "0.3"]),
+    _hero_sound("hero_nail", ["synth", "0.08", "square", "900:300", "fade", "0", "0.08", "0.05", "vol", "0.35"]),
+    _hero_sound("hero_flame", ["synth", "0.5", "pinknoise", "bandpass", "800", "400", "fade", "0.05", "0.5", "0.1",
+                               "vol", "0.5"]),
+    _hero_sound("hero_rocket", ["synth", "0.6", "brownnoise", "synth", "0.6", "sine", "amod", "30",
+                                "fade", "0", "0.6", "0.4", "vol", "0.7"]),
 ]

@@ -27,8 +27,8 @@ void load_light(chunk* record) {
   project_file* pf = record->owning_file;
   std::int32_t room_id = 0;
   pf->read_long("roomchunkid", &room_id);
-  // -1: a light of no room (a model's light, placed when it is drawn), as
-  // a light without a room is saved.
+  // -1: a light of no room (a model's light, placed when it is drawn, or
+  // the head-up display's laser light), as a light without a room is saved.
   light->in_room =
       room_id == -1 ? nullptr : static_cast<room*>(checked_object(pf, room_id, chunk_type::room, "roomchunkid"));
   pf->read_vector("position", &light->position.x);

@@ -21,6 +21,7 @@
 #include "render/texture/texture.h"
 #include "simple_object_support.h"
 #include "tests/case_names.h"
+#include "tests/silent_elements.h"
 #include "tests/silent_player.h"
 
 using namespace simple_object_test;
@@ -46,6 +47,10 @@ class DemoRegistry : public SimpleObjectFixture {
     // The program's own mover, not the fixture's stand-in.
     active_type_set_handler("mover", &mover_element::chunk);
     vesk_test::register_silent_player();
+    // The creatures, and the menu's option unit that the second level's end
+    // goes back to.
+    vesk_test::register_silent_type("enemy");
+    vesk_test::register_silent_type("option");
     texture_chunk_register();
     project_file_control.destroy();
     project_file_control.init();
@@ -241,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "gate_timer",
                                   {{5900, "gate_door", 'x', 0.0f},
                                    {5900, "turngate", 'a', 0.0f},
-                                   {8100, "gate_door", 'x', 80.0f},
+                                   {8100, "gate_door", 'x', 160.0f},
                                    {8100, "turngate", 'a', 90.0f},
                                    {11100, "gate_door", 'x', 0.0f},
                                    {11100, "turngate", 'a', 0.0f}}}),
@@ -420,6 +425,9 @@ class DemoLevelChanges : public DemoRegistry {
 // active control), and the door elements of the new visit hold the new
 // scene's windows, which their delays open and close.
 TEST_F(DemoLevelChanges, EveryElementOfADroppedLevelEndsAndTheNewDoorsHoldTheNewWindows) {
+  // The game file's menu chain, which the second level's end names, is
+  // loaded before any level, as in the game (the title's end names it).
+  hold("game.vesk/menu");
   go_to("level1.vesk");
   const int level1_units = live_units();
   EXPECT_GT(level1_units, 0);
@@ -452,8 +460,8 @@ TEST_F(DemoLevelChanges, EveryElementOfADroppedLevelEndsAndTheNewDoorsHoldTheNew
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevels,
-                         ::testing::Values(level_case{"level1.vesk", 52, 4, 3, 2},
-                                           level_case{"level2.vesk", 21, 1, 1, 2}),
+                         ::testing::Values(level_case{"level1.vesk", 65, 4, 3, 2},
+                                           level_case{"level2.vesk", 33, 1, 1, 2}),
                          [](const ::testing::TestParamInfo<level_case>& info) {
                            std::string n = info.param.file;
                            return n.substr(0, n.find('.'));

@@ -358,6 +358,29 @@ TEST_F(SceneFile, LightsAreReadAndWrittenBack) {
   unload();
 }
 
+// A light of no room (roomchunkid -1) builds on its own outside the scene,
+// as the lights of a file of loose pieces (the head-up display's laser
+// light) do; it gets its room when it is placed.
+TEST_F(SceneFile, ALightOfNoRoomBuildsOnItsOwn) {
+  std::string text = changed("lightnumber=0", "lightnumber=0");
+  text += "\r\n[chunk]\r\nid=10\r\ntype=light2\r\nname=loose\r\nroomchunkid=-1\r\nposition=1,2,3\r\n"
+          "radius=150\r\nintensity=1\r\nr=255\r\ng=40\r\nb=40\r\ntype=0\r\nflags=2\r\n";
+  load(text);
+  std::int32_t id = -1;
+  ASSERT_TRUE(file->find_chunk(&id, "loose"));
+  connect_point light_holder;
+  light_holder.init(&empty_connect_handler);
+  file->connect_chunk(id, &light_holder);
+  const auto* l = static_cast<const scene_light*>(file->get_chunk_object(id));
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->in_room, nullptr);
+  EXPECT_EQ(l->position.z, 3.0f);
+  EXPECT_EQ(l->radius, 150.0f);
+  command cmd[2] = {command_word(static_cast<std::int32_t>(msg_chunk_unlink)), command_word(&light_holder)};
+  get_chunk(file, id)->parent_point.call(cmd);
+  unload();
+}
+
 struct bad_input {
   const char* what;
   std::string text;
