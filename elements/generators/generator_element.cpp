@@ -66,6 +66,7 @@ void generator_element::fatal(const char* code, const char* message) {
 void generator_element::construct() {
   element_construct(&head, &generator_type.frame, &generator_element::default_connect);
   has_room = 0;
+  in_scene_list = 0;
   device.owner = owner_callback{this, &generator_element::generator};
   device.construct();
 }
@@ -249,6 +250,7 @@ int generator_element::read_line(project_file* file, std::int32_t index, const a
 
 void generator_element::load(const active_chunk_context* context) {
   scene::connect_element_list_1(&head.default_point);
+  in_scene_list = 1;
   if (context->room != nullptr) {
     has_room = 1;
   } else {
@@ -299,12 +301,21 @@ std::int32_t generator_element::class_handler(connect_point* point, command* cmd
 std::int32_t generator_element::default_connect(connect_point* point, command* cmd) {
   generator_element* self = reinterpret_cast<generator_element*>(element_of_default_point(point));
   generator_device& device = self->device;
-  switch (command_int(cmd, 0)) {
+  const std::int32_t code = command_int(cmd, 0);
+  if (self->has_room == 0 && self->in_scene_list == 0 && code != msg_disconnect && code != msg_disconnect_release &&
+      code != msg_identify) {
+    // Back on the list, so that the next change of scene takes the pieces
+    // it is about to make.
+    scene::connect_element_list_1(&self->head.default_point);
+    self->in_scene_list = 1;
+  }
+  switch (code) {
     case msg_disconnect:
       // A generator without a room stays through a change of scene; only
       // its pieces go.
       if (self->has_room == 0) {
         device.forget_scene();
+        self->in_scene_list = 0;
         return 0;
       }
       return element_default_common(point, cmd, &generator_type.frame, &generator_element::process);

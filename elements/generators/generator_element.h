@@ -15,6 +15,10 @@
 struct generator_element {
   game_element head;
   std::uint32_t has_room;  // 1 when loaded with a room
+  // 1 while the default point is on the scene device's first element list.
+  // The device forgets that list at each change of scene, so a generator
+  // without a room joins it again when it is next used.
+  std::uint32_t in_scene_list;
   generator_device device;
 
   void construct();

@@ -306,6 +306,7 @@ TEST_F(element_test, the_weapon_messages_make_pieces_at_the_muzzle_with_the_aim_
 TEST_F(element_test, a_room_less_generator_survives_a_change_of_level) {
   level({generator_chunk(60, "gun", {{1, "5"}, {11, "10"}, {21, "20"}}, unlisted_room_id)});
   put_file("other.vesk", level_text());
+  put_file("third.vesk", level_text());
   generator_element* gun = generator("gun");
   const int with_the_generator = live_units();
   const place muzzle{vector{120.0f, 40.0f, 90.0f}, room_a()};
@@ -333,6 +334,11 @@ TEST_F(element_test, a_room_less_generator_survives_a_change_of_level) {
   deliver(gun, shot);
   run_drawn(2, 100);
   EXPECT_EQ(pieces_of(&gun->device.pieces_point).size(), 1u);
+  // The next change of level takes the pieces away too: the scene device
+  // forgets its scene's elements after each change.
+  scene_device.set_scene("third.vesk");
+  EXPECT_TRUE(pieces_of(&gun->device.pieces_point).empty()) << "pieces left in the rooms of a dropped scene";
+  EXPECT_EQ(unit<generator_element>("gun"), gun);
 }
 
 TEST_F(element_test, bad_lines_end_the_load_with_their_reports) {
