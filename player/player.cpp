@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/report.h"
 #include "elements/generators/player_contract.h"
+#include "physics/sensor_selectors.h"
 #include "player/upgrades/upgrade_element.h"
 #include "shell/devices/scene_device.h"
 #include "shell/player_services.h"
@@ -178,6 +179,35 @@ std::int32_t player::actor(void*, command* cmd) {
   }
 }
 
+std::int32_t player::info_sensor_owner(void*, command* cmd) {
+  // Nothing is told while the option menu is in front.
+  if (p_.playing == 0) return 0;
+  // Copies taken now: the receivers read them only inside the send.
+  place where{};
+  p_.body.mover.get_place(&where);
+  vector speed{};
+  p_.body.mover.get_speed(&speed);
+  placement body = p_.body.body;
+  body.position = where.position;
+  command report[4] = {command_word(std::int32_t{msg_player_place}), command_word(&where), command_word(&speed),
+                       command_word(&body)};
+  switch (command_int(cmd, 0)) {
+    case msg_contact_begin:
+      command_ptr<connect_point>(cmd, 1)->call(report);
+      return 0;
+    case msg_contact_step:
+      p_.info_sensor.contact.effect_point.send(report);
+      return 0;
+    case msg_contact_end:
+      return 0;
+    case msg_identify:
+      identify(command_ptr<char>(cmd, 1));
+      return 0;
+    default:
+      player_fatal(unit_label, "E5287", "info_sensor: Nem kiertekelheto command !");
+  }
+}
+
 namespace {
 
 // The shell's player services, filled while the player is built.
@@ -235,6 +265,16 @@ void player::construct() {
   player_control::construct(&p_);
   player_functions::construct(&p_);
   player_functions::setup_model(&p_);
+  sensor& info = p_.info_sensor;
+  info.init();
+  info.owner = owner_callback{&p_, &player::info_sensor_owner};
+  info.connect_operator(&body.mover.operator_point);
+  std::int32_t category = 0, mask = 0;
+  sensor_select_category_and_mask(&category, &mask, 10);  // "player_info"
+  info.set_category(category);
+  info.add_am(static_cast<std::uint32_t>(mask));
+  info.set_sphere(2000.0f);
+  info.set_active(1);
   player_built = 1;
   fill_services();
 }
@@ -243,6 +283,7 @@ void player::release() {
   if (!player_built) return;
   player_built = 0;
   player_services = saved_hooks;
+  p_.info_sensor.release();
   player_functions::release(&p_);
   player_control::release(&p_);
   player_camera::release(&p_);

@@ -12,6 +12,7 @@
 #include "creatures/actor/actor.h"
 #include "player/player_camera.h"
 #include "player/player_control.h"
+#include "physics/sensor.h"
 #include "player/functions/player_functions.h"
 
 struct player {
@@ -21,11 +22,15 @@ struct player {
   ::actor body;  // owner {the player, player::actor}
   player_camera camera;
   player_control control;
+  // "player_info", radius 2000, riding on the body: tells the creatures that
+  // sense it where the player is (msg_player_place).
+  sensor info_sensor;  // owner {the player, player::info_sensor_owner}
   player_functions functions;
 
   static std::int32_t chunk(connect_point* point, command* cmd);
   static std::int32_t default_connect(connect_point* point, command* cmd);
   static std::int32_t actor(void* owner, command* cmd);
+  static std::int32_t info_sensor_owner(void* owner, command* cmd);
   static void construct();
   static void release();
   static void disconnect();

@@ -210,10 +210,11 @@ LEVEL1 = {
          (1200, 200, 400)),
         ("crystal_obj", "simple_object", "shrine", [("object", "crystal"), ("follow", ""), ("flags", 0)],
          (800, 120, 900)),
-        # The pool's water: whoever senses "player" and wades in is told
+        # The pool's water: a body that senses "upgrade" (the player, which
+        # senses what the zone is; the creatures do not) and wades in is told
         # "water", and "normal" when it climbs out.
         ("water_zone", "hatas", "pool",
-         [("erzekelo", ""), ("belepes_uzenet", "water"), ("kilepes_uzenet", "normal"), ("select", "player"),
+         [("erzekelo", ""), ("belepes_uzenet", "water"), ("kilepes_uzenet", "normal"), ("select", "upgrade"),
           ("mikor_hat", 0), ("follow", ""), ("hato_object", ""), ("belepes_jelzo", ""), ("kilepes_jelzo", ""),
           ("tovabbkapcsolas", "")],
          (1120, 40, 160), {"boundary": (-160, -40, -160, 160, 40, 160)}),
@@ -234,7 +235,7 @@ LEVEL1 = {
         # Door 4 (shut at the start) opens while the player stands before it
         # in the stair room and shuts when the player leaves.
         ("door4_trigger", "hatas", "stair",
-         [("erzekelo", ""), ("belepes_uzenet", ""), ("kilepes_uzenet", ""), ("select", "player"), ("mikor_hat", 0),
+         [("erzekelo", ""), ("belepes_uzenet", ""), ("kilepes_uzenet", ""), ("select", "upgrade"), ("mikor_hat", 0),
           ("follow", ""), ("hato_object", ""), ("belepes_jelzo", "door4_win"), ("kilepes_jelzo", "door4_close"),
           ("tovabbkapcsolas", "")],
          (260, 40, 800), {"boundary": (-60, -40, -80, 60, 40, 80)}),

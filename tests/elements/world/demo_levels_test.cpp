@@ -319,7 +319,7 @@ struct body_probe {
   }
 };
 
-// The pool's water zone tells a wading player "water" and "normal", the
+// The pool's water zone tells a wading player (what senses "upgrade") "water" and "normal", the
 // court's wind pushes who senses "stream", and door 4 opens while the
 // player stands before it.
 TEST_F(DemoRegistry, TheWaterZoneTheWindAndTheDoorTriggerActOnWhatSensesThem) {
@@ -339,8 +339,8 @@ TEST_F(DemoRegistry, TheWaterZoneTheWindAndTheDoorTriggerActOnWhatSensesThem) {
   EXPECT_NE(window->flags & room_window_record::closed, 0u) << "shut at the start";
 
   body_probe wader, walker, sailor;
-  wader.start("player", place{vector{1100.0f, 20.0f, 150.0f}, room_named("pool")});
-  walker.start("player", place{vector{270.0f, 20.0f, 790.0f}, room_named("stair")});
+  wader.start("upgrade", place{vector{1100.0f, 20.0f, 150.0f}, room_named("pool")});
+  walker.start("upgrade", place{vector{270.0f, 20.0f, 790.0f}, room_named("stair")});
   sailor.start("stream", place{vector{470.0f, 60.0f, 470.0f}, room_named("court")});
   run_for(100);
   EXPECT_EQ(wader.heard, std::vector<std::string>{"water"});
