@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "core/connect.h"
+#include "core/core_hooks.h"  // active_type_count, active_type_chunk_handler
 
 struct project_file;
-
-constexpr int active_type_count = 24;
 
 // One row {type name, chunk_entry}; the table ends with a row without a name
 // whose entry is null. Each row's chunk_entry forwards every message to the
@@ -20,12 +19,6 @@ struct active_type_row {
 };
 extern const std::array<active_type_row, active_type_count + 1> active_type_table;
 
-// The chunk handlers of the element types, by row. The element types live
-// in the libraries above the core and fill their slots at start; a row whose
-// slot is empty answers as an undefined type (E0011).
-extern connect_handler active_type_chunk_handler[active_type_count];
-// Sets the chunk handler of the type of that name; 0 when the table lacks it.
-int active_type_set_handler(const char* name, connect_handler handler);
 // The row index of a type name, or -1.
 int active_type_find(const char* name);
 

@@ -104,7 +104,7 @@ struct chunk_type_row {
 // The table (core/project_file_format.cpp) and its lookups: the first row
 // with that id or exactly that name, else the end row.
 // Not const: the libraries that own the scene loaders set their rows at start
-// (chunk_type_set_loader, core/project_file.h).
+// (chunk_type_set_loader, core/core_hooks.h).
 extern chunk_type_row chunk_type_table[];
 const chunk_type_row* chunk_type_by_id(std::int32_t type_id);
 const chunk_type_row* chunk_type_by_name(const char* name);

@@ -3,10 +3,7 @@
 // then (and in tests that do not capture it) the text goes nowhere.
 #pragma once
 
-// Appends the text.
-extern void (*console_write_hook)(const char* text);
-// Starts a new line (unless nothing has been written yet), then the text.
-extern void (*console_write_line_hook)(const char* text);
+#include "core/core_hooks.h"  // console_write_hook, console_write_line_hook
 
 inline void console_write(const char* text) { console_write_hook(text); }
 inline void console_write_line(const char* text) { console_write_line_hook(text); }

@@ -9,6 +9,7 @@
 #include "core/chunk.h"
 #include "core/command.h"
 #include "core/connect.h"
+#include "core/core_hooks.h"  // chunk_type_set_loader
 #include "core/file.h"
 
 // The form flag.
@@ -120,11 +121,6 @@ struct project_file {
   void write_string_binary(const char* text, std::int32_t maximum);
 };
 
-// Sets the loader of a row of the chunk-type table. The loaders of the scene
-// chunk types live in the libraries above the core, which set them at start;
-// until then a chunk of such a type keeps its type, and any message to it is
-// fatal (E0007).
-void chunk_type_set_loader(std::int32_t type_id, connect_handler loader);
 // The loader of such a row until its library sets it.
 std::int32_t unlinked_chunk_loader(connect_point* point, command* cmd);
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/core_hooks.h"
+
 struct connect_point;
 struct owner_callback;
 
@@ -70,18 +72,6 @@ void report_identify_arrow(char* text);
 // Message boxes (through the final clean-up hook's platform, or stderr).
 void error_box(const char* title, const char* text);
 void warning(const char* text);
-
-// Hooks that later subsystems fill; tests install fakes.
-// Releases the hardware engine (called first by fatal_stop).
-extern void (*fatal_hardengine_release_hook)();
-// The system environment's final clean-up: releases the platform services and
-// shows text in a box with the title. Default: writes both to stderr.
-extern void (*fatal_final_clean_hook)(const char* title, const char* text);
-// Shows a message box; style is 0x10010 (stop) or 0x10030 (exclamation).
-// Default: writes the title and text to stderr.
-extern void (*message_box_hook)(const char* title, const char* text, std::uint32_t style);
-// The text of the last failed system call, or null when none can be had.
-extern const char* (*system_error_text_hook)();
 
 // Support routines of the library-style modules.
 struct library_identity {

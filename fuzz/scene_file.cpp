@@ -10,7 +10,7 @@
 #include "core/messages.h"
 #include "project_fuzz_support.h"
 #include "render/engine.h"
-#include "render/raster/engine_hooks.h"
+#include "render/render_hooks.h"
 #include "render/scene/camera.h"
 #include "render/scene/load/scene_chunks.h"
 #include "render/scene/scene_control.h"

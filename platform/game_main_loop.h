@@ -4,11 +4,7 @@
 // buffers and ends on Escape.
 #pragma once
 
-using game_main_loop_procedure = void (*)();
-
-// Game thread: the loop that mainthread_procedure runs; when it returns, the
-// program ends.
-extern game_main_loop_procedure game_main_loop_hook;
+#include "platform/platform_hooks.h"  // game_main_loop_hook
 
 // The default of the hook.
 void standin_game_main_loop();

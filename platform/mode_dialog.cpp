@@ -10,7 +10,7 @@
 #include "platform/host/module.h"
 #include "platform/screen.h"
 #include "platform/screen_window.h"
-#include "platform/software_engine_services.h"
+#include "platform/platform_hooks.h"
 
 const light_detail_row light_detail_table[5] = {
     {0, "full rendering mode"}, {1, "half rendering mode"}, {2, "raw quality mode 1"},

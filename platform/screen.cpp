@@ -10,7 +10,7 @@
 #include "platform/host/display_host.h"
 #include "platform/pixelformat.h"
 #include "platform/screen_window.h"
-#include "platform/software_engine_services.h"
+#include "platform/platform_hooks.h"
 
 screen_class screen;
 

@@ -5,7 +5,7 @@
 #include "platform/main_window.h"
 #include "platform/screen.h"
 #include "platform/system_environment.h"
-#include "platform/software_engine_services.h"
+#include "platform/platform_hooks.h"
 #include "platform/window_services.h"
 
 void display_engine_defaults() { software_engine.set_defaults(); }

@@ -7,7 +7,7 @@
 #include "core/report.h"
 #include "platform/pixelformat.h"
 #include "platform/screen.h"
-#include "platform/software_engine_services.h"
+#include "platform/platform_hooks.h"
 
 using screenshot_class = screen_class::screenshot_class;
 

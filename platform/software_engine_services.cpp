@@ -1,4 +1,4 @@
-#include "platform/software_engine_services.h"
+#include "platform/platform_hooks.h"
 
 #include "core/report.h"
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/platform_hooks.h"  // sound_window
 #include "platform/window_messages.h"
 
 // The sound requests are the rows of window_part_sound in
@@ -24,22 +25,3 @@ std::intptr_t sound_window_request(std::int32_t request, std::uintptr_t first, s
 
 // The window thread's handler of the maintenance timer (identifier sound_timer_id).
 void sound_window_timer();
-
-// The main window's services that the sound code uses. The window thread's
-// code fills them at start-up; the defaults serve a program without a window
-// thread of its own (the caller is then the window thread): requests are
-// handled by a direct call, the timer is driven by the caller through
-// sound_window_timer, console lines go nowhere.
-struct sound_window_services {
-  // The main window's handle, or null while there is none.
-  void* (*window)();
-  // Sends a request synchronously to the window thread; its result.
-  std::intptr_t (*send)(std::int32_t request, std::uintptr_t first, std::uintptr_t second);
-  // Starts and stops a window timer; start answers 1 on success.
-  int (*timer_start)(std::uint32_t id, std::uint32_t period_ms);
-  void (*timer_stop)(std::uint32_t id);
-  // Writes a new line to the output console.
-  void (*write_line)(const char* text);
-};
-
-extern sound_window_services sound_window;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/platform_hooks.h"
 #include "platform/sound_window.h"
 #include "platform/window_messages.h"
 
@@ -29,17 +30,7 @@ void display_changed();  // the system's display settings changed
 // The display rows (window_part_display): the message's result.
 std::intptr_t display_window_request(std::int32_t row, std::uintptr_t first, std::uintptr_t second);
 
-// Hardware engines: Glide and OpenGL linked at run time. The renderer's
-// hardware engines fill the table at start; until they do, the stand-ins of
-// platform/standin_hardware.cpp serve: nothing is linked, both engines stay
-// off.
-struct hardware_engine_services {
-  void (*link)();    // start-up: Glide, then OpenGL
-  void (*unlink)();  // final clean-up: OpenGL, then Glide
-  // The hardware rows (window_part_hardware): the message's result.
-  std::intptr_t (*window_request)(std::int32_t row, std::uintptr_t first, std::uintptr_t second);
-};
-extern hardware_engine_services hardware_engines;
+// Hardware engines: the hardware_engines table (platform/platform_hooks.h).
 
 // Sound: platform/sound_window.h (sound_window_init after the main window
 // exists, sound_window_close, sound_window_request for the sound rows,

@@ -2,7 +2,7 @@
 
 #include "core/report.h"
 #include "platform/hardware_link.h"
-#include "platform/software_engine_services.h"
+#include "platform/platform_hooks.h"
 #include "render/engine.h"
 #include "render/hardware/hardengine_control.h"
 #include "render/scene/camera.h"

@@ -8,25 +8,7 @@
 
 #include "core/command_line.h"
 #include "core/placement.h"
-
-struct player_service_hooks {
-  // 1 while the player is placed in a level and playing; fills the view's
-  // position and axes. 0 writes nothing.
-  std::int32_t (*get_view)(placement* out);
-  // The player's and its camera's on words (0 in the option menu and title).
-  void (*set_playing)(std::int32_t on);
-  // Drops every key binding of the player's device before "start" runs.
-  void (*remove_all_controls)();
-  // 1 once the player's body has been placed in a level.
-  std::int32_t (*body_active)();
-  // The menu is about to read or change the user file: a player without a
-  // user may set one first.
-  void (*need_user)();
-  // A user file has started (its "start" ran): the player applies the
-  // display settings it gave.
-  void (*user_started)();
-};
-extern player_service_hooks player_services;
+#include "shell/shell_hooks.h"  // player_services
 
 // player_camera::get_view: 0 and nothing written without a view.
 std::int32_t player_get_view(placement* out);

@@ -22,7 +22,7 @@
 #include "render/scene/scene_light.h"
 #include "render/raster/add_polygon.h"
 #include "render/raster/draw_polygon.h"
-#include "render/raster/engine_hooks.h"
+#include "render/render_hooks.h"
 #include "render/raster/span_buffer.h"
 #include "render/raster/span_kernel.h"
 #include "bench/render/frame_figures.h"

@@ -1,7 +1,6 @@
 // What the generators and effects use of the player before the player
-// exists: its word reader (the effects' optional whole numbers), through a
-// hook that elements_generators_register() fills with the stand-in and the
-// player's own registration, later in the programs' list, replaces; and the
+// exists: its word reader (the effects' optional whole numbers), through
+// generator_player_services (elements/generators/generators_hooks.h); and the
 // messages of the player's weapon step to a weapon's generator, which the
 // player's weapon logic sends through these two calls. Game thread only.
 #pragma once
@@ -11,14 +10,8 @@
 #include "core/command_line.h"
 #include "core/connect.h"
 #include "core/placement.h"
+#include "elements/generators/generators_hooks.h"  // generator_player_services
 #include "render/scene/room.h"
-
-struct generator_player_hooks {
-  // The next word with "%ld" into *out and 1; 0 and *out untouched when no
-  // word is left (a word that is no number also leaves *out untouched).
-  int (*read_long)(command_line* line, std::int32_t* out);
-};
-extern generator_player_hooks generator_player_services;
 
 // The stand-in reader.
 int player_read_long_stand_in(command_line* line, std::int32_t* out);

@@ -27,6 +27,7 @@
 
 #include "render/hardware/glide_interface.h"
 #include "render/hardware/opengl_interface.h"
+#include "render/render_hooks.h"  // hardware_drop_all_texture_copies
 
 // The camera's fields that a hardware view replaces, and the camera's own
 // operations; the camera fills this record when it renders a view.
@@ -94,6 +95,3 @@ struct hardengine_control_class {
 extern hardengine_control_class hardengine_control;
 extern std::uint32_t hardengine_control_initialised;
 
-// Every texture drops its hardware copies; the textures fill this when they
-// come (none until then).
-extern void (*hardware_drop_all_texture_copies)();

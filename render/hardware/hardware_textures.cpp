@@ -6,7 +6,7 @@
 #include "render/engine.h"
 #include "render/face.h"
 #include "render/hardware/hardengine_control.h"
-#include "render/raster/engine_hooks.h"
+#include "render/render_hooks.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/opengl_link.h"
+#include "render/render_hooks.h"  // hardware_active_camera_view
 
 struct opengl_interface {
   std::uint32_t on;  // 1 between switch-on (library present) and switch-off
@@ -50,9 +51,6 @@ extern opengl_engine_state opengl_engine;
 
 constexpr std::int32_t opengl_tile_side = 64;
 
-// The active camera's near distance and focus (1 when there is one); the
-// scene fills it when it comes (no camera until then).
-extern std::int32_t (*hardware_active_camera_view)(float* near_distance, float* focus);
 
 // The pixel format of the game thread's context: double-buffered RGBA for a
 // window, 16 colour and 32 depth bits.

@@ -1,7 +1,7 @@
 #include "render/raster/clip.h"
 
 #include "render/face.h"
-#include "render/raster/engine_hooks.h"
+#include "render/render_hooks.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "render/face.h"
 #include "render/raster/clip.h"
-#include "render/raster/engine_hooks.h"
+#include "render/render_hooks.h"
 #include "render/raster/span_buffer.h"
 #include "render/raster/span_kernel.h"
 #include "render/raster/span_light.h"

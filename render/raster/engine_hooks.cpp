@@ -1,4 +1,4 @@
-#include "render/raster/engine_hooks.h"
+#include "render/render_hooks.h"
 
 #include "render/engine.h"
 

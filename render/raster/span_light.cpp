@@ -11,7 +11,7 @@
 #include "render/light/ambient_light.h"
 #include "render/light/received_light.h"
 #include "render/raster/clip.h"
-#include "render/raster/engine_hooks.h"
+#include "render/render_hooks.h"
 #include "render/scene/scene_light.h"
 
 namespace {

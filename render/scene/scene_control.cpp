@@ -5,7 +5,7 @@
 #include "core/messages.h"
 #include "core/report.h"
 #include "render/engine.h"
-#include "render/raster/engine_hooks.h"
+#include "render/render_hooks.h"
 #include "render/scene/camera.h"
 #include "render/scene/piece.h"
 #include "render/scene/scene_frame.h"

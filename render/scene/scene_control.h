@@ -11,6 +11,7 @@
 #include "core/memory_free.h"
 #include "core/memory_movable.h"
 #include "core/memory_simple.h"
+#include "render/render_hooks.h"  // scene_control_hooks
 #include "render/scene/room.h"
 
 struct camera;
@@ -28,23 +29,6 @@ struct scene_record {
   std::uint32_t piece_slots;  // the array's length (skipped objects leave slots)
   std::uint32_t light_count;
   scene_light* lights;
-};
-
-// Services of higher code (the game shell's statistics, the hardware
-// engines) that the frame calls. Every hook has a default that does nothing.
-struct scene_control_hooks {
-  void (*projection_timer_start)();
-  void (*projection_timer_stop)();
-  void (*drawing_timer_start)();
-  void (*drawing_timer_stop)();
-  // The statistics panel links itself into the camera's room and the rooms
-  // around it.
-  void (*project_panel)();
-  // 1 while the OpenGL engine is in force and on: the software screen is not
-  // cleared then.
-  std::int32_t (*opengl_on)();
-  // The hardware engine in force and on draws its light map.
-  void (*draw_light_map)();
 };
 
 struct scene_control_class {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "render/render_hooks.h"  // scene_frame_hooks
+
 struct camera;
 struct room;
 struct room_window_record;
@@ -15,27 +17,6 @@ struct polygon_record;
 struct memory_simple;
 struct memory_free;
 struct chain_pool;
-
-// Services of higher code that the scene records call. Every hook has a
-// headless default (no hardware engine, no materials, no frame driver).
-struct scene_frame_hooks {
-  // 1 while a hardware engine is in force and switched on.
-  std::int32_t (*hardware_engine_on)();
-  // The hardware engine's face drawing: opaque faces while the software
-  // engine's span buffer decides their visibility, and transparent faces.
-  void (*set_texture_draw_opaque)(polygon_record* polygon);
-  void (*set_texture_draw)(polygon_record* polygon, std::int32_t additive, float transparency,
-                           std::int32_t depth_test, std::int32_t flat_light);
-  // The hardware engine's projection around one camera's frame.
-  void (*save_projection)(camera* c);
-  void (*restore_projection)(camera* c);
-  // One frame seen by the camera (the scene control's frame driver).
-  void (*project_by_camera)(camera* c);
-  // The collision material of a texture.
-  std::int32_t (*texture_material)(const texture* t);
-  // The scene's ambient offset applied to a transparency (clamped to 0..1).
-  float (*apply_ambient_offset)(float value);
-};
 
 struct scene_frame_state {
   memory_simple* frame_memory;    // per-frame buffers, rewound at the frame's end

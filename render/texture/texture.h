@@ -14,6 +14,7 @@
 #include "core/connect.h"
 #include "core/memory_free.h"
 #include "core/memory_movable.h"
+#include "render/render_hooks.h"  // texture_hardware, texture_material_hook
 #include "schedule/event_control.h"
 
 // Sides are powers of two from 1 to this; a larger side is refused (E3282),
@@ -131,26 +132,12 @@ std::int32_t event_connect(connect_point* point, command* cmd);
 // The texture's text commands (msg_command_line).
 void texture_process(texture* self, command_line* line);
 
-// ---- Hooks filled by the libraries and engines above ----------------------
+// ---- Hooks (their tables: render/render_hooks.h) ----------------------------
 
-// The hardware engines' part of a texture. Any entry may be null (no engine).
-struct texture_hardware_hooks {
-  void (*init_glide_slot)(texture* t);
-  void (*init_opengl_slot)(texture* t);
-  void (*drop_glide_copy)(texture* t);
-  void (*drop_opengl_copy)(texture* t);
-  // 1 while the selected hardware engine is on and draws the textures.
-  std::int32_t (*hardware_draws)();
-};
-extern texture_hardware_hooks texture_hardware;
 // Fills both ways between the textures and the hardware engines at start:
 // the engines' texture hooks (hardware__set_texture_hooks), texture_hardware
 // and the engines' drop of every hardware copy (texture_hardware.cpp).
 void texture_register_hardware();
-
-// The material lookup of the physics library (material_get_id); null until
-// it registers, and then the "material" command is fatal (E3450).
-extern std::uint32_t (*texture_material_hook)(const char* text);
 
 // The texture chunk loader (texture_chunk.cpp) and its registration in the
 // chunk-type table, done at start.

@@ -11,16 +11,7 @@
 #include "render/scene/camera.h"
 #include "render/scene/room.h"
 #include "schedule/event_control.h"
-
-// Services of units that come later; null does nothing.
-struct camera_device_hook_table {
-  // The global ambient light colour, set before each drawing of a device
-  // that holds an ambient colour (the scene's lights).
-  void (*set_ambient_light)(float r, float g, float b);
-  // The scene device moves its environment to a new view position.
-  void (*place_environment)(const place* where);
-};
-extern camera_device_hook_table camera_device_hooks;
+#include "shell/shell_hooks.h"  // camera_device_hooks
 
 // Game time (ms) by which the pre-draw notice comes before the drawing.
 constexpr float camera_pre_draw_lead = 5.0f;

@@ -4,7 +4,8 @@
 // follows the camera, the textures' colour scale and the two element lists.
 // It draws nothing and builds no collision itself: each room of a new scene
 // gets physics' room excluder (room_excluder_attach, through
-// scene_device_hooks, which the tests may point at a stand-in).
+// scene_device_hooks, shell/shell_hooks.h, which the tests may point at a
+// stand-in).
 #pragma once
 
 #include <cstdint>
@@ -13,20 +14,11 @@
 #include "core/command_line.h"
 #include "core/connect.h"
 #include "core/project_file.h"
+#include "shell/shell_hooks.h"  // scene_device_hooks
 
 struct piece;
 struct place;
 struct room;
-
-// The room excluder's attachment: physics' room_excluder_attach unless a
-// test puts a stand-in there; null attaches nothing.
-struct scene_device_hook_table {
-  // A new room excluder for the room, its control point linked both
-  // ways with `room_point`, attached to the room. It hears msg_detect (build
-  // the static lists) and msg_remove (destroy itself) through that point.
-  void (*attach_room_excluder)(room* r, connect_point* room_point);
-};
-extern scene_device_hook_table scene_device_hooks;
 
 // The chunk that every level's project file holds its scene in.
 constexpr const char* scene_chunk_name = "Vesk_scene";

@@ -17,7 +17,7 @@
 #include "platform/host/message_box.h"
 #include "platform/mainthread.h"
 #include "platform/protectmode.h"
-#include "platform/software_engine_services.h"
+#include "platform/platform_hooks.h"
 #include "platform_test_support.h"
 
 namespace {

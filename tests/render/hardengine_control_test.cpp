@@ -14,7 +14,7 @@
 #include "core/memory_test_support.h"
 #include "platform/glide_link.h"
 #include "platform/main_window.h"
-#include "platform/software_engine_services.h"
+#include "platform/platform_hooks.h"
 #include "render/hardware/glide_texture_memory.h"
 #include "render/hardware/hardengine_control.h"
 #include "render/render_services.h"

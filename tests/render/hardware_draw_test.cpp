@@ -13,7 +13,7 @@
 #include "core/memory_test_support.h"
 #include "platform/glide_link.h"
 #include "platform/main_window.h"
-#include "platform/software_engine_services.h"
+#include "platform/platform_hooks.h"
 #include "render/engine.h"
 #include "render/face.h"
 #include "render/hardware/glide_texture_memory.h"

@@ -60,7 +60,7 @@
 #include "platform/host/window.h"
 #include "platform/input.h"
 #include "platform/screen.h"
-#include "platform/software_engine_services.h"
+#include "platform/platform_hooks.h"
 #include "platform/system_environment.h"
 #include "release/program_services.h"
 #include "shell/loop/game_main_loop.h"

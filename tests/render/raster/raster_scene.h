@@ -22,7 +22,7 @@
 #include "render/engine.h"
 #include "render/face.h"
 #include "render/raster/clip.h"
-#include "render/raster/engine_hooks.h"
+#include "render/render_hooks.h"
 #include "render/raster/span_buffer.h"
 #include "tests/render/headless_engine.h"
 

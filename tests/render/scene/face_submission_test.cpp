@@ -12,7 +12,7 @@
 #include "core/report.h"
 #include "core/report_capture.h"
 #include "render/engine.h"
-#include "render/raster/engine_hooks.h"
+#include "render/render_hooks.h"
 #include "render/scene/camera.h"
 #include "render/scene/packed_color.h"
 #include "render/scene/piece.h"

@@ -1,0 +1,19 @@
+// Every hook table of the generators and effects: the calls they make into
+// the libraries above them (the player), each with who fills it and when.
+// Game thread only.
+#pragma once
+
+#include <cstdint>
+
+struct command_line;
+
+// The player's word reader, for the effects' optional whole numbers: filled
+// with the stand-in (player_read_long_stand_in, elements/generators/
+// player_contract.h) by elements_generators_register; the player's own
+// registration, later in the programs' list, may replace it.
+struct generator_player_hooks {
+  // The next word with "%ld" into *out and 1; 0 and *out untouched when no
+  // word is left (a word that is no number also leaves *out untouched).
+  int (*read_long)(command_line* line, std::int32_t* out);
+};
+extern generator_player_hooks generator_player_services;

@@ -1,0 +1,59 @@
+// Every hook table of the shell: the calls its units make into the
+// libraries above it (the player) and into units that come later, each with
+// who fills it and when. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+struct connect_point;
+struct place;
+struct placement;
+struct room;
+
+// The scene device's room excluder attachment (shell/devices/scene_device.h):
+// physics' room_excluder_attach from the start, unless a test puts a
+// stand-in there; null attaches nothing.
+struct scene_device_hook_table {
+  // A new room excluder for the room, its control point linked both
+  // ways with `room_point`, attached to the room. It hears msg_detect (build
+  // the static lists) and msg_remove (destroy itself) through that point.
+  void (*attach_room_excluder)(room* r, connect_point* room_point);
+};
+extern scene_device_hook_table scene_device_hooks;
+
+// What the camera devices (shell/devices/camera_device.h) call of units that
+// come later: the environment's placement, filled by the scene device from
+// its init to its stop; the ambient colour, filled by no unit yet. Null does
+// nothing.
+struct camera_device_hook_table {
+  // The global ambient light colour, set before each drawing of a device
+  // that holds an ambient colour (the scene's lights).
+  void (*set_ambient_light)(float r, float g, float b);
+  // The scene device moves its environment to a new view position.
+  void (*place_environment)(const place* where);
+};
+extern camera_device_hook_table camera_device_hooks;
+
+// What the shell's units use of the player (shell/player_services.h): filled
+// by the stand-in (shell/player_stand_in.*, at its start: the playing state
+// and the user request) and by the player once its chunk builds it (its
+// view, playing, bindings, body and profile start), which gives the stand-in's
+// entries back when it goes. Null entries answer "no player".
+struct player_service_hooks {
+  // 1 while the player is placed in a level and playing; fills the view's
+  // position and axes. 0 writes nothing.
+  std::int32_t (*get_view)(placement* out);
+  // The player's and its camera's on words (0 in the option menu and title).
+  void (*set_playing)(std::int32_t on);
+  // Drops every key binding of the player's device before "start" runs.
+  void (*remove_all_controls)();
+  // 1 once the player's body has been placed in a level.
+  std::int32_t (*body_active)();
+  // The menu is about to read or change the user file: a player without a
+  // user may set one first.
+  void (*need_user)();
+  // A user file has started (its "start" ran): the player applies the
+  // display settings it gave.
+  void (*user_started)();
+};
+extern player_service_hooks player_services;
