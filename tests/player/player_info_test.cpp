@@ -85,9 +85,12 @@ class PlayerInfo : public PlayerFixture {
     tell("set water maximum_speed 200");
     tell("normal");
   }
+  // The body placed and walking: these tests are about what the sensor
+  // tells, so they skip the start's fade-in (and its weapons' chunks).
   void place_body(vector at) {
     const place where{at, level};
     p().body.set_position(&where);
+    p().functions.mode = player_mode::walk;
   }
   static vector body_position() {
     vector at{};
