@@ -11,37 +11,17 @@
 #include <vector>
 
 #include "core/active_control.h"
-#include "core/command_line.h"
-#include "physics/sensor.h"
-#include "physics/simple_mover.h"
 #include "player/upgrades/upgrade_element.h"
 #include "player/upgrades/upgrade_units.h"
 #include "render/scene/piece.h"
 #include "render/scene/scene_light.h"
 #include "tests/core/report_capture.h"
+#include "tests/elements/world/unit_support.h"
 #include "tests/elements/world/world_test_support.h"
 
 namespace upgrade_test {
 
 using namespace world_test;
-
-// Units alive in the active control: every live block's class point is
-// linked with its size class's point.
-inline int live_units() {
-  int n = 0;
-  for (std::uint32_t i = 0; i < global_active_control.class_count; ++i) {
-    const connect_point& point = global_active_control.classes[i].class_point;
-    if (!point.is_connected()) continue;
-    if (point.link & 2) {
-      ++n;
-      continue;
-    }
-    for (std::uintptr_t* slot = connect_chain::first_peer(point.link); slot != nullptr;
-         slot = connect_chain::next_peer(point.link, slot))
-      ++n;
-  }
-  return n;
-}
 
 // ---- the models ---------------------------------------------------------------------
 
@@ -150,49 +130,8 @@ inline std::string models_text(const std::set<std::string>& missing = {}, const 
 
 // A body with a sensor that senses upgrades (category 3, bit 0), as the
 // player's sphere sensors do, and records the text commands that reach it.
-struct sensing_body {
-  simple_mover mover;
-  sensor s;
-  std::vector<std::string> commands;
-  void (*on_command)(sensing_body* self) = nullptr;
-  void* context = nullptr;
-
-  static std::int32_t quiet(void*, command* cmd) {
-    if (command_int(cmd, 0) == msg_identify) report_identify(command_ptr<char>(cmd, 1), "test", "sensing", "");
-    return 0;
-  }
-  static std::int32_t sensor_owner(void* o, command* cmd) {
-    auto* self = static_cast<sensing_body*>(o);
-    switch (command_int(cmd, 0)) {
-      case msg_identify:
-        report_identify(command_ptr<char>(cmd, 1), "test", "sensing", "");
-        return 0;
-      case msg_command_line: {
-        auto* line = command_ptr<command_line>(cmd, 1);
-        self->commands.emplace_back(line->text, line->length);
-        if (self->on_command) self->on_command(self);
-        return 0;
-      }
-      default:
-        return 0;
-    }
-  }
-  void start(const place& at, float radius = 4.0f) {
-    mover.owner = owner_callback{this, &sensing_body::quiet};
-    mover.init();
-    s.init();
-    s.owner = owner_callback{this, &sensing_body::sensor_owner};
-    s.connect_operator(&mover.operator_point);
-    s.set_category(3);
-    s.set_sphere(radius);
-    s.set_senses(1);
-    mover.set_position(&at);
-  }
-  void move_to(const place& at) { mover.set_position(&at); }
-  void stop() {
-    s.release();
-    mover.release();
-  }
+struct sensing_body : sensing_recorder {
+  void start(const place& at, float radius = 4.0f) { sensing_recorder::start(at, 3, 1, radius); }
 };
 
 // ---- the fixture --------------------------------------------------------------------------
