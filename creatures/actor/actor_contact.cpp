@@ -37,6 +37,22 @@ bool owner_takes(actor* self, command* record) {
   return command_int(record, 1) == 1;
 }
 
+// A sphere's collision callback (406 with the long words, 407): offered to
+// the owner as `told_code` (475/476), else answered by `respond` on a copy
+// of the input, since the response may overwrite its input.
+void sphere_response(actor* self, command* cmd, std::int32_t told_code,
+                     void (actor::*respond)(vector* out, vector* in, const vector* n)) {
+  const bool long_form = command_int(cmd, 0) == msg_collision_callback_406;
+  vector n = signed_normal(cmd, long_form ? 5 : 4, long_form ? 6 : 5);
+  auto* out = command_ptr<vector>(cmd, 1);
+  auto* in = command_ptr<vector>(cmd, 2);
+  command told[5] = {command_word(told_code), command_word(std::int32_t{0}), command_word(out), command_word(in),
+                     command_word(&n)};
+  if (owner_takes(self, told)) return;
+  vector working = *in;
+  (self->*respond)(out, &working, &n);
+}
+
 }  // namespace
 
 // ---- operations ---------------------------------------------------------------------------
@@ -156,18 +172,9 @@ std::int32_t actor::bottom_excluder_handler(void* owner_word, command* cmd) {
       return 0;
     }
     case msg_collision_callback_406:
-    case msg_collision_callback_407: {
-      const bool long_form = command_int(cmd, 0) == msg_collision_callback_406;
-      vector n = signed_normal(cmd, long_form ? 5 : 4, long_form ? 6 : 5);
-      auto* out = command_ptr<vector>(cmd, 1);
-      auto* in = command_ptr<vector>(cmd, 2);
-      command told[5] = {command_word(std::int32_t{msg_bottom_response}), command_word(std::int32_t{0}),
-                         command_word(out), command_word(in), command_word(&n)};
-      if (owner_takes(self, told)) return 0;
-      vector working = *in;  // the response may overwrite its input
-      self->bottom_response(out, &working, &n);
+    case msg_collision_callback_407:
+      sphere_response(self, cmd, msg_bottom_response, &actor::bottom_response);
       return 0;
-    }
     default:
       actor_fatal(self, actor_label::sphere, "E5168", "bottom_sphere_excluder: Nem kiertekelheto command !");
   }
@@ -190,18 +197,9 @@ std::int32_t actor::top_excluder_handler(void* owner_word, command* cmd) {
       return 0;
     }
     case msg_collision_callback_406:
-    case msg_collision_callback_407: {
-      const bool long_form = command_int(cmd, 0) == msg_collision_callback_406;
-      vector n = signed_normal(cmd, long_form ? 5 : 4, long_form ? 6 : 5);
-      auto* out = command_ptr<vector>(cmd, 1);
-      auto* in = command_ptr<vector>(cmd, 2);
-      command told[5] = {command_word(std::int32_t{msg_top_response}), command_word(std::int32_t{0}),
-                         command_word(out), command_word(in), command_word(&n)};
-      if (owner_takes(self, told)) return 0;
-      vector working = *in;
-      self->top_response(out, &working, &n);
+    case msg_collision_callback_407:
+      sphere_response(self, cmd, msg_top_response, &actor::top_response);
       return 0;
-    }
     default:
       actor_fatal(self, actor_label::sphere, "E5169", "top_sphere_excluder: Nem kiertekelheto command !");
   }
