@@ -5,23 +5,19 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "core/active_control.h"
 #include "core/configuration.h"
 #include "core/memory.h"
 #include "core/memory_simple.h"
 #include "core/stopwatch.h"
 #include "physics/gravity.h"
 #include "physics/physics_register.h"
-#include "physics/room_excluder.h"
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_frame.h"
 #include "schedule/event_control.h"
 #include "schedule/game_mode.h"
 #include "schedule/timed_control.h"
-#include "tests/physics/box_piece.h"
-#include "tests/physics/quad_window.h"
+#include "tests/physics/room_grid.h"
 
 namespace bench_world {
 
@@ -66,60 +62,12 @@ struct scope {
   }
 };
 
-// Rooms, the windows between them and their room excluders, released together.
-struct room_set {
-  std::vector<room> rooms;
-  std::vector<room_window_record*> windows;
-  std::vector<room_excluder*> excluders;
-
-  // One room excluder to a room, over the pieces added so far.
-  void attach_excluders() {
-    for (room& r : rooms) {
-      r.pieces_to_array();
-      room_excluder* x = room_excluder::create();
-      x->set_room(&r);
-      x->do_room_modell_list();
-      excluders.push_back(x);
-    }
-  }
-  void destroy() {
-    for (room_excluder* x : excluders) global_active_control.destroy_element(x);
-    for (room_window_record* w : windows) physics_test::release_quad_window(w);
-    for (room& r : rooms) r.release();
-  }
-};
-
 constexpr int columns = 6, rows = 5;
 constexpr float cell = 100.0f;
 
-// The 6 x 5 grid, cell (i, j) spanning [i cell, (i + 1) cell] in x and
-// [j cell, (j + 1) cell] in z; walls from -100 to 160 in y.
-struct room_grid : room_set {
-  room* at(int i, int j) { return &rooms[std::size_t(j * columns + i)]; }
-
-  // With floors: a 4-unit floor box under every cell, and the excluders.
-  void build(bool floors) {
-    rooms.resize(columns * rows);
-    for (room& r : rooms) r.init();
-    const float y0 = -100.0f, y1 = 160.0f;
-    for (int j = 0; j < rows; ++j)
-      for (int i = 0; i < columns; ++i) {
-        const float x0 = float(i) * cell, z0 = float(j) * cell;
-        if (i + 1 < columns) {  // normal -x, into the cell on the low side
-          const float x = x0 + cell;
-          windows.push_back(physics_test::quad_window(at(i, j), at(i + 1, j), {x, y0, z0}, {x, y0, z0 + cell},
-                                                      {x, y1, z0 + cell}, {x, y1, z0}));
-        }
-        if (j + 1 < rows) {  // normal -z
-          const float z = z0 + cell;
-          windows.push_back(physics_test::quad_window(at(i, j), at(i, j + 1), {x0, y0, z}, {x0, y1, z},
-                                                      {x0 + cell, y1, z}, {x0 + cell, y0, z}));
-        }
-        if (floors) at(i, j)->add_piece(physics_test::box_piece({x0, -4.0f, z0}, {x0 + cell, 0.0f, z0 + cell}));
-      }
-    for (room& r : rooms) r.windows_to_array();
-    if (floors) attach_excluders();
-  }
+// The 6 x 5 grid of 100-unit cells.
+struct room_grid : physics_test::room_grid {
+  void build(bool floors) { physics_test::room_grid::build(bench_world::columns, rows, cell, floors); }
 };
 
 }  // namespace bench_world

@@ -18,7 +18,7 @@ namespace {
 using physics_test::box_piece;
 
 // Rooms along x, room k spanning [k w, (k + 1) w], joined by whole windows.
-struct row_level : bench_world::room_set {
+struct row_level : physics_test::room_set {
   void build(int count, float w, float h) {
     rooms.resize(std::size_t(count));
     for (room& r : rooms) r.init();
