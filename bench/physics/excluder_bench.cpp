@@ -8,38 +8,17 @@
 #include <random>
 #include <vector>
 
-#include "core/active_control.h"
-#include "core/configuration.h"
-#include "core/memory.h"
+#include "bench/physics/bench_world.h"
 #include "core/messages.h"
-#include "core/stopwatch.h"
 #include "physics/excluder.h"
-#include "physics/physics_register.h"
-#include "physics/room_excluder.h"
 #include "physics/simple_mover.h"
-#include "render/scene/scene_control.h"
-#include "render/scene/scene_frame.h"
-#include "core/memory_simple.h"
-#include "physics/gravity.h"
-#include "schedule/event_control.h"
-#include "schedule/game_mode.h"
-#include "schedule/timed_control.h"
-#include "tests/physics/box_piece.h"
-#include "tests/physics/quad_window.h"
 
 namespace {
 
 using physics_test::box_piece;
 
-std::uint32_t bench_now = 0;
-std::uint32_t bench_tick() { return bench_now; }
-
 // Rooms along x, room k spanning [k w, (k + 1) w], joined by whole windows.
-struct row_level {
-  std::vector<room> rooms;
-  std::vector<room_window_record*> windows;
-  std::vector<room_excluder*> excluders;
-
+struct row_level : physics_test::room_set {
   void build(int count, float w, float h) {
     rooms.resize(std::size_t(count));
     for (room& r : rooms) r.init();
@@ -64,20 +43,6 @@ struct row_level {
       if (k == 0) r.add_piece(box_piece({x0 - 2.0f, -h - 2.0f, -2.0f}, {x0, h + 2.0f, 2.0f * h + 2.0f}));
       if (k == count - 1) r.add_piece(box_piece({x1, -h - 2.0f, -2.0f}, {x1 + 2.0f, h + 2.0f, 2.0f * h + 2.0f}));
     }
-  }
-  void attach_excluders() {
-    for (room& r : rooms) {
-      r.pieces_to_array();
-      room_excluder* x = room_excluder::create();
-      x->set_room(&r);
-      x->do_room_modell_list();
-      excluders.push_back(x);
-    }
-  }
-  void destroy() {
-    for (room_excluder* x : excluders) global_active_control.destroy_element(x);
-    for (room_window_record* w : windows) physics_test::release_quad_window(w);
-    for (room& r : rooms) r.release();
   }
 };
 
@@ -118,31 +83,8 @@ void stop_body(body& b) {
   b.mover.release();
 }
 
-struct world_scope {
-  world_scope() {
-    configuration.set_defaults();
-    memory_system_init();
-    bench_now = 0;
-    global_stopwatch.tick = &bench_tick;
-    global_stopwatch.start();
-    scene_control.init();
-    physics_register();
-    schedule_start();
-    gravity.init();
-    global_scratch_arena.build();
-  }
-  ~world_scope() {
-    global_scratch_arena.release();
-    gravity.release();
-    schedule_stop();
-    scene_control.release();
-    memory_system_exit();
-    global_stopwatch.tick = &monotonic_ticks;
-  }
-};
-
 void broadcast_in_a_room_of_20_parts(benchmark::State& state) {
-  world_scope world;
+  bench_world::scope world;
   row_level level;
   level.build(1, 100.0f, 50.0f);
   // Twenty pillars on a ring around the body, none within its reach.
@@ -154,9 +96,7 @@ void broadcast_in_a_room_of_20_parts(benchmark::State& state) {
   body b;
   start_body(b, &level.rooms[0], {50.0f, 0.0f, 20.0f}, {0.01f, 0.0f, 0.0f}, nullptr);
   b.mover.owner = owner_callback{nullptr, &quiet_owner};
-  bench_now += 10;
-  timed_control.step();
-  event_control.step();
+  world.frame(10000);
   for (auto _ : state) {
     b.ex.movement.stale = 0;
     b.ex.detect();
@@ -167,7 +107,7 @@ void broadcast_in_a_room_of_20_parts(benchmark::State& state) {
 }
 
 void bodies_bouncing_in_30_rooms(benchmark::State& state) {
-  world_scope world;
+  bench_world::scope world;
   constexpr float w = 20.0f, h = 10.0f;
   row_level level;
   level.build(30, w, h);
@@ -187,16 +127,8 @@ void bodies_bouncing_in_30_rooms(benchmark::State& state) {
     start_body(b, &level.rooms[std::size_t(k)], at, v, (placed & 1) ? cube : nullptr);
     ++placed;
   }
-  for (int f = 0; f < 20; ++f) {
-    bench_now += 100;
-    timed_control.step();
-  event_control.step();
-  }
-  for (auto _ : state) {
-    bench_now += 100;
-    timed_control.step();
-  event_control.step();
-  }
+  world.frames(20, 100000);
+  for (auto _ : state) world.frame(100000);
   const double ticks = double(state.iterations()) * count;
   state.SetItemsProcessed(std::int64_t(ticks));
   state.counters["ns_per_body_tick"] =

@@ -15,6 +15,7 @@
 #include "bench/render/frame_figures.h"
 #include "bench/render/bench_systems.h"
 #include "bench/render/level1_walk.h"
+#include "bench/render/view_frame.h"
 #include "core/active_type.h"
 #include "core/configuration.h"
 #include "core/console.h"
@@ -139,19 +140,7 @@ std::vector<walk_frame> walk(const loaded_level& l) {
 
 // One whole frame; callgrind counts the instructions inside it.
 extern "C" __attribute__((noinline)) void vesk_bench_level1_frame(const walk_frame* f, const engine_screen* present) {
-  camera cam;
-  cam.init();
-  cam.set_focus(focus);
-  cam.set_rectangle_clip(-width / 2, -height / 2, width / 2, height / 2, width / 2, height / 2);
-  placement pose;
-  const vector up{0.0f, 1.0f, 0.0f};
-  placement::set_axes_zy(&pose, &f->ahead, &up);
-  pose.position = f->eye;
-  placement::invert(&cam.view, &pose);
-  const place at{f->eye, f->in};
-  cam.set_position(&at);
-  cam.render();
-  copy_screen_to_screen(present, &engine.screen);
+  bench_view::render_view(f->eye, f->ahead, f->in, width, height, focus, present);
 }
 
 namespace {

@@ -37,6 +37,32 @@ bool owner_takes(actor* self, command* record) {
   return command_int(record, 1) == 1;
 }
 
+// A sphere's contact normal (405) offered to the owner as `told_code`
+// (473/474) with the signed normal, which is left in `n`: true when the
+// owner took it.
+bool owner_takes_contact(actor* self, const command* cmd, std::int32_t told_code, vector* n) {
+  *n = signed_normal(cmd, 3, 4);
+  command told[4] = {command_word(told_code), command_word(std::int32_t{0}), command_word(n),
+                     command_word(command_ptr<const mass_record>(cmd, 5))};
+  return owner_takes(self, told);
+}
+
+// A sphere's collision callback (406 with the long words, 407): offered to
+// the owner as `told_code` (475/476), else answered by `respond` on a copy
+// of the input, since the response may overwrite its input.
+void sphere_response(actor* self, command* cmd, std::int32_t told_code,
+                     void (actor::*respond)(vector* out, vector* in, const vector* n)) {
+  const bool long_form = command_int(cmd, 0) == msg_collision_callback_406;
+  vector n = signed_normal(cmd, long_form ? 5 : 4, long_form ? 6 : 5);
+  auto* out = command_ptr<vector>(cmd, 1);
+  auto* in = command_ptr<vector>(cmd, 2);
+  command told[5] = {command_word(told_code), command_word(std::int32_t{0}), command_word(out), command_word(in),
+                     command_word(&n)};
+  if (owner_takes(self, told)) return;
+  vector working = *in;
+  (self->*respond)(out, &working, &n);
+}
+
 }  // namespace
 
 // ---- operations ---------------------------------------------------------------------------
@@ -147,27 +173,15 @@ std::int32_t actor::bottom_excluder_handler(void* owner_word, command* cmd) {
       actor_identify(self, actor_label::sphere, cmd);
       return 0;
     case msg_contact_normal: {
-      vector n = signed_normal(cmd, 3, 4);
-      const auto* other = command_ptr<const mass_record>(cmd, 5);
-      command told[4] = {command_word(std::int32_t{msg_bottom_contact}), command_word(std::int32_t{0}),
-                         command_word(&n), command_word(other)};
-      if (owner_takes(self, told)) return 0;
-      self->bottom_contact(&cmd[2], &n, other);
+      vector n{};
+      if (owner_takes_contact(self, cmd, msg_bottom_contact, &n)) return 0;
+      self->bottom_contact(&cmd[2], &n, command_ptr<const mass_record>(cmd, 5));
       return 0;
     }
     case msg_collision_callback_406:
-    case msg_collision_callback_407: {
-      const bool long_form = command_int(cmd, 0) == msg_collision_callback_406;
-      vector n = signed_normal(cmd, long_form ? 5 : 4, long_form ? 6 : 5);
-      auto* out = command_ptr<vector>(cmd, 1);
-      auto* in = command_ptr<vector>(cmd, 2);
-      command told[5] = {command_word(std::int32_t{msg_bottom_response}), command_word(std::int32_t{0}),
-                         command_word(out), command_word(in), command_word(&n)};
-      if (owner_takes(self, told)) return 0;
-      vector working = *in;  // the response may overwrite its input
-      self->bottom_response(out, &working, &n);
+    case msg_collision_callback_407:
+      sphere_response(self, cmd, msg_bottom_response, &actor::bottom_response);
       return 0;
-    }
     default:
       actor_fatal(self, actor_label::sphere, "E5168", "bottom_sphere_excluder: Nem kiertekelheto command !");
   }
@@ -181,27 +195,15 @@ std::int32_t actor::top_excluder_handler(void* owner_word, command* cmd) {
       return 0;
     case msg_contact_normal: {
       self->align_to_top_sphere();
-      vector n = signed_normal(cmd, 3, 4);
-      const auto* other = command_ptr<const mass_record>(cmd, 5);
-      command told[4] = {command_word(std::int32_t{msg_top_contact}), command_word(std::int32_t{0}),
-                         command_word(&n), command_word(other)};
-      if (owner_takes(self, told)) return 0;
-      self->top_contact_answer(&cmd[2], other);
+      vector n{};
+      if (owner_takes_contact(self, cmd, msg_top_contact, &n)) return 0;
+      self->top_contact_answer(&cmd[2], command_ptr<const mass_record>(cmd, 5));
       return 0;
     }
     case msg_collision_callback_406:
-    case msg_collision_callback_407: {
-      const bool long_form = command_int(cmd, 0) == msg_collision_callback_406;
-      vector n = signed_normal(cmd, long_form ? 5 : 4, long_form ? 6 : 5);
-      auto* out = command_ptr<vector>(cmd, 1);
-      auto* in = command_ptr<vector>(cmd, 2);
-      command told[5] = {command_word(std::int32_t{msg_top_response}), command_word(std::int32_t{0}),
-                         command_word(out), command_word(in), command_word(&n)};
-      if (owner_takes(self, told)) return 0;
-      vector working = *in;
-      self->top_response(out, &working, &n);
+    case msg_collision_callback_407:
+      sphere_response(self, cmd, msg_top_response, &actor::top_response);
       return 0;
-    }
     default:
       actor_fatal(self, actor_label::sphere, "E5169", "top_sphere_excluder: Nem kiertekelheto command !");
   }

@@ -75,6 +75,15 @@ void await_player(C* c, std::int32_t next) {
   set_state(c, 7);
 }
 
+// The player's place, heard only while waiting for it: taken, and the wait
+// goes on to the state it was started for.
+template <class C>
+void take_player_place(C* c, const place* where) {
+  if (c->brain.brain_state != 7) return;
+  c->brain.player_position = where->position;
+  set_state(c, c->brain.place_next);
+}
+
 template <class C>
 void start_turn(C* c, vector angles, float duration, std::int32_t next) {
   c->brain.turn_start = c->brain.brain_clock;

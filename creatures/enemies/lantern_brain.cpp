@@ -148,11 +148,7 @@ void think(creature* c, float dt) {
   frame(c);
 }
 
-void on_player_place(creature* c, const place* where) {
-  if (c->brain.brain_state != 7) return;
-  c->brain.player_position = where->position;
-  set_state(c, c->brain.place_next);
-}
+void on_player_place(creature* c, const place* where) { take_player_place(c, where); }
 
 void on_probe_hit(creature* c) {
   switch (c->brain.brain_state) {

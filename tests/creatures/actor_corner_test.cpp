@@ -3,49 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "tests/creatures/actor_support.h"
+#include "tests/physics/room_grid.h"
 
 namespace actor_test {
 namespace {
 
 class four_rooms : public physics_test::physics_fixture {
  protected:
-  std::vector<room> rooms;
-  std::vector<room_window_record*> windows;
-  std::vector<room_excluder*> floors;
-  room* at(int i, int j) { return &rooms[std::size_t(j * 2 + i)]; }
+  physics_test::room_grid grid;  // 2 x 2 cells of 100, each with its floor
+  room* at(int i, int j) { return grid.at(i, j); }
   void SetUp() override {
     physics_fixture::SetUp();
-    rooms.resize(4);
-    for (room& r : rooms) r.init();
-    const float y0 = -100.0f, y1 = 160.0f, cell = 100.0f;
-    for (int j = 0; j < 2; ++j)
-      for (int i = 0; i < 2; ++i) {
-        const float x0 = float(i) * cell, z0 = float(j) * cell;
-        if (i + 1 < 2) {
-          const float x = x0 + cell;
-          windows.push_back(physics_test::quad_window(at(i, j), at(i + 1, j), {x, y0, z0}, {x, y0, z0 + cell},
-                                                      {x, y1, z0 + cell}, {x, y1, z0}));
-        }
-        if (j + 1 < 2) {
-          const float z = z0 + cell;
-          windows.push_back(physics_test::quad_window(at(i, j), at(i, j + 1), {x0, y0, z}, {x0, y1, z},
-                                                      {x0 + cell, y1, z}, {x0 + cell, y0, z}));
-        }
-        at(i, j)->add_piece(physics_test::box_piece({x0, -4.0f, z0}, {x0 + cell, 0.0f, z0 + cell}));
-      }
-    for (room& r : rooms) {
-      r.windows_to_array();
-      r.pieces_to_array();
-      room_excluder* x = room_excluder::create();
-      x->set_room(&r);
-      x->do_room_modell_list();
-      floors.push_back(x);
-    }
+    grid.build(2, 2, 100.0f, true);
   }
   void TearDown() override {
-    for (room_excluder* x : floors) global_active_control.destroy_element(x);
-    for (room_window_record* w : windows) physics_test::release_quad_window(w);
-    for (room& r : rooms) r.release();
+    grid.destroy();
     physics_fixture::TearDown();
   }
 };

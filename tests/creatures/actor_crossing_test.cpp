@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/creatures/actor_support.h"
+#include "tests/physics/room_grid.h"
 
 namespace actor_test {
 namespace {
@@ -18,11 +19,7 @@ class two_rooms : public physics_test::physics_fixture {
       room& r = rooms.rooms[k];
       const float x0 = float(k) * 100.0f;
       r.add_piece(physics_test::box_piece({x0, -4.0f, -100.0f}, {x0 + 100.0f, 0.0f, 100.0f}));
-      r.pieces_to_array();
-      room_excluder* x = room_excluder::create();
-      x->set_room(&r);
-      x->do_room_modell_list();
-      floors.push_back(x);
+      floors.push_back(physics_test::attach_room_excluder(&r));
     }
   }
   void TearDown() override {

@@ -16,6 +16,7 @@
 #include "creatures/animation/animation_units.h"
 #include "creatures/creatures_register.h"
 #include "elements/world/world_test_support.h"
+#include "tests/elements/world/box_chunk.h"
 
 namespace creature_test {
 
@@ -30,24 +31,7 @@ inline std::string box_chunk(int id, const std::string& name, float h, const std
   const float v[8][3] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
                          {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
   const int faces[6][4] = {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 5, 6, 2}};
-  std::string s = "\r\n[chunk]\r\nid=" + std::to_string(id) + "\r\ntype=object2\r\nname=" + name +
-                  "\r\nhide=false\r\nroomchunkid=-1\r\nbasepoint=0.0,0.0,0.0\r\naxisx=1.0,0.0,0.0\r\n"
-                  "axisy=0.0,1.0,0.0\r\naxisz=0.0,0.0,1.0\r\npiecenumber=1\r\nfaceindex=0\r\nfacenumber=6\r\n"
-                  "facenumber=6\r\n";
-  for (const auto& f : faces) {
-    s += "textureindexinobject=0\r\nbrightnessresistance=0.0\r\nambient=" + rgb + "\r\ncolor=0\r\n";
-    for (int i : f) s += "vertexindex=" + std::to_string(i) + "\r\n";
-    s += "x=0.0\r\ny=0.0\r\nx=0.0\r\ny=4.0\r\nx=4.0\r\ny=4.0\r\nx=4.0\r\ny=0.0\r\n";
-    s += "flags=0\r\n";
-  }
-  s += "vertexnumber=8\r\n";
-  for (const auto& p : v) {
-    char line[96];
-    std::snprintf(line, sizeof line, "position=%f,%f,%f\r\n", p[0], p[1], p[2]);
-    s += line;
-  }
-  s += "texturechunkidnumber=1\r\ntexturechunkidlist=0\r\ntype=0\r\ntransparency=0.0\r\nflags=0\r\n";
-  return s;
+  return box_object_chunk(id, name, -1, "0.0,0.0,0.0", v, faces, rgb, 0);
 }
 
 inline lines bone_lines(const std::string& bone, const std::string& object = "limb") {

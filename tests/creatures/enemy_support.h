@@ -25,6 +25,7 @@
 #include "physics/sensor_selectors.h"
 #include "physics/simple_mover.h"
 #include "elements/world/world_test_support.h"
+#include "tests/elements/world/box_chunk.h"
 
 namespace enemy_test {
 
@@ -74,25 +75,8 @@ inline std::string box_object(int id, const std::string& name, vector lo, vector
   const float v[8][3] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
                          {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
   const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
-  std::string s = "\r\n[chunk]\r\nid=" + std::to_string(id) + "\r\ntype=object2\r\nname=" + name +
-                  "\r\nhide=false\r\nroomchunkid=2\r\nbasepoint=0.0,0.0,0.0\r\naxisx=1.0,0.0,0.0\r\n"
-                  "axisy=0.0,1.0,0.0\r\naxisz=0.0,0.0,1.0\r\npiecenumber=1\r\nfaceindex=0\r\nfacenumber=6\r\n"
-                  "facenumber=6\r\n";
-  for (const auto& f : faces) {
-    s += "textureindexinobject=0\r\nbrightnessresistance=0.0\r\nambient=1.0,1.0,1.0\r\ncolor=0\r\n";
-    for (int i : f) s += "vertexindex=" + std::to_string(i) + "\r\n";
-    s += "x=0.0\r\ny=0.0\r\nx=0.0\r\ny=4.0\r\nx=4.0\r\ny=4.0\r\nx=4.0\r\ny=0.0\r\n";
-    s += "flags=0\r\n";
-  }
-  s += "vertexnumber=8\r\n";
-  for (const auto& p : v) {
-    char line[96];
-    std::snprintf(line, sizeof line, "position=%f,%f,%f\r\n", p[0], p[1], p[2]);
-    s += line;
-  }
   // Flag 1: a static piece of its room, which the room excluder collides.
-  s += "texturechunkidnumber=1\r\ntexturechunkidlist=0\r\ntype=0\r\ntransparency=0.0\r\nflags=1\r\n";
-  return s;
+  return box_object_chunk(id, name, 2, "0.0,0.0,0.0", v, faces, "1.0,1.0,1.0", 1);
 }
 
 // One creature of the arena.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "tests/core/binary_form.h"
 #include "upgrade_support.h"
 
 using namespace upgrade_test;
@@ -12,22 +13,9 @@ namespace {
 
 constexpr int upgrade_row = 16;
 
-std::string le32(std::uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
-std::string lef(float f) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  return le32(bits);
-}
-std::string record(std::uint32_t id, std::int32_t type, const std::string& name, const std::string& data) {
-  std::string n = name;
-  n.resize(32, '\0');
-  return le32(static_cast<std::uint32_t>(44 + data.size())) + le32(id) + le32(static_cast<std::uint32_t>(type)) + n +
-         data;
-}
+using binary_form::le32;
+using binary_form::lef;
+using binary_form::record;
 
 // A file of one room chunk and the element "u" at (1, 2, 3) with the lines
 // tipus, paraméter and follow, in the form given.

@@ -11,37 +11,18 @@
 #include <vector>
 
 #include "core/active_control.h"
-#include "core/command_line.h"
-#include "physics/sensor.h"
-#include "physics/simple_mover.h"
 #include "player/upgrades/upgrade_element.h"
 #include "player/upgrades/upgrade_units.h"
 #include "render/scene/piece.h"
 #include "render/scene/scene_light.h"
 #include "tests/core/report_capture.h"
+#include "tests/elements/world/box_chunk.h"
+#include "tests/elements/world/unit_support.h"
 #include "tests/elements/world/world_test_support.h"
 
 namespace upgrade_test {
 
 using namespace world_test;
-
-// Units alive in the active control: every live block's class point is
-// linked with its size class's point.
-inline int live_units() {
-  int n = 0;
-  for (std::uint32_t i = 0; i < global_active_control.class_count; ++i) {
-    const connect_point& point = global_active_control.classes[i].class_point;
-    if (!point.is_connected()) continue;
-    if (point.link & 2) {
-      ++n;
-      continue;
-    }
-    for (std::uintptr_t* slot = connect_chain::first_peer(point.link); slot != nullptr;
-         slot = connect_chain::next_peer(point.link, slot))
-      ++n;
-  }
-  return n;
-}
 
 // ---- the models ---------------------------------------------------------------------
 
@@ -52,23 +33,7 @@ inline std::string box_chunk(int id, const std::string& name, vector base, float
   const int faces[6][4] = {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 5, 6, 2}};
   char at[96];
   std::snprintf(at, sizeof at, "%f,%f,%f", base.x, base.y, base.z);
-  std::string s = "\r\n[chunk]\r\nid=" + std::to_string(id) + "\r\ntype=object2\r\nname=" + name +
-                  "\r\nhide=false\r\nroomchunkid=-1\r\nbasepoint=" + at +
-                  "\r\naxisx=1.0,0.0,0.0\r\naxisy=0.0,1.0,0.0\r\naxisz=0.0,0.0,1.0\r\npiecenumber=1\r\nfaceindex=0\r\n"
-                  "facenumber=6\r\nfacenumber=6\r\n";
-  for (const auto& f : faces) {
-    s += "textureindexinobject=0\r\nbrightnessresistance=0.0\r\nambient=1.0,1.0,1.0\r\ncolor=0\r\n";
-    for (int i : f) s += "vertexindex=" + std::to_string(i) + "\r\n";
-    s += "x=0.0\r\ny=0.0\r\nx=0.0\r\ny=4.0\r\nx=4.0\r\ny=4.0\r\nx=4.0\r\ny=0.0\r\nflags=0\r\n";
-  }
-  s += "vertexnumber=8\r\n";
-  for (const auto& p : v) {
-    char line[96];
-    std::snprintf(line, sizeof line, "position=%f,%f,%f\r\n", p[0], p[1], p[2]);
-    s += line;
-  }
-  s += "texturechunkidnumber=1\r\ntexturechunkidlist=0\r\ntype=0\r\ntransparency=0.0\r\nflags=0\r\n";
-  return s;
+  return box_object_chunk(id, name, -1, at, v, faces, "1.0,1.0,1.0", 0);
 }
 
 inline std::string light_at(int id, const std::string& name, vector at, float radius, vector rgb) {
@@ -150,49 +115,8 @@ inline std::string models_text(const std::set<std::string>& missing = {}, const 
 
 // A body with a sensor that senses upgrades (category 3, bit 0), as the
 // player's sphere sensors do, and records the text commands that reach it.
-struct sensing_body {
-  simple_mover mover;
-  sensor s;
-  std::vector<std::string> commands;
-  void (*on_command)(sensing_body* self) = nullptr;
-  void* context = nullptr;
-
-  static std::int32_t quiet(void*, command* cmd) {
-    if (command_int(cmd, 0) == msg_identify) report_identify(command_ptr<char>(cmd, 1), "test", "sensing", "");
-    return 0;
-  }
-  static std::int32_t sensor_owner(void* o, command* cmd) {
-    auto* self = static_cast<sensing_body*>(o);
-    switch (command_int(cmd, 0)) {
-      case msg_identify:
-        report_identify(command_ptr<char>(cmd, 1), "test", "sensing", "");
-        return 0;
-      case msg_command_line: {
-        auto* line = command_ptr<command_line>(cmd, 1);
-        self->commands.emplace_back(line->text, line->length);
-        if (self->on_command) self->on_command(self);
-        return 0;
-      }
-      default:
-        return 0;
-    }
-  }
-  void start(const place& at, float radius = 4.0f) {
-    mover.owner = owner_callback{this, &sensing_body::quiet};
-    mover.init();
-    s.init();
-    s.owner = owner_callback{this, &sensing_body::sensor_owner};
-    s.connect_operator(&mover.operator_point);
-    s.set_category(3);
-    s.set_sphere(radius);
-    s.set_senses(1);
-    mover.set_position(&at);
-  }
-  void move_to(const place& at) { mover.set_position(&at); }
-  void stop() {
-    s.release();
-    mover.release();
-  }
+struct sensing_body : sensing_recorder {
+  void start(const place& at, float radius = 4.0f) { sensing_recorder::start(at, 3, 1, radius); }
 };
 
 // ---- the fixture --------------------------------------------------------------------------

@@ -287,7 +287,7 @@ struct ending_context {
 class EndingInsideTheContact : public UpgradeUnits {
  public:
   chunk_connect* holder = nullptr;
-  static void end_element(sensing_body* body) {
+  static void end_element(sensing_recorder* body) {
     auto* self = static_cast<EndingInsideTheContact*>(body->context);
     if (self->holder == nullptr) return;
     chunk_connect* c = self->holder;

@@ -19,6 +19,7 @@
 #include "bench/render/bench_systems.h"
 #include "bench/render/frame_figures.h"
 #include "bench/render/level1_walk.h"
+#include "bench/render/view_frame.h"
 #include "core/active_type.h"
 #include "core/command_line.h"
 #include "core/messages.h"
@@ -222,19 +223,7 @@ effects_world& world() {
 
 // One whole frame; callgrind counts the instructions inside it.
 extern "C" __attribute__((noinline)) void vesk_bench_effects_frame(const effects_world* w, const engine_screen* present) {
-  camera cam;
-  cam.init();
-  cam.set_focus(focus);
-  cam.set_rectangle_clip(-width / 2, -height / 2, width / 2, height / 2, width / 2, height / 2);
-  placement pose;
-  const vector up{0.0f, 1.0f, 0.0f};
-  placement::set_axes_zy(&pose, &w->ahead, &up);
-  pose.position = w->eye;
-  placement::invert(&cam.view, &pose);
-  const place at{w->eye, w->in};
-  cam.set_position(&at);
-  cam.render();
-  copy_screen_to_screen(present, &engine.screen);
+  bench_view::render_view(w->eye, w->ahead, w->in, width, height, focus, present);
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "render/texture/texture.h"
 #include "simple_object_support.h"
 #include "tests/case_names.h"
+#include "tests/elements/world/unit_support.h"
 #include "tests/silent_elements.h"
 #include "tests/silent_player.h"
 
@@ -355,23 +356,7 @@ TEST_F(DemoRegistry, TheWaterZoneTheWindAndTheDoorTriggerActOnWhatSensesThem) {
 
 // ---- level changes through the scene device -----------------------------------------
 
-// The units alive in the active control: every live block's class point is
-// linked with its size class's point.
-int live_units() {
-  int n = 0;
-  for (std::uint32_t i = 0; i < global_active_control.class_count; ++i) {
-    const connect_point& point = global_active_control.classes[i].class_point;
-    if (!point.is_connected()) continue;
-    if (point.link & 2) {
-      ++n;
-      continue;
-    }
-    for (std::uintptr_t* slot = connect_chain::first_peer(point.link); slot != nullptr;
-         slot = connect_chain::next_peer(point.link, slot))
-      ++n;
-  }
-  return n;
-}
+using world_test::live_units;
 
 // The project file of the chunk that built the element on a list point.
 std::string file_of_listed(connect_point* default_point) {

@@ -8,6 +8,7 @@
 #include "elements/world/force_sensor_element.h"
 #include "elements/world/rotator_element.h"
 #include "elements/world/sensitive_sensor_element.h"
+#include "tests/core/binary_form.h"
 #include "simple_object_support.h"
 
 using namespace simple_object_test;
@@ -17,23 +18,10 @@ namespace {
 constexpr int rotator_row = 11;
 constexpr int sensitive_row = 6, effective_row = 7, force_row = 8;
 
-std::string le32(std::uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
-std::string lef(float f) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  return le32(bits);
-}
-std::string bin_text(const std::string& t) { return le32(static_cast<std::uint32_t>(t.size())) + t; }
-std::string record(std::uint32_t id, std::int32_t type, const std::string& name, const std::string& data) {
-  std::string n = name;
-  n.resize(32, '\0');
-  return le32(static_cast<std::uint32_t>(44 + data.size())) + le32(id) + le32(static_cast<std::uint32_t>(type)) + n +
-         data;
-}
+using binary_form::le32;
+using binary_form::lef;
+using binary_form::bin_text;
+using binary_form::record;
 
 // One value of a parameter line in both forms.
 struct value {
