@@ -494,7 +494,21 @@ PLAYER_SETTINGS = [
     "set normal step_speed 300", "set normal strafe_speed 250", "set normal maximum_speed 300",
     "set normal step_speed_up_time 0.15", "set normal step_slow_down_time 0.1",
     "set normal strafe_speed_up_time 0.15", "set normal strafe_slow_down_time 0.1",
-    "set normal jump_height 60", "set normal jump_trust 100", "set normal gravity 1", "normal",
+    "set normal jump_height 60", "set normal jump_trust 100", "set normal gravity 1",
+    # A landing hurts from 1000 a second down (a fresh record would hurt at
+    # every step onto the floor).
+    "set normal fall_hurt_speed 1000", "set normal fall_hurt_first 5", "set normal fall_hurt_ratio 100",
+    # Wading: slower, lighter; flying: faster, no gravity.
+    "set water step_speed 150", "set water strafe_speed 120", "set water maximum_speed 200",
+    "set water step_speed_up_time 0.3", "set water step_slow_down_time 0.2",
+    "set water strafe_speed_up_time 0.3", "set water strafe_slow_down_time 0.2",
+    "set water jump_height 40", "set water jump_trust 100", "set water gravity 0.5",
+    "set water fall_hurt_speed 1000", "set water fall_hurt_first 5", "set water fall_hurt_ratio 100",
+    "set fly step_speed 500", "set fly strafe_speed 400", "set fly maximum_speed 600",
+    "set fly step_speed_up_time 0.2", "set fly step_slow_down_time 0.2",
+    "set fly strafe_speed_up_time 0.2", "set fly strafe_slow_down_time 0.2", "set fly gravity 0",
+    "set fly fall_hurt_speed 1000", "set fly fall_hurt_first 5", "set fly fall_hurt_ratio 100",
+    "normal",
     "set look_horisontal_speed 120", "set look_vertical_speed 90", "set mouse_move_speed 1",
     "bind option esc", "bind move_x mouse_x_move", "bind move_y mouse_y_move",
     "bind info f5", "bind screenshot f12",

@@ -225,11 +225,12 @@ LEVEL1 = {
           ("select", "stream"), ("mikor_hat", 0), ("follow", ""), ("hato_object", ""), ("tovabbkapcsolas", "")],
          (480, 80, 480), {"boundary": (-140, -80, -140, 140, 80, 140)}),
         ("wind_to", "mover", "court", [], (640, 80, 480)),
-        # The creatures: a lanternhead walks the court, a longtail hovers in
-        # the gallery, a szunyog in the vault, a longtailson walks the
-        # machine room (walkers at their bottom sphere's height).
-        ("lanternhead_court", "enemy", "court", enemy_lines("lanternhead"), (400, 61, 560)),
-        ("longtail_gallery", "enemy", "gallery", enemy_lines("longtail"), (800, 140, 160)),
+        # The creatures: a lanternhead walks the library, a longtail hovers
+        # in the shrine, a szunyog in the vault, a longtailson walks the
+        # machine room (walkers at their bottom sphere's height). None starts
+        # in a room next to the hall, so the player is not met at the start.
+        ("lanternhead_library", "enemy", "library", enemy_lines("lanternhead"), (540, 61, 760)),
+        ("longtail_shrine", "enemy", "shrine", enemy_lines("longtail"), (800, 140, 760)),
         ("szunyog_vault", "enemy", "vault", enemy_lines("szunyog"), (800, 140, 480)),
         ("longtailson_machine", "enemy", "machine", enemy_lines("longtailson"), (1120, 61, 500)),
         # Door 4 (shut at the start) opens while the player stands before it
