@@ -39,8 +39,10 @@ while :; do
   rm -rf "$work/user" && export VESK_USER_DIR="$work/user" && cd "$demo" || fail "no demo folder"
   # The start-up under a sanitizer, the input and the shutdown; the
   # program's own watchdogs end it sooner when it stops presenting frames or
-  # ending.
-  printf 'title\nrandom %s %s\nkey %s\n' "$left" "$((seed + runs - 1))" "$quit_keys" \
+  # ending. The quit keys go in 60 frames after the random input, once a
+  # level that its last keys started has loaded (keys pressed during the
+  # load reached the level instead of the menu).
+  printf 'title\nrandom %s %s\nframes 60\nkey %s\n' "$left" "$((seed + runs - 1))" "$quit_keys" \
     | timeout -s KILL "$((left + 300))" "$scripted" - >"$log" 2>&1
   rc=$?
   grep -Eo 'scripted: [0-9]+ random events.*' "$log"
