@@ -64,13 +64,21 @@ std::int32_t process_reset(void* unit, command_line*) {
   return 0;
 }
 
+
+// "terminate"; a plain function, since a template argument may not point
+// into the type record for every compiler the fuzz build uses.
+std::int32_t process_terminate(void* unit, command_line*) {
+  element_release_unit(static_cast<game_element*>(unit), &effective_sensor_type.frame);
+  return 0;
+}
+
 const command_entry effective_sensor_commands[] = {
     {"on", &sensor_process_on},
     {"off", &sensor_process_off},
     {"step_in", &process_step_in},
     {"step_out", &process_step_out},
     {"reset", &process_reset},
-    {"terminate", &element_process_terminate<&effective_sensor_type.frame>},
+    {"terminate", &process_terminate},
     {nullptr, nullptr},
 };
 

@@ -42,10 +42,18 @@ const world_line<force_sensor_element> force_sensor_lines[] = {
     {"tovabbkapcsolas", world_line_kind::text, &sensor_apply_pass_on<force_sensor_element>},
 };
 
+
+// "terminate"; a plain function, since a template argument may not point
+// into the type record for every compiler the fuzz build uses.
+std::int32_t process_terminate(void* unit, command_line*) {
+  element_release_unit(static_cast<game_element*>(unit), &force_sensor_type.frame);
+  return 0;
+}
+
 const command_entry force_sensor_commands[] = {
     {"on", &sensor_process_on},
     {"off", &sensor_process_off},
-    {"terminate", &element_process_terminate<&force_sensor_type.frame>},
+    {"terminate", &process_terminate},
     {nullptr, nullptr},
 };
 
