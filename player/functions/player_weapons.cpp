@@ -225,6 +225,7 @@ void muzzle_place(player* p, const char* bone, vector* out) {
   actor& b = p->body;
   vector offset{0.0f, 0.0f, 0.0f};
   placement m;
+  player_hud::pose_weapon_view(p);
   if (b.show.animation().bone_count > 0 && b.show.animation().get_bone_matrix(&m, bone)) {
     placement::rotate(&offset, &m.position, &b.body);
   }

@@ -183,6 +183,7 @@ void draw_panel(player* p) {
   if (p->functions.panel_loaded != 1) return;
   const camera* c = scene_frame.active_camera;
   if (c == nullptr) return;
+  pose_weapon_view(p);
   place_panel(p, c);
   player_panel& g = global_panel;
   for (std::uint32_t i = 0; i < g.placed_count; ++i) scene_control.project_dynamic_object(g.placed[i]);

@@ -64,6 +64,13 @@ void release_objects(player* p);
 void place_panel(player* p, const camera* c);
 // The display's pieces of this frame handed to the scene control.
 void draw_panel(player* p);
+// With the hero's model loaded: brings it to now, leaves the head bone's
+// displacement and place in the player functions and poses the weapon view;
+// false (nothing done) without a model.
+bool follow_head(player* p);
+// The first-person pose: head and right arm in their default pose around the
+// animated head, the weapon bones turned by the drum and the barrel's spin.
+void pose_weapon_view(player* p);
 // The marker at the laser target with its light (with_light 1).
 void draw_laser_target(player* p, std::uint32_t with_light);
 }  // namespace player_hud
