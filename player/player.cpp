@@ -8,6 +8,7 @@
 #include "core/report.h"
 #include "elements/generators/player_contract.h"
 #include "physics/sensor_selectors.h"
+#include "player/hud/player_panel.h"
 #include "player/upgrades/upgrade_element.h"
 #include "shell/devices/scene_device.h"
 #include "shell/player_services.h"
@@ -148,7 +149,7 @@ std::int32_t player::actor(void*, command* cmd) {
       player_functions::energy_exhausted(&p_);
       return 0;
     case msg_show_484:
-      // The head-up display's pieces are not drawn yet.
+      player_hud::draw_panel(&p_);
       return 0;
     case msg_frame_mark:
       player_functions::frame_mark(&p_, static_cast<std::uint32_t>(command_int(cmd, 1)));
@@ -284,6 +285,7 @@ void player::release() {
   player_built = 0;
   player_services = saved_hooks;
   p_.info_sensor.release();
+  player_hud::release_objects(&p_);
   player_functions::release(&p_);
   player_control::release(&p_);
   player_camera::release(&p_);

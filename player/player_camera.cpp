@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "core/report.h"
+#include "player/hud/player_panel.h"
 #include "player/player.h"
 
 namespace {
@@ -99,6 +100,10 @@ void player_camera::pre_step(player* p, float lead) {
   // (the head point itself until the player's model is shown), lifted
   // along the head's up axis; reached before the draw event.
   vector target{0.0f, 0.0f, 0.0f};
+  if (player_hud::follow_head(p)) {
+    const vector& h = p->functions.head_bone_position;
+    target = vector{h.x, h.y - (b.head_height - b.show.show_offset), h.z};
+  }
   placement::rotate(&target, &b.body);
   const vector& up = b.head_world.axis_y;
   target = vector{target.x + up.x * player_camera_lift, target.y + up.y * player_camera_lift,

@@ -4,6 +4,7 @@
 
 #include "core/configuration.h"
 #include "core/report.h"
+#include "player/hud/player_panel.h"
 #include "player/player.h"
 
 namespace {
@@ -89,8 +90,10 @@ std::int32_t set_object(void*, command_line* line) {
   return 0;
 }
 
-std::int32_t set_demo_object(void*, command_line* line) {
+std::int32_t set_demo_object(void* unit, command_line* line) {
+  // The word names the hero's file; the display comes from its own file.
   need_word(line, "E4348", "process_set_demo_object: Nincs megadva a hero project file neve !");
+  player_hud::set_objects(self_of(unit));
   return 0;
 }
 

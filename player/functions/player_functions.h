@@ -89,6 +89,7 @@ struct player_functions {
   // ---- the display's words ------------------------------------------------------------
   std::uint32_t panel_loaded;
   vector head_displacement;
+  vector head_bone_position;  // the animated head bone in the model's space
   std::uint32_t pulse_rising;
   float energy_pulse;
   float shown_energy;

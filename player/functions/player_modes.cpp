@@ -168,6 +168,7 @@ void player_functions::setup_model(player* p) {
   b.show.show_offset_on = 1;
   f.panel_loaded = 0;
   f.head_displacement = vector{0.0f, 0.0f, 0.0f};
+  f.head_bone_position = vector{0.0f, 0.0f, 0.0f};
   f.pulse_rising = 0;
   f.energy_pulse = f.shown_energy = f.flame_fraction = 0.0f;
   f.shown_rockets = 0;

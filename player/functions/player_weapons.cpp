@@ -11,6 +11,7 @@
 #include "core/release_switch.h"
 #include "core/report.h"
 #include "player/functions/player_functions.h"
+#include "player/hud/player_panel.h"
 #include "player/player.h"
 
 namespace {
@@ -224,6 +225,7 @@ void muzzle_place(player* p, const char* bone, vector* out) {
   actor& b = p->body;
   vector offset{0.0f, 0.0f, 0.0f};
   placement m;
+  player_hud::pose_weapon_view(p);
   if (b.show.animation().bone_count > 0 && b.show.animation().get_bone_matrix(&m, bone)) {
     placement::rotate(&offset, &m.position, &b.body);
   }
@@ -464,7 +466,7 @@ void player_functions::laser_hit_near(player* p, const place* where) {
   f.laser_rank = 4;
 }
 
-std::int32_t player_functions::laser_target_contain_mover(void*, command* cmd) {
+std::int32_t player_functions::laser_target_contain_mover(void* owner, command* cmd) {
   switch (command_int(cmd, 0)) {
     case msg_identify:
       report_identify(command_ptr<char>(cmd, 1), "game", unit_label, nullptr);
@@ -478,7 +480,7 @@ std::int32_t player_functions::laser_target_contain_mover(void*, command* cmd) {
       return 0;
     case msg_room_visible:
     case msg_room_reached:
-      // The marker's drawing belongs to the head-up display.
+      player_hud::draw_laser_target(static_cast<player*>(owner), command_int(cmd, 0) == msg_room_visible ? 1u : 0u);
       return 0;
     default:
       player_fatal(unit_label, "E5200", "laser_target_contain_mover: Nem kiertekelheto command !");

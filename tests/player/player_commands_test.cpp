@@ -6,7 +6,13 @@ using namespace player_test;
 
 namespace {
 
-class PlayerCommands : public PlayerFixture {};
+class PlayerCommands : public PlayerFixture {
+ protected:
+  // "demo_object" loads the head-up display's pieces.
+  void write_files() override {
+    vesk_test::write_file(folder + "panel.vesk", vesk_test::read_file(std::string(VESK_DEMO_FOLDER) + "/panel.vesk"));
+  }
+};
 
 struct on_off_case {
   const char* word;

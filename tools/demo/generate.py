@@ -512,6 +512,8 @@ PLAYER_SETTINGS = [
     "set look_horisontal_speed 120", "set look_vertical_speed 90", "set mouse_move_speed 1",
     "bind option esc", "bind move_x mouse_x_move", "bind move_y mouse_y_move",
     "bind info f5", "bind screenshot f12",
+    # The head-up display's pieces (from panel.vesk, whatever the word).
+    "set demo_object hero.vesk",
 ]
 
 
