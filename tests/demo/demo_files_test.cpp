@@ -232,6 +232,7 @@ class DemoFiles : public texture_testing::texture_test {
     f->read_vector("position", v);
     f->read_float_list("boundary", v, 6);
     f->read_float("radius", &value);
+    chunk_radius = value;
     std::int32_t type = number(f, "activetypeid");
     number(f, "type");
     *lines = number(f, "parameterline");
@@ -241,6 +242,9 @@ class DemoFiles : public texture_testing::texture_test {
     }
     return describe_names[static_cast<std::size_t>(type)];
   }
+
+  float chunk_radius = -1;                            // the radius of the active chunk read last
+  std::map<std::string, std::string> effect_kinds;  // "file/name" -> the effect's kind
 
   struct set_line {
     std::string file, where, element, cel, message;
@@ -408,6 +412,27 @@ class DemoFiles : public texture_testing::texture_test {
       for (const std::string& next : w["müködés_után"]) names(where, file, next, any_active, false);
       if (!w["bántás"].empty() && w["bántás"].size() < 3) problem(where + ": a hurt needs its radius and command");
       if (!w["hang"].empty() && !sound_ids.count(w["hang"][0])) problem(where + ": the sound list has no " + w["hang"][0]);
+    } else if (element == "upgrade") {
+      expect_lines(3);
+      std::int32_t kind = number(f, "tipus");
+      if (kind < 0 || kind > 5) problem(where + ": upgrade kind " + std::to_string(kind));
+      text(f, "paraméter");
+      names(where, file, text(f, "follow"), any_active);
+    } else if (element == "locker") {
+      expect_lines(3);
+      names(where, file, text(f, "cél"), any_active, false);
+      // Seen through windows (1) or in the drawn room (0) needs the chunk's radius.
+      std::int32_t seen = number(f, "láthatóság");
+      if ((seen == 0 || seen == 1) && chunk_radius < 0) problem(where + ": a locker that watches needs a radius");
+      names(where, file, text(f, "follow"), any_active);
+    } else if (element == "offset_mover") {
+      if (lines > 1) problem(where + ": offset mover with " + std::to_string(lines) + " lines");
+      if (lines == 1) names(where, file, text(f, "follow"), any_active, false);
+    } else if (element == "effect") {
+      expect_lines(1);
+      std::string kind = text(f, "select");
+      if (kind != "generator" && kind != "lens flare") problem(where + ": no effect kind " + kind);
+      effect_kinds[file + "/" + name] = kind;
     } else if (element == "scene" || element == "option" || element == "player") {
       expect_lines(0);
     } else {
@@ -521,6 +546,37 @@ class DemoFiles : public texture_testing::texture_test {
             need(1, {type_light, type_active}, s.file);
           else if (word != "set" && word != "bind" && word != "normal" && word != "fly" && word != "water")
             problem(s.where + ": the player takes no " + word);
+        } else if (kind == "effect") {
+          // A fountain's settings and switches, a lens flare's object and
+          // its flares; the chunks they name.
+          const std::string& effect = effect_kinds[t->file + "/" + t->name];
+          static const std::set<std::string> process_words = {"timer", "accelerate", "transparency_down", "zoom",
+                                                              "hurt"};
+          if (effect == "lens flare") {
+            if (word == "create")
+              need(1, {type_active, type_light, type_object}, t->file);
+            else if (word == "set_object")
+              need(1, {type_object}, t->file);
+            else
+              problem(s.where + ": a lens flare takes no " + word);
+          } else if (word == "position") {
+            need(1, {type_active, type_light, type_object}, t->file);
+          } else if (word == "object") {
+            need(1, {type_object}, t->file);
+          } else if (word == "light") {
+            need(1, {type_light}, t->file);
+          } else if (word == "speed") {
+            if (w.size() < 3) problem(s.where + ": \"" + s.message + "\" lacks its random part");
+            if (w.size() > 3) need(3, {type_active, type_light, type_object}, t->file);
+          } else if (word == "process") {
+            if (w.size() < 2 || !process_words.count(w[1]))
+              problem(s.where + ": a fountain's particles take no \"" + s.message + "\"");
+            else if (w[1] == "accelerate" && w.size() > 3)
+              need(3, {type_active, type_light, type_object}, t->file);
+          } else if (word != "sphere" && word != "timer" && word != "on" && word != "off" && word != "lock" &&
+                     word != "unlock") {
+            problem(s.where + ": a fountain takes no " + word);
+          }
         } else if (kind == "scene") {
           if (word == "goto") {
             need(1, {type_active}, s.file);

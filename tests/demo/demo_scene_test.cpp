@@ -198,7 +198,7 @@ TEST_F(DemoLoosePieces, TheModelWeaponAndPanelFilesBuildOutsideAScene) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, DemoScene,
-    ::testing::Values(view_case{"level1.vesk", 14, 19, 55, 14, 21, "entry", {160, 96, 60}, {1, 0, 0.6f}, {"court"}},
+    ::testing::Values(view_case{"level1.vesk", 14, 19, 55, 14, 36, "entry", {160, 96, 60}, {1, 0, 0.6f}, {"court"}},
                       view_case{"level2.vesk", 3, 2, 9, 3, 10, "crypt_nave", {128, 100, 280}, {0, 0, 1}, {}},
                       view_case{"option.vesk", 2, 0, 15, 5, 0, "title_room", {2100, 60, 0}, {0, 0, 1}, {}}),
     [](const ::testing::TestParamInfo<view_case>& info) {

@@ -10,6 +10,8 @@ A level is one dictionary in LEVELS; the generator writes each into its
 own file and gives it a line of "select level" (docs/levels.md).
 """
 
+from hero import generator_lines  # the 24 lines of a generator element
+
 S = 320  # the side of a grid room of the first level
 
 # name: (kind, arguments) -- see generate.texture_texels
@@ -38,6 +40,19 @@ def enemy_lines(kind):
     """The lines of an "enemy" element: the creature's type and its five
     parameters (which the creatures do not read)."""
     return [("select", kind)] + [("parameter%d" % i, "") for i in range(1, 6)]
+
+
+def upgrade_lines(kind, follow=""):
+    """The lines of an "upgrade" element: its kind (0 red, 1 green, 2 yellow
+    energy, 3 flame gallon, 4 rocket sphere, 5 dark gallon), the parameter
+    that the units keep, and the mover it rides on (empty: it stands)."""
+    return [("tipus", kind), ("paraméter", ""), ("follow", follow)]
+
+
+def effect_lines(kind):
+    """The line of an "effect" element: its kind, "generator" (a fountain of
+    particles) or "lens flare"; the commands that set it up come after."""
+    return [("select", kind)]
 
 
 WALLS_HALL = {"floor": "floor_tiles", "wall": "bricks", "ceiling": "plaster"}
@@ -186,6 +201,12 @@ LEVEL1 = {
         ("sky", "court", (-1000, -1000, -1000), (1000, 1000, 1000), "sky", 1000,
          {"light": (1.0, 1.0, 1.0), "inward": True, "flags": 2}),
         ("crystal", "shrine", (780, 100, 880), (820, 140, 920), "swirl", 40, {"light": (0.5, 0.5, 0.5)}),
+        # The pieces that the deep pool's dripping ceiling lets fall, the
+        # sparks of the lamp room's fountain and the flare of its red lamp
+        # (each drawn around its middle).
+        ("drop", "pool_deep", (1117, 200, -123), (1123, 212, -117), "water", 8, {"light": (0.9, 0.9, 1.0)}),
+        ("spark", "lamp_room", (-2, -2, -2), (2, 2, 2), "gold", 4, {"light": (1.0, 1.0, 1.0)}),
+        ("flare_disc", "lamp_room", (-24, -24, -1), (24, 24, 1), "gold", 48, {"light": (1.0, 0.6, 0.6)}),
     ],
     # The route: from the hall into the court, whose middle is a checkpoint
     # (name, room, zone centre, zone half sizes, restart marker, look
@@ -240,6 +261,34 @@ LEVEL1 = {
           ("follow", ""), ("hato_object", ""), ("belepes_jelzo", "door4_win"), ("kilepes_jelzo", "door4_close"),
           ("tovabbkapcsolas", "")],
          (260, 40, 800), {"boundary": (-60, -40, -80, 60, 40, 80)}),
+        # An upgrade of every kind, in room corners off the doors' ways; the
+        # rocket sphere rides the annex's lift on an offset mover that keeps
+        # its place 40 above the platform.
+        ("upgrade_red", "upgrade", "entry", upgrade_lines(0), (270, 40, 270)),
+        ("upgrade_green", "upgrade", "machine", upgrade_lines(1), (1240, 40, 600)),
+        ("upgrade_yellow", "upgrade", "gallery", upgrade_lines(2), (900, 40, 50)),
+        ("upgrade_flame", "upgrade", "vault", upgrade_lines(3), (680, 40, 600)),
+        ("lift_seat", "offset_mover", "annex", [("follow", "lift")], (576, 48, -128)),
+        ("upgrade_rocket", "upgrade", "annex", upgrade_lines(4, "lift_seat"), (576, 48, -128)),
+        ("upgrade_dark", "upgrade", "library", upgrade_lines(5), (600, 40, 680)),
+        # The deep pool's ceiling drips: a drop every 0.6 to 1.4 s falls
+        # toward the island and ends where it lands.
+        ("drip", "generator", "pool_deep",
+         generator_lines({"ciklusidö": "0.6 0.8", "müködésidö": "2", "object": "drop",
+                          "gyorsulás_irány": "drip_floor 0", "gyorsulás_sebesség": "600", "ütközés_fizika": "1 0 1",
+                          "flags": 64}),
+         (1120, 206, -120), {"radius": 3}),
+        ("drip_floor", "mover", "pool_deep", [], (1120, 40, -80)),
+        # A spark fountain on the lamp room's crate (set up by the chain
+        # "fountain_setup"), which a locker holds while no window shows its
+        # place, and a lens flare on the red lamp.
+        ("fountain", "effect", "lamp_room", effect_lines("generator"), (1130, 64, 920), {"radius": 4}),
+        ("fountain_at", "mover", "lamp_room", [], (1130, 64, 920)),
+        ("fountain_up", "mover", "lamp_room", [], (1130, 200, 920)),
+        ("fountain_fall", "mover", "lamp_room", [], (1130, 1, 920)),
+        ("fountain_locker", "locker", "lamp_room", [("cél", "fountain"), ("láthatóság", 1), ("follow", "")],
+         (1130, 100, 920), {"radius": 80}),
+        ("lamp_flare", "effect", "lamp_room", effect_lines("lens flare"), (1018, 170, 728)),
     ],
     # Moving parts: a box carried by a "mover" or a "rotator" of the same
     # name (low, high corners), and movers that stay at its stops (offsets
@@ -282,10 +331,18 @@ LEVEL1 = {
         ("chain", "anim_hazard", "machine", ("texture", "hazard"), ["offset_speed 0 24 2"]),
         ("set_element", "flash_on", "machine", "lamp_flash", "process_flash 0.5 0.1"),
         ("set_element", "door4_close", "stair", "door4_win", "off"),
+        # The fountain: sparks every 50 to 100 ms from its mover, thrown up at
+        # 250 per second in a cone of 30 degrees, pulled down at 500 per
+        # second squared, fading out within 1 to 1.5 s.
+        ("chain", "fountain_setup", "lamp_room", "fountain",
+         ["position fountain_at", "object spark", "sphere 4", "timer 0.05 0.05", "speed 250 50 fountain_up 30",
+          "process timer 1 0.5", "process accelerate 500 fountain_fall", "process transparency_down", "on"]),
+        ("chain", "flare_setup", "lamp_room", "lamp_flare", ["set_object flare_disc on", "create dl_red"]),
     ],
     # "goto level1.vesk/start" switches the start chunk on: it sends its
     # message to the scene device and passes "on" to the units after it.
-    "start": ("environment sky 1.0", "anim_water_1 anim_swirl_1 anim_ripple_1 anim_hazard_1 flash_on d1 l1 ambient door4_close"),
+    "start": ("environment sky 1.0", "anim_water_1 anim_swirl_1 anim_ripple_1 anim_hazard_1 flash_on d1 l1 ambient door4_close "
+                               "fountain_setup_1 flare_setup_1"),
 }
 
 LEVEL2 = {

@@ -52,6 +52,11 @@ class DemoRegistry : public SimpleObjectFixture {
     // goes back to.
     vesk_test::register_silent_type("enemy");
     vesk_test::register_silent_type("option");
+    // The types of the libraries above the world elements that the levels
+    // use: the upgrades, the dripping ceiling and the effects.
+    vesk_test::register_silent_type("upgrade");
+    vesk_test::register_silent_type("generator");
+    vesk_test::register_silent_type("effect");
     texture_chunk_register();
     project_file_control.destroy();
     project_file_control.init();
@@ -60,6 +65,7 @@ class DemoRegistry : public SimpleObjectFixture {
   }
   void TearDown() override {
     SimpleObjectFixture::TearDown();
+    for (const char* type : {"upgrade", "generator", "effect"}) active_type_set_handler(type, nullptr);
     chunk_type_set_loader(0, unlinked_chunk_loader);
   }
 };
@@ -445,7 +451,7 @@ TEST_F(DemoLevelChanges, EveryElementOfADroppedLevelEndsAndTheNewDoorsHoldTheNew
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevels,
-                         ::testing::Values(level_case{"level1.vesk", 65, 4, 3, 2},
+                         ::testing::Values(level_case{"level1.vesk", 91, 4, 3, 2},
                                            level_case{"level2.vesk", 33, 1, 1, 2}),
                          [](const ::testing::TestParamInfo<level_case>& info) {
                            std::string n = info.param.file;
