@@ -40,10 +40,13 @@ while :; do
   # The start-up under a sanitizer, the input and the shutdown; the
   # program's own watchdogs end it sooner when it stops presenting frames or
   # ending. The quit keys go in 60 frames after the random input, once a
-  # level that its last keys started has loaded (keys pressed during the
-  # load reached the level instead of the menu).
-  printf 'title\nrandom %s %s\nframes 60\nkey %s\n' "$left" "$((seed + runs - 1))" "$quit_keys" \
-    | timeout -s KILL "$((left + 300))" "$scripted" - >"$log" 2>&1
+  # level that its last keys started has loaded; a round that falls into
+  # the player's death (which takes no menu key until the checkpoint's
+  # restart) is followed by another one, up to three (the rounds after the
+  # end are left out).
+  printf 'title\nrandom %s %s\nmay-end\n' "$left" "$((seed + runs - 1))" >"$work/script"
+  for _ in 1 2 3; do printf 'frames 60\nkey %s\n' "$quit_keys" >>"$work/script"; done
+  timeout -s KILL "$((left + 300))" "$scripted" "$work/script" >"$log" 2>&1
   rc=$?
   grep -Eo 'scripted: [0-9]+ random events.*' "$log"
   [ "$rc" -ne 137 ] || fail "the program did not end within $((left + 300)) s"

@@ -30,6 +30,9 @@
 //   random SECONDS SEED  random keys, mouse movements and buttons for that
 //                      long; every key and button is let go at the end
 //   exit-now           end the process at once with exit code 0 (timing)
+//   may-end            from here on the program may end by itself: the steps
+//                      left are then left out (rounds of quit keys that
+//                      repeat until one of them lands)
 // The waits are for states; their watchdogs are generous, for a slow build
 // on a busy machine. After the last step the program must end by itself
 // within 120 s (the script's keys end it). Exit code: the program's, or 2
@@ -359,7 +362,7 @@ void random_input(double seconds, std::uint32_t seed) {
 
 // ---- the script ---------------------------------------------------------------------
 
-enum class step_kind { title, frames, panel, selected, capture, editing, console, wait, key, hold, step, shot, random, exit_now };
+enum class step_kind { title, frames, panel, selected, capture, editing, console, wait, key, hold, step, shot, random, exit_now, may_end };
 
 struct step {
   step_kind kind;
@@ -390,9 +393,9 @@ bool parse_step(const std::string& line, step* out) {
   words >> word;
   *out = step{step_kind::title, 0, 0, {}, {}, line};
   if (word == "title") return true;
-  if (word == "exit-now") {
-    out->kind = step_kind::exit_now;
-    return true;
+  if (word == "exit-now" || word == "may-end") {
+    out->kind = word == "exit-now" ? step_kind::exit_now : step_kind::may_end;
+    return rest_of(words).empty();
   }
   if (word == "capture" || word == "editing") {
     out->kind = word == "capture" ? step_kind::capture : step_kind::editing;
@@ -470,11 +473,16 @@ void run_step(const step& s) {
       break;
     }
     case step_kind::key:
+      // Each press and each release is followed by two presented frames, so
+      // that the game reads every key at a frame of its own and the state
+      // that the key leads to (an opened menu, a panel) is there before the
+      // next key, however slow the frames are.
       for (SDL_Scancode code : s.keys) {
-        push_key(code, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        push_key(code, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (const bool down : {true, false}) {
+          const auto pushed_at = frames_presented.load();
+          push_key(code, down);
+          wait_for([pushed_at] { return frames_presented.load() >= pushed_at + 2; }, "no frame after a key");
+        }
       }
       break;
     case step_kind::hold: {
@@ -506,6 +514,9 @@ void run_step(const step& s) {
       break;
     case step_kind::random:
       random_input(s.number, s.seed);
+      break;
+    case step_kind::may_end:
+      script_done = 1;
       break;
     case step_kind::exit_now:
       end_console_capture();

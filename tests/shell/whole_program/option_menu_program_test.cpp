@@ -393,6 +393,8 @@ std::string user_file_form(const std::string& name) {
   vesk_test::register_silent_player();
   for (connect_handler& handler : active_type_chunk_handler)
     if (handler == nullptr) handler = &stand_in_chunk;
+  // The level's offset mover follows a mover element, which is a stand-in here.
+  active_type_set_handler("offset_mover", &stand_in_chunk);
   real_show_frame = game_frame.show_frame;
   game_frame.show_frame = watch_show_frame;
   const int code = vesk_main();
