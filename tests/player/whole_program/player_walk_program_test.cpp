@@ -7,7 +7,9 @@
 // a second) and the mouse turns it too; the screenshot key writes a shot that
 // ImageMagick turns into a PNG. Every frame of the walk is drawn
 // from the player's camera, and the pictures before and after are written
-// as PNG into the build folder.
+// as PNG into the build folder. The level's creatures are taken out of the
+// copy: one that charges the player shoves it, and when it comes depends on
+// how much game time the slow frames of a sanitizer build let pass.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/screen.h"
 #include "platform/screen_records.h"
@@ -92,6 +95,44 @@ void screenshot(const char* name) {
   std::remove((base + ".bif").c_str());
 }
 
+// Drops the chunks of the level's creatures and their rows in the scene's
+// list of active chunks; the project file's lines end in CR LF.
+void remove_creatures(const std::string& level) {
+  const std::string text = vesk_test::read_file(level);
+  const std::string mark = "\r\n[chunk]\r\n";
+  std::string kept;
+  std::vector<std::string> ids;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(mark, at + 1);
+    if (end == std::string::npos) end = text.size();
+    const std::string block = text.substr(at, end - at);
+    bool creature = false;
+    for (const char* select : {"lanternhead", "longtail", "szunyog", "longtailson"})
+      if (block.find(std::string("\nselect=") + select + "\r\n") != std::string::npos) creature = true;
+    const std::size_t id = block.find("\nid=");
+    if (creature && id != std::string::npos)
+      ids.push_back(block.substr(id + 4, block.find('\r', id) - id - 4));
+    else
+      kept += block;
+    at = end;
+  }
+  if (ids.size() != 4) _exit(4);
+  for (const std::string& id : ids) {
+    const std::string row = "activechunkidlist=" + id + "\r\n";
+    const std::size_t found = kept.find(row);
+    if (found == std::string::npos) _exit(4);
+    kept.erase(found, row.size());
+  }
+  const std::string count = "activenumber=";
+  const std::size_t found = kept.find(count);
+  if (found == std::string::npos) _exit(4);
+  const std::size_t digits = found + count.size();
+  const int before = std::atoi(kept.c_str() + digits);
+  kept.replace(digits, kept.find('\r', digits) - digits, std::to_string(before - 4));
+  vesk_test::write_file(level, kept);
+}
+
 void key(SDL_Scancode code, bool down) { push_key(down, code); }
 void next(int to) {
   step = to;
@@ -126,8 +167,12 @@ void script() {
         next(3);
       }
       return;
-    case 3:  // the level, the body on the floor: forward goes down
-      if (level_ready && step_frames > 20) {
+    case 3:  // the level, the body on the floor: forward goes down 300 ms later
+      if (!level_ready) {
+        mark_time = now();
+        return;
+      }
+      if (now() - mark_time >= 300.0f) {
         screenshot("player_walk_before");
         at_press = position();
         place eye;
@@ -215,6 +260,7 @@ void watch_show_frame() {
   const std::string folder = vesk_test::make_temp_folder("player_walk");
   const std::string copy = "cp -r '" VESK_DEMO_FOLDER "/.' '" + folder + "'";
   if (std::system(copy.c_str()) != 0 || chdir(folder.c_str()) != 0) _exit(3);
+  remove_creatures("level1.vesk");
   if (setenv("VESK_USER_DIR", (folder + "/user").c_str(), 1) != 0) _exit(3);
   alarm(240);
   vesk_register_program_services();
