@@ -88,15 +88,30 @@ class Geometry(unittest.TestCase):
         pieces = [geometry.box_piece((0, 0, 0), (3, 5, 7), "t", (1, 1), (0, 0, 0)),
                   geometry.box_piece((-4, -4, -4), (4, 4, 4), "t", (1, 1), (0, 0, 0), outward=False),
                   geometry.glyph_piece(["#.#.#"] * 7, 11, 11, 66, "t", (0, 0, 0))]
-        # Every bone shape of the game's models.
+        # Every bone shape of the game's models, before their hidden faces
+        # are left out.
         for make in animation.GAME_MODELS:
-            pieces += [geometry.shape_piece(shapes, (0, 0, 0)) for shapes in make()["shapes"].values()]
+            pieces += [geometry.shape_piece(shapes, (0, 0, 0), drop_hidden=False)
+                       for shapes in make()["shapes"].values()]
         for piece in pieces:
             for first, count in piece.groups:
                 edges = directed_edges(piece, piece.faces[first:first + count])
                 self.assertEqual(len(edges), len(set(edges)), "an edge runs the same way twice")
                 for a, b in edges:
                     self.assertIn((b, a), edges, "an edge without its neighbour")
+
+    def test_a_face_flat_on_another_shapes_box_is_left_out(self):
+        # The hero's head: a visor wedge on the front of the head box. Its
+        # back face lies on the box's front and faces the eye inside the
+        # head, so the first-person view would show it across the screen.
+        shapes = [("box", (-10, 0, -10), (10, 22, 10), "metal"), ("wedge", (-9, 10, 10), (9, 18, 15), "hazard")]
+        piece = geometry.shape_piece(shapes, (0, 0, 0))
+        self.assertEqual([count for _, count in piece.groups], [6, 4])
+        for face in piece.faces[6:]:
+            self.assertFalse(all(piece.vertices[i][2] == 10 for i in face.corners), "the visor's back face is there")
+        # A face that only touches the box's plane outside its side stays.
+        shapes[1] = ("wedge", (-9, 10, 10), (19, 18, 15), "hazard")
+        self.assertEqual([count for _, count in geometry.shape_piece(shapes, (0, 0, 0)).groups], [6, 5])
 
     def test_wedges_look_outward(self):
         piece = geometry.shape_piece([("wedge", (0, 0, 0), (2, 3, 4), "t")], (0, 0, 0))

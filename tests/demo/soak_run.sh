@@ -30,7 +30,7 @@ demo_digest() { (cd "$demo" && find . -printf '%y %p\n' | LC_ALL=C sort && find 
 demo_digest >"$work/before"
 fail() {
   echo "FAILED: $*"
-  tail -60 "$log" | sed 's/^/  | /'
+  grep -v -E 'wav was (un)?loaded|buffer (destroyed|recycled)' "$log" | tail -60 | sed 's/^/  | /'
   exit 1
 }
 left="$seconds" runs=0

@@ -250,15 +250,37 @@ def wedge_faces(piece, lo, hi, texture, tile, ambient):
             oriented_face(piece, [b[0], c[0], c[1], b[1]], slope, texture, tile, ambient)]
 
 
-def shape_piece(shapes, ambient, tile=32.0, base=(0.0, 0.0, 0.0)):
+def hidden_against(piece, face, boxes):
+    """Whether the face lies flat on a side of one of the boxes [(lo, hi)]
+    and faces into it: nothing outside sees it, and a view from inside the
+    model (the first-person camera in the hero's head) would."""
+    pts = [piece.vertices[i] for i in face.corners]
+    normal = cross(sub(pts[1], pts[0]), sub(pts[2], pts[0]))
+    axis = max(range(3), key=lambda k: abs(normal[k]))
+    if any(p[axis] != pts[0][axis] for p in pts):
+        return False
+    into = 1 if normal[axis] > 0 else -1
+    o = [i for i in range(3) if i != axis]
+    for lo, hi in boxes:
+        side = lo[axis] if into > 0 else hi[axis]
+        if pts[0][axis] == side and all(lo[i] <= p[i] <= hi[i] for p in pts for i in o):
+            return True
+    return False
+
+
+def shape_piece(shapes, ambient, tile=32.0, base=(0.0, 0.0, 0.0), drop_hidden=True):
     """A piece of boxes and wedges [(kind, lo, hi, texture)], one closed
-    group each, around `base` (a bone's origin)."""
+    group each, around `base` (a bone's origin). A face that lies flat on
+    another shape's box side, facing into it, is left out (`drop_hidden`)."""
     piece = Piece(base)
-    for kind, lo, hi, texture in shapes:
+    for n, (kind, lo, hi, texture) in enumerate(shapes):
         if kind == "box":
-            piece.add_group(box_faces(piece, lo, hi, texture, (tile, tile), ambient))
+            faces = box_faces(piece, lo, hi, texture, (tile, tile), ambient)
         elif kind == "wedge":
-            piece.add_group(wedge_faces(piece, lo, hi, texture, (tile, tile), ambient))
+            faces = wedge_faces(piece, lo, hi, texture, (tile, tile), ambient)
         else:
             raise ValueError("unknown shape %s" % kind)
+        others = [(olo, ohi) for m, (okind, olo, ohi, _) in enumerate(shapes)
+                  if drop_hidden and m != n and okind == "box"]
+        piece.add_group([f for f in faces if not hidden_against(piece, f, others)])
     return piece

@@ -553,7 +553,13 @@ void run_script() {
   script_done = 1;
   const auto limit = clock_type::now() + std::chrono::milliseconds(end_wait_limit_ms);
   while (!game_has_ended()) {
-    if (clock_type::now() > limit) fail_now("the program did not end after the script");
+    if (clock_type::now() > limit) {
+      const menu_view v = current_view();
+      std::fprintf(stderr, "scripted: the last frame (%lld): panel \"%s\", selected \"%s\", keys: menu %d capture %d text %d\n",
+                   static_cast<long long>(v.frame), v.panel.c_str(), v.selected.c_str(), v.menu_keys, v.capture_keys,
+                   v.text_keys);
+      fail_now("the program did not end after the script");
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
