@@ -99,7 +99,7 @@ void scratch_arena::build() {
 void scratch_arena::add_user(connect_point* point) { point->connect(&user_point); }
 
 void scratch_arena::release() {
-  command cmd[1] = {command_word(msg_operator_377)};
+  command cmd[1] = {command_word(msg_scratch_released)};
   user_point.send(&cmd[0]);
   memory.free_to_mark(memory.base);
   memory.destroy();

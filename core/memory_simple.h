@@ -61,7 +61,7 @@ struct memory_simple {
 };
 
 // The game system's arena for collision model lists; its users are linked to
-// the user point and receive msg_operator_377 when it is released.
+// the user point and receive msg_scratch_released when it is released.
 struct scratch_arena {
   memory_simple memory;
   connect_point user_point;  // empty_connect_handler

@@ -340,7 +340,7 @@ std::int32_t contain_mover::operator_mover(connect_point* point, command* cmd) {
     case msg_transform_proposal:
       if (command_int(cmd, 1) != 0) follow_transform(c, cmd);
       return 0;
-    case msg_operator_377:
+    case msg_transform_trial:
       if (command_ptr<transform_request>(cmd, 1)->go != 0) follow_transform(c, cmd);
       return 0;
     case msg_operator_release: {

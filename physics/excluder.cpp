@@ -164,7 +164,7 @@ void transform_notice(excluder* e, command* cmd) {
       mark_moved(e);
       return;
     }
-    case msg_operator_377: {
+    case msg_transform_trial: {
       auto* request = command_ptr<transform_request>(cmd, 1);
       if (request->go == 0) return;
       if (e->shape_kind != excluder_shape::sphere) {
@@ -557,7 +557,7 @@ std::int32_t excluder::modell_control(connect_point* point, command* cmd) {
     case msg_identify:
       physics_identify(cmd, unit_label, &e->owner);
       return 0;
-    case msg_operator_377:
+    case msg_scratch_released:
       e->timer.flush();
       e->shape.model = nullptr;
       return 0;
@@ -591,7 +591,7 @@ std::int32_t excluder::contain_handler(void* self, command* cmd) {
       break;
     case msg_transform_placed:
     case msg_transform_proposal:
-    case msg_operator_377:
+    case msg_transform_trial:
       transform_notice(e, cmd);
       break;
     case msg_operator_release:
@@ -645,7 +645,7 @@ std::int32_t excluder::grasp_handler(void* self, command* cmd) {
     case msg_grasp_movement_query:
       command_set_ptr(cmd, 1, &e->movement);
       return 0;
-    case msg_disconnect: {
+    case msg_grasp_shape_query: {
       std::uint32_t kind = 0;
       const void* data = nullptr;
       const std::uint32_t has = e->get_detection_data(&kind, &data);
@@ -654,10 +654,10 @@ std::int32_t excluder::grasp_handler(void* self, command* cmd) {
       command_set_ptr(cmd, 3, data);
       return 0;
     }
-    case msg_disconnect_release:
+    case msg_grasp_leave_at:
       queue_code(&e->timer, command_float(cmd, 1), msg_grasp_leave);
       return 0;
-    case msg_detect_list: {
+    case msg_grasp_carry: {
       auto* request = command_ptr<transform_request>(cmd, 1);
       if (request->go != 0) {
         command push[2] = {command_word(std::int32_t{msg_transform}), command_word(request)};

@@ -78,7 +78,7 @@ void grasp::step(const movement_record* own, std::uint32_t kind, const void* dat
   if (grasped_by_point.is_connected()) {
     command movement[2] = {command_word(std::int32_t{msg_grasp_movement_query}), command_word(std::int32_t{0})};
     grasped_by_point.send(movement);
-    command shape[4] = {command_word(std::int32_t{msg_disconnect}), command_word(std::int32_t{0}),
+    command shape[4] = {command_word(std::int32_t{msg_grasp_shape_query}), command_word(std::int32_t{0}),
                         command_word(std::int32_t{0}), command_word(std::int32_t{0})};
     grasped_by_point.send(shape);
     const auto* holder_movement = command_ptr<const movement_record>(movement, 1);
@@ -88,7 +88,7 @@ void grasp::step(const movement_record* own, std::uint32_t kind, const void* dat
                                                                     &global_scratch_arena.memory);
       if (step_out_detect(static_cast<std::uint32_t>(command_int(shape, 2)), command_ptr<const void>(shape, 3), kind,
                           data, &r, &s) != 0) {
-        command leave[2] = {command_word(std::int32_t{msg_disconnect_release}), command_word(r.time)};
+        command leave[2] = {command_word(std::int32_t{msg_grasp_leave_at}), command_word(r.time)};
         owner.send(leave);
       }
     }
@@ -102,7 +102,7 @@ void grasp::step(const movement_record* own, std::uint32_t kind, const void* dat
 }
 
 void grasp::carry(transform_request* request) {
-  command cmd[2] = {command_word(std::int32_t{msg_detect_list}), command_word(request)};
+  command cmd[2] = {command_word(std::int32_t{msg_grasp_carry}), command_word(request)};
   holding_point.send(cmd);
 }
 
@@ -125,7 +125,7 @@ std::int32_t grasp::connect_to_grasper(connect_point* point, command* cmd) {
     case msg_holder_speed:
       holder_speed_changed(g, command_ptr<vector>(cmd, 1));
       return 0;
-    case msg_detect_list:
+    case msg_grasp_carry:
       g->owner.send(cmd);
       return 0;
     default:

@@ -55,7 +55,7 @@ std::uint32_t process_mover_message(movement_record* record, command* cmd) {
     case msg_synced_transform:
     case msg_transform_placed:
     case msg_transform_proposal:
-    case msg_operator_377:
+    case msg_transform_trial:
     case msg_transform_applied:
       return 0;
     default:

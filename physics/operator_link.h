@@ -26,9 +26,9 @@ bool answer_at_place(const place* at, command* cmd);
 // forces, refresh time and sync are ignored and a transform is refused.
 bool answer_fixed_body(const place* at, command* cmd);
 
-// msg_transform_placed 366 with the mode and the transform to the followers.
+// msg_transform_placed 375 with the mode and the transform to the followers.
 void send_transform_placed(connect_point* followers, std::uint32_t mode, const placement* transform);
-// msg_transform_proposal 372 to the followers; their answer (word 1: 1 go,
+// msg_transform_proposal 376 to the followers; their answer (word 1: 1 go,
 // 0 refused).
 command propose_transform(connect_point* followers, std::uint32_t mode, const placement* transform,
                           transform_request* record);

@@ -362,7 +362,7 @@ std::int32_t point_mover::operator_mover(connect_point* point, command* cmd) {
     case msg_transform_proposal:
       p->check_transform(cmd);
       return 0;
-    case msg_operator_377: {
+    case msg_transform_trial: {
       p->set_to_actual();
       const place saved = p->at;
       vector body;

@@ -300,7 +300,7 @@ std::int32_t room_excluder::modell_control(connect_point* point, command* cmd) {
     case msg_identify:
       labels(cmd);
       return 0;
-    case msg_operator_377:
+    case msg_scratch_released:
       x->detach();
       return 0;
     default:

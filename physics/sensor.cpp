@@ -481,7 +481,7 @@ std::int32_t sensor::modell_control(connect_point* point, command* cmd) {
     case msg_identify:
       report_identify(command_ptr<char>(cmd, 1), "physics", unit_label, "");
       return 0;
-    case msg_operator_377: {
+    case msg_scratch_released: {
       end_guard guard(&s->watches);
       s->drop_contacts();
       if (!guard.gone()) s->shape_model = nullptr;
@@ -551,7 +551,7 @@ std::int32_t sensor::contain_handler(void* self, command* cmd) {
     case msg_synced_moving:
     case msg_synced_transform:
     case msg_transform_proposal:
-    case msg_operator_377:
+    case msg_transform_trial:
     case msg_transform_applied:
       break;
     case msg_tick_done: {

@@ -52,7 +52,7 @@ void request_transform(simple_mover* m, transform_request* request) {
   m->transform = *request->transform;
   const vector before = m->at.position;
   placement::to_world(&m->at.position, &before, &m->transform);
-  command trial[2] = {command_word(std::int32_t{msg_operator_377}), command_word(request)};
+  command trial[2] = {command_word(std::int32_t{msg_transform_trial}), command_word(request)};
   end_guard guard(&m->watches);
   m->operator_point.send(trial);
   if (guard.gone()) return;
@@ -410,10 +410,10 @@ std::int32_t simple_mover::force_connect(connect_point* point, command* cmd) {
     case msg_identify:
       physics_identify(cmd, unit_label, &m->owner);
       return 0;
-    case msg_input_down:  // 363 here: the pending transform was cancelled
+    case msg_transform_cancel:
       m->transform_pending = 0;
       return 0;
-    case msg_input_move:  // 365 here: the pending transform goes ahead
+    case msg_transform_go:
       if (m->transform_pending == 1) apply_transform(m);
       return 0;
     default:

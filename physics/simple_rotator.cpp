@@ -12,10 +12,6 @@
 namespace {
 
 constexpr const char* unit_label = "simple rotator";
-// The rotator's own events on its socket.
-constexpr std::int32_t rotator_tick = msg_moved;
-constexpr std::int32_t rotator_place_notify = msg_placed;
-
 float now() { return event_control.event_time; }
 
 simple_rotator* of_socket(timer_user_record* u) {
@@ -58,7 +54,7 @@ void answer_override(simple_rotator* r, command* cmd) {
   switch (command_int(cmd, 0)) {
     case msg_operator_notify:
       if (r->place_notify_pending != 1) {
-        queue(r, now(), rotator_place_notify);
+        queue(r, now(), msg_rotator_place_notify);
         r->place_notify_pending = 1;
       }
       return;
@@ -109,7 +105,7 @@ void simple_rotator::init() {
   check_followers = 1;
   follower_point.init(&simple_rotator::follower_handler);
   report_refusal = carry = trial_in_progress = 0;
-  queue(this, next_tick_time, rotator_tick);
+  queue(this, next_tick_time, msg_rotator_tick);
 }
 
 void simple_rotator::release() {
@@ -141,7 +137,7 @@ void simple_rotator::get_locks(std::int32_t* x, std::int32_t* y, std::int32_t* z
 void simple_rotator::restart_tick() {
   socket.flush();
   next_tick_time = time_base;
-  queue(this, next_tick_time, rotator_tick);
+  queue(this, next_tick_time, msg_rotator_tick);
 }
 
 void simple_rotator::add_turn_impulse(const vector* impulse) {
@@ -254,14 +250,14 @@ void simple_rotator::transform_step() {
     const bool go = command_int(&answer, 0) == 1;
     if (carrying) {
       trial_in_progress = 0;
-      send_code(&record.point, go ? msg_input_move : msg_input_down);  // 365 apply, 363 cancel
+      send_code(&record.point, go ? msg_transform_go : msg_transform_cancel);
       record.point.disconnect_all();
       record.point.reset();
     }
     if (!go) {
       angles = kept;
       if (report_refusal == 1) {
-        command refused[1] = {command_word(std::int32_t{msg_moving_linear})};  // 369: the turn was refused
+        command refused[1] = {command_word(std::int32_t{msg_rotator_refused})};
         owner.send(refused);
       }
       return;
@@ -272,11 +268,11 @@ void simple_rotator::transform_step() {
 
 void simple_rotator::tick() {
   next_tick_time = now() + refresh_time;
-  queue(this, next_tick_time, rotator_tick);
+  queue(this, next_tick_time, msg_rotator_tick);
   if (active == 0) return;
   sync_followers(this);
   report_override_rest(this);
-  command done[1] = {command_word(std::int32_t{msg_at_rest})};  // 368 to the owner: a tick ran
+  command done[1] = {command_word(std::int32_t{msg_rotator_ticked})};
   owner.send(done);
 }
 
@@ -376,7 +372,7 @@ std::int32_t simple_rotator::operator_mover(connect_point* point, command* cmd) 
     case msg_transform_proposal:
       if (command_int(cmd, 1) == 1) r->operator_trial(cmd);
       return 0;
-    case msg_operator_377:
+    case msg_transform_trial:
       if (r->trial_in_progress != 1) command_ptr<transform_request>(cmd, 1)->go = 0;
       return 0;
     case msg_transform_applied:
@@ -403,15 +399,15 @@ std::int32_t simple_rotator::follower_handler(connect_point* point, command* cmd
 std::int32_t simple_rotator::event_connect(timer_user_record* user, command* cmd) {
   simple_rotator* r = of_socket(user);
   switch (command_int(cmd, 0)) {
-    case rotator_tick:
+    case msg_rotator_tick:
       r->tick();
       return 0;
-    case rotator_place_notify:
+    case msg_rotator_place_notify:
       if (r->place_notify_pending == 1) r->place_notify_pending = 0;
       report_override_rest(r);
       return 0;
     case msg_event_returned:
-      if (command_int(command_ptr<timed_event>(cmd, 1)->message, 0) == rotator_place_notify)
+      if (command_int(command_ptr<timed_event>(cmd, 1)->message, 0) == msg_rotator_place_notify)
         r->place_notify_pending = 0;
       return 0;
     case msg_clock_shifted: {

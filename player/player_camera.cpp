@@ -39,10 +39,10 @@ std::int32_t player_camera::camera(void* owner, command* cmd) {
     case msg_identify:
       report_identify(command_ptr<char>(cmd, 1), "game", unit_label, nullptr);
       return 0;
-    case msg_sensor_event_428:
+    case msg_camera_draw:
       view_step(p);
       return 0;
-    case msg_sensor_event_429:
+    case msg_camera_pre_draw:
       pre_step(p, command_float(cmd, 1));
       return 0;
     default:

@@ -314,7 +314,7 @@ std::int32_t actor_show::object(void* self, command* cmd) {
     case msg_synced_transform:
     case msg_transform_placed:
     case msg_transform_proposal:
-    case msg_operator_377:
+    case msg_transform_trial:
     case msg_transform_applied:
       return 0;
     default:

@@ -611,10 +611,10 @@ std::int32_t rotator_element::rotator_owner(void* owner, command* cmd) {
     case msg_identify:
       element_identify(&self->head, &rotator_type.frame, command_ptr<char>(cmd, 1));
       return 0;
-    case msg_at_rest:
+    case msg_rotator_ticked:
       self->rotator_refresh();
       return 0;
-    case msg_moving_linear:
+    case msg_rotator_refused:
       self->rotator_broke(refused);
       return 0;
     default:

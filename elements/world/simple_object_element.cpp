@@ -420,7 +420,7 @@ std::int32_t simple_object_element::contain_mover_owner(void* owner, command* cm
       return 0;
     case msg_synced_transform:
     case msg_transform_proposal:
-    case msg_operator_377:
+    case msg_transform_trial:
       return 0;
     case msg_transform_placed:
       if (self->has_object == 1) self->follow_transform(cmd);

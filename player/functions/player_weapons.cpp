@@ -475,7 +475,7 @@ std::int32_t player_functions::laser_target_contain_mover(void* owner, command* 
     case msg_synced_transform:
     case msg_transform_placed:
     case msg_transform_proposal:
-    case msg_operator_377:
+    case msg_transform_trial:
     case msg_transform_applied:
       return 0;
     case msg_room_visible:

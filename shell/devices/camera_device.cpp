@@ -131,12 +131,12 @@ std::int32_t camera_device::event_loop_user(connect_point* point, command* cmd) 
       if (!device->timer_user.is_current_mode()) return 0;
       const float target = command_float(cmd, 1);
       if (device->pre_draw_wanted && !device->pre_draw_pending) {
-        const command early[2] = {command_word(std::int32_t{msg_sensor_event_429}), command_word(camera_pre_draw_lead)};
+        const command early[2] = {command_word(std::int32_t{msg_camera_pre_draw}), command_word(camera_pre_draw_lead)};
         event_control.schedule_message(&device->timer_user, target - camera_pre_draw_lead, early, 2);
         device->pre_draw_pending = 1;
       }
       if (!device->draw_pending) {
-        const command drawing[1] = {command_word(std::int32_t{msg_sensor_event_428})};
+        const command drawing[1] = {command_word(std::int32_t{msg_camera_draw})};
         event_control.schedule_message(&device->timer_user, target, drawing, 1);
         device->draw_pending = 1;
       }
@@ -152,14 +152,14 @@ std::int32_t camera_device::event_loop_user(connect_point* point, command* cmd) 
 std::int32_t camera_device::event_connect(timer_user_record* user, command* cmd) {
   camera_device* device = device_of_user(user);
   switch (command_int(cmd, 0)) {
-    case msg_sensor_event_428: {
+    case msg_camera_draw: {
       device->draw_pending = 0;
-      command notice[1] = {command_word(std::int32_t{msg_sensor_event_428})};
+      command notice[1] = {command_word(std::int32_t{msg_camera_draw})};
       device->owner.send(notice);
       device->draw();
       return 0;
     }
-    case msg_sensor_event_429:
+    case msg_camera_pre_draw:
       device->pre_draw_pending = 0;
       if (device->pre_draw_wanted) return device->owner.send(cmd);
       return 0;

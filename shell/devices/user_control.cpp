@@ -182,7 +182,7 @@ void user_control_class::set_refresh_time(float ms) {
 }
 
 void user_control_class::queue_refresh() {
-  const command message[1] = {command_word(std::int32_t{msg_sync})};
+  const command message[1] = {command_word(std::int32_t{msg_input_refresh})};
   event_control.schedule_message(&timer_user, event_control.event_time + refresh_interval, message, 1);
   refresh_pending = 1;
 }
@@ -304,7 +304,7 @@ void user_control_class::report_held() {
 
 std::int32_t user_control_class::event_connect(timer_user_record*, command* cmd) {
   switch (command_int(cmd, 0)) {
-    case msg_sync:
+    case msg_input_refresh:
       user_control.refresh();
       return 0;
     case msg_clock_shifted: {

@@ -153,7 +153,7 @@ std::int32_t camera_owner(void*, command* cmd) {
     case msg_identify:
       identify(command_ptr<char>(cmd, 1));
       return 0;
-    case msg_sensor_event_428: {
+    case msg_camera_draw: {
       // The camera shows the option scene only: once the title or the menu
       // has let it go (a title without a next chunk, a next chunk that
       // goes elsewhere) it stays off, and its mover's room is not used.

@@ -104,10 +104,10 @@ void go(line* panel, std::int32_t index) { option::go_to_panel(panel, index); }
 
 std::int32_t text_line(line* l, command* cmd, float transparency) {
   switch (message_of(cmd)) {
-    case msg_restart:
+    case msg_menu_draw:
       draw(l, transparency);
       return 0;
-    case msg_switch_off:
+    case msg_menu_may_select:
       command_set_int(cmd, 1, 0);
       return 0;
     case msg_menu_clear:
@@ -120,11 +120,11 @@ std::int32_t text_line(line* l, command* cmd, float transparency) {
 // The up and help lines: never drawn, never selected.
 std::int32_t registered_line(line* l, command* cmd, std::uint32_t* registered, line** slot, const char* report) {
   switch (message_of(cmd)) {
-    case msg_restart:
+    case msg_menu_draw:
       *registered = 1;
       *slot = l;
       return 0;
-    case msg_switch_off:
+    case msg_menu_may_select:
       command_set_int(cmd, 1, 0);
       return 0;
     case msg_menu_clear:
@@ -138,7 +138,7 @@ std::int32_t registered_line(line* l, command* cmd, std::uint32_t* registered, l
 
 template <line* (*panel)(), std::int32_t index>
 std::int32_t go_menu_line(line* l, command* cmd) {
-  if (message_of(cmd) == msg_switch_on) {
+  if (message_of(cmd) == msg_menu_activate) {
     go(panel(), index);
     return 0;
   }
@@ -147,7 +147,7 @@ std::int32_t go_menu_line(line* l, command* cmd) {
 
 template <line* (*panel)(), std::int32_t index>
 std::int32_t go_up_line(line* l, command* cmd) {
-  if (message_of(cmd) == msg_switch_on) {
+  if (message_of(cmd) == msg_menu_activate) {
     go(panel(), index);
     return 0;
   }
@@ -155,7 +155,7 @@ std::int32_t go_up_line(line* l, command* cmd) {
 }
 
 std::int32_t start_level_line(line* l, command* cmd) {
-  if (message_of(cmd) == msg_switch_on) {
+  if (message_of(cmd) == msg_menu_activate) {
     if (u.level_count != 0) go(u.level_panel, 0);
     return 0;
   }
@@ -163,7 +163,7 @@ std::int32_t start_level_line(line* l, command* cmd) {
 }
 
 std::int32_t options_up_line(line* l, command* cmd) {
-  if (message_of(cmd) == msg_switch_on) {
+  if (message_of(cmd) == msg_menu_activate) {
     if (player_body_active()) option::back_to_game();
     return 0;
   }
@@ -172,7 +172,7 @@ std::int32_t options_up_line(line* l, command* cmd) {
 
 std::int32_t quit_up_line(line* l, command* cmd) {
   switch (message_of(cmd)) {
-    case msg_switch_on:
+    case msg_menu_activate:
       go(option_menu::options_panel(), 5);
       return 0;
     case msg_menu_yes:
@@ -185,11 +185,11 @@ std::int32_t quit_up_line(line* l, command* cmd) {
 
 std::int32_t quit_line(line* l, command* cmd) {
   switch (message_of(cmd)) {
-    case msg_switch_on:
+    case msg_menu_activate:
     case msg_menu_yes:
       option::quit_game();
       return 0;
-    case msg_restart:
+    case msg_menu_draw:
       u.yes_no_live = 1;
       return option_menu::default_menu_line(l, cmd);
     case msg_menu_no:
@@ -202,7 +202,7 @@ std::int32_t quit_line(line* l, command* cmd) {
 
 std::int32_t quit_confirm_line(line* l, command* cmd) {
   switch (message_of(cmd)) {
-    case msg_switch_on:
+    case msg_menu_activate:
     case msg_menu_no:
       go(option_menu::options_panel(), 5);
       return 0;
@@ -215,7 +215,7 @@ std::int32_t quit_confirm_line(line* l, command* cmd) {
 }
 
 std::int32_t level_line(line* l, command* cmd) {
-  if (message_of(cmd) == msg_switch_on) {
+  if (message_of(cmd) == msg_menu_activate) {
     const std::int32_t index = static_cast<std::int32_t>(l - (u.level_panel + 2));
     option::back_to_game();
     option::set_default_panel();
@@ -233,24 +233,24 @@ const char* const no_text = "no";
 std::int32_t switch_line(line* l, command* cmd) {
   line* value = value_of(l);
   switch (message_of(cmd)) {
-    case msg_restart: {
+    case msg_menu_draw: {
       command_line answer;
       ask(l, &answer);
       const char* word = answer.next_word();
       value->text = word == nullptr || std::strcmp(word, "off") == 0 ? no_text : yes_text;
       return option_menu::default_menu_line(l, cmd);
     }
-    case msg_switch_on:
+    case msg_menu_activate:
     case msg_menu_yes:
     case msg_menu_no: {
       bool yes = message_of(cmd) == msg_menu_yes;
-      if (message_of(cmd) == msg_switch_on) yes = std::strcmp(value->text, yes_text) != 0;
+      if (message_of(cmd) == msg_menu_activate) yes = std::strcmp(value->text, yes_text) != 0;
       value->text = yes ? yes_text : no_text;
       tell(l, yes ? "on" : "off");
       option::redraw_panel();
       return 0;
     }
-    case msg_switch_off:
+    case msg_menu_may_select:
       u.yes_no_live = 1;
       return option_menu::default_menu_line(l, cmd);
     case msg_menu_deselect:
@@ -305,10 +305,10 @@ std::int32_t choice_step(line* item, std::int32_t code) {
 std::int32_t choice_common(line* l, command* cmd) {
   line* value = value_of(l);
   switch (message_of(cmd)) {
-    case msg_restart:
+    case msg_menu_draw:
       value->text = values_of(value)[stored_choice(l, value_count(values_of(value)))];
       return option_menu::default_menu_line(l, cmd);
-    case msg_switch_off:
+    case msg_menu_may_select:
       set_string_transparency(value, option_selected);
       return option_menu::default_menu_line(l, cmd);
     case msg_menu_deselect:
@@ -320,7 +320,7 @@ std::int32_t choice_common(line* l, command* cmd) {
 }
 
 std::int32_t choice_line(line* l, command* cmd) {
-  if (message_of(cmd) == msg_switch_on) {
+  if (message_of(cmd) == msg_menu_activate) {
     choice_step(l, command_int(cmd, 1));
     return 0;
   }
@@ -340,7 +340,7 @@ bool driver_usable(std::int32_t index) {
 // step, and a step of 0 never moves, so a choice that cannot reach a
 // usable value stays where it is.
 std::int32_t driver_line(line* l, command* cmd) {
-  if (message_of(cmd) == msg_switch_on) {
+  if (message_of(cmd) == msg_menu_activate) {
     const std::int32_t code = command_int(cmd, 1);
     const std::int32_t count = value_count(values_of(value_of(l)));
     for (std::int32_t steps = 0; steps < count; ++steps)
@@ -368,7 +368,7 @@ void tell_number(line* item, double stored) {
 std::int32_t number_line(line* l, command* cmd, const number_setting& n) {
   line* value = value_of(l);
   switch (message_of(cmd)) {
-    case msg_restart: {
+    case msg_menu_draw: {
       command_line answer;
       ask(l, &answer);
       double stored = n.minimum / n.scale;
@@ -380,7 +380,7 @@ std::int32_t number_line(line* l, command* cmd, const number_setting& n) {
       value->text = n.buffer;
       return option_menu::default_menu_line(l, cmd);
     }
-    case msg_switch_on: {
+    case msg_menu_activate: {
       const std::int32_t code = command_int(cmd, 1);
       if (code == option_action::activate) return 0;
       double v = std::strtod(value->text, nullptr);
@@ -429,7 +429,7 @@ std::int32_t key_binding_line(line* l, command* cmd) {
   line* value = value_of(l);
   char* buffer = buffer_of(value);
   switch (message_of(cmd)) {
-    case msg_restart: {
+    case msg_menu_draw: {
       command_line answer;
       ask(l, &answer);
       char* rest = nullptr;
@@ -437,7 +437,7 @@ std::int32_t key_binding_line(line* l, command* cmd) {
       if (buffer[0] == '\0') copy_text(buffer, no_key);
       return option_menu::default_menu_line(l, cmd);
     }
-    case msg_switch_on:
+    case msg_menu_activate:
       if (command_int(cmd, 1) == option_action::activate) {
         set_string_transparency(value, option_selected);
         option::set_capture_keys();
@@ -480,7 +480,7 @@ void advance_cursor() {
 std::int32_t edit_line(line* l, command* cmd) {
   line* value = value_of(l);
   switch (message_of(cmd)) {
-    case msg_switch_on: {
+    case msg_menu_activate: {
       option::set_text_keys(0);
       u.editing = 1;
       copy_text(u.edit_buffer, value->text);
@@ -519,11 +519,11 @@ char name_buffer[option_menu_text_size];
 
 std::int32_t name_line(line* l, command* cmd) {
   switch (message_of(cmd)) {
-    case msg_restart:
+    case msg_menu_draw:
       player_need_user();
       copy_text(name_buffer, player_user.user_name);
       return edit_line(l, cmd);
-    case msg_switch_on:
+    case msg_menu_activate:
       edit_line(l, cmd);
       u.edit_capacity = name_capacity;
       if (u.edit_cursor > name_capacity - 1) u.edit_cursor = name_capacity - 1;
@@ -567,7 +567,7 @@ line* p_graphics() { return graphics; }
 line* p_quit() { return quit_sure; }
 
 std::int32_t help_line(line* l, command* cmd) {
-  if (message_of(cmd) == msg_switch_on) {
+  if (message_of(cmd) == msg_menu_activate) {
     go(help_keys, 0);
     return 0;
   }
@@ -765,10 +765,10 @@ std::int32_t option_menu::value_text_line(line* l, command* cmd) { return text_l
 
 std::int32_t option_menu::default_menu_line(line* l, command* cmd) {
   switch (message_of(cmd)) {
-    case msg_restart:
+    case msg_menu_draw:
       draw(l, option_unselected);
       return 0;
-    case msg_switch_off:
+    case msg_menu_may_select:
       set_string_transparency(l, option_selected);
       return 0;
     case msg_menu_deselect:

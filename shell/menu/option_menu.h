@@ -14,7 +14,7 @@ struct option_menu_line;
 struct placed_string;
 
 // A line's handler: the line record and a message (number in word 0, the
-// payload after it). The answer word of msg_switch_off is word 1.
+// payload after it). The answer word of msg_menu_may_select is word 1.
 using option_line_handler = std::int32_t (*)(option_menu_line* line, command* cmd);
 
 namespace option_line_kind {
@@ -24,7 +24,7 @@ constexpr std::uint32_t centre = 2;  // centred on x
 }  // namespace option_line_kind
 
 // The actions of the option unit's user device (its key sets bind them);
-// activate, left and right are also the codes of msg_switch_on to a line.
+// activate, left and right are also the codes of msg_menu_activate to a line.
 namespace option_action {
 constexpr std::int32_t down = 104, up = 105, home = 106, end = 107, activate = 108, left = 109, right = 110,
                        clear = 111, back = 112, help = 113, page_up = 114, yes = 115, no = 116, captured = 117,

@@ -1,5 +1,5 @@
 // The option menu's runtime: a panel is drawn by sending each of its lines
-// msg_restart, a line is asked with msg_switch_off whether it can be
+// msg_menu_draw, a line is asked with msg_menu_may_select whether it can be
 // selected, and the keys reach the selected line as numbered messages. What
 // a line does is its handler's (shell/option_menu.cpp).
 #include "core/configuration.h"
@@ -89,11 +89,11 @@ void bind(const key_binding* keys, int count) {
   for (int i = 0; i < count; ++i) add_control_text(&u.device, keys[i].action, keys[i].keys);
 }
 
-// Every line of the shown panel hears msg_restart, then the strings go.
+// Every line of the shown panel hears msg_menu_draw, then the strings go.
 void take_down_panel() {
   u.panel_shown = 0;
   for (option_menu_line* line = u.current_panel; line->text != nullptr; ++line) {
-    option_menu::send(line, msg_restart);
+    option_menu::send(line, msg_menu_draw);
     ++u.line_count;
   }
   u.font.remove_all_strings();
@@ -116,7 +116,7 @@ void send_selected_name(std::int32_t message, std::int32_t code) {
 
 void activate_registered(std::uint32_t registered, option_menu_line* line) {
   if (!u.panel_shown || !registered) return;
-  command cmd[2] = {command_word(std::int32_t{msg_switch_on}), 0};
+  command cmd[2] = {command_word(std::int32_t{msg_menu_activate}), 0};
   option_menu::send(line, cmd);
 }
 
@@ -146,7 +146,7 @@ void option::open_panel(option_menu_line* panel) {
   const vector origin{0.0f, 0.0f, 0.0f};
   u.font.add_string("\rsX182 Y188", &origin)->set_transparency(option_plain);
   for (option_menu_line* line = panel; line->text != nullptr; ++line) {
-    option_menu::send(line, msg_restart);
+    option_menu::send(line, msg_menu_draw);
     ++u.line_count;
   }
   u.panel_shown = 1;
@@ -197,7 +197,7 @@ void option::select_line(std::int32_t index) {
   }
   const std::int32_t start = index;
   for (;;) {
-    command ask[2] = {command_word(std::int32_t{msg_switch_off}), command_word(std::int32_t{1})};
+    command ask[2] = {command_word(std::int32_t{msg_menu_may_select}), command_word(std::int32_t{1})};
     option_menu::send(u.current_panel + index, ask);
     if (command_int(ask, 1) == 1) break;
     index += direction;
@@ -227,7 +227,7 @@ void option::activate_line(std::int32_t code) {
   option_menu_line* line = selected();
   if (line == nullptr) return;
   play_sound("option_step");
-  command cmd[2] = {command_word(std::int32_t{msg_switch_on}), command_word(code)};
+  command cmd[2] = {command_word(std::int32_t{msg_menu_activate}), command_word(code)};
   option_menu::send(line, cmd);
 }
 

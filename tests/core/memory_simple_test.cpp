@@ -196,7 +196,7 @@ TEST_F(memory_simple_test, scratch_arena_tells_its_users_and_rewinds) {
     int told = 0;
     static std::int32_t handler(connect_point* point, command* cmd) {
       auto* self = unit_of<user>(point, offsetof(user, point));
-      if (command_int(cmd, 0) == msg_operator_377) ++self->told;
+      if (command_int(cmd, 0) == msg_scratch_released) ++self->told;
       return 0;
     }
   } users[2];

@@ -101,7 +101,7 @@ TEST_F(Rotator, ARefusedTrialKeepsTheAnglesAndIsReported) {
   advance(100);
   EXPECT_EQ(rot.angles.z, 0.0f);
   for (const heard& h : follow.log) EXPECT_NE(h.code, msg_transform_placed);
-  ASSERT_EQ(codes(owner.log), (std::vector<std::int32_t>{msg_moving_linear, msg_at_rest}));
+  ASSERT_EQ(codes(owner.log), (std::vector<std::int32_t>{msg_rotator_refused, msg_rotator_ticked}));
   // Allowed again, it turns from where it stood: the time of the refused step is not made up.
   follow.on_message = nullptr;
   advance(100);
@@ -188,7 +188,7 @@ TEST_F(Rotator, APlannedTurnTakesTheShortWayToItsTarget) {
   turn_run run{&rot, {}, {}, 0, 0, 0};
   owner.data = &run;
   owner.on_message = [](owner_probe* self, command* cmd) {
-    if (command_int(cmd, 0) != msg_at_rest) return;
+    if (command_int(cmd, 0) != msg_rotator_ticked) return;
     auto* r = static_cast<turn_run*>(self->data);
     const std::int32_t k = r->tick++;
     if (k < r->a)
@@ -258,7 +258,7 @@ TEST_F(Rotator, APointMoverRidingOnItStaysAtItsOffsetInItsFrame) {
   } w{&rot, &pm, offset, &worst, 0};
   owner.data = &w;
   owner.on_message = [](owner_probe* self, command* cmd) {
-    if (command_int(cmd, 0) != msg_at_rest) return;
+    if (command_int(cmd, 0) != msg_rotator_ticked) return;
     auto* w = static_cast<watch*>(self->data);
     std::uint32_t mode;
     placement t;

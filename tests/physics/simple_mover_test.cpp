@@ -154,7 +154,7 @@ TEST_F(SimpleMover, TheTransformNegotiationInThreeSteps) {
   vector trial_position{};
   follow.data = &trial_position;
   follow.on_message = [](follower* self, command* cmd) {
-    if (command_int(cmd, 0) != msg_operator_377) return;
+    if (command_int(cmd, 0) != msg_transform_trial) return;
     auto* m = unit_of<simple_mover>(
         reinterpret_cast<connect_point*>(reinterpret_cast<std::uintptr_t>(self->point.link) - 2),
         offsetof(simple_mover, operator_point));
@@ -176,7 +176,7 @@ TEST_F(SimpleMover, TheTransformNegotiationInThreeSteps) {
   body.operator_point.call(ask);
   EXPECT_EQ(same.request.go, 1u);
   // Cancelled: the position before the trial.
-  first.answer(msg_input_down);
+  first.answer(msg_transform_cancel);
   EXPECT_EQ(body.transform_pending, 0u);
   EXPECT_EQ(body.at.position.y, 2.0f);
   // Again, applied: the transformed position and 378.
@@ -184,7 +184,7 @@ TEST_F(SimpleMover, TheTransformNegotiationInThreeSteps) {
   ask[1] = command_word(&first.request);
   body.operator_point.call(ask);
   follow.log.clear();
-  first.answer(msg_input_move);
+  first.answer(msg_transform_go);
   EXPECT_EQ(body.at.position.y, 7.0f);
   ASSERT_FALSE(follow.log.empty());
   EXPECT_EQ(follow.log[0].code, msg_transform_applied);

@@ -177,8 +177,8 @@ TEST_F(camera_device_test, a_second_tick_queues_nothing_while_the_events_are_pen
   std::vector<std::pair<float, std::int32_t>> queued;
   for (timed_event* e = d.timer_user.first_event; e != nullptr; e = e->next)
     queued.push_back({e->time, command_int(e->message, 0)});
-  const std::vector<std::pair<float, std::int32_t>> expected = {{25.0f, msg_sensor_event_429},
-                                                                {30.0f, msg_sensor_event_428}};
+  const std::vector<std::pair<float, std::int32_t>> expected = {{25.0f, msg_camera_pre_draw},
+                                                                {30.0f, msg_camera_draw}};
   EXPECT_EQ(queued, expected);
   EXPECT_EQ(command_float(d.timer_user.first_event->message, 1), 5.0f);
   d.release();

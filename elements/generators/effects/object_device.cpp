@@ -119,7 +119,7 @@ std::int32_t object_device::contain_mover_owner(void* owner, command* cmd) {
     case msg_synced_transform:
     case msg_transform_placed:
     case msg_transform_proposal:
-    case msg_operator_377:
+    case msg_transform_trial:
       return 0;
     case msg_transform_applied:
       if (self->has_piece == 1 && !(self->shown->flags & piece_flag::view_placement_made) &&
