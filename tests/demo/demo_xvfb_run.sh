@@ -15,10 +15,14 @@ vesk="$1" demo="$2" images="$(mkdir -p "$3" && cd "$3" && pwd)" levels="${4:-1}"
 
 # One row per step: name | xdotool's arguments (may be empty) | the longest
 # wait in milliseconds | text that the console holds by then (may be empty)
-# | "new" or "any" picture. The step is reached once the window's picture
-# shows something other than the step before ("new") and the console holds
-# the text. "hold KEY" (alone in its row) holds the key down until the
-# window changes: an arrow steps the menu at its next tick, however slow.
+# | "new", "any" or "play" picture. The step is reached once the window's
+# picture shows something other than the step before ("new", "play") and
+# the console holds the text; its picture is then the one that stays the
+# same for a second, except in play ("play"), where the picture never stands
+# still. "hold KEY" (alone in its row) holds the key down until the window
+# changes: an arrow steps the menu at its next tick, however slow. "press
+# KEY" holds the key down until the step is reached (a walk until a step's
+# sound is loaded, the trigger until a shot's).
 STEPS=(
   "title||60000|open a project file: option.vesk|new"
   # The title counts down 4 s of game time (a slow frame adds at most its
@@ -33,11 +37,16 @@ STEPS=(
   # Home selects "start level": "select level" shows the demo's levels.
   "levels|key --delay 100 Home Return|30000||new"
 )
-# The first level, from its line; nothing is drawn in play before the
-# player has a camera, so its picture may be the one of the step before.
-# Escape then opens the menu again.
+# The first level, from its line, played with the first user's keys: the
+# player walks forward (w) until the first step's sound is loaded, turns
+# left (cursor left) until the view changes, fires the nail gun (control)
+# until its sound is loaded; Escape then opens the menu again. Each
+# picture is the player's view, other than the one before.
 LEVEL_STEPS=(
-  "level1|key Return|60000|precalculate scene statics (level1.vesk) ... ready.|any"
+  "level1|key Return|60000|precalculate scene statics (level1.vesk) ... ready.|play"
+  "walk|press w|60000|/ sound/hero_step_|play"
+  "turn|press Left|30000||play"
+  "fire|press Control_L|60000|sound/hero_nail.wav was loaded|play"
   "menu_again|key Escape|30000||new"
 )
 # The keys that end the program from the last step.
@@ -80,7 +89,7 @@ step_missing() {
   xwd -silent -id "$window" | convert xwd:- "$picture" || { echo "no picture of the window"; return; }
   mean="$(convert "$picture" -colorspace Gray -format '%[fx:mean]' info:)"
   awk "BEGIN { exit !($mean > 0.02) }" || { echo "the window is black"; return; }
-  if [ -n "$previous" ] && [ "$kind" = new ]; then
+  if [ -n "$previous" ] && [ "$kind" != any ]; then
     changed="$(compare -metric AE "$previous" "$picture" null: 2>&1)"
     [ "${changed%% *}" != 0 ] || { echo "the picture is the one of the step before"; return; }
   fi
@@ -99,7 +108,11 @@ previous=""
 for row in "${rows[@]}"; do
   IFS='|' read -r name keys wait_ms expected kind <<<"$row"
   deadline=$((SECONDS + (wait_ms + 999) / 1000))
-  if [ "${keys%% *}" = hold ]; then
+  pressed=""
+  if [ "${keys%% *}" = press ]; then
+    pressed="${keys#press }"
+    xdotool keydown "$pressed" || fail "$name: cannot press $pressed"
+  elif [ "${keys%% *}" = hold ]; then
     # Let go as soon as the window shows anything new (the menu stands
     # still between steps), before the held arrow repeats.
     held="${keys#hold }"
@@ -122,9 +135,12 @@ for row in "${rows[@]}"; do
     [ "$SECONDS" -lt "$deadline" ] || fail "$name: $missing"
     sleep 0.25
   done
+  if [ -n "$pressed" ]; then
+    xdotool keyup "$pressed" || fail "$name: cannot let go of $pressed"
+  fi
   # A slow build shows the keys' effects over several frames: the step's
   # picture is the one that stays the same for a second.
-  while [ "$SECONDS" -lt "$deadline" ]; do
+  while [ "$kind" != play ] && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 1
     xwd -silent -id "$window" | convert xwd:- "$work/settled.png" || break
     [ "$(compare -metric AE "$picture" "$work/settled.png" null: 2>&1 | cut -d' ' -f1)" = 0 ] && break

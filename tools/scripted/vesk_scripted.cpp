@@ -19,10 +19,14 @@
 //   console TEXT       wait until the program's console holds TEXT
 //   wait MS            sleep MS milliseconds
 //   key NAME...        press and release each key (SDL key names: Escape,
-//                      Return, Up, Space, F1, A, ...)
+//                      Return, Up, Space, F1, A, ...; "_" for a space in a
+//                      name: Left_Ctrl)
 //   hold NAME MS       press the key, release it MS milliseconds and two
 //                      presented frames later (the menu's arrows step at
 //                      its ticks)
+//   down NAME          press the key (held until "up NAME": a shot of the
+//                      trigger held), then wait for two presented frames
+//   up NAME            release it, then wait for two presented frames
 //   step NAME          press the key, release it once a presented frame
 //                      shows another line selected or another panel (one
 //                      step of the menu, however slow its ticks)
@@ -362,7 +366,7 @@ void random_input(double seconds, std::uint32_t seed) {
 
 // ---- the script ---------------------------------------------------------------------
 
-enum class step_kind { title, frames, panel, selected, capture, editing, console, wait, key, hold, step, shot, random, exit_now, may_end };
+enum class step_kind { title, frames, panel, selected, capture, editing, console, wait, key, down, up, hold, step, shot, random, exit_now, may_end };
 
 struct step {
   step_kind kind;
@@ -385,6 +389,14 @@ std::string rest_of(std::istringstream& words) {
 
 std::vector<step> script;
 std::atomic<int> script_done{0};
+
+// The key that an SDL key name names; in a script "_" stands for the space
+// of names such as "Left Ctrl", since a step's words are split at spaces.
+SDL_Scancode scancode_of(std::string name) {
+  for (char& c : name)
+    if (c == '_') c = ' ';
+  return SDL_GetScancodeFromName(name.c_str());
+}
 
 // 1 and the step when the line is a known step with its arguments.
 bool parse_step(const std::string& line, step* out) {
@@ -418,11 +430,14 @@ bool parse_step(const std::string& line, step* out) {
     out->kind = step_kind::shot;
     return bool(words >> out->name);
   }
-  if (word == "hold" || word == "step") {
-    out->kind = word == "hold" ? step_kind::hold : step_kind::step;
+  if (word == "hold" || word == "step" || word == "down" || word == "up") {
+    out->kind = word == "hold"   ? step_kind::hold
+                : word == "step" ? step_kind::step
+                : word == "down" ? step_kind::down
+                                 : step_kind::up;
     if (!(words >> word)) return false;
     if (out->kind == step_kind::hold && (!(words >> out->number) || out->number < 0)) return false;
-    const SDL_Scancode code = SDL_GetScancodeFromName(word.c_str());
+    const SDL_Scancode code = scancode_of(word);
     if (code == SDL_SCANCODE_UNKNOWN) return false;
     out->keys.push_back(code);
     return rest_of(words).empty();
@@ -430,7 +445,7 @@ bool parse_step(const std::string& line, step* out) {
   if (word == "key") {
     out->kind = step_kind::key;
     while (words >> word) {
-      const SDL_Scancode code = SDL_GetScancodeFromName(word.c_str());
+      const SDL_Scancode code = scancode_of(word);
       if (code == SDL_SCANCODE_UNKNOWN) return false;
       out->keys.push_back(code);
     }
@@ -485,6 +500,13 @@ void run_step(const step& s) {
         }
       }
       break;
+    case step_kind::down:
+    case step_kind::up: {
+      const auto pushed_at = frames_presented.load();
+      push_key(s.keys[0], s.kind == step_kind::down);
+      wait_for([pushed_at] { return frames_presented.load() >= pushed_at + 2; }, "no frame after a key");
+      break;
+    }
     case step_kind::hold: {
       // Held for MS and for two presented frames at least, so that a slow
       // build's game thread sees the key down at one of its ticks.
