@@ -27,8 +27,7 @@ quit_keys="$(grep -v '^#' "$VESK_ROOT/tools/demo/quit_keys")"
 
 # From the title to "select level" with the camera behind the player
 # ("graphics options", "camera view": "third person"), so that the pictures
-# in play show the player; the first person view draws the player's head in
-# front of the eye.
+# in play show the player.
 third_person="title; panel options; key End; selected quit; step Up; selected graphics options; key Return; panel graphics options; step Down; step Down; step Down; step Down; step Down; selected camera view; key Right; key Escape; panel options; key Home; selected start level; key Return; panel select level"
 level1_ready="console precalculate scene statics (level1.vesk) ... ready."
 level2_ready="console precalculate scene statics (level2.vesk) ... ready."
