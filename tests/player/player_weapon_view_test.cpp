@@ -13,6 +13,7 @@
 #include "player/hud/player_panel.h"
 #include "render/scene/camera.h"
 #include "render/scene/piece.h"
+#include "render/scene/scene_frame.h"
 #include "render/scene/scene_light.h"
 
 namespace player_test {
@@ -151,6 +152,106 @@ TEST_F(WeaponView, TheHeadAndTheRightArmKeepTheirRestPoseAroundTheAnimatedHead) 
     EXPECT_VECTOR_NEAR(minus(grip.position, head.position), minus(grip_rest.position, head_rest.position), 1e-2f);
     EXPECT_VECTOR_NEAR(grip.axis_z, grip_rest.axis_z, 1e-4f);
   }
+}
+
+// A wall across the view 300 ahead of the body, the display loaded.
+class LaserTarget : public WeaponView {
+ protected:
+  static constexpr float wall_z = 300.0f;
+  void add_room_pieces(room* r) override {
+    r->add_piece(physics_test::box_piece({-1000.0f, 0.0f, wall_z}, {1000.0f, 400.0f, wall_z + 10.0f}));
+  }
+  void SetUp() override {
+    WeaponView::SetUp();
+    tell("set demo_object hero.vesk");
+  }
+  // Drawn frames until the probes have placed the target; its place (which
+  // the last frame drew: the next probes may move it by a hair).
+  place settle(const char* setting) {
+    const std::string line = std::string("set laser_target ") + setting;
+    tell(line.c_str());
+    player_control::apply_settings(&p());
+    player_panel& g = global_panel;
+    g.laser_target->place.position = vector{0.0f, 0.0f, 0.0f};
+    g.laser_target->in_room = nullptr;
+    g.laser_light->position = vector{0.0f, 0.0f, 0.0f};
+    run_for(200);
+    place at{};
+    p().functions.laser_mover.get_place(&at);
+    return at;
+  }
+};
+
+TEST_F(LaserTarget, TheProbesPutItOnTheWallAndTheFrameDrawsTheMarkerSizedByItsDepthWithItsLight) {
+  until_walking();
+  ASSERT_NEAR(p().body.head_world.axis_z.z, 1.0f, 1e-4f) << "the view looks along +z, at the wall";
+  const player_functions& f = p().functions;
+  const player_panel& g = global_panel;
+
+  // Marker and light.
+  const place at = settle("2");
+  ASSERT_EQ(f.laser_visible, 1u);
+  EXPECT_EQ(f.laser_rank, 3u) << "the wall lies within the middle probe's 400, beyond the near one's 100";
+  EXPECT_EQ(at.in_room, level);
+  EXPECT_NEAR(at.position.z, wall_z, 3.0f) << "on the wall's face, less the probe's radius";
+  vector muzzle;
+  player_functions::nail_muzzle_place(&p(), &muzzle);
+  EXPECT_NEAR(at.position.x, muzzle.x, 1.0f) << "straight ahead of the weapon in hand";
+  EXPECT_NEAR(at.position.y, muzzle.y, 1.0f);
+  EXPECT_VECTOR_NEAR(g.laser_target->place.position, at.position, 0.05f);
+  EXPECT_EQ(g.laser_target->in_room, level);
+  const camera& view = p().camera.device.view;
+  vector in_view;
+  placement::to_world(&in_view, &at.position, &view.view);
+  const float q = std::fmin(std::fmax((in_view.z - 32.0f) / view.focus, 1.0f), 8.0f);
+  EXPECT_NEAR(g.laser_target->place.axis_x.x, (in_view.z / view.focus) * 0.125f / q, 1e-3f);
+  EXPECT_FLOAT_EQ(g.laser_target->place.axis_x.y, 0.0f) << "world axes, not turned with the view";
+  EXPECT_VECTOR_NEAR(g.laser_light->position, at.position, 0.05f);
+  EXPECT_EQ(g.laser_light->in_room, level);
+
+  // The light alone: the marker is not placed.
+  settle("1");
+  EXPECT_EQ(f.laser_visible, 1u);
+  EXPECT_VECTOR_NEAR(g.laser_light->position, at.position, 0.05f);
+  EXPECT_EQ(g.laser_target->in_room, nullptr);
+
+  // Neither: no probe goes, the target stays hidden.
+  settle("0");
+  EXPECT_EQ(f.laser_visible, 0u);
+  EXPECT_EQ(g.laser_target->in_room, nullptr);
+  EXPECT_FLOAT_EQ(g.laser_light->position.z, 0.0f);
+}
+
+TEST_F(LaserTarget, AMarkerByTheMuzzleIsNeitherDrawnNorLitAndTheLightPassAddsNoLight) {
+  until_walking();
+  settle("2");
+  player_functions& f = p().functions;
+  player_panel& g = global_panel;
+  ASSERT_EQ(f.laser_visible, 1u);
+  vector muzzle;
+  player_functions::nail_muzzle_place(&p(), &muzzle);
+  camera* saved_camera = scene_frame.active_camera;
+  room* saved_room = scene_frame.current_room;
+  scene_frame.active_camera = &p().camera.device.view;
+  scene_frame.current_room = level;
+  struct gap_case {
+    float gap;
+    std::uint32_t with_light;
+    bool marker, light;
+  } cases[] = {{3.9f, 1, false, false}, {4.5f, 0, true, false}};
+  for (const gap_case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    const place target{vector{muzzle.x, muzzle.y, muzzle.z + c.gap}, level};
+    f.laser_mover.set_static_place(&target);
+    g.laser_target->in_room = nullptr;
+    g.laser_light->position = vector{0.0f, 0.0f, 0.0f};
+    player_hud::draw_laser_target(&p(), c.with_light);
+    EXPECT_EQ(g.laser_target->in_room == level, c.marker);
+    EXPECT_EQ(g.laser_light->position.z == target.position.z, c.light);
+  }
+  level->end_frame();
+  scene_frame.active_camera = saved_camera;
+  scene_frame.current_room = saved_room;
 }
 
 }  // namespace
