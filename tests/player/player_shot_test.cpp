@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "creatures/actor/actor.h"
 #include "elements/generators/elements_generators.h"
 #include "functions_support.h"
 #include "physics/sensor.h"
@@ -90,9 +91,41 @@ struct creature_recorder {
   }
 };
 
+// A creature's body: an actor that senses player weapons, standing on the
+// floor, and keeps the hurts that it tells its owner.
+struct creature_body {
+  actor body;
+  std::vector<float> hurts;
+  bool started = false;
+
+  static std::int32_t handler(void* o, command* cmd) {
+    auto* self = static_cast<creature_body*>(o);
+    const std::int32_t code = command_int(cmd, 0);
+    if (code == msg_identify) report_identify(command_ptr<char>(cmd, 1), "test", "creature body", nullptr);
+    if (code == msg_hurt) self->hurts.push_back(command_float(cmd, 1));
+    return 0;
+  }
+  void start(const place& at) {
+    body.owner = owner_callback{this, &creature_body::handler};
+    body.construct();
+    body.set_vulnerable(1);
+    body.notify_energy = 1;  // the hurts are told
+    body.add_sensed_selector(8);  // "player_weapon"
+    body.set_bottom_sphere_radius(20.0f);
+    body.set_position(&at);
+    started = true;
+  }
+  void stop() {
+    if (!started) return;
+    body.destruct();
+    started = false;
+  }
+};
+
 class NailShot : public FunctionsFixture {
  protected:
   creature_recorder creature, outsider;
+  creature_body beast;
   void write_files() override {
     // The nail barrels are generators; the other chunks stay recorders.
     write_hero_more({"nail_side_1", "nail_side_2"},
@@ -129,6 +162,7 @@ class NailShot : public FunctionsFixture {
   void TearDown() override {
     creature.stop();
     outsider.stop();
+    beast.stop();
     PlayerFixture::TearDown();
     weapon_recorder::all().clear();
   }
@@ -146,6 +180,33 @@ TEST_F(NailShot, ANailShotHurtsACreatureByTheWeaponsHurt) {
   ASSERT_FALSE(creature.commands.empty());
   for (const std::string& c : creature.commands) EXPECT_EQ(c, "hurt simple 7");
   EXPECT_EQ(creature.commands.size(), 2u) << "one from each barrel";
+}
+
+// The barrels' shots hurt within 100: a creature's body standing 120 ahead
+// is reached where they start.
+class NailShotOnABody : public NailShot {
+ protected:
+  void write_files() override {
+    write_hero_more({"nail_side_1", "nail_side_2"},
+                    generator(90, "nail_side_1", -3.0f, 10.0f, {{1, "1"}, {15, "pw 100 hurt simple 7"}}) +
+                        generator(91, "nail_side_2", 3.0f, 10.0f, {{1, "1"}, {15, "pw 100 hurt simple 7"}}));
+  }
+};
+
+TEST_F(NailShotOnABody, ANailShotTakesTheWeaponsHurtOffACreaturesEnergy) {
+  until_walking();
+  const vector body = p().body.mover.at.position;
+  beast.start(place{vector{body.x, 20.0f, body.z + 120.0f}, level});
+  run_for(100);
+  const float energy = beast.body.energy;
+  ASSERT_GT(energy, 20.0f);
+  EXPECT_TRUE(beast.hurts.empty());
+  key(msg_control_down, player_action::attack);
+  run_for(60);
+  key(msg_control_up, player_action::attack);
+  run_for(300);
+  EXPECT_EQ(beast.hurts, (std::vector<float>{7.0f, 7.0f})) << "one shot from each barrel";
+  EXPECT_FLOAT_EQ(beast.body.energy, energy - 14.0f);
 }
 
 // The rocket: a generator whose piece stands where it starts, has no hurt
