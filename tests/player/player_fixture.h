@@ -172,10 +172,13 @@ class PlayerFixture : public ::testing::Test {
   physics_test::corridor rooms;
   room_excluder* floor_excluder = nullptr;
   scene_record level_record{};
+  // A test's own static pieces of the room, beside its floor.
+  virtual void add_room_pieces(room*) {}
   room* build_room() {
     rooms.build(1, 2000.0f, 1000.0f);
     room* r = &rooms.rooms[0];
     r->add_piece(physics_test::box_piece({-1000.0f, -4.0f, -1000.0f}, {1000.0f, 0.0f, 1000.0f}));
+    add_room_pieces(r);
     r->pieces_to_array();
     floor_excluder = room_excluder::create();
     floor_excluder->set_room(r);
