@@ -1,9 +1,12 @@
 #include "physics/room_excluder.h"
 
+#include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "core/active_control.h"
 #include "core/chain_pool.h"
+#include "core/configuration.h"
 #include "core/memory_simple.h"
 #include "core/messages.h"
 #include "core/report.h"
@@ -52,6 +55,82 @@ void remove_record(room_excluder* x, const command* record) {
   if (connect_chain::first_peer(x->broadcast_list) == nullptr) connect_chain_pool.clear(&x->broadcast_list);
 }
 
+// A window's part is there only while the window is closed.
+bool stands(const room_excluder_model& m) {
+  return m.window == nullptr || (m.window->flags & room_window_record::closed) != 0;
+}
+
+vector difference(const vector& a, const vector& b) { return vector{a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+// One triangle of a window as a single-face part, its face towards `normal`
+// (into the room), given volume as a flat pyramid behind it like a piece's
+// single face. Corners in world coordinates; the model is relative to their
+// mean, which becomes the model's position.
+static_model_list* window_triangle(memory_simple* arena, vector corner[3], const vector& normal, vector* position) {
+  vector turn{};
+  vector::triangle_normal(&turn, &corner[0], &corner[1], &corner[2]);
+  if (vector::dot(&turn, &normal) < 0.0f) std::swap(corner[1], corner[2]);
+  const vector mean{(corner[0].x + corner[1].x + corner[2].x) / 3.0f, (corner[0].y + corner[1].y + corner[2].y) / 3.0f,
+                    (corner[0].z + corner[1].z + corner[2].z) / 3.0f};
+  vector local[3];
+  float far = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    local[k] = difference(corner[k], mean);
+    far = std::fmax(far, vector::dot(&local[k], &local[k]));
+  }
+  const float r = std::sqrt(far);
+  const vector apex{-normal.x * r * configuration.static_model_offset_factor(),
+                    -normal.y * r * configuration.static_model_offset_factor(),
+                    -normal.z * r * configuration.static_model_offset_factor()};
+  const vector centre{-normal.x * r * configuration.static_model_edge_factor(),
+                      -normal.y * r * configuration.static_model_edge_factor(),
+                      -normal.z * r * configuration.static_model_edge_factor()};
+  auto* list = static_cast<static_model_list*>(arena->create(sizeof(static_model_list)));
+  list->entry_count = 1;
+  list->all_single = 1;
+  list->saved = nullptr;
+  list->entries = static_cast<static_model_entry*>(arena->create(sizeof(static_model_entry)));
+  static_model_entry* entry = list->entries;
+  entry->vertex_count = 3;
+  entry->vertices = static_cast<vector*>(arena->create(3 * sizeof(vector)));
+  entry->face_count = 4;
+  entry->faces = static_cast<static_model_face*>(arena->create(4 * sizeof(static_model_face)));
+  entry->centre = centre;
+  entry->single_face = 1;
+  entry->material = 0;
+  float reach = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    entry->vertices[k] = difference(local[k], centre);
+    reach = std::fmax(reach, vector::dot(&entry->vertices[k], &entry->vertices[k]));
+  }
+  entry->radius = std::sqrt(reach);
+  list->radius = r;
+  static_model_face* own = &entry->faces[0];
+  own->no_texture = 0;
+  for (int k = 0; k < 4; ++k) own->corners[k] = k < 3 ? k : 2;  // a triangle repeats its third
+  own->normal = normal;
+  own->plane_point = entry->vertices[0];
+  for (int k = 0; k < 3; ++k) {
+    const int next = k + 1 == 3 ? 0 : k + 1;
+    static_model_face* side = &entry->faces[k + 1];
+    side->no_texture = 1;
+    side->corners[0] = next;
+    side->corners[1] = k;
+    side->corners[2] = -1;
+    side->corners[3] = -1;
+    side->neighbours[0] = 0;
+    side->neighbours[1] = k == 0 ? 3 : k;
+    side->neighbours[2] = next + 1;
+    side->neighbours[3] = k + 1;
+    side->plane_point = entry->vertices[k];
+    vector::triangle_unit_normal(&side->normal, &local[next], &local[k], &apex);
+    own->neighbours[k] = k + 1;
+  }
+  own->neighbours[3] = own->neighbours[2];
+  *position = mean;
+  return list;
+}
+
 collision_setup setup_now() {
   return collision_setup::from_configuration(event_control.event_time, &global_scratch_arena.memory);
 }
@@ -72,6 +151,7 @@ void test_broadcast(room_excluder* x, command* cmd) {
     // The sender ended inside a report of an earlier contact.
     if (cmd[3] == 0) return;
     const room_excluder_model& m = x->models[i];
+    if (!stands(m)) continue;
     fixed.start = fixed.end = m.position;
     if (collision_detect_modell(m.model, kind, command_ptr<const void>(cmd, 7), &r, &s) == 0) continue;
     contact_resolution::offer(&x->excluding_point, command_ptr<connect_point>(cmd, 3), &r);
@@ -86,6 +166,7 @@ void refuse_placement(room_excluder* x, command* cmd) {
   const auto kind = static_cast<std::uint32_t>(command_int(cmd, 8));
   for (std::uint32_t i = 0; i < x->model_count; ++i) {
     const room_excluder_model& m = x->models[i];
+    if (!stands(m)) continue;
     if (collision_detect_in_moment_modell(m.model, &m.position, kind, command_ptr<const void>(cmd, 9),
                                           command_ptr<const vector>(cmd, 6), &s) == 0)
       continue;
@@ -183,9 +264,14 @@ void room_excluder::do_room_modell_list() {
   const auto count = static_cast<std::int32_t>(in_room->piece_count);
   if (count < 0)
     fail(this, "E4236", "do_room_modell_list: Rossz a statikus object-ek szama a szobaban (<0) !");
-  if (count == 0) return;
+  // Each window of n corners gives n - 2 triangles (a fan from its first).
+  std::uint32_t triangles = 0;
+  for (std::uint32_t i = 0; i < in_room->window_count; ++i)
+    if (in_room->windows[i]->vertex_count >= 3) triangles += in_room->windows[i]->vertex_count - 2;
+  if (count == 0 && triangles == 0) return;
   memory_simple* arena = &global_scratch_arena.memory;
-  models = static_cast<room_excluder_model*>(arena->create(sizeof(room_excluder_model) * std::uint32_t(count)));
+  models = static_cast<room_excluder_model*>(
+      arena->create(sizeof(room_excluder_model) * (std::uint32_t(count) + triangles)));
   for (std::int32_t i = 0; i < count; ++i) {
     const piece* p = in_room->pieces[i];
     if (p->flags & piece_flag::no_static_collision) continue;
@@ -193,8 +279,26 @@ void room_excluder::do_room_modell_list() {
     m.model = static_model_list::build(arena, p);
     m.position = p->place.position;
     m.material = 0;
+    m.window = nullptr;
     m.model->rotate(&p->place);
     ++model_count;
+  }
+  // A closed window holds the bodies of this room as a wall would; its
+  // normal points into room A.
+  for (std::uint32_t i = 0; i < in_room->window_count; ++i) {
+    const room_window_record* w = in_room->windows[i];
+    if (w->vertex_count < 3) continue;
+    const float side = w->room_a == in_room ? 1.0f : -1.0f;
+    const vector normal{w->normal()->x * side, w->normal()->y * side, w->normal()->z * side};
+    const vector* v = w->vertices();
+    for (std::uint32_t k = 1; k + 1 < w->vertex_count; ++k) {
+      vector corner[3] = {v[0], v[k], v[k + 1]};
+      room_excluder_model& m = models[model_count];
+      m.model = window_triangle(arena, corner, normal, &m.position);
+      m.material = 0;
+      m.window = w;
+      ++model_count;
+    }
   }
 }
 

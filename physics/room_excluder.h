@@ -1,8 +1,8 @@
 // The collision participant of a room's static geometry: one unit per room
 // of the scene in force, registered in the room's list of excluders, that
-// tests every broadcast against the room's static objects, refuses
-// placements that would overlap them, and stands in contact resolution as
-// an immovable body. Its model list lives in the collision scratch arena.
+// tests every broadcast against the room's static objects and its closed
+// windows, refuses placements that would overlap them, and stands in
+// contact resolution as an immovable body. Its model list lives in the collision scratch arena.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +14,16 @@
 #include "schedule/event_control.h"
 
 struct room;
+struct room_window_record;
 struct static_model_list;
 
 struct room_excluder_model {
   static_model_list* model;  // turned by the object's placement axes
   vector position;           // the base point of the object's placement
   std::uint32_t material;
+  // A part of one of the room's windows, facing into the room: a wall only
+  // while the window is closed. Null for the room's static objects.
+  const room_window_record* window;
 };
 
 struct room_excluder {

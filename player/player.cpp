@@ -219,9 +219,15 @@ std::int32_t view_hook(placement* out) {
   return 1;
 }
 void playing_hook(std::int32_t on) { player::set_playing(on != 0 ? 1 : 0); }
-void remove_controls_hook() { p_.control.device.remove_all_controls(); }
 std::int32_t body_active_hook() { return p_.body.mover.active == 1 ? 1 : 0; }
-void user_started_hook() { player_control::apply_settings(&p_); }
+std::int32_t set_user_hook(const char* name) { return player_control::set_user(&p_, name); }
+void start_user_hook() { player_control::start_user(&p_); }
+void send_to_user_hook(const char* chunk_name, command_line* line) {
+  player_control::send_to_user(&p_, chunk_name, line);
+}
+void save_user_hook() { player_control::save_user(&p_); }
+std::int32_t user_set_hook() { return p_.control.user_set != 0 ? 1 : 0; }
+const char* user_name_hook() { return p_.control.user_name; }
 
 player_service_hooks saved_hooks{};
 
@@ -229,9 +235,13 @@ void fill_services() {
   saved_hooks = player_services;
   player_services.get_view = &view_hook;
   player_services.set_playing = &playing_hook;
-  player_services.remove_all_controls = &remove_controls_hook;
   player_services.body_active = &body_active_hook;
-  player_services.user_started = &user_started_hook;
+  player_services.set_user = &set_user_hook;
+  player_services.start_user = &start_user_hook;
+  player_services.send_to_user = &send_to_user_hook;
+  player_services.save_user = &save_user_hook;
+  player_services.user_set = &user_set_hook;
+  player_services.user_name = &user_name_hook;
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ void player_control::construct(player* p) {
   c.software_shot_counter = c.hardware_shot_counter = 0;
   c.jump_buffer_time = 0.0f;
   reset_actions(p);
+  c.user_set = c.user_changed = 0;
   c.user_selector_connection.init();
   c.engine_setting = c.resolution_setting = c.light_detail_setting = 0;
   c.shadow_detail_setting = 2;
@@ -104,9 +105,7 @@ void player_control::release(player* p) {
   player_control& c = p->control;
   c.device.remove_all_controls();
   c.device.release();
-  save_user(p);
-  player_user.release();
-  c.user_selector_connection.destroy();
+  release_user(p);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "core/command_line.h"
 #include "player/player_environment.h"
 #include "shell/devices/user_device.h"
+#include "shell/player_services.h"  // user_text_size
 
 struct player;
 
@@ -105,8 +106,13 @@ struct player_control {
   std::uint32_t enemy_detail_setting;  // stored only
   std::uint32_t laser_target_setting;
   std::uint32_t person_setting;
-  // The user profile's own record is the shell's player_user (the option
-  // menu reads and writes it); the selector chunk is the player's.
+  // The user profile: the current user and its file ("user_<name>.vesk"),
+  // read through the search paths and saved into the user folder.
+  std::uint32_t user_set;
+  std::uint32_t user_changed;  // a command went to the file since it was saved or started
+  char user_name[user_text_size];
+  char user_file_name[user_text_size];
+  char new_user_file_name[user_text_size];
   chunk_connect user_selector_connection;
 
   static void construct(player* p);
@@ -121,11 +127,14 @@ struct player_control {
   static void walk_request(player* p, command* step, float factor);
   static void apply_look(player* p);
 
-  // The user profile (the shell's player_user) with the player's steps.
+  // The user profile. set_user answers 0 (nothing changed) for a name that
+  // user_name_allowed refuses: it becomes a file name.
   static void set_user_selector(player* p, const char* name);
-  static void set_user(player* p, const char* name);
+  static std::int32_t set_user(player* p, const char* name);
   static void start_user(player* p);
   static void send_to_user(player* p, const char* chunk_name, command_line* line);
   static void save_user(player* p);
+  // Saves a changed profile and forgets the user (the name stays).
+  static void release_user(player* p);
   static void screenshot(player* p);
 };

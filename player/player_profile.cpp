@@ -1,7 +1,6 @@
-// The player control's user profile and screenshots. The profile's record is
-// the shell's player_user, which the option menu reads and writes too; the
-// player adds the user selector and applies the display settings after each
-// start (through the shell's user_started hook).
+// The player control's user profile and screenshots. The option menu reads
+// and changes the profile through the shell's player services, which the
+// player fills with these steps.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -18,11 +17,15 @@
 #include "platform/screen.h"
 #include "player/player.h"
 #include "render/hardware/hardengine_control.h"
-#include "shell/player_services.h"
+#include "shell/player_services.h"  // user_name_allowed
 
 namespace {
 
 constexpr const char* unit_label = "player control";
+
+void copy_user_text(char destination[user_text_size], const char* source) {
+  std::snprintf(destination, user_text_size, "%s", source);
+}
 
 }  // namespace
 
@@ -36,11 +39,28 @@ void player_control::set_user_selector(player* p, const char* name) {
                       name);
 }
 
-void player_control::set_user(player* p, const char* name) {
-  // A name the menu's editor could not type is refused: it becomes a file name.
-  if (!player_user.set_user(name)) return;
-  chunk_connect& selector = p->control.user_selector_connection;
-  if (!selector.is_linked()) return;
+std::int32_t player_control::set_user(player* p, const char* name) {
+  if (!user_name_allowed(name)) return 0;
+  player_control& c = p->control;
+  save_user(p);
+  copy_user_text(c.user_name, name);
+  const std::uint32_t was_set = c.user_set;
+  c.user_changed = 0;
+  c.user_set = 1;
+  std::snprintf(c.new_user_file_name, user_text_size, "user_%s.vesk", name);
+  if (!project_file_control.check_project_file(c.new_user_file_name)) {
+    if (!was_set)
+      player_fatal_text(unit_label, "E4450",
+                        "set_user: Nincs még a user-nek (%s) project file-ja, de még nem volt user definiálva !",
+                        name);
+    // The new user's file starts as a copy of the current one.
+    c.user_changed = 1;
+    save_user(p);
+  }
+  copy_user_text(c.user_file_name, c.new_user_file_name);
+  start_user(p);
+  chunk_connect& selector = c.user_selector_connection;
+  if (!selector.is_linked()) return 1;
   command_line line;
   line.construct();
   line.add("set");
@@ -50,19 +70,65 @@ void player_control::set_user(player* p, const char* name) {
   command ask[2] = {command_word(std::int32_t{msg_chunk_project_file}), 0};
   selector.point.send(ask);
   const project_file* file = command_ptr<project_file>(ask, 1);
-  if (file == nullptr) return;
+  if (file == nullptr) return 1;
   // The selector's file remembers the choice: saved whole into the user folder.
   project_file_control.set_new_project_file(file->name, user_folder_for_write());
   project_file_control.save_project_file(0);
+  return 1;
 }
 
-void player_control::start_user(player*) { player_user.start_user(); }
-
-void player_control::send_to_user(player*, const char* chunk_name, command_line* line) {
-  player_user.send_to_user(chunk_name, line);
+void player_control::start_user(player* p) {
+  player_control& c = p->control;
+  if (!c.user_set) return;
+  save_user(p);
+  c.device.remove_all_controls();
+  command_line line;
+  line.construct();
+  line.add("on");
+  send_to_user(p, "start", &line);
+  c.user_changed = 0;
+  apply_settings(p);
 }
 
-void player_control::save_user(player*) { player_user.save_user(); }
+void player_control::send_to_user(player* p, const char* chunk_name, command_line* line) {
+  player_control& c = p->control;
+  if (!c.user_set) return;
+  chunk_connect connection;
+  connection.init();
+  connection.set_project_file_by_name(c.user_file_name);
+  char names[user_text_size];
+  copy_user_text(names, chunk_name);
+  if (!connection.load(names)) {
+    connection.destroy();
+    char where[2 * user_text_size];
+    std::snprintf(where, sizeof where, "%s/%s", c.user_file_name, chunk_name);
+    player_fatal_text(unit_label, "E1071", "send_to_user: Nincs a user file-ban a megadott chunk: %s", where);
+  }
+  command cmd[2] = {command_word(std::int32_t{msg_command_line}), command_word(line)};
+  connection.send_command(cmd);
+  c.user_changed = 1;
+  connection.destroy();
+}
+
+void player_control::save_user(player* p) {
+  player_control& c = p->control;
+  if (!c.user_set || !c.user_changed) return;
+  // Into the user folder, never the game's: the game's folder may be
+  // read-only or tracked, and its shipped file stays the default.
+  project_file_control.set_save_project_file_with_new_name(c.user_file_name, c.new_user_file_name,
+                                                           user_folder_for_write());
+  project_file_control.save_project_file(0);
+  c.user_changed = 0;
+}
+
+void player_control::release_user(player* p) {
+  player_control& c = p->control;
+  if (c.user_set) {
+    save_user(p);
+    c.user_set = 0;
+  }
+  c.user_selector_connection.destroy();
+}
 
 void player_control::screenshot(player* p) {
   player_control& c = p->control;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct command_line;
 struct connect_point;
 struct place;
 struct placement;
@@ -35,25 +36,27 @@ struct camera_device_hook_table {
 extern camera_device_hook_table camera_device_hooks;
 
 // What the shell's units use of the player (shell/player_services.h): filled
-// by the stand-in (shell/player_stand_in.*, at its start: the playing state
-// and the user request) and by the player once its chunk builds it (its
-// view, playing, bindings, body and profile start), which gives the stand-in's
-// entries back when it goes. Null entries answer "no player".
+// by the player once its chunk builds it, given back when it is released;
+// tests below the player fill them with a test player of their own. Null
+// entries answer "no player".
 struct player_service_hooks {
   // 1 while the player is placed in a level and playing; fills the view's
   // position and axes. 0 writes nothing.
   std::int32_t (*get_view)(placement* out);
   // The player's and its camera's on words (0 in the option menu and title).
   void (*set_playing)(std::int32_t on);
-  // Drops every key binding of the player's device before "start" runs.
-  void (*remove_all_controls)();
   // 1 once the player's body has been placed in a level.
   std::int32_t (*body_active)();
-  // The menu is about to read or change the user file: a player without a
-  // user may set one first.
-  void (*need_user)();
-  // A user file has started (its "start" ran): the player applies the
-  // display settings it gave.
-  void (*user_started)();
+  // The user profile in the player's control: switches to the named user
+  // (0 for a name the menu's editor could not type), starts the current
+  // one again (bindings dropped, "start" run), sends a line to a chunk of
+  // its file, saves it when it changed.
+  std::int32_t (*set_user)(const char* name);
+  void (*start_user)();
+  void (*send_to_user)(const char* chunk_name, command_line* line);
+  void (*save_user)();
+  // 1 while a user is set; its name (kept after the player lets it go).
+  std::int32_t (*user_set)();
+  const char* (*user_name)();
 };
 extern player_service_hooks player_services;

@@ -14,7 +14,6 @@
 #include "shell/game_system.h"
 #include "shell/menu/option.h"
 #include "shell/player_services.h"
-#include "shell/player_stand_in.h"
 #include "shell/display/statistics.h"
 
 namespace {
@@ -86,7 +85,7 @@ std::int32_t game_main_loop_frame() {
 
 void game_main_loop_shut_down() {
   // The current user's file is saved when a command changed it.
-  player_user.release();
+  player_save_user();
   statistics.release();
   option::release();
   game_system.stop();
@@ -111,7 +110,6 @@ void game_main_loop_procedure_body() { game_main_loop(); }
 
 void shell_register_services() {
   option::register_type();
-  player_stand_in_register();
   game_frame = game_frame_defaults();
   game_main_loop_hook = game_main_loop_procedure_body;
 }

@@ -34,6 +34,5 @@ std::int32_t game_main_loop_frame();
 void game_main_loop_shut_down();
 
 // The shell's registration at program start: the game main loop as the
-// game thread's body, the scene chunk loaders, the frame's calls and the
-// player stand-in's hooks (shell/player_stand_in.h).
+// game thread's body, the scene chunk loaders and the frame's calls.
 void shell_register_services();

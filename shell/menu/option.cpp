@@ -437,7 +437,7 @@ void option::back_to_game() {
   leave_scene();
   game_mode::set(game_mode::play);
   scene::reactivate();
-  player_user.start_user();
+  player_start_user();
   player_set_playing(1);
 }
 

@@ -81,12 +81,11 @@ void draw(line* l, float transparency) {
 void ask(line* item, command_line* answer) {
   answer->construct();
   answer->add("get");
-  player_need_user();
-  if (!player_user.user_set) {
+  if (!player_user_set()) {
     answer->clear();
     return;
   }
-  player_user.send_to_user(chunk_of(item), answer);
+  player_send_to_user(chunk_of(item), answer);
 }
 
 void tell(line* item, const char* value) {
@@ -94,8 +93,7 @@ void tell(line* item, const char* value) {
   order.construct();
   order.add("set");
   if (value != nullptr) order.add(value);
-  player_need_user();
-  player_user.send_to_user(chunk_of(item), &order);
+  player_send_to_user(chunk_of(item), &order);
 }
 
 void go(line* panel, std::int32_t index) { option::go_to_panel(panel, index); }
@@ -520,8 +518,7 @@ char name_buffer[option_menu_text_size];
 std::int32_t name_line(line* l, command* cmd) {
   switch (message_of(cmd)) {
     case msg_menu_draw:
-      player_need_user();
-      copy_text(name_buffer, player_user.user_name);
+      copy_text(name_buffer, player_user_name());
       return edit_line(l, cmd);
     case msg_menu_activate:
       edit_line(l, cmd);
@@ -534,7 +531,7 @@ std::int32_t name_line(line* l, command* cmd) {
       // still in the edit buffer.
       char edited[option_menu_text_size];
       copy_text(edited, u.edit_buffer);
-      player_user.set_user(edited);
+      player_set_user(edited);
       option::redraw_panel();
       return 0;
     }

@@ -3,7 +3,8 @@
 // what each line shows and does. The panels themselves are shown, selected
 // and fed keys by the option unit's menu runtime (shell/option.h). Settings
 // lines hold no setting: they ask and tell a chunk of the current user file
-// ("get" and "set" through player_user). Game thread only.
+// ("get" and "set" through the player's user profile, shell/player_services.h).
+// Game thread only.
 #pragma once
 
 #include <cstdint>

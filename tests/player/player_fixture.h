@@ -121,12 +121,10 @@ class PlayerFixture : public ::testing::Test {
     setenv("VESK_USER_DIR", user_folder.c_str(), 1);
     user_folder_resolve();
     open_registry();
-    player_user.init();
     build_player();
   }
   void TearDown() override {
     player::release();
-    player_user.init();
     if (floor_excluder != nullptr) {
       global_active_control.destroy_element(floor_excluder);
       scene_control.clear_scene();

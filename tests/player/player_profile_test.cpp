@@ -59,7 +59,7 @@ class PlayerProfile : public PlayerFixture {
 TEST_F(PlayerProfile, StartingAProfileDropsEveryBindingThenTheProfileBindsAndSettingsApply) {
   tell("bind attack x");
   tell("set user anna");
-  EXPECT_STREQ(player_user.user_name, "anna");
+  EXPECT_STREQ(p().control.user_name, "anna");
   EXPECT_TRUE(bindings(key_code("x")).empty()) << "dropped before start";
   ASSERT_EQ(bindings(key_code("w")).size(), 1u);
   EXPECT_EQ(bindings(key_code("w"))[0]->id, player_action::forward);
@@ -106,7 +106,7 @@ TEST_F(PlayerProfile, AKeyBoundInTheMenuIsSavedAndBindsAgainAtTheNextStart) {
 TEST_F(PlayerProfile, ANewNameIsSavedAsACopyIntoTheUserFolderAndStarted) {
   tell("set user anna");
   tell("set user bob");
-  EXPECT_STREQ(player_user.user_file_name, "user_bob.vesk");
+  EXPECT_STREQ(p().control.user_file_name, "user_bob.vesk");
   EXPECT_EQ(files_in(user_folder), std::vector<std::string>{"user_bob.vesk"}) << "no temporary file is left";
   std::vector<std::string> shipped = files_in(folder + "game");
   std::sort(shipped.begin(), shipped.end());
@@ -129,7 +129,7 @@ TEST_F(PlayerProfile, NamesThatCouldNotBeTypedAreRefusedAndAFirstUserNeedsAFile)
   tell("set user anna");
   for (const char* name : {"../anna", "Anna", "a/b", "averyveryverylongname"}) {
     tell((std::string("set user ") + name).c_str());
-    EXPECT_STREQ(player_user.user_name, "anna") << name;
+    EXPECT_STREQ(p().control.user_name, "anna") << name;
   }
   EXPECT_TRUE(files_in(user_folder).empty());
   // A rebuilt player has no user.

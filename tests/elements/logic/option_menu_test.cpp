@@ -29,9 +29,9 @@
 #include "shell/game_system.h"
 #include "shell/menu/option.h"
 #include "shell/player_services.h"
-#include "shell/player_stand_in.h"
 #include "shell/devices/user_control.h"
 #include "tests/case_names.h"
+#include "tests/menu_player.h"
 
 using namespace logic_test;
 
@@ -69,6 +69,7 @@ std::string set_chunk(int id, const std::string& name, const std::string& messag
 class OptionMenu : public LogicFixture {
  protected:
   std::string saved_cwd;
+  player_service_hooks saved_hooks = player_services;
 
   // The user file "user_tester.vesk": every setting empty but those given.
   // Its start chunk and links load every setting (a file is saved whole).
@@ -108,7 +109,7 @@ class OptionMenu : public LogicFixture {
     LogicFixture::SetUp();
     scene_control.init();
     scene_chunks_register();
-    player_user.init();
+    vesk_test::register_menu_player(false);
     option::construct();
     u.font.set_font("menu.vesk/", 88.0f, 66.0f, 24.0f);
   }
@@ -117,7 +118,8 @@ class OptionMenu : public LogicFixture {
     option::close_panel();
     option::destruct();
     // The user file is not saved: the test's settings stay in its own copy.
-    player_user.init();
+    vesk_test::menu_player_reset();
+    player_services = saved_hooks;
     close_registry();
     scene_control.release();
     scene_chunks_unregister();
@@ -126,7 +128,7 @@ class OptionMenu : public LogicFixture {
     EXPECT_EQ(chdir(saved_cwd.c_str()), 0);
   }
 
-  void start_user() { ASSERT_EQ(player_user.set_user("tester"), 1); }
+  void start_user() { ASSERT_EQ(vesk_test::menu_player_set_user("tester"), 1); }
 
   static void key(std::int32_t action, std::int32_t code = 0) {
     command down[3] = {command_word(std::int32_t{msg_control_down}), command_word(action), command_word(code)};
@@ -382,7 +384,7 @@ TEST_F(OptionMenu, TheNameEditorTypesAtMostFifteenCharactersAndEnterSwitchesTheU
   key(act_text_enter);
   EXPECT_EQ(u.editing, 0u);
   EXPECT_EQ(u.key_sets[option_key_set::menu], 1u);
-  EXPECT_STREQ(player_user.user_name, "testerabcdefghi");
+  EXPECT_STREQ(vesk_test::menu_player.user_name, "testerabcdefghi");
   EXPECT_EQ(shown(2), "testerabcdefghi");
 }
 
@@ -477,7 +479,7 @@ TEST_F(OptionMenu, TheDriverLineEndsItsStepsWithOrWithoutAUserAndLibraries) {
           _exit(0);
         },
         ::testing::ExitedWithCode(0), std::string("shown \\[") + c.shown + "\\] selected 1");
-    player_user.init();
+    vesk_test::menu_player_reset();
   }
 }
 
@@ -621,8 +623,8 @@ TEST_F(OptionMenu, NoValueOverlapsItsLabelOnAnyPanel) {
     // A user of its own each round, with a name of the longest kind.
     const std::string name = "abcdefghijklmn" + std::to_string(round);
     write_user_file(values, "user_" + name + ".vesk");
-    player_user.init();
-    ASSERT_EQ(player_user.set_user(name.c_str()), 1);
+    vesk_test::menu_player_reset();
+    ASSERT_EQ(vesk_test::menu_player_set_user(name.c_str()), 1);
     for (option_menu_line* panel : panels) {
       show(panel, 0);
       for (std::int32_t i = 1; panel[i].text != nullptr; ++i) {
@@ -646,17 +648,11 @@ TEST_F(OptionMenu, NoValueOverlapsItsLabelOnAnyPanel) {
   chunk_type_set_loader(0, unlinked_chunk_loader);
 }
 
-// The player stand-in's hooks, for one test.
-class OptionMenuStandIn : public OptionMenu {
+// The test player's Escape binding in play (tests/menu_player.h).
+class OptionMenuPlaying : public OptionMenu {
  protected:
-  player_service_hooks saved_hooks = player_services;
-  void SetUp() override {
-    OptionMenu::SetUp();
-    player_stand_in_register();
-  }
   void TearDown() override {
     player_set_playing(0);
-    player_services = saved_hooks;
     OptionMenu::TearDown();
   }
   static std::vector<user_control_unit*> escape_bindings() {
@@ -666,7 +662,7 @@ class OptionMenuStandIn : public OptionMenu {
   }
 };
 
-TEST_F(OptionMenuStandIn, EscapeIsBoundToTheOptionActionOnlyWhilePlayingAndItsPressStartsTheMenu) {
+TEST_F(OptionMenuPlaying, EscapeIsBoundToTheOptionActionOnlyWhilePlayingAndItsPressStartsTheMenu) {
   struct playing_case {
     std::int32_t on;
     std::size_t bindings;
@@ -677,7 +673,7 @@ TEST_F(OptionMenuStandIn, EscapeIsBoundToTheOptionActionOnlyWhilePlayingAndItsPr
     const std::vector<user_control_unit*> bound = escape_bindings();
     ASSERT_EQ(bound.size(), c.bindings) << "playing " << c.on;
     if (bound.empty()) continue;
-    EXPECT_EQ(bound[0]->id, player_stand_in_option_action);
+    EXPECT_EQ(bound[0]->id, vesk_test::menu_player_option_action);
     EXPECT_EQ(bound[0]->priority, configuration.player_control_priority());
     EXPECT_EQ(bound[0]->flags, binding_flag::down);
   }
@@ -688,7 +684,7 @@ TEST_F(OptionMenuStandIn, EscapeIsBoundToTheOptionActionOnlyWhilePlayingAndItsPr
 
 // In play the input is read by the user control's refresh: Escape pressed
 // and let go before it reaches the player's option action all the same.
-TEST_F(OptionMenuStandIn, AnEscapeTapBetweenTwoPlayReadsReachesTheOptionAction) {
+TEST_F(OptionMenuPlaying, AnEscapeTapBetweenTwoPlayReadsReachesTheOptionAction) {
   player_set_playing(1);
   ASSERT_EQ(game_mode::current, game_mode::play);
   for (input_class::buffer_class& b : input.buffers) b.init();
@@ -699,21 +695,20 @@ TEST_F(OptionMenuStandIn, AnEscapeTapBetweenTwoPlayReadsReachesTheOptionAction) 
   for (input_class::buffer_class& b : input.buffers) b.release();
 }
 
-TEST_F(OptionMenuStandIn, TheMenuSetsTheDemosFirstUserWhenItsFileIsThereAndANewNameCopiesIt) {
-  // Without the file the menu has no user: the first values are shown.
+TEST_F(OptionMenu, WithoutAUserTheSettingsShowTheirFirstValuesAndANewNameCopiesTheUsersFile) {
+  // No user: the menu asks nothing and shows the first values.
   show(option_menu::graphics_panel(), 0);
-  EXPECT_EQ(player_user.user_set, 0u);
+  EXPECT_EQ(vesk_test::menu_player.user_set, 0u);
   EXPECT_EQ(shown(4), "640 * 480");
 
   write_user_file({{"do_resolution", "2"}}, "game/user_player.vesk");
+  ASSERT_EQ(vesk_test::menu_player_set_user("player"), 1);
   show(option_menu::graphics_panel(), 3);
-  EXPECT_STREQ(player_user.user_name, "player");
   EXPECT_EQ(shown(4), "1024 * 768");
   arrow(act_right);
   EXPECT_EQ(deliver("user_player.vesk/do_resolution", "get"), "0");
 
   // A name typed in "customize player" becomes a new user with a copy.
-  player_user.init();
   show(option_menu::customize_player_panel(), 0);
   EXPECT_EQ(shown(2), "player");
   key(act_enter);
@@ -721,7 +716,7 @@ TEST_F(OptionMenuStandIn, TheMenuSetsTheDemosFirstUserWhenItsFileIsThereAndANewN
   command typed[2] = {command_word(std::int32_t{msg_menu_character}), command_word(letter)};
   option::send_to_line(typed);
   key(act_text_enter);
-  EXPECT_STREQ(player_user.user_name, "playerx");
+  EXPECT_STREQ(vesk_test::menu_player.user_name, "playerx");
   EXPECT_EQ(deliver("user_playerx.vesk/do_resolution", "get"), "0");
   struct stat copy {};
   EXPECT_EQ(stat((user_folder + "user_playerx.vesk").c_str(), &copy), 0);

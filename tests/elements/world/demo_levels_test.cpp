@@ -110,7 +110,8 @@ TEST_P(DemoLevels, EveryActiveChunkBuildsWithTheRegisteredTypes) {
 
 // Each room of the level's scene gets a room excluder through the scene
 // device's hook; after the load's msg_detect it holds one collision model
-// for every static part of its room that takes part in collisions.
+// for every static part of its room that takes part in collisions, and one
+// for each triangle of its windows.
 TEST_P(DemoLevels, EveryRoomGetsARoomExcluderWithItsStaticParts) {
   const level_case& c = GetParam();
   hold(std::string(c.file) + "/Vesk_scene");
@@ -126,6 +127,8 @@ TEST_P(DemoLevels, EveryRoomGetsARoomExcluderWithItsStaticParts) {
     const room& r = scene->rooms[i];
     for (std::uint32_t k = 0; k < r.piece_count; ++k)
       if (!(r.pieces[k]->flags & piece_flag::no_static_collision)) ++solid;
+    // And each window's triangles, a wall while it is closed.
+    for (std::uint32_t k = 0; k < r.window_count; ++k) solid += r.windows[k]->vertex_count - 2;
   }
   for (std::uintptr_t* slot = connect_chain::first_peer(device.link); slot != nullptr;
        slot = connect_chain::next_peer(device.link, slot)) {

@@ -3,7 +3,8 @@
 // headless main window, and a script on the game thread waits for the
 // menu's state before it presses the next one. The title ends on space; the
 // options' fourth line opens "graphics options", whose video mode changes
-// the user file of the demo's first user (which the player stand-in sets);
+// the user file of the demo's first user (which the demo's game file sets
+// through the test player, tests/menu_player.h);
 // esc goes back with the same line selected; a level line leaves the menu
 // for the level, and Escape there opens the menu again; the quit line ends
 // the program with 0. The user file changed in the menu is saved at the end
@@ -45,7 +46,7 @@
 #include "shell/player_services.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/test_temp.h"
-#include "tests/silent_player.h"
+#include "tests/menu_player.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ std::string ask_user_file(const char* chunk) {
   command_line line;
   line.construct();
   line.add("get");
-  player_user.send_to_user(chunk, &line);
+  player_send_to_user(chunk, &line);
   return line.get_text();
 }
 
@@ -176,7 +177,6 @@ void script() {
         return;
       }
       if (run_ending == ending::stored) {
-        player_need_user();
         resolution_stored = ask_user_file("do_resolution");
         game_system.set_quit();
         break;
@@ -390,7 +390,7 @@ std::string user_file_form(const std::string& name) {
   shell_register_services();
   physics_register();
   elements_logic_register();
-  vesk_test::register_silent_player();
+  vesk_test::register_menu_player();
   for (connect_handler& handler : active_type_chunk_handler)
     if (handler == nullptr) handler = &stand_in_chunk;
   // The level's offset mover follows a mover element, which is a stand-in here.
