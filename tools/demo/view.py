@@ -24,8 +24,9 @@ def view_game_file(scene_file, camera, look):
     p = Project("game.vesk")
     p.room("no_room")
     p.active("option", "option", "no_room", [])
-    # The levels' checkpoints name the player.
+    # The levels' checkpoints name the player, the second level's end the menu.
     p.active("player", "player", "no_room", [])
+    p.set_element("menu", "no_room", "option", "on", 0)
     first = p.chain("view", "no_room", "option", ["scene %s" % scene_file, "camera %s %s" % (camera, look), "start_title 3600"])
     p.set_element("start", "no_room", first, "on", 2)
     p.set_element("release_start", "no_room", first, "on", 2)
