@@ -30,7 +30,9 @@ demo_digest() { (cd "$demo" && find . -printf '%y %p\n' | LC_ALL=C sort && find 
 demo_digest >"$work/before"
 fail() {
   echo "FAILED: $*"
-  grep -v -E 'wav was (un)?loaded|buffer (destroyed|recycled)' "$log" | tail -60 | sed 's/^/  | /'
+  # The sound lines have no line end: the tool's own lines start a line.
+  sed 's/scripted:/\nscripted:/g' "$log" | grep -v -E 'wav was (un)?loaded|buffer (destroyed|recycled)' | grep -v '^$' \
+    | tail -60 | sed 's/^/  | /'
   exit 1
 }
 left="$seconds" runs=0
@@ -42,10 +44,10 @@ while :; do
   # ending. The quit keys go in 60 frames after the random input, once a
   # level that its last keys started has loaded; a round that falls into
   # the player's death (which takes no menu key until the checkpoint's
-  # restart) is followed by another one, up to three (the rounds after the
-  # end are left out).
+  # restart) or left the name editor on "customize player" is followed by
+  # another one, up to five (the rounds after the end are left out).
   printf 'title\nrandom %s %s\nmay-end\n' "$left" "$((seed + runs - 1))" >"$work/script"
-  for _ in 1 2 3; do printf 'frames 60\nkey %s\n' "$quit_keys" >>"$work/script"; done
+  for _ in 1 2 3 4 5; do printf 'frames 60\nkey %s\n' "$quit_keys" >>"$work/script"; done
   timeout -s KILL "$((left + 300))" "$scripted" "$work/script" >"$log" 2>&1
   rc=$?
   grep -Eo 'scripted: [0-9]+ random events.*' "$log"
