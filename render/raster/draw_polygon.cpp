@@ -3,7 +3,6 @@
 // (the dynamic lights add their segments to the same light factors).
 #include "render/raster/draw_polygon.h"
 
-#include "render/face.h"
 #include "render/raster/clip.h"
 #include "render/render_hooks.h"
 #include "render/raster/span_buffer.h"
@@ -82,7 +81,7 @@ void draw__polygon(const polygon_record* polygon, span_kernel kernel) {
     return;
   }
   const engine_hooks& hooks = engine__hooks();
-  texture* t = polygon->source_face->face_texture;
+  texture* t = polygon->face_texture;
   std::int32_t x_size = 1;
   std::int32_t y_size = 1;
   hooks.get_draw_size(t, &x_size, &y_size);
@@ -115,7 +114,7 @@ void draw__polygon(const polygon_record* polygon, span_kernel kernel) {
   args.mask[1] = engine.screen.green_mask;
   args.mask[2] = engine.screen.blue_mask;
   float base[3];
-  hooks.get_face_base_light(base, polygon->source_face->ambient);
+  hooks.get_face_base_light(base, polygon->ambient);
   for (std::int32_t c = 0; c < 3; ++c) {
     args.light_base[c] = base[c] * engine.channel_multiplier[c];
     args.light_slope[c] = 0.0f;

@@ -7,7 +7,6 @@
 #include <immintrin.h>
 
 #include "render/engine.h"
-#include "render/face.h"
 #include "render/light/ambient_light.h"
 #include "render/light/received_light.h"
 #include "render/raster/clip.h"
@@ -339,7 +338,7 @@ void chain_by_top_row(shadow_scanner** head, shadow_scanner* sc) {
 void span_light__polygon_setup(span_light_state* s, const polygon_record* polygon, const float base[3],
                                std::int32_t first_row) {
   for (int i = 0; i < 3; ++i) s->base[i] = base[i];
-  s->brightness_resistance = polygon->source_face->brightness_resistance;
+  s->brightness_resistance = polygon->brightness_resistance;
   const std::int32_t n1 = engine.light_interpolation_row_number + 1;
   s->row_counter = ((first_row % n1) + n1) % n1;
   s->forced = 1;
@@ -504,9 +503,8 @@ const float* span_light__parameters(span_light_state* s, std::int32_t x, std::in
 }
 
 std::int32_t engine__polygon_light(float out[3], const polygon_record* polygon) {
-  const face* f = polygon->source_face;
   float base[3];
-  engine__hooks().get_face_base_light(base, f->ambient);
+  engine__hooks().get_face_base_light(base, polygon->ambient);
   out[0] = base[0];
   out[1] = base[1];
   out[2] = base[2];
@@ -543,12 +541,12 @@ std::int32_t engine__polygon_light(float out[3], const polygon_record* polygon) 
       if (e2 < 1e-10f) e2 = 0.0f;
       float e4 = e2 * e2;
       if (e4 < 1e-10f) e4 = 0.0f;
-      k = 1.0f - e4 * f->transparency;
+      k = 1.0f - e4 * polygon->transparency;
       if (k < 0.0f) k = 0.0f;
     }
-    out[0] += colour.x * k * f->brightness_resistance;
-    out[1] += colour.y * k * f->brightness_resistance;
-    out[2] += colour.z * k * f->brightness_resistance;
+    out[0] += colour.x * k * polygon->brightness_resistance;
+    out[1] += colour.y * k * polygon->brightness_resistance;
+    out[2] += colour.z * k * polygon->brightness_resistance;
   }
   return 1;
 }

@@ -79,12 +79,10 @@ class SpanLightTest : public RasterTest {
     return r;
   }
 
-  // The polygon record that carries the light list (its face only is read).
+  // The polygon record that carries the light list.
   polygon_record polygon_with(received_light* list, float brightness = 1.0f) {
-    lit_face = face{};
-    lit_face.brightness_resistance = brightness;
     polygon_record p{};
-    p.source_face = &lit_face;
+    p.brightness_resistance = brightness;
     p.light_list = list;
     return p;
   }
@@ -110,8 +108,6 @@ class SpanLightTest : public RasterTest {
     }
     return out;
   }
-
-  face lit_face{};
 };
 
 // The light of a point light on a row, worked out from the geometry alone:
@@ -409,8 +405,8 @@ TEST_F(SpanLightTest, FlatPolygonLight) {
     scene_light l = make_light({c.x, c.y, c.z}, c.radius, {2.0f, 0.0f, 0.0f});
     entry_builder e(&l, nullptr);
     polygon_record p = polygon_with(e.entry, 0.5f);
-    lit_face.ambient = packed_light(0.25f, 0.0f, 0.0f);
-    lit_face.transparency = c.transparency;
+    p.ambient = packed_light(0.25f, 0.0f, 0.0f);
+    p.transparency = c.transparency;
     p.vertex_begin = v;
     p.vertex_end = v + 4;
     p.normal[2] = -1.0f;
