@@ -18,12 +18,12 @@ namespace {
 constexpr const char* memory_full = "memory__need_new_work_memory_pointer: polygon work memory is full";
 
 // Room for `bytes` at p within the frame memory, or the engine's report.
-std::uint8_t* frame_room(std::uint8_t* p, std::size_t bytes) {
+std::uint8_t* frame_room(std::uint8_t* p, std::size_t bytes, const std::uint8_t* end) {
   const std::size_t align = alignof(light_record);
   auto address = reinterpret_cast<std::uintptr_t>(p);
   address = (address + align - 1) & ~(std::uintptr_t(align) - 1);
   auto* q = reinterpret_cast<std::uint8_t*>(address);
-  if (__builtin_expect(q > engine.frame_end || static_cast<std::size_t>(engine.frame_end - q) < bytes, 0)) {
+  if (__builtin_expect(q > end || static_cast<std::size_t>(end - q) < bytes, 0)) {
     engine_error_fatal(memory_full);
   }
   return q;
@@ -66,10 +66,10 @@ inline std::int32_t walker_x(const shadow_walker& w, float centre_y) {
 
 // A shadowed interval from the scratch stack (memory__scratch_take inline:
 // checked against the frame end before it is written).
-inline shadow_interval* take_interval() {
-  std::uint8_t* p = engine.scratch_pointer;
-  if (__builtin_expect(engine.frame_end - p < engine_scratch_record_size, 0)) engine_error_fatal(memory_full);
-  engine.scratch_pointer = p + engine_scratch_record_size;
+inline shadow_interval* take_interval(span_light_memory* m) {
+  std::uint8_t* p = m->scratch_pointer;
+  if (__builtin_expect(m->end - p < engine_scratch_record_size, 0)) engine_error_fatal(memory_full);
+  m->scratch_pointer = p + engine_scratch_record_size;
   return reinterpret_cast<shadow_interval*>(p);
 }
 
@@ -90,7 +90,7 @@ inline void merge_interval(light_record* r, std::int32_t left, std::int32_t righ
     if (i->start < left) left = i->start;
     *link = i->next;
   }
-  shadow_interval* n = take_interval();
+  shadow_interval* n = take_interval(r->memory);
   n->start = left;
   n->end = right;
   n->next = *link;
@@ -336,7 +336,7 @@ void chain_by_top_row(shadow_scanner** head, shadow_scanner* sc) {
 }  // namespace
 
 void span_light__polygon_setup(span_light_state* s, const polygon_record* polygon, const float base[3],
-                               std::int32_t first_row) {
+                               std::int32_t first_row, span_light_memory* memory) {
   for (int i = 0; i < 3; ++i) s->base[i] = base[i];
   s->brightness_resistance = polygon->brightness_resistance;
   const std::int32_t n1 = engine.light_interpolation_row_number + 1;
@@ -346,12 +346,21 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
   s->lights = nullptr;
   s->project = engine__hooks().project_point;
   if (polygon->light_list == nullptr) return;
-  std::uint8_t* top = memory__need_new_work_memory_pointer();
+  if (memory == nullptr) {
+    static span_light_memory frame_memory;
+    frame_memory.top = memory__need_new_work_memory_pointer();
+    frame_memory.end = engine.frame_end;
+    memory = &frame_memory;
+  }
+  s->memory = memory;
+  std::uint8_t* top = memory->top;
+  const std::uint8_t* memory_end = memory->end;
   light_record** tail = &s->lights;
   for (engine_light_entry* e = polygon->light_list; e != nullptr; e = e->next) {
-    auto* r = reinterpret_cast<light_record*>(frame_room(top, sizeof(light_record)));
+    auto* r = reinterpret_cast<light_record*>(frame_room(top, sizeof(light_record), memory_end));
     top = reinterpret_cast<std::uint8_t*>(r + 1);
     *r = light_record{};
+    r->memory = memory;
     const scene_light* light = e->light;
     vector position;
     vector colour;
@@ -373,7 +382,7 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
         const std::uint8_t* points = shadow_polygon_points(polygon_start);
         const std::int32_t count = static_cast<std::int32_t>((end - points) / 8);
         if (count >= 3) {
-          auto* sc = reinterpret_cast<shadow_scanner*>(frame_room(top, sizeof(shadow_scanner)));
+          auto* sc = reinterpret_cast<shadow_scanner*>(frame_room(top, sizeof(shadow_scanner), memory_end));
           top = reinterpret_cast<std::uint8_t*>(sc + 1);
           sc->points = points;
           sc->count = count;
@@ -409,7 +418,8 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
     *tail = r;
     tail = &r->next;
   }
-  memory__scratch_begin(top);
+  memory->scratch_pointer = top;
+  memory->scratch_mark = top;
 }
 
 namespace {
