@@ -3,8 +3,7 @@
 // (the dynamic lights add their segments to the same light factors).
 #include "render/raster/draw_polygon.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -279,19 +278,20 @@ void draw_prepared(const prepared_polygon& pp, span_kernel kernel, span_light_me
   }
 }
 
-// The drawing threads: thread i of n draws the rows [i h / n, (i + 1) h / n)
-// of every polygon (the calling thread is thread 0), each with its own part of
+// The drawing threads: the frame's rows are cut into bands (bands_per_thread
+// for every thread), which the threads (the calling thread among them) take
+// in turn, each band drawn for every polygon; each thread has its own part of
 // the frame memory above the frame top for its span lighting. The spans of a
 // frame never share a pixel, so the image is the same for every count.
+constexpr std::int32_t bands_per_thread = 3;
+
 struct draw_pool {
-  std::mutex lock;
-  std::condition_variable start;
-  std::condition_variable finished;
   std::vector<std::thread> workers;
-  std::uint64_t generation = 0;
-  std::int32_t running = 0;
-  bool stop = false;
-  // The frame's work.
+  std::atomic<std::int32_t> generation{0};
+  std::atomic<std::int32_t> running{0};
+  std::atomic<std::int32_t> next_band{0};
+  std::atomic<bool> stop{false};
+  // The frame's work, written before the generation moves on.
   const prepared_polygon* polygons = nullptr;
   std::size_t count = 0;
   span_kernel kernel = nullptr;
@@ -301,8 +301,8 @@ struct draw_pool {
 };
 
 std::int32_t requested_threads = 0;
-// The least frame memory of a band's span lighting.
-constexpr std::size_t draw_band_memory = 256 * 1024;
+// The least frame memory of a thread's span lighting.
+constexpr std::size_t draw_thread_memory = 256 * 1024;
 // Never destroyed: a fatal end calls exit while the workers wait.
 draw_pool* pool = nullptr;
 std::vector<prepared_polygon>* prepared = nullptr;
@@ -312,40 +312,37 @@ std::int32_t machine_threads() {
   return cores == 0 ? 1 : cores > 64 ? 64 : static_cast<std::int32_t>(cores);
 }
 
-void draw_band(draw_pool& p, std::int32_t band) {
+// Thread `index` takes bands until none is left.
+void draw_bands(draw_pool& p, std::int32_t index) {
   span_light_memory memory{};
-  memory.top = p.memory_top + p.memory_part * static_cast<std::size_t>(band);
+  memory.top = p.memory_top + p.memory_part * static_cast<std::size_t>(index);
   memory.end = memory.top + p.memory_part;
-  const std::int32_t h = engine.screen.height;
-  const std::int32_t first = static_cast<std::int32_t>(static_cast<std::int64_t>(h) * band / p.bands);
-  const std::int32_t end = static_cast<std::int32_t>(static_cast<std::int64_t>(h) * (band + 1) / p.bands);
-  for (std::size_t i = 0; i < p.count; ++i) draw_prepared(p.polygons[i], p.kernel, &memory, first, end);
+  const std::int64_t h = engine.screen.height;
+  for (;;) {
+    const std::int32_t band = p.next_band.fetch_add(1, std::memory_order_relaxed);
+    if (band >= p.bands) return;
+    const std::int32_t first = static_cast<std::int32_t>(h * band / p.bands);
+    const std::int32_t end = static_cast<std::int32_t>(h * (band + 1) / p.bands);
+    for (std::size_t i = 0; i < p.count; ++i) draw_prepared(p.polygons[i], p.kernel, &memory, first, end);
+  }
 }
 
-void draw_worker(draw_pool* p, std::int32_t band) {
-  std::uint64_t seen = 0;
+void draw_worker(draw_pool* p, std::int32_t index) {
+  std::int32_t seen = 0;
   for (;;) {
-    {
-      std::unique_lock<std::mutex> hold(p->lock);
-      p->start.wait(hold, [&] { return p->stop || p->generation != seen; });
-      if (p->stop) return;
-      seen = p->generation;
-    }
-    draw_band(*p, band);
-    {
-      std::lock_guard<std::mutex> hold(p->lock);
-      if (--p->running == 0) p->finished.notify_one();
-    }
+    p->generation.wait(seen, std::memory_order_acquire);
+    if (p->stop.load(std::memory_order_acquire)) return;
+    seen = p->generation.load(std::memory_order_acquire);
+    draw_bands(*p, index);
+    if (p->running.fetch_sub(1, std::memory_order_acq_rel) == 1) p->running.notify_one();
   }
 }
 
 void stop_pool() {
   if (pool == nullptr) return;
-  {
-    std::lock_guard<std::mutex> hold(pool->lock);
-    pool->stop = true;
-  }
-  pool->start.notify_all();
+  pool->stop.store(true, std::memory_order_release);
+  pool->generation.fetch_add(1, std::memory_order_release);
+  pool->generation.notify_all();
   for (std::thread& t : pool->workers) t.join();
   delete pool;
   pool = nullptr;
@@ -355,8 +352,7 @@ draw_pool& pool_of(std::int32_t threads) {
   if (pool != nullptr && static_cast<std::int32_t>(pool->workers.size()) + 1 != threads) stop_pool();
   if (pool == nullptr) {
     pool = new draw_pool;
-    pool->bands = threads;
-    for (std::int32_t band = 1; band < threads; ++band) pool->workers.emplace_back(draw_worker, pool, band);
+    for (std::int32_t index = 1; index < threads; ++index) pool->workers.emplace_back(draw_worker, pool, index);
   }
   return *pool;
 }
@@ -402,33 +398,36 @@ void draw__polygon_list() {
     }
   }
   if (list.empty()) return;
-  // Each band's span lighting takes its part of the frame memory above the
-  // frame top: no band gets less than draw_band_memory (fewer bands when the
-  // frame has not that much left; one band is the whole).
+  // Each thread's span lighting takes its part of the frame memory above the
+  // frame top: none gets less than draw_thread_memory (fewer threads when the
+  // frame has not that much left; one thread takes the whole).
   std::uint8_t* top = memory__need_new_work_memory_pointer();
   const std::size_t free = static_cast<std::size_t>(engine.frame_end - top);
-  std::int32_t bands = threads;
-  if (free / static_cast<std::size_t>(bands) < draw_band_memory) {
-    bands = static_cast<std::int32_t>(free / draw_band_memory);
-    if (bands < 1) bands = 1;
+  std::int32_t used = threads;
+  if (free / static_cast<std::size_t>(used) < draw_thread_memory) {
+    used = static_cast<std::int32_t>(free / draw_thread_memory);
+    if (used < 1) used = 1;
   }
   const std::size_t align = 64;
-  std::size_t part = free / static_cast<std::size_t>(bands);
+  std::size_t part = free / static_cast<std::size_t>(used);
   part &= ~(align - 1);
-  if (bands == 1) part = free;
-  draw_pool& p = pool_of(bands);
-  {
-    std::lock_guard<std::mutex> hold(p.lock);
-    p.polygons = list.data();
-    p.count = list.size();
-    p.kernel = kernel;
-    p.memory_top = top;
-    p.memory_part = part;
-    p.running = bands - 1;
-    ++p.generation;
+  if (used == 1) part = free;
+  draw_pool& p = pool_of(used);
+  p.polygons = list.data();
+  p.count = list.size();
+  p.kernel = kernel;
+  p.memory_top = top;
+  p.memory_part = part;
+  std::int32_t bands = used * bands_per_thread;
+  if (bands > engine.screen.height / 8) bands = used;
+  p.bands = bands;
+  p.next_band.store(0, std::memory_order_relaxed);
+  p.running.store(used - 1, std::memory_order_relaxed);
+  p.generation.fetch_add(1, std::memory_order_release);
+  p.generation.notify_all();
+  draw_bands(p, 0);
+  for (std::int32_t r = p.running.load(std::memory_order_acquire); r != 0;
+       r = p.running.load(std::memory_order_acquire)) {
+    p.running.wait(r, std::memory_order_acquire);
   }
-  p.start.notify_all();
-  draw_band(p, 0);
-  std::unique_lock<std::mutex> hold(p.lock);
-  p.finished.wait(hold, [&] { return p.running == 0; });
 }
