@@ -3,6 +3,8 @@
 // (the dynamic lights add their segments to the same light factors).
 #include "render/raster/draw_polygon.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -305,6 +307,9 @@ std::int32_t requested_threads = 0;
 constexpr std::size_t draw_thread_memory = 256 * 1024;
 // Never destroyed: a fatal end calls exit while the workers wait.
 draw_pool* pool = nullptr;
+// A forked child (a death test) has none of the parent's workers: it leaves
+// the parent's pool alone (kept reachable here) and makes its own.
+draw_pool* parent_pool = nullptr;
 std::vector<prepared_polygon>* prepared = nullptr;
 
 std::int32_t machine_threads() {
@@ -351,6 +356,11 @@ void stop_pool() {
 draw_pool& pool_of(std::int32_t threads) {
   if (pool != nullptr && static_cast<std::int32_t>(pool->workers.size()) + 1 != threads) stop_pool();
   if (pool == nullptr) {
+    static const int forgotten_in_child = pthread_atfork(nullptr, nullptr, [] {
+      if (pool != nullptr) parent_pool = pool;
+      pool = nullptr;
+    });
+    (void)forgotten_in_child;
     pool = new draw_pool;
     for (std::int32_t index = 1; index < threads; ++index) pool->workers.emplace_back(draw_worker, pool, index);
   }

@@ -627,3 +627,28 @@ TEST_F(LitFrameMemoryTest, LightsBeyondTheFrameMemoryEndWithTheReport) {
 
 }  // namespace
 }  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+// A forked child (as a death test is) has none of its parent's drawing
+// threads: it makes its own and draws the parent's image.
+TEST_F(LitFrameTest, AForkedChildDrawsWithDrawingThreadsOfItsOwn) {
+  std::mt19937 random(79);
+  random_lit_frame(random, 2, 1);
+  engine__set_draw_threads(3);
+  engine__clear_screen(0);
+  engine__draw();
+  const std::size_t frame_bytes = static_cast<std::size_t>(engine.screen.bytes_per_row) * 200;
+  const std::vector<std::uint8_t> parent(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+  EXPECT_EXIT_1("drawn alike", {
+    engine__clear_screen(0);
+    engine__draw();
+    const bool same = std::equal(parent.begin(), parent.end(), engine.screen.pixels);
+    std::fprintf(stderr, same ? "drawn alike\n" : "drawn otherwise\n");
+    std::exit(1);
+  });
+}
+
+}  // namespace
+}  // namespace raster_test
