@@ -308,8 +308,10 @@ constexpr std::size_t draw_thread_memory = 256 * 1024;
 // Never destroyed: a fatal end calls exit while the workers wait.
 draw_pool* pool = nullptr;
 // A forked child (a death test) has none of the parent's workers: it leaves
-// the parent's pool alone (kept reachable here) and makes its own.
+// the parent's pool alone (kept reachable here) and draws on its one thread
+// (ThreadSanitizer does not start threads after a fork of several).
 draw_pool* parent_pool = nullptr;
+bool forked_child = false;
 std::vector<prepared_polygon>* prepared = nullptr;
 
 std::int32_t machine_threads() {
@@ -359,6 +361,7 @@ draw_pool& pool_of(std::int32_t threads) {
     static const int forgotten_in_child = pthread_atfork(nullptr, nullptr, [] {
       if (pool != nullptr) parent_pool = pool;
       pool = nullptr;
+      forked_child = true;
     });
     (void)forgotten_in_child;
     pool = new draw_pool;
@@ -372,6 +375,7 @@ draw_pool& pool_of(std::int32_t threads) {
 void engine__set_draw_threads(std::int32_t count) { requested_threads = count > 0 ? count : 0; }
 
 std::int32_t engine__draw_threads() {
+  if (forked_child) return 1;
   std::int32_t threads = requested_threads > 0 ? requested_threads : machine_threads();
   // At least 8 rows a band.
   const std::int32_t most = engine.screen.height / 8;

@@ -632,8 +632,8 @@ namespace raster_test {
 namespace {
 
 // A forked child (as a death test is) has none of its parent's drawing
-// threads: it makes its own and draws the parent's image.
-TEST_F(LitFrameTest, AForkedChildDrawsWithDrawingThreadsOfItsOwn) {
+// threads: it draws the parent's image on its own thread.
+TEST_F(LitFrameTest, AForkedChildDrawsOnItsOwnThread) {
   std::mt19937 random(79);
   random_lit_frame(random, 2, 1);
   engine__set_draw_threads(3);
@@ -645,7 +645,7 @@ TEST_F(LitFrameTest, AForkedChildDrawsWithDrawingThreadsOfItsOwn) {
     engine__clear_screen(0);
     engine__draw();
     const bool same = std::equal(parent.begin(), parent.end(), engine.screen.pixels);
-    std::fprintf(stderr, same ? "drawn alike\n" : "drawn otherwise\n");
+    std::fprintf(stderr, same && engine__draw_threads() == 1 ? "drawn alike\n" : "drawn otherwise\n");
     std::exit(1);
   });
 }
