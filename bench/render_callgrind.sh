@@ -15,6 +15,8 @@
 #   grid KIND  10 frames of a generated grid of bench/render/scale_bench.cpp,
 #              KIND as in its names (for instance 32x32/lit/cut3),
 #              BM_GridFixed/KIND, vesk_bench_grid_frame.
+# The frame function's thread is counted, and the drawing threads
+# (VESK_DRAW_THREADS=N, default 1 here) while they draw a frame's bands.
 # Usage: bench/render_callgrind.sh [build folder] [synthetic|lit|level1|grid KIND]
 #        (defaults: build, synthetic)
 set -eu
@@ -31,7 +33,8 @@ esac
 bench="$build/render/vesk_render_bench"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-valgrind --tool=callgrind --toggle-collect="$frame" \
+VESK_DRAW_THREADS=${VESK_DRAW_THREADS:-1} \
+valgrind --tool=callgrind --toggle-collect="$frame" --toggle-collect='*draw_worker*' \
   --callgrind-out-file="$out/callgrind.out" \
   "$bench" --benchmark_filter="$filter" >"$out/log" 2>&1 ||
   { cat "$out/log"; exit 1; }

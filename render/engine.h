@@ -8,7 +8,7 @@
 
 #include "platform/screen_records.h"
 
-struct face;
+struct texture;
 
 // Screen x, screen y, camera x, y, z, texture u, v.
 struct polygon_vertex {
@@ -25,9 +25,15 @@ struct polygon_record {
   polygon_vertex* vertex_begin;
   polygon_vertex* vertex_end;
   engine_span* span_chain;
-  face* source_face;
+  // What drawing reads of the face, copied in when the polygon is added: its
+  // texture (null for none), packed ambient, brightness resistance and
+  // transparency (the flat light of the hardware engines).
+  texture* face_texture;
   engine_light_entry* light_list;
   float normal[3];
+  std::uint32_t ambient;
+  float brightness_resistance;
+  float transparency;
   polygon_record* next;
 };
 

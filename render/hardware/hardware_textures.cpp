@@ -4,7 +4,6 @@
 
 #include "platform/glide_link.h"
 #include "render/engine.h"
-#include "render/face.h"
 #include "render/hardware/hardengine_control.h"
 #include "render/render_hooks.h"
 
@@ -26,8 +25,7 @@ void default_multipliers(texture*, float out[3]) { out[0] = out[1] = out[2] = 1.
 glide_texture* default_glide_fields(texture*) { return &default_glide; }
 opengl_texture* default_opengl_fields(texture*) { return &default_opengl; }
 void default_light(polygon_record* polygon, float out[3]) {
-  const std::uint32_t packed = polygon->source_face != nullptr ? polygon->source_face->ambient : 0;
-  engine__hooks().get_face_base_light(out, packed);
+  engine__hooks().get_face_base_light(out, polygon->ambient);
 }
 
 constexpr hardware_texture_hooks defaults = {default_size,         default_pixels,        default_source,
@@ -35,9 +33,7 @@ constexpr hardware_texture_hooks defaults = {default_size,         default_pixel
                                              default_opengl_fields, default_light};
 hardware_texture_hooks hooks = defaults;
 
-texture* texture_of(polygon_record* polygon) {
-  return polygon->source_face != nullptr ? polygon->source_face->face_texture : nullptr;
-}
+texture* texture_of(polygon_record* polygon) { return polygon->face_texture; }
 
 // A face of four corners clipped by five planes keeps at most nine.
 constexpr std::int32_t glide_polygon_vertices = 32;

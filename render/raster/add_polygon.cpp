@@ -19,7 +19,10 @@ polygon_record* engine__add_polygon(face* source, const float* points, const flo
   polygon->vertex_begin = reinterpret_cast<polygon_vertex*>(engine.allocation_top);
   polygon->vertex_end = polygon->vertex_begin;
   polygon->light_list = nullptr;
-  polygon->source_face = source;
+  polygon->face_texture = source->face_texture;
+  polygon->ambient = source->ambient;
+  polygon->brightness_resistance = source->brightness_resistance;
+  polygon->transparency = source->transparency;
   polygon->span_chain = nullptr;
   polygon->next = nullptr;
 

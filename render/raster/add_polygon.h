@@ -7,6 +7,8 @@
 
 #include "render/engine.h"
 
+struct face;
+
 // Clips and projects the face (points: the piece's camera-space points, three
 // floats each; projected: its screen points, two floats each; both indexed by
 // the face's vertex byte offsets / 12). With the span flag the polygon also

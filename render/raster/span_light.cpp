@@ -7,7 +7,6 @@
 #include <immintrin.h>
 
 #include "render/engine.h"
-#include "render/face.h"
 #include "render/light/ambient_light.h"
 #include "render/light/received_light.h"
 #include "render/raster/clip.h"
@@ -19,12 +18,12 @@ namespace {
 constexpr const char* memory_full = "memory__need_new_work_memory_pointer: polygon work memory is full";
 
 // Room for `bytes` at p within the frame memory, or the engine's report.
-std::uint8_t* frame_room(std::uint8_t* p, std::size_t bytes) {
+std::uint8_t* frame_room(std::uint8_t* p, std::size_t bytes, const std::uint8_t* end) {
   const std::size_t align = alignof(light_record);
   auto address = reinterpret_cast<std::uintptr_t>(p);
   address = (address + align - 1) & ~(std::uintptr_t(align) - 1);
   auto* q = reinterpret_cast<std::uint8_t*>(address);
-  if (__builtin_expect(q > engine.frame_end || static_cast<std::size_t>(engine.frame_end - q) < bytes, 0)) {
+  if (__builtin_expect(q > end || static_cast<std::size_t>(end - q) < bytes, 0)) {
     engine_error_fatal(memory_full);
   }
   return q;
@@ -67,10 +66,10 @@ inline std::int32_t walker_x(const shadow_walker& w, float centre_y) {
 
 // A shadowed interval from the scratch stack (memory__scratch_take inline:
 // checked against the frame end before it is written).
-inline shadow_interval* take_interval() {
-  std::uint8_t* p = engine.scratch_pointer;
-  if (__builtin_expect(engine.frame_end - p < engine_scratch_record_size, 0)) engine_error_fatal(memory_full);
-  engine.scratch_pointer = p + engine_scratch_record_size;
+inline shadow_interval* take_interval(span_light_memory* m) {
+  std::uint8_t* p = m->scratch_pointer;
+  if (__builtin_expect(m->end - p < engine_scratch_record_size, 0)) engine_error_fatal(memory_full);
+  m->scratch_pointer = p + engine_scratch_record_size;
   return reinterpret_cast<shadow_interval*>(p);
 }
 
@@ -91,7 +90,7 @@ inline void merge_interval(light_record* r, std::int32_t left, std::int32_t righ
     if (i->start < left) left = i->start;
     *link = i->next;
   }
-  shadow_interval* n = take_interval();
+  shadow_interval* n = take_interval(r->memory);
   n->start = left;
   n->end = right;
   n->next = *link;
@@ -337,9 +336,9 @@ void chain_by_top_row(shadow_scanner** head, shadow_scanner* sc) {
 }  // namespace
 
 void span_light__polygon_setup(span_light_state* s, const polygon_record* polygon, const float base[3],
-                               std::int32_t first_row) {
+                               std::int32_t first_row, span_light_memory* memory) {
   for (int i = 0; i < 3; ++i) s->base[i] = base[i];
-  s->brightness_resistance = polygon->source_face->brightness_resistance;
+  s->brightness_resistance = polygon->brightness_resistance;
   const std::int32_t n1 = engine.light_interpolation_row_number + 1;
   s->row_counter = ((first_row % n1) + n1) % n1;
   s->forced = 1;
@@ -347,12 +346,21 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
   s->lights = nullptr;
   s->project = engine__hooks().project_point;
   if (polygon->light_list == nullptr) return;
-  std::uint8_t* top = memory__need_new_work_memory_pointer();
+  if (memory == nullptr) {
+    static span_light_memory frame_memory;
+    frame_memory.top = memory__need_new_work_memory_pointer();
+    frame_memory.end = engine.frame_end;
+    memory = &frame_memory;
+  }
+  s->memory = memory;
+  std::uint8_t* top = memory->top;
+  const std::uint8_t* memory_end = memory->end;
   light_record** tail = &s->lights;
   for (engine_light_entry* e = polygon->light_list; e != nullptr; e = e->next) {
-    auto* r = reinterpret_cast<light_record*>(frame_room(top, sizeof(light_record)));
+    auto* r = reinterpret_cast<light_record*>(frame_room(top, sizeof(light_record), memory_end));
     top = reinterpret_cast<std::uint8_t*>(r + 1);
     *r = light_record{};
+    r->memory = memory;
     const scene_light* light = e->light;
     vector position;
     vector colour;
@@ -374,7 +382,7 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
         const std::uint8_t* points = shadow_polygon_points(polygon_start);
         const std::int32_t count = static_cast<std::int32_t>((end - points) / 8);
         if (count >= 3) {
-          auto* sc = reinterpret_cast<shadow_scanner*>(frame_room(top, sizeof(shadow_scanner)));
+          auto* sc = reinterpret_cast<shadow_scanner*>(frame_room(top, sizeof(shadow_scanner), memory_end));
           top = reinterpret_cast<std::uint8_t*>(sc + 1);
           sc->points = points;
           sc->count = count;
@@ -410,7 +418,8 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
     *tail = r;
     tail = &r->next;
   }
-  memory__scratch_begin(top);
+  memory->scratch_pointer = top;
+  memory->scratch_mark = top;
 }
 
 namespace {
@@ -504,9 +513,8 @@ const float* span_light__parameters(span_light_state* s, std::int32_t x, std::in
 }
 
 std::int32_t engine__polygon_light(float out[3], const polygon_record* polygon) {
-  const face* f = polygon->source_face;
   float base[3];
-  engine__hooks().get_face_base_light(base, f->ambient);
+  engine__hooks().get_face_base_light(base, polygon->ambient);
   out[0] = base[0];
   out[1] = base[1];
   out[2] = base[2];
@@ -543,12 +551,12 @@ std::int32_t engine__polygon_light(float out[3], const polygon_record* polygon) 
       if (e2 < 1e-10f) e2 = 0.0f;
       float e4 = e2 * e2;
       if (e4 < 1e-10f) e4 = 0.0f;
-      k = 1.0f - e4 * f->transparency;
+      k = 1.0f - e4 * polygon->transparency;
       if (k < 0.0f) k = 0.0f;
     }
-    out[0] += colour.x * k * f->brightness_resistance;
-    out[1] += colour.y * k * f->brightness_resistance;
-    out[2] += colour.z * k * f->brightness_resistance;
+    out[0] += colour.x * k * polygon->brightness_resistance;
+    out[1] += colour.y * k * polygon->brightness_resistance;
+    out[2] += colour.z * k * polygon->brightness_resistance;
   }
   return 1;
 }

@@ -44,6 +44,17 @@ struct shadow_interval {
   shadow_interval* next;
 };
 
+// The memory of one drawing thread's span lighting: the light records and
+// outline scanners from `top`, then the scratch stack of shadowed intervals
+// (pointer and mark), all checked against `end` before they are written. The
+// one-thread path takes the frame memory above the frame top.
+struct span_light_memory {
+  std::uint8_t* top;
+  std::uint8_t* end;
+  std::uint8_t* scratch_pointer;
+  std::uint8_t* scratch_mark;
+};
+
 // The channel triples are kept in four lanes (the fourth 0) for the SIMD
 // sums of the light segments.
 struct light_record {
@@ -67,6 +78,7 @@ struct light_record {
   // Chained by top row.
   shadow_scanner* outlines;
   shadow_interval* intervals;
+  span_light_memory* memory;  // where the intervals are taken
   light_record* next;
 };
 
@@ -78,15 +90,17 @@ struct span_light_state {
   std::int32_t forced;
   std::int32_t light_row;
   float q[4];  // the perspective terms of the last light row
+  span_light_memory* memory;
   std::int32_t right_x;  // the right edge's rounded x at this row
   void (*project)(float out[2], const float point[3]);  // the projection hook
 };
 
 // Base colour, row counter and forced flag; the light records of the
 // polygon's light list (checked against the frame end before each is
-// written) and the scratch stack behind them.
+// written) and the scratch stack behind them, in `memory` (null: the frame
+// memory above the frame top).
 void span_light__polygon_setup(span_light_state* s, const polygon_record* polygon, const float base[3],
-                               std::int32_t first_row);
+                               std::int32_t first_row, span_light_memory* memory = nullptr);
 // The drawing moves on by d rows.
 inline void span_light__row_step(span_light_state* s, std::int32_t d) {
   const std::int32_t n = engine.light_interpolation_row_number;
@@ -117,7 +131,7 @@ inline void span_light__row_setup(span_light_state* s, std::int32_t y, const flo
   s->right_x = right_x;
   if (s->lights == nullptr) return;
   s->light_row = (s->forced != 0 || s->row_counter == 0) ? 1 : 0;
-  engine.scratch_pointer = engine.scratch_mark;  // memory__scratch_rewind
+  s->memory->scratch_pointer = s->memory->scratch_mark;
   if (s->light_row != 0) {
     span_light__light_row(s, y, left, right, p);
     return;

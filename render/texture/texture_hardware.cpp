@@ -46,13 +46,7 @@ void multipliers_of(texture* t, float out[3]) {
   }
   t->get_color_multipliers(out);
 }
-void flat_light_of(polygon_record* polygon, float out[3]) {
-  if (polygon->source_face == nullptr) {
-    out[0] = out[1] = out[2] = 0.0f;
-    return;
-  }
-  engine__polygon_light(out, polygon);
-}
+void flat_light_of(polygon_record* polygon, float out[3]) { engine__polygon_light(out, polygon); }
 
 void init_glide(texture* t) {
   glide_texture* fields = new (t->glide_slot) glide_texture{};

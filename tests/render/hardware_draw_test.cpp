@@ -77,7 +77,7 @@ struct polygon_fixture {
     f.face_texture = reinterpret_cast<texture*>(&fake);
     polygon.vertex_begin = vertices;
     polygon.vertex_end = vertices + 4;
-    polygon.source_face = &f;
+    polygon.face_texture = f.face_texture;
   }
 };
 
@@ -161,7 +161,7 @@ TEST_F(HardwareDraw, AFaceWithoutATextureGoesToTheCardAsOneTexel) {
     return info->largeLod == GR_LOD_1 && info->aspectRatio == GR_ASPECT_1x1 ? 8 : 0x20000;
   };
   polygon_fixture p;
-  p.f.face_texture = nullptr;
+  p.polygon.face_texture = nullptr;
   glide_set_texture_draw_opaque(&p.polygon);
   glide_set_texture_draw_opaque(&p.polygon);
   ASSERT_EQ(downloads.size(), 1u) << "once on the card, the texel stays there";

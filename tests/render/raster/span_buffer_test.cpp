@@ -121,10 +121,12 @@ TEST_F(SpanBufferTest, AgreesWithBruteForceOnRandomOverlappingFaces) {
           const std::uint32_t drawn = id_of_pixel(pixel_at(x, y));
           const std::int32_t span_owner = owner[static_cast<std::size_t>(y) * w + x];
           // The draw writes exactly the spans, with its polygon's texture.
+          // (Each polygon has a texture of its own, at its id - 1.)
           const std::uint32_t expected_drawn =
               span_owner == 0 ? 0u : static_cast<std::uint32_t>(
-                                         listed[static_cast<std::size_t>(span_owner - 1)]->source_face -
-                                         world.faces.data() + 1);
+                                         reinterpret_cast<const test_texture*>(
+                                             listed[static_cast<std::size_t>(span_owner - 1)]->face_texture) -
+                                         textures.data() + 1);
           ASSERT_EQ(drawn, expected_drawn) << "pixel " << x << "," << y;
           ++pixels_compared;
           ASSERT_EQ(drawn != 0, best >= 0) << "coverage at " << x << "," << y;

@@ -79,12 +79,10 @@ class SpanLightTest : public RasterTest {
     return r;
   }
 
-  // The polygon record that carries the light list (its face only is read).
+  // The polygon record that carries the light list.
   polygon_record polygon_with(received_light* list, float brightness = 1.0f) {
-    lit_face = face{};
-    lit_face.brightness_resistance = brightness;
     polygon_record p{};
-    p.source_face = &lit_face;
+    p.brightness_resistance = brightness;
     p.light_list = list;
     return p;
   }
@@ -110,8 +108,6 @@ class SpanLightTest : public RasterTest {
     }
     return out;
   }
-
-  face lit_face{};
 };
 
 // The light of a point light on a row, worked out from the geometry alone:
@@ -409,8 +405,8 @@ TEST_F(SpanLightTest, FlatPolygonLight) {
     scene_light l = make_light({c.x, c.y, c.z}, c.radius, {2.0f, 0.0f, 0.0f});
     entry_builder e(&l, nullptr);
     polygon_record p = polygon_with(e.entry, 0.5f);
-    lit_face.ambient = packed_light(0.25f, 0.0f, 0.0f);
-    lit_face.transparency = c.transparency;
+    p.ambient = packed_light(0.25f, 0.0f, 0.0f);
+    p.transparency = c.transparency;
     p.vertex_begin = v;
     p.vertex_end = v + 4;
     p.normal[2] = -1.0f;
@@ -426,43 +422,56 @@ TEST_F(SpanLightTest, FlatPolygonLight) {
 namespace raster_test {
 namespace {
 
-class LitFrameTest : public SpanLightTest {};
+class LitFrameTest : public SpanLightTest {
+ protected:
+  void TearDown() override {
+    engine__set_draw_threads(0);
+    SpanLightTest::TearDown();
+  }
+  // A frame of 60 random faces at 320 x 200, each lit by one or two lights
+  // with a shadow box and a shadow triangle.
+  void random_lit_frame(std::mt19937& random, std::int32_t bytes, std::int32_t n) {
+    define(320, 200, bytes, 256.0f, 8);
+    engine__set_light_interpolation_row_number(n);
+    world = scene();
+    checker = test_texture{64, 64, std::vector<std::uint16_t>(64 * 64)};
+    for (std::int32_t y = 0; y < 64; ++y)
+      for (std::int32_t x = 0; x < 64; ++x)
+        checker.texels[static_cast<std::size_t>(y) * 64 + x] = ((x / 8 + y / 8) & 1) != 0 ? 0x7FFF : 0x2108 | (x / 2);
+    lights.clear();
+    lights.reserve(200);
+    entries.clear();
+    const random_face_spec spec{20.0f, 400.0f, 0.3f, 60.0f, 0.8f};
+    for (std::int32_t i = 0; i < 60; ++i) {
+      const planar_face pf = random_planar_face(random, spec);
+      polygon_record* p = add(world.add_face(pf.corners, pf.uv, &checker, packed_light(0.3f, 0.3f, 0.3f)));
+      if (p == nullptr) continue;
+      const polygon_vertex& v = p->vertex_begin[0];
+      for (std::int32_t k = 0; k < 1 + static_cast<std::int32_t>(random() % 2); ++k) {
+        lights.push_back(make_light({v.camera_x + uniform(random, -30.0f, 30.0f), v.camera_y + uniform(random, -30.0f, 30.0f),
+                                     v.camera_z + uniform(random, -30.0f, 10.0f)},
+                                    uniform(random, 20.0f, 120.0f), {uniform(random, 0.2f, 3.0f), 1.0f, 0.5f}));
+        entries.push_back(std::make_unique<entry_builder>(&lights.back(), p->light_list));
+        const float x = uniform(random, 0.0f, 300.0f), y = uniform(random, 0.0f, 180.0f);
+        entries.back()->add_box(x, y, x + uniform(random, 2.0f, 60.0f), y + uniform(random, 2.0f, 40.0f));
+        entries.back()->add_shadow({{x + 10, y}, {x + 40, y + 30}, {x - 5, y + 25}});
+        p->light_list = entries.back()->entry;
+      }
+    }
+  }
+  test_texture checker;
+  std::vector<scene_light> lights;
+  std::vector<std::unique_ptr<entry_builder>> entries;
+};
 
-// Frames of random faces, each lit by one or two lights with shadow boxes,
-// drawn with the scalar loop and with the engine's own loop: byte for byte
-// the same, at 2 and 4 bytes a pixel and light interpolation row numbers 0,
-// 1 and 5.
+// Frames of random lit faces drawn with the scalar loop and with the
+// engine's own loop: byte for byte the same, at 2 and 4 bytes a pixel and
+// light interpolation row numbers 0, 1 and 5.
 TEST_F(LitFrameTest, LitFramesOfEverySpanLoopEqualTheReference) {
   std::mt19937 random(77);
   for (std::int32_t bytes : {2, 4}) {
     for (std::int32_t n : {0, 1, 5}) {
-      define(320, 200, bytes, 256.0f, 8);
-      engine__set_light_interpolation_row_number(n);
-      world = scene();
-      test_texture checker{64, 64, std::vector<std::uint16_t>(64 * 64)};
-      for (std::int32_t y = 0; y < 64; ++y)
-        for (std::int32_t x = 0; x < 64; ++x)
-          checker.texels[static_cast<std::size_t>(y) * 64 + x] = ((x / 8 + y / 8) & 1) != 0 ? 0x7FFF : 0x2108 | (x / 2);
-      std::vector<scene_light> lights;
-      lights.reserve(200);
-      std::vector<std::unique_ptr<entry_builder>> entries;
-      const random_face_spec spec{20.0f, 400.0f, 0.3f, 60.0f, 0.8f};
-      for (std::int32_t i = 0; i < 60; ++i) {
-        const planar_face pf = random_planar_face(random, spec);
-        polygon_record* p = add(world.add_face(pf.corners, pf.uv, &checker, packed_light(0.3f, 0.3f, 0.3f)));
-        if (p == nullptr) continue;
-        const polygon_vertex& v = p->vertex_begin[0];
-        for (std::int32_t k = 0; k < 1 + static_cast<std::int32_t>(random() % 2); ++k) {
-          lights.push_back(make_light({v.camera_x + uniform(random, -30.0f, 30.0f), v.camera_y + uniform(random, -30.0f, 30.0f),
-                                       v.camera_z + uniform(random, -30.0f, 10.0f)},
-                                      uniform(random, 20.0f, 120.0f), {uniform(random, 0.2f, 3.0f), 1.0f, 0.5f}));
-          entries.push_back(std::make_unique<entry_builder>(&lights.back(), p->light_list));
-          const float x = uniform(random, 0.0f, 300.0f), y = uniform(random, 0.0f, 180.0f);
-          entries.back()->add_box(x, y, x + uniform(random, 2.0f, 60.0f), y + uniform(random, 2.0f, 40.0f));
-          entries.back()->add_shadow({{x + 10, y}, {x + 40, y + 30}, {x - 5, y + 25}});
-          p->light_list = entries.back()->entry;
-        }
-      }
+      random_lit_frame(random, bytes, n);
       const std::size_t frame_bytes = static_cast<std::size_t>(engine.screen.bytes_per_row) * 200;
       engine__clear_screen(0);
       for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next)
@@ -478,6 +487,32 @@ TEST_F(LitFrameTest, LitFramesOfEverySpanLoopEqualTheReference) {
       EXPECT_TRUE(fast == reference) << bytes << " bytes, n = " << n;
       EXPECT_TRUE(sse2 == reference) << bytes << " bytes, n = " << n;
       if (n == 1) write_png("lit_random_" + std::to_string(bytes * 8));
+    }
+  }
+}
+
+// The engine's drawing in bands of rows on several threads: every thread
+// count draws the frame of one thread byte for byte (bands that begin
+// between light rows take the light row above them), and the count is
+// limited to one thread for every 8 rows.
+TEST_F(LitFrameTest, EveryDrawThreadCountDrawsTheImageOfOneThread) {
+  std::mt19937 random(78);
+  for (std::int32_t bytes : {2, 4}) {
+    for (std::int32_t n : {0, 1, 5}) {
+      random_lit_frame(random, bytes, n);
+      const std::size_t frame_bytes = static_cast<std::size_t>(engine.screen.bytes_per_row) * 200;
+      engine__set_draw_threads(1);
+      engine__clear_screen(0);
+      engine__draw();
+      const std::vector<std::uint8_t> one(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+      for (std::int32_t threads : {2, 3, 7, 25, 40}) {
+        engine__set_draw_threads(threads);
+        EXPECT_EQ(engine__draw_threads(), threads == 40 ? 25 : threads);
+        engine__clear_screen(0);
+        engine__draw();
+        const std::vector<std::uint8_t> many(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+        EXPECT_TRUE(many == one) << bytes << " bytes, n = " << n << ", " << threads << " threads";
+      }
     }
   }
 }
@@ -588,6 +623,31 @@ TEST_F(LitFrameMemoryTest, LightsBeyondTheFrameMemoryEndWithTheReport) {
       EXPECT_EQ(engine.polygons_drawn, 1u);
     }
   }
+}
+
+}  // namespace
+}  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+// A forked child (as a death test is) has none of its parent's drawing
+// threads: it draws the parent's image on its own thread.
+TEST_F(LitFrameTest, AForkedChildDrawsOnItsOwnThread) {
+  std::mt19937 random(79);
+  random_lit_frame(random, 2, 1);
+  engine__set_draw_threads(3);
+  engine__clear_screen(0);
+  engine__draw();
+  const std::size_t frame_bytes = static_cast<std::size_t>(engine.screen.bytes_per_row) * 200;
+  const std::vector<std::uint8_t> parent(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+  EXPECT_EXIT_1("drawn alike", {
+    engine__clear_screen(0);
+    engine__draw();
+    const bool same = std::equal(parent.begin(), parent.end(), engine.screen.pixels);
+    std::fprintf(stderr, same && engine__draw_threads() == 1 ? "drawn alike\n" : "drawn otherwise\n");
+    std::exit(1);
+  });
 }
 
 }  // namespace

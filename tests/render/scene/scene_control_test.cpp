@@ -148,19 +148,24 @@ TEST_F(SceneControl, UnitsEnterTheirPiecesAndLightsWhileTheRoomIsDrawn) {
   lights.clear();
 }
 
-// The hardware engine's transparent drawing, as a list of pieces.
+// The hardware engine's transparent drawing, as a list of pieces (each piece's
+// faces have an ambient of their own).
 std::vector<const piece*> transparent_order;
 std::vector<piece*>* transparent_pieces = nullptr;
 void note_transparent(polygon_record* polygon, std::int32_t, float, std::int32_t, std::int32_t) {
   for (piece* p : *transparent_pieces)
-    if (polygon->source_face >= p->faces && polygon->source_face < p->faces + p->face_count) {
+    if (polygon->ambient == p->faces[0].ambient) {
       if (transparent_order.empty() || transparent_order.back() != p) transparent_order.push_back(p);
     }
 }
 
 TEST_F(SceneControl, TransparentPiecesAreDrawnFarToNearEqualDepthsInProjectionOrder) {
   std::vector<piece*> pieces = {cube_at(-40, 150), cube_at(0, 300), cube_at(40, 150), cube_at(0, 80), cube_at(-20, 300)};
-  for (piece* p : pieces) p->flags |= piece_flag::blended;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    pieces[i]->flags |= piece_flag::blended;
+    const vector own{0.1f * static_cast<float>(i + 1), 1.0f, 1.0f};
+    pieces[i]->set_ambient(&own);
+  }
   room_pieces(pieces);
   scene_control.set_scene(&scene);
   transparent_pieces = &pieces;
