@@ -34,6 +34,9 @@
 //   random SECONDS SEED  random keys, mouse movements and buttons for that
 //                      long; every key and button is let go at the end
 //   exit-now           end the process at once with exit code 0 (timing)
+//   measure N          the times of the next N frames: their median and 90th
+//                      percentile (and under callgrind, only these frames
+//                      are counted: run it with --instr-atstart=no)
 //   may-end            from here on the program may end by itself: the steps
 //                      left are then left out (rounds of quit keys that
 //                      repeat until one of them lands)
@@ -60,6 +63,9 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "core/release_switch.h"
@@ -195,6 +201,21 @@ bool screen_shows_a_picture(const engine_screen& s) {
 }
 
 // Game thread: the frame is drawn; shoot it, then present it as vesk does.
+// The presented frames' times while a "measure" step runs: the game thread
+// writes them, the script's thread reads them once the count is reached.
+constexpr int measure_capacity = 100000;
+std::vector<clock_type::time_point> measure_stamps(0);
+std::atomic<int> measure_wanted{0}, measure_count{0};
+
+void stamp_frame() {
+  const int wanted = measure_wanted.load(std::memory_order_acquire);
+  const int n = measure_count.load(std::memory_order_relaxed);
+  if (n >= wanted) return;
+  measure_stamps[n] = clock_type::now();
+  if (n + 1 == wanted) CALLGRIND_STOP_INSTRUMENTATION;
+  measure_count.store(n + 1, std::memory_order_release);
+}
+
 void scripted_show_frame() {
   if (shot_pending.load(std::memory_order_acquire)) {
     engine_screen s{};
@@ -214,6 +235,7 @@ void scripted_show_frame() {
     }
   }
   screen.show_frame();
+  stamp_frame();
   record_menu_view(frames_presented.load(std::memory_order_relaxed) + 1);
   frames_presented.fetch_add(1, std::memory_order_release);
 }
@@ -366,7 +388,7 @@ void random_input(double seconds, std::uint32_t seed) {
 
 // ---- the script ---------------------------------------------------------------------
 
-enum class step_kind { title, frames, panel, selected, capture, editing, console, wait, key, down, up, hold, step, shot, random, exit_now, may_end };
+enum class step_kind { title, frames, panel, selected, capture, editing, console, wait, key, down, up, hold, step, shot, random, measure, exit_now, may_end };
 
 struct step {
   step_kind kind;
@@ -422,6 +444,10 @@ bool parse_step(const std::string& line, step* out) {
     out->kind = word == "frames" ? step_kind::frames : step_kind::wait;
     return bool(words >> out->number) && out->number >= 0;
   }
+  if (word == "measure") {
+    out->kind = step_kind::measure;
+    return bool(words >> out->number) && out->number >= 1 && rest_of(words).empty();
+  }
   if (word == "random") {
     out->kind = step_kind::random;
     return bool(words >> out->number >> out->seed) && out->number >= 0;
@@ -452,6 +478,27 @@ bool parse_step(const std::string& line, step* out) {
     return !out->keys.empty();
   }
   return false;
+}
+
+void measure_frames(int frames) {
+  if (frames + 1 > measure_capacity) fail_now("too many frames to measure");
+  measure_stamps.assign(frames + 1, clock_type::time_point{});
+  measure_count.store(0, std::memory_order_relaxed);
+  CALLGRIND_START_INSTRUMENTATION;
+  CALLGRIND_ZERO_STATS;
+  measure_wanted.store(frames + 1, std::memory_order_release);
+  wait_for([frames] { return measure_count.load(std::memory_order_acquire) == frames + 1; },
+           "no frame while measuring");
+  measure_wanted.store(0, std::memory_order_release);
+  if (game_has_ended()) return;
+  std::vector<double> ms;
+  for (int i = 0; i < frames; ++i)
+    ms.push_back(std::chrono::duration<double, std::milli>(measure_stamps[i + 1] - measure_stamps[i]).count());
+  std::sort(ms.begin(), ms.end());
+  const double median = ms[(ms.size() - 1) / 2];
+  const double p90 = ms[std::min(ms.size() - 1, static_cast<std::size_t>(ms.size() * 0.9))];
+  std::fprintf(stderr, "scripted: %d frames measured: median %.2f ms (%.1f fps), 90th percentile %.2f ms (%.1f fps)\n",
+               frames, median, 1000.0 / median, p90, 1000.0 / p90);
 }
 
 void run_step(const step& s) {
@@ -536,6 +583,9 @@ void run_step(const step& s) {
       break;
     case step_kind::random:
       random_input(s.number, s.seed);
+      break;
+    case step_kind::measure:
+      measure_frames(static_cast<int>(s.number));
       break;
     case step_kind::may_end:
       script_done = 1;
