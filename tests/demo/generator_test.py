@@ -70,6 +70,22 @@ class Output(unittest.TestCase):
             "Otherwise something else wrote into demo/: git checkout -- demo && git clean -n demo "
             "shows what to remove")
 
+    def test_the_weapon_generators_carry_their_lines(self):
+        # Every generator of hero.WEAPONS is written with its own lines (its
+        # shot object and hurt), and no function of the generator is
+        # defined twice (a later copy would silently replace the first).
+        with open(os.path.join(self.first, "hero_more.vesk"), encoding="utf-8") as f:
+            text = f.read().replace("\r\n", "\n")
+        chunks = {c.split("name=", 1)[1].split("\n", 1)[0]: c for c in text.split("[chunk]") if "name=" in c}
+        for weapon in generate.hero.WEAPONS:
+            for name, _, values in weapon["generators"]:
+                for key in ("object", "bántás"):
+                    if key in values:
+                        self.assertIn("\n%s=%s\n" % (key, values[key]), chunks[name], name)
+        with open(os.path.join(TOOL, "generate.py"), encoding="utf-8") as f:
+            names = [line.split("(")[0][4:] for line in f if line.startswith("def ")]
+        self.assertEqual(sorted(n for n in set(names) if names.count(n) > 1), [])
+
     def test_the_data_stays_small(self):
         total = sum(os.path.getsize(os.path.join(self.first, n)) for n in files_below(self.first))
         self.assertLess(total, 4 * 1024 * 1024)

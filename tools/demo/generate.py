@@ -517,34 +517,6 @@ PLAYER_SETTINGS = [
 ]
 
 
-# The 24 parameter lines of a generator element.
-GENERATOR_KEYS = ["ciklusidö", "müködésidö", "object", "transparency", "ambient", "zoom", "forgás_sebesség", "light",
-                  "light(szin)", "inditás_felület", "inditás_irány", "inditás_sebesség", "gyorsulás_irány",
-                  "gyorsulás_sebesség", "ütközés_fizika", "bántás", "következö", "sebesség_minimum", "flags",
-                  "follow", "müködés_után", "müködés_gömb", "eröhatás", "hang"]
-
-# The player's weapons: seven generators and the eight base places whose
-# differences give each generator's offset from its weapon. The demo's
-# generators make no pieces yet: every line is empty.
-HERO_MORE = [
-    ("nail_side_1", (-6, 0, 20)), ("nail_side_2", (6, 0, 20)), ("nail_basic", (0, 0, 0)),
-    ("flame_standby", (0, 0, 25)), ("flame_attack", (0, 0, 30)), ("flame_basic", (0, 0, 0)),
-    ("flame_standby_basic", (0, 0, 25)), ("flame_attack_basic", (0, 0, 30)),
-    ("rocket_shoot", (0, 0, 30)), ("rocket_muzzle", (0, 0, 30)), ("rocket_basic", (0, 0, 0)),
-    ("rocket_shoot_basic", (0, 0, 30)), ("dark_shoot", (0, 0, 30)), ("dark_basic", (0, 0, 0)),
-    ("dark_shoot_basic", (0, 0, 30)),
-]
-
-
-def hero_more_file():
-    p = Project("hero_more.vesk")
-    p.room("no_room")
-    lines = [(k, "0" if k == "flags" else "1" if k == "müködésidö" else "") for k in GENERATOR_KEYS]
-    for name, position in HERO_MORE:
-        p.active(name, "generator", "no_room", lines, position=position)
-    return p
-
-
 def user_file():
     """The "start" chunk and the links after it target every setting, so
     that starting the file loads all its chunks (a file is saved whole); the
