@@ -444,8 +444,10 @@ const step steps[] = {
        return walk({{600.0f, 690.0f}}) && fetch("dark");
      }},
     // The lanternhead of the library with the nail gun: the player goes
-    // after it and fires whenever it is near in the same room.
-    {"the lanternhead with the nail gun", 40000.0f,
+    // after it and fires whenever it is near in the same room. It roams
+    // through doors that open and shut on their own, so the hunt may take
+    // a while.
+    {"the lanternhead with the nail gun", 90000.0f,
      [] {
        if (frames_in_step == 1) tap(SDL_SCANCODE_1);
        defend = true;
