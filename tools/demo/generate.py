@@ -212,11 +212,13 @@ def moving_element(s, spec):
     """A moving part: its box as a loose object, the mover or rotator
     at the box's middle with a simple object element riding on it, and a
     mover that stays at each of its stops (offsets from the middle), for
-    "move_to" to name."""
+    "move_to" to name. The object's "flags" are the spec's (0 when not
+    given): 3 makes the box a platform that holds what stands on it."""
     name, room = spec["name"], spec["room"]
     piece = geometry.box_piece(spec["low"], spec["high"], spec["texture"], (64, 64), (0.8, 0.8, 0.8))
     s.object(name + "_piece", room, piece, static=False)
-    s.p.active(name + "_obj", "simple_object", room, [("object", name + "_piece"), ("follow", name), ("flags", 0)],
+    s.p.active(name + "_obj", "simple_object", room,
+               [("object", name + "_piece"), ("follow", name), ("flags", spec.get("flags", 0))],
                position=piece.base)
     s.actives.append(name + "_obj")
     base = piece.base

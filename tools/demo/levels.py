@@ -268,8 +268,8 @@ LEVEL1 = {
         ("upgrade_green", "upgrade", "machine", upgrade_lines(1), (1240, 40, 600)),
         ("upgrade_yellow", "upgrade", "gallery", upgrade_lines(2), (900, 40, 50)),
         ("upgrade_flame", "upgrade", "vault", upgrade_lines(3), (680, 40, 600)),
-        ("lift_seat", "offset_mover", "annex", [("follow", "lift")], (576, 48, -128)),
-        ("upgrade_rocket", "upgrade", "annex", upgrade_lines(4, "lift_seat"), (576, 48, -128)),
+        ("lift_seat", "offset_mover", "annex", [("follow", "lift")], (576, 49, -128)),
+        ("upgrade_rocket", "upgrade", "annex", upgrade_lines(4, "lift_seat"), (576, 49, -128)),
         ("upgrade_dark", "upgrade", "library", upgrade_lines(5), (600, 40, 680)),
         # The deep pool's ceiling drips: a drop every 0.6 to 1.4 s falls
         # toward the island and ends where it lands.
@@ -293,10 +293,13 @@ LEVEL1 = {
     # Moving parts: a box carried by a "mover" or a "rotator" of the same
     # name (low, high corners), and movers that stay at its stops (offsets
     # from the box's middle). The lift platform in the annex rises while door
-    # 1 stands open and comes down when the door shuts.
+    # 1 stands open and comes down when the door shuts. It collides and holds
+    # what stands on it (flags 3), so it carries the player up; it hangs 1
+    # above the floor, which it would otherwise meet at the bottom stop
+    # (the meeting breaks its way down short of the stop).
     "moving": [
-        {"name": "lift", "kind": "mover", "room": "annex", "low": (544, 0, -160), "high": (608, 8, -96),
-         "texture": "metal", "stops": [("lift_bottom", (0, 0, 0)), ("lift_top", (0, 120, 0))]},
+        {"name": "lift", "kind": "mover", "room": "annex", "low": (544, 1, -160), "high": (608, 9, -96),
+         "texture": "metal", "stops": [("lift_bottom", (0, 0, 0)), ("lift_top", (0, 120, 0))], "flags": 3},
     ],
     # Logic elements, outside the scene's list: (helper, arguments...), one
     # helper of project.Project each; a target ("texture", NAME) is that

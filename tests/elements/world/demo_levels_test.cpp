@@ -4,6 +4,7 @@
 // windows, simple lights and simple objects hold what their lines name.
 // Then the levels' timed door logic runs on the game clock and opens and
 // closes the scene's windows.
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "simple_object_support.h"
 #include "tests/case_names.h"
 #include "tests/elements/world/unit_support.h"
+#include "tests/physics/excluder_support.h"
 #include "tests/silent_elements.h"
 #include "tests/silent_player.h"
 
@@ -225,6 +227,15 @@ TEST_P(DemoMotion, TheLiftTheSlidingDoorAndTheTurningGateFollowTheDoors) {
     reinterpret_cast<mover_element*>(e)->body.get_position(&at);
     return s.what == 'x' ? at.x : at.y;
   };
+  // The rooms collide, as in the game: a part that collides (the lift's
+  // deck) meets their floors and walls.
+  scene_record* scene = scene_control.active_scene;
+  ASSERT_NE(scene, nullptr);
+  connect_point room_control{};
+  room_control.init(&null_handler);
+  for (std::uint32_t i = 0; i < scene->room_count; ++i) room_excluder_attach(&scene->rooms[i], &room_control);
+  command detect[2] = {command_word(std::int32_t{msg_detect}), command_word(std::int32_t{0})};
+  room_control.send(detect);
   hold(std::string(c.file) + "/" + c.switch_on);
   game_element* start = element_named(c.switch_on);
   ASSERT_NE(start, nullptr);
@@ -239,6 +250,9 @@ TEST_P(DemoMotion, TheLiftTheSlidingDoorAndTheTurningGateFollowTheDoors) {
     now = s.at;
     EXPECT_NEAR(value_of(s) - before[std::string(s.element) + s.what], s.value, 1e-2f);
   }
+  command remove[1] = {command_word(std::int32_t{msg_remove})};
+  room_control.send(remove);
+  room_control.disconnect_all();
 }
 
 // Level 1: the lift rises 120 in 3 s once door 1 opens (at 4 s) and comes
@@ -462,3 +476,61 @@ INSTANTIATE_TEST_SUITE_P(Levels, DemoLevels,
                          });
 
 }  // namespace
+
+// A body dropped onto the first level's lift deck is held by it, carried up
+// with it when door 1 opens and brought down again: it stands one radius
+// above the deck's top all the way.
+TEST_F(DemoRegistry, TheFirstLevelsLiftCarriesABodyStandingOnIt) {
+  hold("level1.vesk/Vesk_scene");
+  project_file* file = project_file_control.get_project_file("level1.vesk");
+  ASSERT_NE(file, nullptr);
+  auto element_named = [&](const char* name) -> game_element* {
+    std::int32_t index = 0;
+    if (!file->find_chunk(&index, name)) return nullptr;
+    auto* point = static_cast<connect_point*>(file->get_chunk_object(index));
+    return point ? element_of_chunk_point(point) : nullptr;
+  };
+  scene_record* scene = scene_control.active_scene;
+  ASSERT_NE(scene, nullptr);
+  connect_point room_control{};
+  room_control.init(&null_handler);
+  for (std::uint32_t i = 0; i < scene->room_count; ++i) room_excluder_attach(&scene->rooms[i], &room_control);
+  command detect[2] = {command_word(std::int32_t{msg_detect}), command_word(std::int32_t{0})};
+  room_control.send(detect);
+  hold("level1.vesk/d1");
+  auto* lift = reinterpret_cast<mover_element*>(element_named("lift"));
+  game_element* start = element_named("d1");
+  ASSERT_NE(lift, nullptr);
+  ASSERT_NE(start, nullptr);
+  place deck{};
+  lift->body.get_place(&deck);
+  const float half_height = 4.0f, radius = 5.0f;
+  const auto deck_top = [&] {
+    vector at;
+    lift->body.get_position(&at);
+    return at.y + half_height;
+  };
+  physics_test::body ball;
+  ball.gravity = vector{0.0f, -0.001f, 0.0f};
+  ball.start(deck.in_room, {deck.position.x, deck_top() + radius + 2.0f, deck.position.z}, radius, 0.5f);
+  event_control.event_time = event_control.target_time;
+  for (int ms = 0; ms < 2000 && !ball.ex.hold.grasped_by_point.is_connected(); ms += 10) run_for(10);
+  ASSERT_TRUE(ball.ex.hold.grasped_by_point.is_connected()) << "the deck took hold of the ball";
+  const float bottom = deck_top();
+  tell(start, "on");
+  // Door 1 opens at 4 s, the lift is up at 7 s and down again at 11 s.
+  float highest = 0.0f;
+  for (int ms = 100; ms <= 11100; ms += 100) {
+    run_for(100);
+    highest = std::max(highest, deck_top() - bottom);
+    EXPECT_NEAR(ball.position().y, deck_top() + radius, 0.3f) << "at " << ms << " ms";
+  }
+  EXPECT_NEAR(highest, 120.0f, 0.5f) << "the ball rode the whole way up";
+  EXPECT_NEAR(deck_top(), bottom, 0.01f);
+  EXPECT_NEAR(ball.position().x, deck.position.x, 0.5f);
+  EXPECT_NEAR(ball.position().z, deck.position.z, 0.5f);
+  ball.stop();
+  command remove[1] = {command_word(std::int32_t{msg_remove})};
+  room_control.send(remove);
+  room_control.disconnect_all();
+}
