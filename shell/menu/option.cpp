@@ -211,6 +211,12 @@ std::int32_t process_set_scene(void*, command_line* line) {
   const char* word = line->next_word();
   if (word == nullptr) fatal("E4436", "process_set_scene: Nincs megadva a scene file !");
   copy_text(u.scene_file, sizeof u.scene_file, word);
+  // The menu's chain runs again from a level (its end opens the menu) while
+  // the option scene is still held for esc: let it go before loading anew.
+  if (u.scene_set) {
+    if (scene_control.get_scene() == u.scene_chunk.get_object()) scene_control.clear_scene();
+    option::release_scene();
+  }
   u.scene_chunk.set_project_file_by_name(u.scene_file);
   char names[] = "Vesk_scene";
   if (!u.scene_chunk.load(names))

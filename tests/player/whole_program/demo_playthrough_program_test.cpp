@@ -12,10 +12,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,9 @@ void hold_backing(bool on) {
   key(SDL_SCANCODE_A, on);
   backing = on;
 }
+// Where a level's dead bodies stand in the way (they stay where they fell
+// and hold bodies), a hook that moves the point to make for beside them.
+void (*avoid_bodies)(const vector& p, float* x, float* z) = nullptr;
 bool go_to(float x, float z, float within) {
   const vector p = position();
   if (flat_distance(p, x, z) < within) {
@@ -151,6 +156,7 @@ bool go_to(float x, float z, float within) {
     backing_until = now() + 400.0f;
     return false;
   }
+  if (avoid_bodies != nullptr) avoid_bodies(p, &x, &z);
   place at{};
   pl.body.mover.get_place(&at);
   at.position = vector{x, p.y, z};
@@ -177,12 +183,22 @@ struct opening {
   float x, z;    // the window's middle
   float dx, dz;  // from a toward b
 };
-const opening openings[] = {
+const opening level1_openings[] = {
     {0, 1, 320, 160, 1, 0},   {2, 3, 960, 160, 1, 0},   {4, 5, 320, 480, 1, 0},  {5, 6, 640, 480, 1, 0},
     {6, 7, 960, 480, 1, 0},   {9, 10, 640, 800, 1, 0},  {10, 11, 960, 800, 1, 0}, {0, 4, 160, 320, 0, 1},
     {1, 5, 480, 320, 0, 1},   {2, 6, 800, 320, 0, 1},   {3, 7, 1120, 320, 0, 1}, {4, 8, 160, 640, 0, 1},
     {5, 9, 480, 640, 0, 1},   {1, annex, 480, 0, 0, -1}, {3, pool_deep, 1120, 0, 0, -1},
 };
+// Level 2: the gate (south), the nave east of x 0 and the apse west of it,
+// joined by the gate's door (open again once the level's timer has shut and
+// reopened it) and the apse's window.
+int level2_cell_of(float x, float z) { return z < 256.0f ? 0 : x >= 0.0f ? 1 : 2; }
+const opening level2_openings[] = {{0, 1, 128, 256, 0, 1}, {1, 2, 0, 544, -1, 0}};
+
+// The rooms of the level that the script plays.
+int (*room_of)(float x, float z) = cell_of;
+const opening* openings = level1_openings;
+const opening* openings_end = level1_openings + sizeof(level1_openings) / sizeof(level1_openings[0]);
 // The first opening on a shortest way from room `from` to room `to` (null
 // when they are the same or not joined), and its direction out of `from`.
 const opening* first_opening(int from, int to, float* sign) {
@@ -194,7 +210,8 @@ const opening* first_opening(int from, int to, float* sign) {
   queue[tail++] = from;
   while (head < tail) {
     const int r = queue[head++];
-    for (const opening& o : openings) {
+    for (const opening* o_at = openings; o_at != openings_end; ++o_at) {
+      const opening& o = *o_at;
       const int n = o.a == r ? o.b : o.b == r ? o.a : -1;
       if (n < 0 || previous[n] != -2) continue;
       previous[n] = r;
@@ -215,7 +232,7 @@ const float lane[4][2] = {{410, 395}, {390, 430}, {390, 530}, {410, 565}};
 int lane_next = -1;
 bool court_detour(const vector& p, float gz, float* ox, float* oz) {
   const bool south = gz > 500.0f;
-  if (cell_of(p.x, p.z) != 5 || !((p.z < 500.0f && south) || (p.z > 460.0f && gz < 460.0f))) {
+  if (room_of != cell_of || cell_of(p.x, p.z) != 5 || !((p.z < 500.0f && south) || (p.z > 460.0f && gz < 460.0f))) {
     lane_next = -1;
     return false;
   }
@@ -233,7 +250,7 @@ bool court_detour(const vector& p, float gz, float* ox, float* oz) {
 bool travel(float x, float z, float within = 24.0f) {
   const vector p = position();
   float sign = 1.0f, gx = x, gz = z;
-  const opening* o = first_opening(cell_of(p.x, p.z), cell_of(x, z), &sign);
+  const opening* o = first_opening(room_of(p.x, p.z), room_of(x, z), &sign);
   if (o != nullptr) {
     const float dx = o->dx * sign, dz = o->dz * sign;
     // The distance from the line through the window's middle along its way.
@@ -335,6 +352,8 @@ bool level_ready() {
 // the player's room within 500 is aimed at and fired on, and the step waits
 // meanwhile. Off while a level ends, since its creatures go with it.
 bool defend = false;
+float defend_range = 500.0f;
+bool defend_flat = false;  // the range across only, whatever the height
 bool defended() {
   if (!defend) return false;
   place own{};
@@ -347,7 +366,7 @@ bool defended() {
     a->mover.get_place(&at);
     vector aim{};
     a->mover.position_at(&aim, event_control.target_time);
-    if (at.in_room != own.in_room || std::hypot(std::hypot(aim.x - p.x, aim.z - p.z), aim.y - p.y) > 500.0f) {
+    if (at.in_room != own.in_room || std::hypot(std::hypot(aim.x - p.x, aim.z - p.z), defend_flat ? 0.0f : aim.y - p.y) > defend_range) {
       c.aimed_since = 0.0f;
       continue;
     }
@@ -382,24 +401,25 @@ bool hunt(const char* type) {
   return false;
 }
 
-const step steps[] = {
-    {"title", 20000.0f,
-     [] {
-       if (option_state.title_running && frames_in_step > 5) {
-         tap(SDL_SCANCODE_SPACE);
-         return true;
-       }
-       return false;
-     }},
-    {"menu: options", 20000.0f,
-     [] {
-       if (option_state.panel_shown && option_state.current_panel == option_menu::options_panel() &&
-           frames_in_step > 5) {
-         tap(SDL_SCANCODE_RETURN);
-         return true;
-       }
-       return false;
-     }},
+// The title and the menu's first panel, the same for every level.
+bool title_step() {
+  if (option_state.title_running && frames_in_step > 5) {
+    tap(SDL_SCANCODE_SPACE);
+    return true;
+  }
+  return false;
+}
+bool options_step() {
+  if (option_state.panel_shown && option_state.current_panel == option_menu::options_panel() && frames_in_step > 5) {
+    tap(SDL_SCANCODE_RETURN);
+    return true;
+  }
+  return false;
+}
+
+const step level1_steps[] = {
+    {"title", 20000.0f, title_step},
+    {"menu: options", 20000.0f, options_step},
     {"menu: select level", 20000.0f,
      [] {
        if (option_state.panel_shown && option_state.current_panel == option_menu::level_panel() &&
@@ -472,7 +492,127 @@ const step steps[] = {
        return frames_in_step > 7;
      }},
 };
-constexpr int step_count = static_cast<int>(sizeof(steps) / sizeof(steps[0]));
+// A dead body within 110 of the way ahead to (x, z): make for a point 140
+// beside it, on the side with more room inside the player's room (each
+// room's box less the bottom sphere's radius).
+void level2_avoid_bodies(const vector& p, float* x, float* z) {
+  static const float boxes[3][4] = {{-68, 60, 196, 196}, {60, 316, 196, 708}, {-132, 508, -60, 580}};
+  const float* box = boxes[level2_cell_of(p.x, p.z)];
+  const float wx = *x - p.x, wz = *z - p.z, length = std::hypot(wx, wz);
+  if (length < 1.0f) return;
+  const float ux = wx / length, uz = wz / length;
+  for (const creature_seen& c : creatures) {
+    if (!is_dead(c)) continue;
+    vector b{};
+    static_cast<actor*>(const_cast<void*>(c.unit))->mover.get_position(&b);
+    const float along = (b.x - p.x) * ux + (b.z - p.z) * uz;
+    const float across = (b.x - p.x) * uz - (b.z - p.z) * ux;
+    if (along < 0.0f || along > length || std::fabs(across) > 110.0f) continue;
+    float best_x = *x, best_z = *z, best = -1.0f;
+    for (const float side : {-1.0f, 1.0f}) {
+      const float cx = std::clamp(b.x + uz * 140.0f * side, box[0], box[2]);
+      const float cz = std::clamp(b.z - ux * 140.0f * side, box[1], box[3]);
+      const float room = std::hypot(cx - b.x, cz - b.z);
+      if (room > best) {
+        best = room;
+        best_x = cx;
+        best_z = cz;
+      }
+    }
+    *x = best_x;
+    *z = best_z;
+    return;
+  }
+}
+
+// Goes after the living creature of `type` through the open windows of
+// level 2 (the defence fires once it is near) until its brain is dead.
+bool hunt_in_level2(const char* type) {
+  if (killed(type)) return true;
+  actor* c = living(type);
+  if (c == nullptr) return false;
+  vector at{};
+  c->mover.get_position(&at);
+  travel(at.x, at.z, 90.0f);
+  return false;
+}
+
+// Level 2 from the menu's second level line: the gate, whose door the
+// level's timer shuts 6 s after the start and opens 3 s later; the nave's
+// checkpoint; its lanternhead and longtail and the apse's longtailson with
+// the nail gun; the apse's far end, which gives the menu back; its "quit".
+const step level2_steps[] = {
+    {"title", 20000.0f, title_step},
+    {"menu: options", 20000.0f, options_step},
+    // The level panel opens on its first level line: down (pressed for a
+    // frame, let go the next, since the menu repeats a held arrow) selects
+    // the second, and enter goes once it has stayed selected 10 frames.
+    {"menu: select level 2", 20000.0f,
+     [] {
+       static int pressed_at = -100, settled = 0;
+       if (frames_in_step == pressed_at + 1) key(SDL_SCANCODE_DOWN, false);
+       if (!option_state.panel_shown || option_state.current_panel != option_menu::level_panel() ||
+           frames_in_step < 5)
+         return false;
+       settled = option_state.selected_line == 3 ? settled + 1 : 0;
+       if (settled > 10) {
+         tap(SDL_SCANCODE_RETURN);
+         return true;
+       }
+       if (settled == 0 && frames_in_step > pressed_at + 20) {
+         key(SDL_SCANCODE_DOWN, true);
+         pressed_at = frames_in_step;
+       }
+       return false;
+     }},
+    {"level 2 starts in the gate", 30000.0f,
+     [] {
+       return level_ready() && frames_in_step > 10 && flat_distance(position(), 128.0f, 80.0f) < 2.0f;
+     }},
+    // The nail gun in hand, through the gate's door (the level's timer shuts
+    // it 6 s after the start, for 3 s) to the nave's checkpoint, past the
+    // creatures that come to meet the player: a dead body stays where it
+    // falls and holds the player, and one in the gate or the nave (each 256
+    // across) would close the way, so the route steers around them.
+    {"through the gate: the nave's checkpoint", 20000.0f,
+     [] {
+       if (frames_in_step == 1) tap(SDL_SCANCODE_1);
+       travel(128.0f, 330.0f, 20.0f);
+       return pl.functions.checkpoint_set == 1 && std::strstr(pl.functions.checkpoint_name, "checkpoint_nave") != nullptr;
+     }},
+    {"along the nave into the apse", 20000.0f, [] { return travel(-40.0f, 544.0f, 30.0f); }},
+    // The exit's zone lies before the apse's west wall beside the sarcophagus;
+    // the level goes with its creatures, so the defence ends here.
+    {"the apse's end: back to the menu", 20000.0f,
+     [] {
+       defend = false;
+       hold_fire(false);
+       if (option_state.panel_shown) {
+         hold_forward(false);
+         hold_backing(false);
+         return true;
+       }
+       travel(-60.0f, 578.0f, 4.0f);
+       return false;
+     }},
+    {"the menu again", 10000.0f,
+     [] {
+       hold_forward(false);
+       hold_backing(false);
+       return frames_in_step > 5 && option_state.panel_shown &&
+              option_state.current_panel == option_menu::options_panel();
+     }},
+    {"quit", 10000.0f,
+     [] {
+       if (frames_in_step == 3) tap(SDL_SCANCODE_END);
+       if (frames_in_step == 6) tap(SDL_SCANCODE_RETURN);
+       return frames_in_step > 7;
+     }},
+};
+
+// The table that the script plays, set before the program starts.
+const step* steps = level1_steps;
+int step_count = static_cast<int>(sizeof(level1_steps) / sizeof(level1_steps[0]));
 int current = 0;
 
 void report_step(const char* what) {
@@ -516,8 +656,14 @@ void script() {
                  pl.functions.mode, pl.playing, pl.body.on_floor, pl.control.forward_held, pl.control.mouse_step_accumulator);
     for (const creature_seen& c : creatures) {
       actor* a = static_cast<actor*>(const_cast<void*>(c.unit));
-      if (is_dead(c)) continue;
       vector at{};
+      if (is_dead(c)) {
+        if (defend) {
+          a->mover.get_position(&at);
+          std::fprintf(stderr, "  %s's body at %.0f %.0f %.0f\n", c.type, at.x, at.y, at.z);
+        }
+        continue;
+      }
       a->mover.get_position(&at);
       std::fprintf(stderr, "  %s state %d energy %.1f at %.0f %.0f %.0f\n", c.type, c.state, a->energy, at.x, at.y, at.z);
     }
@@ -547,7 +693,9 @@ void watch_show_frame() {
   real_show_frame();
 }
 
-[[noreturn]] void play_demo() {
+[[noreturn]] void play_demo(const step* table, int count) {
+  steps = table;
+  step_count = count;
   dup2(2, 1);
   const std::string folder = vesk_test::make_temp_folder("demo_playthrough");
   const std::string copy = "cp -r '" VESK_DEMO_FOLDER "/.' '" + folder + "'";
@@ -568,10 +716,35 @@ void watch_show_frame() {
 }
 
 TEST(DemoPlaythroughProgram, TheScriptPlaysTheRouteFromTheTitleBackToTheMenuAndQuits) {
-  EXPECT_EXIT(play_demo(), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(play_demo(level1_steps, static_cast<int>(std::size(level1_steps))), ::testing::ExitedWithCode(0),
               "precalculate scene statics \\(level1\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*"
               "picked up the rocket(.|\n)*picked up the red(.|\n)*step \"door 4 opens: into the library\" done(.|\n)*"
               "picked up the dark(.|\n)*step \"the lanternhead with the nail gun\" done(.|\n)*"
+              "playthrough complete\n(.|\n)*still allocated memory size: 0\n(.|\n)*playthrough ok\nexit 0\n");
+}
+
+// Level 2 from its line in "select level" to its end, which shows the menu
+// again, then the menu's own "quit". Disabled while the demo's data stops
+// it: the generator's checkpoint and exit zones select "player", which the
+// player does not sense (the working triggers select "upgrade"), so the
+// nave's checkpoint and the apse's end never fire. With those two zones
+// selecting "upgrade" it passes, though not every run yet: the creatures
+// that it steers past sometimes push the player out through the nave's
+// walls. Run it with --gtest_also_run_disabled_tests.
+TEST(DemoPlaythroughProgram, DISABLED_TheScriptPlaysLevel2ToItsEndBackToTheMenuAndQuits) {
+  room_of = level2_cell_of;
+  defend_range = 130.0f;
+  defend_flat = true;
+  avoid_bodies = level2_avoid_bodies;
+  openings = level2_openings;
+  openings_end = level2_openings + std::size(level2_openings);
+  EXPECT_EXIT(play_demo(level2_steps, static_cast<int>(std::size(level2_steps))), ::testing::ExitedWithCode(0),
+              "precalculate scene statics \\(level2\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*"
+              "step \"level 2 starts in the gate\" done(.|\n)*"
+              "step \"through the gate: the nave's checkpoint\" done(.|\n)*"
+              "step \"along the nave into the apse\" done(.|\n)*"
+              "step \"the apse's end: back to the menu\" done(.|\n)*"
+              "step \"the menu again\" done(.|\n)*step \"quit\" done(.|\n)*"
               "playthrough complete\n(.|\n)*still allocated memory size: 0\n(.|\n)*playthrough ok\nexit 0\n");
 }
 
