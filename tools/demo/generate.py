@@ -288,9 +288,10 @@ def restart_chain(p, room, level_file, name, at, look):
 
 def zone(p, s, name, room, centre, half, on_entry):
     """A zone of half sizes `half` around `centre` that switches `on_entry`
-    on when the player enters it."""
+    on when the player enters it: the zone is "upgrade", which the player
+    senses (a zone that is "player" is sensed by nothing)."""
     p.active(name, "hatas", room,
-             [("erzekelo", ""), ("belepes_uzenet", ""), ("kilepes_uzenet", ""), ("select", "player"),
+             [("erzekelo", ""), ("belepes_uzenet", ""), ("kilepes_uzenet", ""), ("select", "upgrade"),
               ("mikor_hat", 0), ("follow", ""), ("hato_object", ""), ("belepes_jelzo", on_entry),
               ("kilepes_jelzo", ""), ("tovabbkapcsolas", "")],
              position=centre, boundary=(-half[0], -half[1], -half[2], half[0], half[1], half[2]))

@@ -467,6 +467,20 @@ TEST_F(DemoLevelChanges, EveryElementOfADroppedLevelEndsAndTheNewDoorsHoldTheNew
   EXPECT_NE(window->flags & room_window_record::closed, 0u);
 }
 
+// The first level's exit: a body that senses what the player senses
+// ("upgrade") walks into the lamp room's exit zone, and the game goes on to
+// the second level. A zone that is "player" is sensed by nothing.
+TEST_F(DemoLevelChanges, TheFirstLevelsExitZoneTakesTheGameToTheSecondLevel) {
+  hold("game.vesk/menu");
+  go_to("level1.vesk");
+  body_probe walker;
+  walker.start("upgrade", place{vector{1200.0f, 60.0f, 760.0f},
+                                static_cast<room*>(object_named("level1.vesk", "lamp_room"))});
+  run_for(200);
+  ASSERT_NE(scene_device.scene_connection.file, nullptr);
+  EXPECT_STREQ(scene_device.scene_connection.file->name, "level2.vesk");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevels,
                          ::testing::Values(level_case{"level1.vesk", 91, 4, 3, 2},
                                            level_case{"level2.vesk", 33, 1, 1, 2}),

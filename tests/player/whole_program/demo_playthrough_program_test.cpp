@@ -441,9 +441,9 @@ const step level1_steps[] = {
        watch_pickups();
        return walk({{480.0f, 120.0f}, {560.0f, -55.0f}}) && fetch("rocket");
      }},
-    // The lift carries no body: its platform is a loose object without
-    // collision, so the player waits beside it for a cycle of door 1 (the
-    // lift rises while the door stands open) instead of riding it.
+    // The player waits beside the lift for a cycle of door 1 (the lift
+    // rises while the door stands open); the ride itself is a test of the
+    // level's own (DemoRegistry.TheFirstLevelsLiftCarriesABodyStandingOnIt).
     {"the lift rises and comes down", 20000.0f,
      [] {
        hold_forward(false);
@@ -724,13 +724,9 @@ TEST(DemoPlaythroughProgram, TheScriptPlaysTheRouteFromTheTitleBackToTheMenuAndQ
 }
 
 // Level 2 from its line in "select level" to its end, which shows the menu
-// again, then the menu's own "quit". Disabled while the demo's data stops
-// it: the generator's checkpoint and exit zones select "player", which the
-// player does not sense (the working triggers select "upgrade"), so the
-// nave's checkpoint and the apse's end never fire. With those two zones
-// selecting "upgrade" it passes, though not every run yet: the creatures
-// that it steers past sometimes push the player out through the nave's
-// walls. Run it with --gtest_also_run_disabled_tests.
+// again, then the menu's own "quit". Disabled while it passes only in some
+// runs: the creatures that it steers past sometimes push the player out
+// through the nave's walls. Run it with --gtest_also_run_disabled_tests.
 TEST(DemoPlaythroughProgram, DISABLED_TheScriptPlaysLevel2ToItsEndBackToTheMenuAndQuits) {
   room_of = level2_cell_of;
   defend_range = 130.0f;
