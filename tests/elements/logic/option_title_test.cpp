@@ -132,6 +132,18 @@ TEST(OptionTitle, ATitleWithoutANextChunkEndsTheProgramWithZero) {
       ::testing::ExitedWithCode(0), "\ntitle 1 drawn 1 ended 0 menu scene 0 camera 0\nexit 0");
 }
 
+// A level's end runs the menu's chain again while the option scene is still
+// held (for esc): the new "scene" lets the held one go and loads it anew.
+TEST(OptionTitle, ASceneLineWhileTheOptionSceneIsHeldLoadsItAnew) {
+  EXPECT_EXIT(
+      {
+        after_title_line = "scene option.vesk;camera cam_menu cam_menu_look;scene option.vesk;"
+                           "camera cam_menu cam_menu_look;start";
+        run_demo();
+      },
+      ::testing::ExitedWithCode(0), "\ntitle 1 drawn 1 ended 1 menu scene [01] camera [01]\nexit 0");
+}
+
 struct refused_case {
   int end_again;
   const char* line;
