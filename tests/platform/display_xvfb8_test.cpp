@@ -71,9 +71,18 @@ TEST_F(DisplayXvfb8, TheDialogOpensAndWorksWithKeyPressesAlone) {
   std::thread player([&sent] {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return;
-    const bool shown = wait_frames(2);
-    const Window dialog = dialog_window.load();
-    if (shown && dialog != 0 && x11_window_titled(display, dialog, "Vesk") && x11_viewable(display, dialog)) {
+    // The dialog's window is mapped and titled a little after its first
+    // frames on a loaded machine: wait for it, within the same time-out.
+    bool shown = wait_frames(2);
+    Window dialog = 0;
+    for (int i = 0; shown && i < 3000; ++i) {
+      dialog = dialog_window.load();
+      if (dialog != 0 && x11_window_titled(display, dialog, "Vesk") && x11_viewable(display, dialog)) break;
+      dialog = 0;
+      usleep(10000);
+    }
+    bool returned = false;
+    if (dialog != 0) {
       // Two modes down, Tab to the light detail (the windowed list is
       // disabled), one down, Tab to the resolution, one down, Enter.
       const KeySym keys[] = {XK_Down, XK_Down, XK_Tab, XK_Down, XK_Tab, XK_Down, XK_Return};
@@ -81,9 +90,14 @@ TEST_F(DisplayXvfb8, TheDialogOpensAndWorksWithKeyPressesAlone) {
         const int before = frames.load();
         x11_send_key(display, dialog, key);
         sent.fetch_add(1);
+        returned = key == XK_Return;
         if (key != XK_Return && !wait_frames(before + 3)) break;
       }
     }
+    // A run that went wrong still ends the dialog, so that the test fails
+    // on its checks instead of waiting for ever.
+    const Window last = dialog_window.load();
+    if (!returned && last != 0) x11_send_key(display, last, XK_Return);
     XCloseDisplay(display);
   });
   engine__set_light_interpolation_row_number(0);
