@@ -56,21 +56,29 @@ PLACES=(
   "the name editor|key Return;panel options;key Home;selected start level;step Down;selected customize player;key Return;panel customize player;key Return;editing;key A B;frames 5||user_playerab.vesk"
   "the first level|key Return;panel options;key Return;panel select level;key Return;console precalculate scene statics (level1.vesk) ... ready.;frames 60|precalculate scene statics (level1.vesk)|"
 )
-for row in "${PLACES[@]}"; do
-  IFS='|' read -r place steps text file <<<"$row"
-  rm -rf "$work/user"
-  { echo title; tr ';' '\n' <<<"$steps"; echo "key $quit_keys"; } >"$work/script"
-  timeout -s KILL 600 "$scripted" "$work/script" >"$work/log" 2>&1
-  rc=$?
-  if grep -q 'undefined_active_type' "$work/log"; then
-    echo "left out: the quit keys from $place (the program lacks the level's element types)"
-  elif [ "$rc" -ne 0 ] || ! grep -q 'scripted: the program ended with 0$' "$work/log" \
-       || { [ -n "$text" ] && ! grep -qF -- "$text" "$work/log"; } || { [ -n "$file" ] && [ ! -f "$work/user/$file" ]; }; then
-    echo "FAILED: the quit keys from $place gave $rc${text:+, \"$text\"}${file:+, $file}:"; sed 's/^/  | /' "$work/log"
-    status=1
-  else
-    echo "ok: the quit keys from $place"
-  fi
+# Each place is ended twice: by the quit keys, and by the script's "quit",
+# which presses what the shown state asks for. The name editor opened from a
+# level is a place for the script's "quit" only: the quit keys' Esc there
+# goes back to the level.
+for row in "${PLACES[@]}" "the name editor opened from the first level|key Return;panel options;key Return;panel select level;key Return;console precalculate scene statics (level1.vesk) ... ready.;frames 30;key Escape;panel options;key Home;selected start level;step Down;selected customize player;key Return;panel customize player;key Return;editing|precalculate scene statics (level1.vesk)||quit only"; do
+  IFS='|' read -r place steps text file only <<<"$row"
+  for ending in "key $quit_keys" quit; do
+    [ -n "$only" ] && [ "$ending" != quit ] && continue
+    [ "$ending" = quit ] && how="the script's quit" || how="the quit keys"
+    rm -rf "$work/user"
+    { echo title; tr ';' '\n' <<<"$steps"; echo "$ending"; } >"$work/script"
+    timeout -s KILL 600 "$scripted" "$work/script" >"$work/log" 2>&1
+    rc=$?
+    if grep -q 'undefined_active_type' "$work/log"; then
+      echo "left out: $how from $place (the program lacks the level's element types)"
+    elif [ "$rc" -ne 0 ] || ! grep -q 'scripted: the program ended with 0$' "$work/log" \
+         || { [ -n "$text" ] && ! grep -qF -- "$text" "$work/log"; } || { [ -n "$file" ] && [ ! -f "$work/user/$file" ]; }; then
+      echo "FAILED: $how from $place gave $rc${text:+, \"$text\"}${file:+, $file}:"; sed 's/^/  | /' "$work/log"
+      status=1
+    else
+      echo "ok: $how from $place"
+    fi
+  done
 done
 
 # A screenshot of the title: the header and the size of the raw file.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The soak run: vesk (as vesk_scripted) plays the demo headless while random
 # keys, mouse movements and buttons go in through the window's event path,
-# then the demo's quit keys (tools/demo/quit_keys) end it. It must end by
+# then the script's "quit" ends it through the menu. It must end by
 # itself with exit code 0, without a sanitizer report, with its memory back
 # to 0 ("system removed, still allocated memory size: 0"). A run that the
 # random keys end through the game's own quit (a menu's line) is checked the
@@ -17,7 +17,6 @@
 set -u
 # Both made absolute: every run plays in a folder of its own.
 scripted="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")" demo="$(cd "$2" && pwd)"
-quit_keys="$(grep -v '^#' "$(dirname "$0")/../../tools/demo/quit_keys")"
 seconds="${3:-${VESK_SOAK_SECONDS:-60}}"
 seed="${VESK_SOAK_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -41,13 +40,12 @@ while :; do
   rm -rf "$work/user" && export VESK_USER_DIR="$work/user" && cd "$demo" || fail "no demo folder"
   # The start-up under a sanitizer, the input and the shutdown; the
   # program's own watchdogs end it sooner when it stops presenting frames or
-  # ending. The quit keys go in 60 frames after the random input, once a
-  # level that its last keys started has loaded; a round that falls into
-  # the player's death (which takes no menu key until the checkpoint's
-  # restart) or left the name editor on "customize player" is followed by
-  # another one, up to five (the rounds after the end are left out).
-  printf 'title\nrandom %s %s\nmay-end\n' "$left" "$((seed + runs - 1))" >"$work/script"
-  for _ in 1 2 3 4 5; do printf 'frames 60\nkey %s\n' "$quit_keys" >>"$work/script"; done
+  # ending. The quit goes in 60 frames after the random input, once a level
+  # that its last keys started has loaded: the script's "quit" presses what
+  # the shown state asks for (the random keys may leave the name editor, a
+  # key capture, any panel or the player's death) until the menu's "quit"
+  # ends the program.
+  printf 'title\nrandom %s %s\nmay-end\nframes 60\nquit\n' "$left" "$((seed + runs - 1))" >"$work/script"
   timeout -s KILL "$((left + 300))" "$scripted" "$work/script" >"$log" 2>&1
   rc=$?
   grep -Eo 'scripted: [0-9]+ random events.*' "$log"

@@ -37,6 +37,9 @@
 //   measure N          the times of the next N frames: their median and 90th
 //                      percentile (and under callgrind, only these frames
 //                      are counted: run it with --instr-atstart=no)
+//   quit               press what the shown state asks for until the program
+//                      ends through the menu's "quit" (from a level, the
+//                      title, any panel, a key capture or the name editor)
 //   may-end            from here on the program may end by itself: the steps
 //                      left are then left out (rounds of quit keys that
 //                      repeat until one of them lands)
@@ -388,7 +391,7 @@ void random_input(double seconds, std::uint32_t seed) {
 
 // ---- the script ---------------------------------------------------------------------
 
-enum class step_kind { title, frames, panel, selected, capture, editing, console, wait, key, down, up, hold, step, shot, random, measure, exit_now, may_end };
+enum class step_kind { title, frames, panel, selected, capture, editing, console, wait, key, down, up, hold, step, shot, random, measure, quit, exit_now, may_end };
 
 struct step {
   step_kind kind;
@@ -427,8 +430,8 @@ bool parse_step(const std::string& line, step* out) {
   words >> word;
   *out = step{step_kind::title, 0, 0, {}, {}, line};
   if (word == "title") return true;
-  if (word == "exit-now" || word == "may-end") {
-    out->kind = word == "exit-now" ? step_kind::exit_now : step_kind::may_end;
+  if (word == "exit-now" || word == "may-end" || word == "quit") {
+    out->kind = word == "exit-now" ? step_kind::exit_now : word == "quit" ? step_kind::quit : step_kind::may_end;
     return rest_of(words).empty();
   }
   if (word == "capture" || word == "editing") {
@@ -501,6 +504,21 @@ void measure_frames(int frames) {
                frames, median, 1000.0 / median, p90, 1000.0 / p90);
 }
 
+// Each press and each release is followed by two presented frames, so that
+// the game reads every key at a frame of its own and the state that the key
+// leads to (an opened menu, a panel) is there before the next key, however
+// slow the frames are.
+void press_and_release(SDL_Scancode code) {
+  for (const bool down : {true, false}) {
+    const auto pushed_at = frames_presented.load();
+    push_key(code, down);
+    wait_for([pushed_at] { return frames_presented.load() >= pushed_at + 2; }, "no frame after a key");
+  }
+}
+
+// The keys a "quit" step may press before the program must have ended.
+constexpr int quit_key_limit = 400;
+
 void run_step(const step& s) {
   switch (s.kind) {
     case step_kind::title:
@@ -535,16 +553,26 @@ void run_step(const step& s) {
       break;
     }
     case step_kind::key:
-      // Each press and each release is followed by two presented frames, so
-      // that the game reads every key at a frame of its own and the state
-      // that the key leads to (an opened menu, a panel) is there before the
-      // next key, however slow the frames are.
-      for (SDL_Scancode code : s.keys) {
-        for (const bool down : {true, false}) {
-          const auto pushed_at = frames_presented.load();
-          push_key(code, down);
-          wait_for([pushed_at] { return frames_presented.load() >= pushed_at + 2; }, "no frame after a key");
-        }
+      for (SDL_Scancode code : s.keys) press_and_release(code);
+      break;
+    case step_kind::quit:
+      // The key that the shown state asks for, until the program ends: the
+      // name editor leaves on Enter, a key capture on F1, "are you sure ?"
+      // quits on y, "options" selects its last line, "quit", and takes it;
+      // anywhere else (a level, the title, a deeper panel) Esc goes up. A
+      // level's load or the player's death only take longer.
+      for (int i = 0; i < quit_key_limit && !game_has_ended(); ++i) {
+        const menu_view v = current_view();
+        SDL_Scancode code = SDL_SCANCODE_ESCAPE;
+        if (v.text_keys)
+          code = SDL_SCANCODE_RETURN;
+        else if (v.capture_keys)
+          code = SDL_SCANCODE_F1;
+        else if (v.panel == "are you sure ?")
+          code = SDL_SCANCODE_Y;
+        else if (v.panel == "options")
+          code = v.selected == "quit" ? SDL_SCANCODE_RETURN : SDL_SCANCODE_END;
+        press_and_release(code);
       }
       break;
     case step_kind::down:
