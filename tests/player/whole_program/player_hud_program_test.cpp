@@ -9,6 +9,8 @@
 // The pictures are written as PNG into the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -291,9 +293,11 @@ void script() {
       return;
     }
     case 5:  // its command arrives
-      if (static_cast<int>(commands.size()) > visiting) {
+      // The rocket sphere rides the lift; a slow run may take the dark
+      // gallon, a room away, before the body stands on the sphere, so the
+      // visit waits for its own command among those that came.
+      if (std::find(commands.begin(), commands.end(), visits[visiting].command) != commands.end()) {
         const visit& v = visits[visiting];
-        if (commands.back() != v.command) fail("got " + commands.back() + " for " + v.command);
         const float gained = pl.body.energy - energy_before;
         if (std::fabs(gained - v.energy) > 0.5f)
           fail(std::string(v.element) + " gave " + std::to_string(gained) + " energy");
@@ -399,7 +403,7 @@ void watch_show_frame() {
 TEST(PlayerHudProgram, TheSixUpgradesArePickedUpAndTheDisplayDrawsTheirNumbers) {
   EXPECT_EXIT(run_demo(), ::testing::ExitedWithCode(0),
               "pick-up: energy 2\n(.*\n)*pick-up: energy 10\n(.*\n)*pick-up: energy 50\n(.*\n)*"
-              "pick-up: add_flame 20\n(.*\n)*pick-up: add_rocket 5\n(.*\n)*pick-up: add_dark 5\n(.*\n)*"
+              "pick-up: add_flame 20\n(.*\n)*pick-up: add_(rocket|dark) 5\n(.*\n)*pick-up: add_(dark|rocket) 5\n(.*\n)*"
               "step 10 picked 6 energy [0-9.]+ flame 0.20 rockets 5 dark 5 digits [0-9]+5 \\([2-4] placed, [0-4] cells off\\)\n"
               "failures: none\nexit 0\n");
 }
