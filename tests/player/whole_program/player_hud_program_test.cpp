@@ -9,10 +9,9 @@
 // The pictures are written as PNG into the build folder.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
