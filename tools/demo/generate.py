@@ -208,22 +208,22 @@ MOVING_LINES = {
 }
 
 
-def moving_element(s, spec):
+def moving_element(s, part):
     """A moving part: its box as a loose object, the mover or rotator
     at the box's middle with a simple object element riding on it, and a
     mover that stays at each of its stops (offsets from the middle), for
-    "move_to" to name. The object's "flags" are the spec's (0 when not
-    given): 3 makes the box a platform that holds what stands on it."""
-    name, room = spec["name"], spec["room"]
-    piece = geometry.box_piece(spec["low"], spec["high"], spec["texture"], (64, 64), (0.8, 0.8, 0.8))
+    "move_to" to name. The object's "flags" come from the part's entry
+    (0 when not given): 3 makes the box a platform that holds what stands on it."""
+    name, room = part["name"], part["room"]
+    piece = geometry.box_piece(part["low"], part["high"], part["texture"], (64, 64), (0.8, 0.8, 0.8))
     s.object(name + "_piece", room, piece, static=False)
     s.p.active(name + "_obj", "simple_object", room,
-               [("object", name + "_piece"), ("follow", name), ("flags", spec.get("flags", 0))],
+               [("object", name + "_piece"), ("follow", name), ("flags", part.get("flags", 0))],
                position=piece.base)
     s.actives.append(name + "_obj")
     base = piece.base
-    s.p.active(name, spec["kind"], room, MOVING_LINES[spec["kind"]], position=base)
-    for stop, (dx, dy, dz) in spec.get("stops", []):
+    s.p.active(name, part["kind"], room, MOVING_LINES[part["kind"]], position=base)
+    for stop, (dx, dy, dz) in part.get("stops", []):
         s.p.active(stop, "mover", room, [], position=(base[0] + dx, base[1] + dy, base[2] + dz))
 
 
@@ -250,8 +250,8 @@ def level(lv):
     for name, element_type, elem_room, params, position, *keys in lv.get("elements", []):
         p.active(name, element_type, elem_room, params, position=position, **(keys[0] if keys else {}))
         s.actives.append(name)
-    for spec in lv.get("moving", []):
-        moving_element(s, spec)
+    for part in lv.get("moving", []):
+        moving_element(s, part)
     for helper, *args in lv.get("logic", []):
         args = [s.texture(a[1]) if isinstance(a, tuple) and a[0] == "texture" else a for a in args]
         getattr(p, helper)(*args)
