@@ -32,6 +32,7 @@
 #include "shell/menu/option.h"
 #include "shell/menu/option_menu.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/player/whole_program/demo_copy.h"
 #include "tests/test_temp.h"
 
 namespace {
@@ -525,22 +526,11 @@ void level2_avoid_bodies(const vector& p, float* x, float* z) {
   }
 }
 
-// Goes after the living creature of `type` through the open windows of
-// level 2 (the defence fires once it is near) until its brain is dead.
-bool hunt_in_level2(const char* type) {
-  if (killed(type)) return true;
-  actor* c = living(type);
-  if (c == nullptr) return false;
-  vector at{};
-  c->mover.get_position(&at);
-  travel(at.x, at.z, 90.0f);
-  return false;
-}
-
 // Level 2 from the menu's second level line: the gate, whose door the
 // level's timer shuts 6 s after the start and opens 3 s later; the nave's
-// checkpoint; its lanternhead and longtail and the apse's longtailson with
-// the nail gun; the apse's far end, which gives the menu back; its "quit".
+// checkpoint; past the nave's creatures, not fighting them (a body that
+// falls in the nave closes the way); the apse's far end, which gives the
+// menu back; its "quit".
 const step level2_steps[] = {
     {"title", 20000.0f, title_step},
     {"menu: options", 20000.0f, options_step},
@@ -697,10 +687,7 @@ void watch_show_frame() {
   steps = table;
   step_count = count;
   dup2(2, 1);
-  const std::string folder = vesk_test::make_temp_folder("demo_playthrough");
-  const std::string copy = "cp -r '" VESK_DEMO_FOLDER "/.' '" + folder + "'";
-  if (std::system(copy.c_str()) != 0 || chdir(folder.c_str()) != 0) _exit(3);
-  if (setenv("VESK_USER_DIR", (folder + "/user").c_str(), 1) != 0) _exit(3);
+  const std::string folder = demo_copy::enter("demo_playthrough");
   alarm(600);
   vesk_register_program_services();
   enemy_brain_watch = watch_brain;

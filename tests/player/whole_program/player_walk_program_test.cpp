@@ -34,6 +34,7 @@
 #include "shell/menu/option.h"
 #include "shell/menu/option_menu.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/player/whole_program/demo_copy.h"
 #include "tests/test_temp.h"
 
 namespace {
@@ -80,19 +81,7 @@ std::uint64_t picture() {
 }
 
 void screenshot(const char* name) {
-  engine_screen s{};
-  engine__get_defined_screen(&s);
-  if (s.pixels == nullptr) return;
-  const std::string base = std::string(VESK_BUILD_FOLDER) + "/" + name;
-  clip_description clip{};
-  clip.right = s.width;
-  clip.bottom = s.height;
-  screen_class::screenshot_class::save(base.c_str(), &clip);
-  const std::string command = "/usr/bin/convert -size " + std::to_string(s.width) + "x" + std::to_string(s.height) +
-                              " -depth 8 rgb:" + base + ".raw " + base + ".png";
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "convert failed for %s\n", name);
-  std::remove((base + ".raw").c_str());
-  std::remove((base + ".bif").c_str());
+  if (!demo_copy::write_screen_png(name)) std::fprintf(stderr, "convert failed for %s\n", name);
 }
 
 // Drops the chunks of the level's creatures and their rows in the scene's
@@ -257,11 +246,8 @@ void watch_show_frame() {
 
 [[noreturn]] void run_demo() {
   dup2(2, 1);
-  const std::string folder = vesk_test::make_temp_folder("player_walk");
-  const std::string copy = "cp -r '" VESK_DEMO_FOLDER "/.' '" + folder + "'";
-  if (std::system(copy.c_str()) != 0 || chdir(folder.c_str()) != 0) _exit(3);
+  const std::string folder = demo_copy::enter("player_walk");
   remove_creatures("level1.vesk");
-  if (setenv("VESK_USER_DIR", (folder + "/user").c_str(), 1) != 0) _exit(3);
   alarm(240);
   vesk_register_program_services();
   real_show_frame = game_frame.show_frame;
