@@ -29,18 +29,24 @@ inline std::string enter(const char* name) {
 
 // Writes the engine's screen as NAME.png in the build folder, through the
 // screen's screenshot writer and ImageMagick; false when convert failed.
+// The raw picture goes into the working folder (the test's own) and the PNG
+// is renamed into place, so that copies of a test running at once do not
+// read or write each other's halves.
 inline bool write_screen_png(const char* name) {
   engine_screen s{};
   engine__get_defined_screen(&s);
   if (s.pixels == nullptr) return true;
-  const std::string base = std::string(VESK_BUILD_FOLDER) + "/" + name;
+  const std::string base = std::string("./") + name;
+  const std::string png = std::string(VESK_BUILD_FOLDER) + "/" + name + ".png";
+  const std::string partial = png + "." + std::to_string(getpid());
   clip_description clip{};
   clip.right = s.width;
   clip.bottom = s.height;
   screen_class::screenshot_class::save(base.c_str(), &clip);
   const std::string command = "/usr/bin/convert -size " + std::to_string(s.width) + "x" + std::to_string(s.height) +
-                              " -depth 8 rgb:" + base + ".raw " + base + ".png";
-  const bool converted = std::system(command.c_str()) == 0;
+                              " -depth 8 rgb:" + base + ".raw png:" + partial;
+  const bool converted = std::system(command.c_str()) == 0 && std::rename(partial.c_str(), png.c_str()) == 0;
+  std::remove(partial.c_str());
   std::remove((base + ".raw").c_str());
   std::remove((base + ".bif").c_str());
   return converted;

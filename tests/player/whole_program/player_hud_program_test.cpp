@@ -107,6 +107,17 @@ upgrade_head* unit_of(const char* name) {
   return reinterpret_cast<upgrade_head*>(element->upgrade_point.link & ~std::uintptr_t{3});
 }
 
+// Puts the body just over the upgrade element NAME; false when it has no unit.
+bool put_over(const char* name) {
+  upgrade_head* unit = unit_of(name);
+  if (unit == nullptr) return false;
+  place at{};
+  unit->body.get_place(&at);
+  at.position.y += 24.0f;
+  pl.body.set_position(&at);
+  return true;
+}
+
 void write_png(const char* name) {
   if (!demo_copy::write_screen_png(name)) fail(std::string("convert failed for ") + name);
 }
@@ -253,6 +264,10 @@ void script() {
         pl.body.energy = 10.0f;
         // The level's creatures would kill a player that weak.
         pl.body.set_vulnerable(0);
+        // Energy above 20.5 drains with game time, which a slow run lets pass
+        // between a visit's start and its pick-up: the gains are measured
+        // without the drain.
+        pl.functions.energy_loss_rate = 0.0f;
         if (pl.functions.shown_rockets != 0 || pl.functions.flame_fraction != 0.0f) fail("ammunition at the start");
         next(4);
       }
@@ -265,18 +280,13 @@ void script() {
         next(6);
         return;
       }
-      upgrade_head* unit = unit_of(visits[visiting].element);
-      if (unit == nullptr) {
+      energy_before = pl.body.energy;
+      if (!put_over(visits[visiting].element)) {
         fail(std::string("no unit for ") + visits[visiting].element);
         game_system.set_quit();
         next(99);
         return;
       }
-      place at{};
-      unit->body.get_place(&at);
-      at.position.y += 24.0f;
-      energy_before = pl.body.energy;
-      pl.body.set_position(&at);
       next(5);
       return;
     }
@@ -293,6 +303,10 @@ void script() {
                      pl.functions.flame_fuel, pl.functions.rocket_count, pl.functions.dark_count);
         ++visiting;
         next(4);
+      } else if (step_frames % 60 == 0 && step_frames <= 600) {
+        // Not taken yet: the lift may have carried the upgrade away from
+        // where the body was put; put it over the upgrade again.
+        put_over(visits[visiting].element);
       } else if (step_frames > 600) {
         fail(std::string("nothing from ") + visits[visiting].element);
         ++visiting;
