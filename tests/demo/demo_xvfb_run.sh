@@ -40,14 +40,23 @@ STEPS=(
 # The first level, from its line, played with the first user's keys: the
 # player walks forward (w) until the first step's sound is loaded, turns
 # left (cursor left) until the view changes, fires the nail gun (control)
-# until its sound is loaded; Escape then opens the menu again. Each
-# picture is the player's view, other than the one before.
+# until its sound is loaded, jumps (space) until the jump's sound is
+# loaded; Escape then opens the menu again. The second level from its line
+# in "select level" (the arrow down from the first): the player walks in
+# it, and Escape opens the menu. Each picture in a level is the player's
+# view, other than the one before.
 LEVEL_STEPS=(
   "level1|key Return|60000|precalculate scene statics (level1.vesk) ... ready.|play"
   "walk|press w|60000|/ sound/hero_step_|play"
   "turn|press Left|30000||play"
   "fire|press Control_L|60000|sound/hero_nail.wav was loaded|play"
+  "jump|press space|60000|/ sound/hero_jump_|play"
   "menu_again|key Escape|30000||new"
+  "levels_again|key --delay 100 Home Return|30000||new"
+  "level2_line|hold Down|30000||new"
+  "level2|key Return|60000|precalculate scene statics (level2.vesk) ... ready.|play"
+  "walk2|press w|60000||play"
+  "menu_from_level2|key Escape|30000||new"
 )
 # The keys that end the program from the last step.
 QUIT_KEYS="$(grep -v '^#' "$(dirname "$0")/../../tools/demo/quit_keys")"
