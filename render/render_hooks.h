@@ -17,6 +17,11 @@ struct engine_hooks {
   // screen: out x = focus / z * x + centre x, out y = centre y - focus / z * y.
   // Default: the engine's perspective about the screen's centre.
   void (*project_point)(float out[2], const float point[3]);
+  // The screen x of four camera-space points (x and z in lanes) as
+  // project_point gives it, for the light rows; null: they project one point
+  // at a time. Taken with project_point: a table that sets project_point
+  // sets this too (null when its projection has no four-point form).
+  void (*project_x4)(float out[4], const float x[4], const float z[4]);
   // texture::get_draw_size and texture::get_draw_pixels (16-bit 5:5:5
   // texels, the width and height powers of two). Default: one grey texel.
   void (*get_draw_size)(texture* t, std::int32_t* x_size, std::int32_t* y_size);

@@ -155,6 +155,7 @@ struct row_line {
   float span;          // |D| in the dominant coordinate
   float near, target;  // the near value and N - 0.5
   void (*project)(float out[2], const float point[3]);
+  void (*project_x4)(float out[4], const float x[4], const float z[4]);
   float brightness_resistance;
 };
 
@@ -178,7 +179,9 @@ inline __m128 distance4(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, _
 // The lights of up to four records on a light row, one record in each lane
 // (the operations of each lane are those of one light, in the same order): the
 // chord of each sphere on the row's line, its columns and its tent; active 0
-// for a light that misses the row. The projections go through the hook one
+// for a light that misses the row. The projections go through the hook's
+// four-point form where it has one (the lanes of lights that miss the row
+// are projected too and not used), else through the hook one
 // point at a time. Under ThreadSanitizer one plain version: the clones'
 // resolver runs while the program is relocated, before the sanitizer's
 // runtime is up, and its instrumented code crashes there.
@@ -284,25 +287,42 @@ VESK_LIGHT_ROW_CLONES void lights_on_row(light_record* const* records, std::int3
   const std::int32_t before_lanes = _mm_movemask_ps(before);
   const std::int32_t beyond_lanes = _mm_movemask_ps(beyond);
 
+  lanes4 first_x, last_x, middle_x;
+  const bool four = line.project_x4 != nullptr && alive_lanes != 0;
+  if (four) {
+    line.project_x4(first_x.v, q1x.v, q1z.v);
+    line.project_x4(last_x.v, q2x.v, q2z.v);
+    line.project_x4(middle_x.v, m_x.v, m_z.v);
+  }
+
   for (std::int32_t j = 0; j < count; ++j) {
     light_record* r = records[j];
     r->active = 0;
     if ((alive_lanes >> j & 1) == 0) continue;
     float out[2];
-    const float q1[3] = {q1x.v[j], q1y.v[j], q1z.v[j]};
-    line.project(out, q1);
-    r->first_x = out[0];
-    const float q2[3] = {q2x.v[j], q2y.v[j], q2z.v[j]};
-    line.project(out, q2);
-    r->last_x = out[0];
+    if (four) {
+      r->first_x = first_x.v[j];
+      r->last_x = last_x.v[j];
+    } else {
+      const float q1[3] = {q1x.v[j], q1y.v[j], q1z.v[j]};
+      line.project(out, q1);
+      r->first_x = out[0];
+      const float q2[3] = {q2x.v[j], q2y.v[j], q2z.v[j]};
+      line.project(out, q2);
+      r->last_x = out[0];
+    }
     r->first_column = static_cast<std::int32_t>(clip__round(r->first_x));
     r->last_column = static_cast<std::int32_t>(clip__round(r->last_x));
     if (r->first_column == r->last_column) continue;
     const bool between = ((before_lanes | beyond_lanes) >> j & 1) == 0;
     if (between || m_z.v[j] >= line.near) {
-      const float m[3] = {m_x.v[j], m_y.v[j], m_z.v[j]};
-      line.project(out, m);
-      r->middle_x = out[0];
+      if (four) {
+        r->middle_x = middle_x.v[j];
+      } else {
+        const float m[3] = {m_x.v[j], m_y.v[j], m_z.v[j]};
+        line.project(out, m);
+        r->middle_x = out[0];
+      }
       r->middle_column = static_cast<std::int32_t>(clip__round(r->middle_x));
     } else if ((before_lanes >> j & 1) != 0) {
       r->middle_x = r->first_x;
@@ -345,6 +365,7 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
   s->light_row = 0;
   s->lights = nullptr;
   s->project = engine__hooks().project_point;
+  s->project_x4 = engine__hooks().project_x4;
   if (polygon->light_list == nullptr) return;
   if (memory == nullptr) {
     static span_light_memory frame_memory;
@@ -458,6 +479,7 @@ void span_light__light_row(span_light_state* s, std::int32_t y, const float left
   line.near = static_cast<float>(engine.clip.near_value);
   line.target = line.near - 0.5f;
   line.project = s->project;
+  line.project_x4 = s->project_x4;
   line.brightness_resistance = s->brightness_resistance;
   light_record* group[4];
   std::int32_t n = 0;

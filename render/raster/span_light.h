@@ -93,6 +93,7 @@ struct span_light_state {
   span_light_memory* memory;
   std::int32_t right_x;  // the right edge's rounded x at this row
   void (*project)(float out[2], const float point[3]);  // the projection hook
+  void (*project_x4)(float out[4], const float x[4], const float z[4]);  // its four-point form, or null
 };
 
 // Base colour, row counter and forced flag; the light records of the

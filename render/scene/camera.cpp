@@ -1,5 +1,7 @@
 #include "render/scene/camera.h"
 
+#include <immintrin.h>
+
 #include "core/report.h"
 #include "render/scene/scene_frame.h"
 
@@ -175,4 +177,11 @@ void project_points_by_active_camera(float* out, const vector* points, std::int3
 void engine_projection_by_active_camera(float out[2], const float point[3]) {
   const vector p{point[0], point[1], point[2]};
   scene_frame.active_camera->project_point_2d(out, &p);
+}
+
+void engine_projection_x4_by_active_camera(float out[4], const float x[4], const float z[4]) {
+  // project_point_2d's k = focus / z and k x + centre x, four lanes at once.
+  const camera* c = scene_frame.active_camera;
+  const __m128 k = _mm_div_ps(_mm_set1_ps(c->focus), _mm_loadu_ps(z));
+  _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(k, _mm_loadu_ps(x)), _mm_set1_ps(c->centre_x)));
 }

@@ -68,6 +68,8 @@ void project_points_by_active_camera(float* out, const vector* points, std::int3
 // The software engine's projection hook (engine_hooks::project_point): the
 // active camera's projection of one camera-space point.
 void engine_projection_by_active_camera(float out[2], const float point[3]);
+// Its x of four points in lanes (engine_hooks::project_x4).
+void engine_projection_x4_by_active_camera(float out[4], const float x[4], const float z[4]);
 // Fills the hardware engines' seams of the camera at start: the camera
 // record around each render, the active camera's view (near distance and
 // focus) and the frame's hooks of the chosen engine (camera_hardware.cpp).

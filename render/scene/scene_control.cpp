@@ -156,6 +156,7 @@ void scene_control_class::init() {
   scene_frame.hooks.apply_ambient_offset = ambient_offset_for_pieces;
   engine_hooks engine_calls{};
   engine_calls.project_point = engine_projection_by_active_camera;
+  engine_calls.project_x4 = engine_projection_x4_by_active_camera;
   engine_calls.get_draw_size = texture_draw_size;
   engine_calls.get_draw_pixels = texture_draw_pixels;
   engine_calls.transform_coordinates = texture_coordinates;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "raster_random.h"
 #include "raster_scene.h"
@@ -458,6 +459,33 @@ TEST(EngineHooks, RegistrationsKeepEachOthersEntries) {
   const engine_hooks none{};
   engine__set_hooks(&none);
   EXPECT_EQ(engine__hooks().project_point, defaults.project_point);
+}
+
+// The four-point form of the projection comes with the one-point form: the
+// default's gives its x bit for bit, and a table that sets project_point
+// alone leaves no four-point form behind (the light rows then project one
+// point at a time).
+TEST(EngineHooks, TheFourPointProjectionGoesWithTheOnePointProjection) {
+  engine__reset_hooks();
+  const float perspective = engine.perspective;
+  engine.perspective = 213.7f;
+  ASSERT_NE(engine__hooks().project_x4, nullptr);
+  const float xs[4] = {0.0f, 13.1f, -7.3f, 1.0e5f};
+  const float zs[4] = {9.0f, 0.3f, -40.0f, 77.7f};
+  float out[4];
+  engine__hooks().project_x4(out, xs, zs);
+  for (int i = 0; i < 4; ++i) {
+    const float point[3] = {xs[i], 1.0f, zs[i]};
+    float one[2];
+    engine__hooks().project_point(one, point);
+    EXPECT_EQ(std::memcmp(&out[i], &one[0], sizeof(float)), 0) << i;
+  }
+  engine_hooks camera{};
+  camera.project_point = project_nowhere;
+  engine__set_hooks(&camera);
+  EXPECT_EQ(engine__hooks().project_x4, nullptr);
+  engine__reset_hooks();
+  engine.perspective = perspective;
 }
 
 }  // namespace

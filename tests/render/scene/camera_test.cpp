@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,27 @@ TEST_F(CameraTest, ProjectionsScaleByFocusOverDepthAroundTheCentre) {
   std::vector<float> again(out.size(), -7.0f);
   project_points_by_active_camera(again.data(), points, std::int32_t(std::size(points)));
   EXPECT_EQ(again, out);
+}
+
+// The software engine's hooks of the active camera: the four-point form
+// that the light rows take gives the one-point x bit for bit, whatever the
+// depth (also behind the camera and nearer than the near distance).
+TEST_F(CameraTest, TheFourPointProjectionHookGivesTheOnePointX) {
+  cam.set_rectangle_clip(-317, -240, 317, 240, 317, 240);
+  cam.set_focus(271.3f);
+  scene_frame.active_camera = &cam;
+  const float xs[8] = {0.0f, 10.3f, -3.7f, 1.0e6f, -0.001f, 250.0f, 7.0f, -1.5f};
+  const float zs[8] = {10.0f, 20.7f, 3.99f, 0.25f, -12.0f, 1.0e5f, 4.0f, 333.3f};
+  for (int half = 0; half < 2; ++half) {
+    float out[4];
+    engine_projection_x4_by_active_camera(out, xs + 4 * half, zs + 4 * half);
+    for (int i = 0; i < 4; ++i) {
+      const float point[3] = {xs[4 * half + i], 5.0f, zs[4 * half + i]};
+      float one[2];
+      engine_projection_by_active_camera(one, point);
+      EXPECT_EQ(std::memcmp(&out[i], &one[0], sizeof(float)), 0) << "point " << 4 * half + i;
+    }
+  }
 }
 
 TEST_F(CameraTest, PositionCarriesTheViewPointToTheOriginAndBack) {
