@@ -1,5 +1,7 @@
 #include "physics/contact_resolution.h"
 
+#include <cmath>
+
 #include "core/configuration.h"
 #include "core/messages.h"
 #include "physics/collision_response.h"
@@ -83,6 +85,55 @@ bool stays_settled(rest_counter* r, const vector* own, const vector* other, cons
 void snap_slow(vector* v, const mass_record* m) {
   if (m->mass < 0.0f) return;
   if (vector::dot(v, v) < configuration.contact_speed_epsilon()) vector::zero(v);
+}
+
+// Whether the party moves at the speed it was given (a mover whose speed is
+// locked keeps its own); `now` is what it answers afterwards.
+bool took_speed(party* p, const vector* given, vector* now) {
+  p->ask_vector(msg_get_speed, now);
+  constexpr float slack = 1e-5f;
+  return std::fabs(now->x - given->x) <= slack && std::fabs(now->y - given->y) <= slack &&
+         std::fabs(now->z - given->z) <= slack;
+}
+
+// Both new speeds go out. A party that does not take its own moves on as
+// it did: the other, which answered against it as a body that gives way,
+// is answered again against it as against one that keeps its speed, so
+// that the two part instead of meeting again at once (a platform that may
+// not change its speed, pressed by a heavy body, met it without end within
+// one moment until the event pool ran out).
+void send_speeds(party* a, party* b, vector* a_new, vector* b_new, const vector* va, const vector* vb,
+                 const mass_record* ma, const mass_record* mb, const vector* n, connect_point* callback_a,
+                 connect_point* callback_b, bool sliding) {
+  a->set_speed(a_new);
+  b->set_speed(b_new);
+  if (!a->present() || !b->present()) return;
+  vector a_now{}, b_now{};
+  const bool a_took = took_speed(a, a_new, &a_now), b_took = took_speed(b, b_new, &b_now);
+  if (a_took == b_took) return;
+  mass_record a_mass = *ma, b_mass = *mb;
+  vector again_a{}, again_b{};
+  if (!a_took) {
+    if (ma->mass < 0.0f) return;
+    a_mass.mass = -1.0f;
+    if (sliding)
+      slide_response(&again_a, &again_b, &a_now, vb, &a_mass, &b_mass, n, callback_a, callback_b);
+    else
+      bounce_response(&again_a, &again_b, &a_now, vb, &a_mass, &b_mass, n, callback_a, callback_b);
+    if (sliding) snap_slow(&again_b, &b_mass);
+    *b_new = again_b;
+    b->set_speed(b_new);
+    return;
+  }
+  if (mb->mass < 0.0f) return;
+  b_mass.mass = -1.0f;
+  if (sliding)
+    slide_response(&again_a, &again_b, va, &b_now, &a_mass, &b_mass, n, callback_a, callback_b);
+  else
+    bounce_response(&again_a, &again_b, va, &b_now, &a_mass, &b_mass, n, callback_a, callback_b);
+  if (sliding) snap_slow(&again_a, &a_mass);
+  *a_new = again_a;
+  a->set_speed(a_new);
 }
 
 }  // namespace
@@ -286,16 +337,15 @@ void contact_resolution::resolve(connect_point* a_point, connect_point* b_point,
   vector_add_scaled(&pa, &a_new, &fa, k);
   vector_add_scaled(&pb, &b_new, &fb, k);
   if (!is_resting_contact(&pa, &pb, &n)) {
-    a.set_speed(&a_new);
-    b.set_speed(&b_new);
+    send_speeds(&a, &b, &a_new, &b_new, &va, &vb, &ma, &mb, &n, callback_a, callback_b, false);
     return;
   }
 
   slide_response(&a_new, &b_new, &va, &vb, &ma, &mb, &n, callback_a, callback_b);
   snap_slow(&a_new, &ma);
   snap_slow(&b_new, &mb);
-  a.set_speed(&a_new);
-  b.set_speed(&b_new);
+  send_speeds(&a, &b, &a_new, &b_new, &va, &vb, &ma, &mb, &n, callback_a, callback_b, true);
+  if (!a.present() || !b.present()) return;
   if (vector::dot(&fa, &n) > 0.0f && is_zero(vb) && !slides_along(&a_new, &n))
     if (rest_counter* r = a.rest()) r->press(&minus_n);
   if (vector::dot(&fb, &n) < 0.0f && is_zero(va) && !slides_along(&b_new, &n))

@@ -17,6 +17,7 @@
 #include "physics/simple_mover.h"
 #include "render/scene/piece.h"
 #include "render/scene/room.h"
+#include "render/scene/scene_frame.h"
 #include "render/scene/static_model_list.h"
 
 namespace {
@@ -135,6 +136,40 @@ collision_setup setup_now() {
   return collision_setup::from_configuration(event_control.event_time, &global_scratch_arena.memory);
 }
 
+// A window that shuts on a sphere standing in it: the centre is still on
+// this room's side (the body's room is this one) but the sphere reaches
+// through deeper than the contact tests look, since they let a body out of
+// what it starts in. Passing on would take the centre through a closed
+// window, where the body never changes room: it would go on in the next
+// room registered in this one, and that room's walls and floor would never
+// hold it. So a path that takes the centre towards the plane, over the
+// outline widened by the radius, meets the window at once.
+bool window_holds(const room_excluder* x, const room_window_record* w, float radius, collision_result* r,
+                  const collision_setup* s) {
+  const movement_record* m = r->movement_b;
+  if (m->kind != movement_record::moving || !(m->end_time > s->clock)) return false;
+  const float from = std::fmax(m->start_time, s->clock);
+  const float f = (from - m->start_time) * m->inverse_duration;
+  const vector p0{m->start.x + (m->end.x - m->start.x) * f, m->start.y + (m->end.y - m->start.y) * f,
+                  m->start.z + (m->end.z - m->start.z) * f};
+  const float side = w->room_a == x->in_room ? 1.0f : -1.0f;
+  const vector n{w->normal()->x * side, w->normal()->y * side, w->normal()->z * side};
+  const vector* v = w->vertices();
+  const vector to_start = difference(p0, v[0]), to_end = difference(m->end, v[0]);
+  const float d0 = vector::dot(&to_start, &n), d1 = vector::dot(&to_end, &n);
+  // Not in it (the contact tests hold the body), behind it, or not going in.
+  if (!(d0 < radius) || d0 < -scene_frame.window_tolerance || !(d1 < d0)) return false;
+  for (std::uint32_t i = 0; i < w->vertex_count; ++i) {
+    const vector d = difference(p0, v[i]);
+    if (vector::dot(&d, &w->edge_planes[i]) < -radius) return false;
+  }
+  r->time = from;
+  r->normal = n;
+  r->plane_value = vector::dot(&v[0], &n);
+  r->material_a = r->material_b = 0;
+  return true;
+}
+
 // Words of msg_exclude_detect and msg_exclude_place (as the excluder builds them).
 void test_broadcast(room_excluder* x, command* cmd) {
   if (command_int(cmd, 1) == 1 || cmd[3] == 0) return;
@@ -147,13 +182,20 @@ void test_broadcast(room_excluder* x, command* cmd) {
   r.movement_b = command_ptr<const movement_record>(cmd, 4);
   const collision_setup s = setup_now();
   const auto kind = static_cast<std::uint32_t>(command_int(cmd, 6));
+  const room_window_record* held = nullptr;
   for (std::uint32_t i = 0; i < x->model_count; ++i) {
     // The sender ended inside a report of an earlier contact.
     if (cmd[3] == 0) return;
     const room_excluder_model& m = x->models[i];
     if (!stands(m)) continue;
     fixed.start = fixed.end = m.position;
-    if (collision_detect_modell(m.model, kind, command_ptr<const void>(cmd, 7), &r, &s) == 0) continue;
+    if (collision_detect_modell(m.model, kind, command_ptr<const void>(cmd, 7), &r, &s) == 0) {
+      // The window's triangles hold a body standing in it once.
+      if (m.window == nullptr || m.window == held || kind != collision_kind::sphere ||
+          !window_holds(x, m.window, *command_ptr<const float>(cmd, 7), &r, &s))
+        continue;
+      held = m.window;
+    }
     contact_resolution::offer(&x->excluding_point, command_ptr<connect_point>(cmd, 3), &r);
     x->mass.material_id = m.material;
   }
