@@ -570,7 +570,10 @@ const step level2_steps[] = {
        travel(128.0f, 330.0f, 20.0f);
        return pl.functions.checkpoint_set == 1 && std::strstr(pl.functions.checkpoint_name, "checkpoint_nave") != nullptr;
      }},
-    {"along the nave into the apse", 20000.0f, [] { return travel(-40.0f, 544.0f, 30.0f); }},
+    // A lanternhead's charge may throw the player back into the gate, and
+    // the creatures may kill it there: the death's restart at the nave's
+    // checkpoint then leaves them behind, and the way goes on from it.
+    {"along the nave into the apse", 60000.0f, [] { return travel(-40.0f, 544.0f, 30.0f); }},
     // The exit's zone lies before the apse's west wall beside the sarcophagus;
     // the level goes with its creatures, so the defence ends here.
     {"the apse's end: back to the menu", 20000.0f,
