@@ -58,8 +58,12 @@ TEST_F(WindowManager, MaximiseGoesFullscreenAndSwitchToWindowedComesBackWhereItW
   ASSERT_TRUE(pump_until([&] { return (x = x11_window_of(window)) != 0 && x11_viewable(display, x); })) << "the window is not shown";
 
   // The player moves the window somewhere (a request to the window manager,
-  // as a drag is): that place is saved.
-  XMoveWindow(display, x, 230, 170);
+  // as a drag is): that place is saved. The place is far from where the
+  // window manager first puts a 640 x 480 window (the screen's middle, 193,
+  // 164 with its frame), so that the window standing there is never taken
+  // for one that has moved.
+  constexpr int to_x = 80, to_y = 60;
+  XMoveWindow(display, x, to_x, to_y);
   XFlush(display);
   x11_geometry placed{};
   // A window manager still taking the window on may drop the first request:
@@ -67,13 +71,13 @@ TEST_F(WindowManager, MaximiseGoesFullscreenAndSwitchToWindowedComesBackWhereItW
   // yet (a second request that arrives late would move it once more).
   int polls = 0;
   const auto near_target = [&] {
-    return placed.x != 0 && std::abs(placed.x - 230) < 40 && std::abs(placed.y - 170) < 40;
+    return placed.x != 0 && std::abs(placed.x - to_x) < 40 && std::abs(placed.y - to_y) < 40;
   };
   const auto moved = [&] {
     x = x11_window_of(window);
     placed = x11_window_geometry(display, x);
     if (!near_target() && ++polls % 100 == 0) {
-      XMoveWindow(display, x, 230, 170);
+      XMoveWindow(display, x, to_x, to_y);
       XFlush(display);
     }
     return near_target() && main_window.saved_position.x == placed.x && main_window.saved_position.y == placed.y;
