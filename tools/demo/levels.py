@@ -392,7 +392,10 @@ LEVEL2 = {
     # to the menu (the chain that the title's end runs).
     "checkpoints": [("checkpoint_nave", "crypt_nave", (128, 60, 330), (100, 60, 60), "checkpoint_nave_at",
                      "checkpoint_nave_look")],
-    "exits": [("exit_to_menu", "crypt_apse", (-100, 60, 600), (60, 60, 30), "game.vesk/menu", "on")],
+    # The exit lies north of the sarcophagus (x -160..-90, z 590..630): a
+    # bottom sphere of 60 reaches it from beside the sarcophagus, but neither
+    # from the nave through the window nor from just inside it.
+    "exits": [("exit_to_menu", "crypt_apse", (-125, 60, 610), (35, 60, 20), "game.vesk/menu", "on")],
     "device_room": "crypt_gate",
     "elements": [
         ("candle", "simple_light", "crypt_apse", [("light", "dl_candle"), ("follow", ""), ("flags", 0)],

@@ -12,6 +12,7 @@
 #include "core/chunk.h"
 #include "core/chain_pool.h"
 #include "elements/logic/room_window_element.h"
+#include "elements/logic/set_element.h"
 #include "elements/world/mover_element.h"
 #include "elements/world/rotator_element.h"
 #include "elements/world/simple_light_element.h"
@@ -327,8 +328,8 @@ struct body_probe {
         return 0;
     }
   }
-  // A sphere of radius 10 at `at`, sensing `selection`.
-  void start(const char* selection, const place& at) {
+  // A sphere of radius `radius` at `at`, sensing `selection`.
+  void start(const char* selection, const place& at, float radius = 10.0f) {
     volume.owner = owner_callback{this, &body_probe::owner};
     volume.init();
     command_line line;
@@ -338,7 +339,7 @@ struct body_probe {
     sensor_read_selectors(&category, &mask, &line);
     volume.set_category(category);
     volume.add_senses(static_cast<std::uint32_t>(mask));
-    volume.set_sphere(10.0f);
+    volume.set_sphere(radius);
     volume.contain.set_static_place(&at);
   }
 };
@@ -479,6 +480,43 @@ TEST_F(DemoLevelChanges, TheFirstLevelsExitZoneTakesTheGameToTheSecondLevel) {
   run_for(200);
   ASSERT_NE(scene_device.scene_connection.file, nullptr);
   EXPECT_STREQ(scene_device.scene_connection.file->name, "level2.vesk");
+}
+
+// The second level's exit lies in the apse beside the sarcophagus, out of
+// reach of a body (bottom sphere 60) that has just come through the window
+// from the nave and stands at (-40, 544); it fires for one at (-60, 578)
+// beside the sarcophagus.
+int exit_heard = 0;
+std::int32_t hear_exit(connect_point*, command* cmd) {
+  if (command_int(cmd, 0) == msg_command_line) ++exit_heard;
+  return 0;
+}
+TEST_F(DemoLevelChanges, TheSecondLevelsExitFiresBesideTheSarcophagusNotAtTheWindow) {
+  hold("game.vesk/menu");
+  go_to("level2.vesk");
+  auto* exit = reinterpret_cast<set_element*>(element_named("level2.vesk", "exit_to_menu"));
+  ASSERT_NE(exit, nullptr);
+  connect_point heard{};
+  heard.init(&hear_exit);
+  exit->target_point.disconnect_all();
+  exit->target_point.connect(&heard);
+  exit_heard = 0;
+  room* apse = static_cast<room*>(object_named("level2.vesk", "crypt_apse"));
+  {
+    body_probe at_window;
+    at_window.start("upgrade", place{vector{-40.0f, 60.0f, 544.0f}, apse}, 60.0f);
+    run_for(500);
+    EXPECT_EQ(exit_heard, 0) << "the exit fired for a body at the window";
+    at_window.volume.set_active(0);
+    at_window.volume.release();
+  }
+  body_probe at_end;
+  at_end.start("upgrade", place{vector{-60.0f, 60.0f, 578.0f}, apse}, 60.0f);
+  run_for(500);
+  EXPECT_EQ(exit_heard, 1);
+  at_end.volume.set_active(0);
+  at_end.volume.release();
+  exit->target_point.disconnect_all();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevels,
