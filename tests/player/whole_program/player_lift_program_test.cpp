@@ -7,8 +7,8 @@
 // stayed where it stood and the deck held it all the way, and that it took
 // no hurt (only the slow drain). The level's creatures are taken out of the
 // copy: the lanternhead comes hunting the player into the annex within a few
-// seconds, shoves it into the corner, bites it and pins it there, and the
-// pinned body stops the lift short of its top.
+// seconds, shoves it into the corner from the bench and pins it against the
+// east wall (its bite takes 5), and the pinned body stops the lift short.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
