@@ -459,7 +459,9 @@ std::string failure;
 bool walk(std::initializer_list<std::pair<float, float>> points) {
   const auto* p = points.begin() + waypoint;
   if (p == points.end()) return true;
-  if (go_to(p->first, p->second, 24.0f)) ++waypoint;
+  // Through the open windows: a creature's charge may have thrown the body
+  // into another room than the way's.
+  if (travel(p->first, p->second, 24.0f)) ++waypoint;
   return waypoint == static_cast<int>(points.size());
 }
 
@@ -551,7 +553,9 @@ bool defended() {
 
 // Goes after the living creature of `type` through level 1's open windows
 // (the defence fires once it is near) until its brain is in its dead state.
+const char* hunting = nullptr;  // the creature type of the step's hunt
 bool hunt(const char* type) {
+  hunting = type;
   if (killed(type)) return true;
   actor* c = living(type);
   if (c == nullptr) return false;
@@ -626,7 +630,9 @@ const step level1_start[] = {
     {"through the corridor to the stair's trigger", 20000.0f,
      [] { return walk({{160.0f, 250.0f}, {160.0f, 480.0f}, {160.0f, 700.0f}, {250.0f, 800.0f}}); }},
     // The trigger before door 4 opens it while the player stands there.
-    {"door 4 opens: into the library", 10000.0f, [] { return walk({{400.0f, 800.0f}}); }},
+    // (Straight through it: the way through the open windows goes round by
+    // the court.)
+    {"door 4 opens: into the library", 10000.0f, [] { return go_to(400.0f, 800.0f, 24.0f); }},
     {"the dark gallon", 15000.0f,
      [] {
        counting_hits = true;
@@ -927,6 +933,7 @@ void report_step(const char* what) {
 void next_step() {
   report_step("done");
   ++current;
+  hunting = nullptr;
   waypoint = 0;
   frames_in_step = 0;
   step_started = now();
@@ -1012,12 +1019,21 @@ void script() {
     game_system.set_quit();
     return;
   }
+  // A hunt's step ends once its creature is dead, whatever the defence
+  // fires on meanwhile (it keeps the step from running while one is near).
+  if (hunting != nullptr && killed(hunting) && steps[current].run()) {
+    next_step();
+    return;
+  }
   if (defended()) {
   } else if (steps[current].run()) {
     next_step();
     return;
   }
-  if (now() - step_started > steps[current].bound_ms || frames_in_step > 30000) {
+  // (The frame bound catches a clock that stands still; fast frames may
+  // take a step's whole bound in game time.)
+  const float frame_bound = std::max(30000.0f, steps[current].bound_ms);
+  if (now() - step_started > steps[current].bound_ms || frames_in_step > frame_bound) {
     hold_forward(false);
     hold_backing(false);
     hold_fire(false);
@@ -1076,10 +1092,8 @@ TEST(DemoPlaythroughProgram, TheScriptPlaysTheRouteFromTheTitleBackToTheMenuAndQ
 // across the pool's water, the green energy, a creature of every type, then
 // the exit. Disabled while it passes only in some runs: a dead body stays
 // where it falls and holds the player, and now and then one lies on an
-// upgrade, in a window or on the court's lane and closes the way; and a
-// creature is now and then thrown out through the rooms' walls (a rocket's
-// blast, a fight at a window) where it cannot be reached. Run it with
-// --gtest_also_run_disabled_tests.
+// upgrade, in a window or on the court's lane and closes the way. Run it
+// with --gtest_also_run_disabled_tests.
 TEST(DemoPlaythroughProgram, DISABLED_TheScriptTakesEveryUpgradeAndKillsACreatureOfEveryType) {
   avoid_bodies = level1_avoid_bodies;
   doors_and_bodies = true;
