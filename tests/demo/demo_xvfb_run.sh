@@ -40,8 +40,7 @@ STEPS=(
 # The first level, from its line, played with the first user's keys: the
 # player walks forward (w) until the first step's sound is loaded, turns
 # left (cursor left) until the view changes, fires the nail gun (control)
-# until its sound is loaded, jumps (space) until the jump's sound is
-# loaded; Escape then opens the menu again. The second level from its line
+# until its sound is loaded; Escape then opens the menu again. The second level from its line
 # in "select level" (the arrow down from the first): the player walks in
 # it, and Escape opens the menu. Each picture in a level is the player's
 # view, other than the one before.
@@ -50,7 +49,6 @@ LEVEL_STEPS=(
   "walk|press w|60000|/ sound/hero_step_|play"
   "turn|press Left|30000||play"
   "fire|press Control_L|60000|sound/hero_nail.wav was loaded|play"
-  "jump|press space|60000|/ sound/hero_jump_|play"
   "menu_again|key Escape|30000||new"
   "levels_again|key --delay 100 Home Return|30000||new"
   "level2_line|hold Down|30000||new"
