@@ -40,10 +40,10 @@ STEPS=(
 # The first level, from its line, played with the first user's keys: the
 # player walks forward (w) until the first step's sound is loaded, turns
 # left (cursor left) until the view changes, fires the nail gun (control)
-# until its sound is loaded; Escape then opens the menu again. The second level from its line
-# in "select level" (the arrow down from the first): the player walks in
-# it, and Escape opens the menu. Each picture in a level is the player's
-# view, other than the one before.
+# until its sound is loaded; Escape then opens the menu again. The second
+# level from its line in "select level" (the arrow down from the first):
+# the player walks in it, and Escape opens the menu. Each picture in a level
+# is the player's view, other than the one before.
 LEVEL_STEPS=(
   "level1|key Return|60000|precalculate scene statics (level1.vesk) ... ready.|play"
   "walk|press w|60000|/ sound/hero_step_|play"
