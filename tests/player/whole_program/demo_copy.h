@@ -1,6 +1,7 @@
 // What the player's whole-program tests share: a run of vesk on a copy of
 // the demo game in a temporary folder of its own, and the engine's screen
-// written as a PNG into the build folder for a person to look at.
+// written as a PNG into the build folder for a person to look at; a level
+// of the copy without its creatures.
 #pragma once
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/screen.h"
 #include "platform/screen_records.h"
@@ -50,6 +52,45 @@ inline bool write_screen_png(const char* name) {
   std::remove((base + ".raw").c_str());
   std::remove((base + ".bif").c_str());
   return converted;
+}
+
+// Drops the chunks of the level's creatures and their rows in the scene's
+// list of active chunks (exit code 4 when the level is not as the demo
+// writes it); the project file's lines end in CR LF.
+inline void remove_creatures(const std::string& level) {
+  const std::string text = vesk_test::read_file(level);
+  const std::string mark = "\r\n[chunk]\r\n";
+  std::string kept;
+  std::vector<std::string> ids;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(mark, at + 1);
+    if (end == std::string::npos) end = text.size();
+    const std::string block = text.substr(at, end - at);
+    bool creature = false;
+    for (const char* select : {"lanternhead", "longtail", "szunyog", "longtailson"})
+      if (block.find(std::string("\nselect=") + select + "\r\n") != std::string::npos) creature = true;
+    const std::size_t id = block.find("\nid=");
+    if (creature && id != std::string::npos)
+      ids.push_back(block.substr(id + 4, block.find('\r', id) - id - 4));
+    else
+      kept += block;
+    at = end;
+  }
+  if (ids.size() != 4) _exit(4);
+  for (const std::string& id : ids) {
+    const std::string row = "activechunkidlist=" + id + "\r\n";
+    const std::size_t found = kept.find(row);
+    if (found == std::string::npos) _exit(4);
+    kept.erase(found, row.size());
+  }
+  const std::string count = "activenumber=";
+  const std::size_t found = kept.find(count);
+  if (found == std::string::npos) _exit(4);
+  const std::size_t digits = found + count.size();
+  const int before = std::atoi(kept.c_str() + digits);
+  kept.replace(digits, kept.find('\r', digits) - digits, std::to_string(before - 4));
+  vesk_test::write_file(level, kept);
 }
 
 }  // namespace demo_copy

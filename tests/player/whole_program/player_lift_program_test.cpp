@@ -79,44 +79,6 @@ int frames_let_go = 0, samples = 0, hits = 0;
 bool walking = true;
 float stood_x = 0.0f, stood_z = 0.0f, energy_last = 0.0f;
 
-// Drops the chunks of the level's creatures and their rows in the scene's
-// list of active chunks; the project file's lines end in CR LF.
-void remove_creatures(const std::string& level) {
-  const std::string text = vesk_test::read_file(level);
-  const std::string mark = "\r\n[chunk]\r\n";
-  std::string kept;
-  std::vector<std::string> ids;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find(mark, at + 1);
-    if (end == std::string::npos) end = text.size();
-    const std::string block = text.substr(at, end - at);
-    bool creature = false;
-    for (const char* select : {"lanternhead", "longtail", "szunyog", "longtailson"})
-      if (block.find(std::string("\nselect=") + select + "\r\n") != std::string::npos) creature = true;
-    const std::size_t id = block.find("\nid=");
-    if (creature && id != std::string::npos)
-      ids.push_back(block.substr(id + 4, block.find('\r', id) - id - 4));
-    else
-      kept += block;
-    at = end;
-  }
-  if (ids.size() != 4) _exit(4);
-  for (const std::string& id : ids) {
-    const std::string row = "activechunkidlist=" + id + "\r\n";
-    const std::size_t found = kept.find(row);
-    if (found == std::string::npos) _exit(4);
-    kept.erase(found, row.size());
-  }
-  const std::string count = "activenumber=";
-  const std::size_t found = kept.find(count);
-  if (found == std::string::npos) _exit(4);
-  const std::size_t digits = found + count.size();
-  const int before = std::atoi(kept.c_str() + digits);
-  kept.replace(digits, kept.find('\r', digits) - digits, std::to_string(before - 4));
-  vesk_test::write_file(level, kept);
-}
-
 mover_element* find_lift() {
   project_file* file = project_file_control.get_project_file("level1.vesk");
   if (file == nullptr) return nullptr;
@@ -240,7 +202,7 @@ void watch_show_frame() {
   start_z = c.to_z;
   dup2(2, 1);
   demo_copy::enter("player_lift");
-  remove_creatures("level1.vesk");
+  demo_copy::remove_creatures("level1.vesk");
   alarm(240);
   vesk_register_program_services();
   real_show_frame = game_frame.show_frame;

@@ -84,44 +84,6 @@ void screenshot(const char* name) {
   if (!demo_copy::write_screen_png(name)) std::fprintf(stderr, "convert failed for %s\n", name);
 }
 
-// Drops the chunks of the level's creatures and their rows in the scene's
-// list of active chunks; the project file's lines end in CR LF.
-void remove_creatures(const std::string& level) {
-  const std::string text = vesk_test::read_file(level);
-  const std::string mark = "\r\n[chunk]\r\n";
-  std::string kept;
-  std::vector<std::string> ids;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find(mark, at + 1);
-    if (end == std::string::npos) end = text.size();
-    const std::string block = text.substr(at, end - at);
-    bool creature = false;
-    for (const char* select : {"lanternhead", "longtail", "szunyog", "longtailson"})
-      if (block.find(std::string("\nselect=") + select + "\r\n") != std::string::npos) creature = true;
-    const std::size_t id = block.find("\nid=");
-    if (creature && id != std::string::npos)
-      ids.push_back(block.substr(id + 4, block.find('\r', id) - id - 4));
-    else
-      kept += block;
-    at = end;
-  }
-  if (ids.size() != 4) _exit(4);
-  for (const std::string& id : ids) {
-    const std::string row = "activechunkidlist=" + id + "\r\n";
-    const std::size_t found = kept.find(row);
-    if (found == std::string::npos) _exit(4);
-    kept.erase(found, row.size());
-  }
-  const std::string count = "activenumber=";
-  const std::size_t found = kept.find(count);
-  if (found == std::string::npos) _exit(4);
-  const std::size_t digits = found + count.size();
-  const int before = std::atoi(kept.c_str() + digits);
-  kept.replace(digits, kept.find('\r', digits) - digits, std::to_string(before - 4));
-  vesk_test::write_file(level, kept);
-}
-
 void key(SDL_Scancode code, bool down) { push_key(down, code); }
 void next(int to) {
   step = to;
@@ -247,7 +209,7 @@ void watch_show_frame() {
 [[noreturn]] void run_demo() {
   dup2(2, 1);
   const std::string folder = demo_copy::enter("player_walk");
-  remove_creatures("level1.vesk");
+  demo_copy::remove_creatures("level1.vesk");
   alarm(240);
   vesk_register_program_services();
   real_show_frame = game_frame.show_frame;
