@@ -3,14 +3,19 @@
 // rocket sphere at the lift, a whole cycle of the lift, the red energy in the
 // entry, the corridor, the stair's trigger that opens door 4, the library's
 // dark gallon, the lanternhead shot down with the nail gun), then esc back to
-// the menu and its own "quit". A longer route (disabled for now) goes on
-// from the library for the other upgrades, the pool's water, a creature of
-// every type with the nail gun and the thrower's rockets, and the lamp room's
-// exit into level 2. A state machine runs once a frame from the game thread:
-// it steers the player (the body turned toward the next point, "forward"
-// held), aims and fires, and waits for states. Every step has its own bound
-// in game time and in frames, so a stuck step ends the run with a report
-// that names it; nothing waits for wall-clock time.
+// the menu and its own "quit". A longer route goes on from the library for
+// the other upgrades, the pool's water, a creature of every type with the
+// nail gun and the thrower's rockets, and the lamp room's exit into level 2;
+// another plays level 2 from the menu to its end. A state machine runs once
+// a frame from the game thread: it steers the player (the body turned toward
+// the next point, "forward" held), aims and fires, and waits for states.
+// Game time goes by frames (frame_clock.h), so every run and every build
+// takes the same course. Every step has its own bound in game time and in
+// frames, so a stuck step ends the run with a report that names it; nothing
+// waits for wall-clock time. VESK_PLAYTHROUGH_TRACE=1 adds the player's and
+// the creatures' places every 20 frames; VESK_PLAYTHROUGH_LOG=file sends the
+// run's lines to the file instead (to read a run that passes: the test then
+// fails, missing them).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -40,6 +45,7 @@
 #include "shell/menu/option_menu.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/player/whole_program/demo_copy.h"
+#include "tests/player/whole_program/frame_clock.h"
 #include "tests/test_temp.h"
 
 namespace {
@@ -159,6 +165,7 @@ void hold_backing(bool on) {
 // Where a level's dead bodies stand in the way (they stay where they fell
 // and hold bodies), a hook that moves the point to make for beside them.
 void (*avoid_bodies)(const vector& p, float* x, float* z) = nullptr;
+bool no_way_round = false;  // the hook found no way: bodies cut the room
 bool go_to(float x, float z, float within) {
   const vector p = position();
   if (flat_distance(p, x, z) < within) {
@@ -278,24 +285,41 @@ const opening* openings_end = level1_openings + sizeof(level1_openings) / sizeof
 // when they are the same or not joined), and its direction out of `from`.
 // Where the dead bodies lie: the creatures' own, or, once level 1 has gone
 // with its creatures, where they lay last.
-std::vector<vector> bodies_kept;
+struct dead_body {
+  vector at;
+  float radius;  // its bottom sphere's
+};
+std::vector<dead_body> bodies_kept;
 bool bodies_frozen = false;
-std::vector<vector> dead_bodies() {
+std::vector<dead_body> dead_bodies() {
   if (bodies_frozen) return bodies_kept;
-  std::vector<vector> out;
+  std::vector<dead_body> out;
   for (const creature_seen& c : creatures) {
     if (!is_dead(c)) continue;
+    actor* a = static_cast<actor*>(const_cast<void*>(c.unit));
     vector b{};
-    static_cast<actor*>(const_cast<void*>(c.unit))->mover.get_position(&b);
-    out.push_back(b);
+    a->mover.get_position(&b);
+    out.push_back({b, a->bottom_radius});
   }
   return out;
 }
 // A window that a dead body lies in or before (it holds the player).
 bool body_in(const opening& o) {
-  for (const vector& b : dead_bodies()) {
-    if (flat_distance(b, o.x, o.z) < 100.0f) return true;
+  for (const dead_body& b : dead_bodies()) {
+    if (flat_distance(b.at, o.x, o.z) < 100.0f) return true;
   }
+  return false;
+}
+// Openings that bodies cut the player's room from, for 20 s each (the
+// way goes round by others meanwhile).
+struct cut_opening {
+  const opening* o;
+  float until;
+};
+std::vector<cut_opening> cut_openings;
+bool cut_off(const opening& o) {
+  for (const cut_opening& c : cut_openings)
+    if (c.o == &o && now() < c.until) return true;
   return false;
 }
 // The longer route takes the doors and goes round dead bodies; the short
@@ -318,7 +342,7 @@ const opening* first_opening(int from, int to, float* sign, bool round_bodies = 
     for (const opening* o_at = openings; o_at != openings_end; ++o_at) {
       const opening& o = *o_at;
       const int n = o.a == r ? o.b : o.b == r ? o.a : -1;
-      if (n < 0 || (o.open_ms != 0.0f && !doors_and_bodies) || (round_bodies && body_in(o))) continue;
+      if (n < 0 || (o.open_ms != 0.0f && !doors_and_bodies) || (round_bodies && (body_in(o) || cut_off(o)))) continue;
       const int c = cost[r] + (o.open_ms == 0.0f ? 1 : 3);
       if (c >= cost[n]) continue;
       cost[n] = c;
@@ -383,6 +407,10 @@ bool travel(float x, float z, float within = 24.0f) {
   }
   if (o == nullptr) return go_to(x, z, within);
   go_to(gx, gz, 1.0f);
+  if (no_way_round && !cut_off(*o)) {
+    std::fprintf(stderr, "bodies cut the way to the window at %.0f %.0f\n", o->x, o->z);
+    cut_openings.push_back({o, now() + 20000.0f});
+  }
   return false;
 }
 
@@ -498,6 +526,13 @@ void choose_weapon(const creature_seen& c) {
   if (rockets && (pl.functions.nail_side == 1 || pl.functions.thrower_mode != 1)) press_a_frame(SDL_SCANCODE_3);
   if (!rockets && pl.functions.nail_side == 0) press_a_frame(SDL_SCANCODE_1);
 }
+// Within reach of an upgrade still to be taken (a body that falls there
+// holds the player off it).
+bool over_upgrade(const vector& at) {
+  for (const upgrade_place& u : upgrades)
+    if (!u.taken && flat_distance(at, u.x, u.z) < 100.0f) return true;
+  return false;
+}
 bool defended() {
   if (!defend) return false;
   place own{};
@@ -517,12 +552,14 @@ bool defended() {
     const float range = std::hypot(std::hypot(aim.x - p.x, aim.z - p.z), defend_flat ? 0.0f : aim.y - p.y);
     // (one that attacks through a window from the next room is fired on too)
     const bool in_reach = (at.in_room == own.in_room && range <= defend_range) || (defend_near && range <= 260.0f);
-    // On the way to the upgrades only the longtailson, which hurts 20 at a
-    // time, unless the player runs low; in the fight a small one is let bite
-    // (5) once, so that the route takes damage.
+    // On the way to the upgrades none, unless the player runs low; in the
+    // fight a small one is let bite (5) once, so that the route takes damage.
     const bool let_bite = let_bite_first && hits_taken == 0 && now() - step_started < 30000.0f;
-    const bool let_be = (tour || let_bite) && std::strcmp(c.type, "longtailson") != 0 && pl.body.energy >= 80.0f;
-    if (!in_reach || let_be || (target != nullptr && range >= target_range)) {
+    const bool let_be = (tour && pl.body.energy >= 50.0f) ||
+                        (let_bite && std::strcmp(c.type, "longtailson") != 0 && pl.body.energy >= 80.0f);
+    // (one shot down falls where it is: not over an upgrade still there)
+    if (!in_reach || let_be || (doors_and_bodies && over_upgrade(aim) && pl.body.energy >= 40.0f) ||
+        (target != nullptr && range >= target_range)) {
       c.aimed_since = 0.0f;
       continue;
     }
@@ -664,8 +701,7 @@ const step level1_upgrades_and_creatures[] = {
     // The creatures come hunting the player from their rooms meanwhile; they
     // are let be until the upgrades are all taken, since a dead body stays
     // where it falls and holds the player (one on an upgrade or in a window
-    // would close the way): all but the longtailson, which hurts 20 a bite,
-    // while the player's energy is 80 or more.
+    // would close the way), while the player's energy is 50 or more.
     {"through the court: the flame gallon in the vault", 30000.0f,
      [] {
        defend = defend_near = choose_weapons = tour = true;
@@ -787,30 +823,92 @@ template <std::size_t n>
 std::pair<const step*, std::size_t> part(const step (&table)[n]) {
   return {table, n};
 }
-// A dead body within 110 of the way ahead to (x, z): make for a point 140
-// beside it, on the side with more room inside the player's room (each
-// room's box less the bottom sphere's radius).
+// The way to (x, z) inside the player's room round the dead bodies: a
+// search over a grid of 10 x 10 cells of the room's box (where the bottom
+// sphere's centre can be; each room's box less its radius), a cell free when
+// the player's sphere stands clear of every body's; the point to make for is
+// the farthest cell of the way that the body sees in a straight line. Where
+// no way is free with room to spare, a tighter one; where none is, straight
+// on (to push past).
+constexpr float player_radius = 60.0f;
+// The level's furniture that stands in a body's way, as boxes across
+// (x0, z0, x1, z1): level 1's pillars, well, blocks, shelves, table, altar,
+// lamp posts and crate.
+struct flat_box {
+  float x0, z0, x1, z1;
+};
+const flat_box level1_furniture[] = {
+    {332, 332, 356, 356},   {604, 332, 628, 356},   {332, 604, 356, 628},    {604, 604, 628, 628},
+    {460, 460, 500, 500},   {650, 330, 730, 390},   {870, 570, 950, 630},    {970, 330, 1030, 390},
+    {1210, 330, 1270, 410}, {340, 930, 460, 950},   {500, 930, 620, 950},    {360, 860, 440, 920},
+    {760, 880, 840, 920},   {660, 660, 690, 690},   {910, 660, 940, 690},    {1010, 720, 1026, 736},
+    {1214, 864, 1230, 880}, {1100, 900, 1160, 940},
+};
+const flat_box* furniture = nullptr;
+const flat_box* furniture_end = nullptr;
+bool clear_of_bodies(const std::vector<dead_body>& bodies, float x, float z, float spare) {
+  for (const dead_body& b : bodies)
+    if (std::hypot(x - b.at.x, z - b.at.z) < player_radius + b.radius + spare) return false;
+  for (const flat_box* f = furniture; f != furniture_end; ++f)
+    if (std::hypot(x - std::clamp(x, f->x0, f->x1), z - std::clamp(z, f->z0, f->z1)) < player_radius + 2.0f) return false;
+  return true;
+}
+// (from 30 on: the body may stand nearer a body than the spare room)
+bool clear_line(const std::vector<dead_body>& bodies, float x0, float z0, float x1, float z1, float spare) {
+  const float length = std::hypot(x1 - x0, z1 - z0);
+  const int samples = static_cast<int>(length / 5.0f) + 1;
+  for (int i = 0; i <= samples; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(samples);
+    if (t * length < 30.0f && length > 30.0f) continue;
+    if (!clear_of_bodies(bodies, x0 + (x1 - x0) * t, z0 + (z1 - z0) * t, spare)) return false;
+  }
+  return true;
+}
 void avoid_bodies_within(const float* box, const vector& p, float* x, float* z) {
-  const float wx = *x - p.x, wz = *z - p.z, length = std::hypot(wx, wz);
-  if (length < 1.0f) return;
-  const float ux = wx / length, uz = wz / length;
-  for (const vector& b : dead_bodies()) {
-    const float along = (b.x - p.x) * ux + (b.z - p.z) * uz;
-    const float across = (b.x - p.x) * uz - (b.z - p.z) * ux;
-    if (along < 0.0f || along > length || std::fabs(across) > 110.0f) continue;
-    float best_x = *x, best_z = *z, best = -1.0f;
-    for (const float side : {-1.0f, 1.0f}) {
-      const float cx = std::clamp(b.x + uz * 140.0f * side, box[0], box[2]);
-      const float cz = std::clamp(b.z - ux * 140.0f * side, box[1], box[3]);
-      const float room = std::hypot(cx - b.x, cz - b.z);
-      if (room > best) {
-        best = room;
-        best_x = cx;
-        best_z = cz;
+  no_way_round = false;
+  const std::vector<dead_body> bodies = dead_bodies();
+  if (bodies.empty()) return;
+  const float tx = std::clamp(*x, box[0], box[2]), tz = std::clamp(*z, box[1], box[3]);
+  if (clear_line(bodies, p.x, p.z, tx, tz, 5.0f)) return;
+  constexpr float cell = 10.0f;
+  const int w = static_cast<int>((box[2] - box[0]) / cell) + 1, h = static_cast<int>((box[3] - box[1]) / cell) + 1;
+  auto index = [&](float px, float pz) {
+    const int i = std::clamp(static_cast<int>(std::lround((px - box[0]) / cell)), 0, w - 1);
+    const int j = std::clamp(static_cast<int>(std::lround((pz - box[1]) / cell)), 0, h - 1);
+    return j * w + i;
+  };
+  auto cx = [&](int k) { return box[0] + static_cast<float>(k % w) * cell; };
+  auto cz = [&](int k) { return box[1] + static_cast<float>(k / w) * cell; };
+  const int from = index(p.x, p.z), to = index(tx, tz);
+  no_way_round = true;
+  for (const float spare : {15.0f, 5.0f}) {
+    std::vector<int> previous(static_cast<std::size_t>(w * h), -2);
+    std::vector<int> queue{from};
+    previous[static_cast<std::size_t>(from)] = -1;
+    for (std::size_t q = 0; q < queue.size() && previous[static_cast<std::size_t>(to)] == -2; ++q) {
+      const int k = queue[q];
+      for (const int d : {-1, 1, -w, w, -w - 1, -w + 1, w - 1, w + 1}) {
+        const int n = k + d;
+        if (n < 0 || n >= w * h || std::abs(n % w - k % w) > 1 || previous[static_cast<std::size_t>(n)] != -2) continue;
+        if (!clear_of_bodies(bodies, cx(n), cz(n), spare)) continue;
+        previous[static_cast<std::size_t>(n)] = k;
+        queue.push_back(n);
       }
     }
-    *x = best_x;
-    *z = best_z;
+    if (previous[static_cast<std::size_t>(to)] == -2) continue;
+    no_way_round = false;
+    std::vector<int> way;
+    for (int k = to; k != -1; k = previous[static_cast<std::size_t>(k)]) way.push_back(k);
+    // (way runs from the target back to the player's cell)
+    for (const int k : way)
+      if (k == to ? clear_line(bodies, p.x, p.z, tx, tz, spare) : clear_line(bodies, p.x, p.z, cx(k), cz(k), spare)) {
+        if (k != to) *x = cx(k), *z = cz(k);
+        return;
+      }
+    // (the body itself stands too near a body: the way's next cell)
+    const int next = way.size() >= 2 ? way[way.size() - 2] : to;
+    *x = cx(next);
+    *z = cz(next);
     return;
   }
 }
@@ -1053,18 +1151,28 @@ void script() {
   }
 }
 
+// Game time goes by frames of 20 ms, so a run takes the same course in any build.
+constexpr std::uint32_t frame_ms = 20;
 void watch_show_frame() {
   script();
   real_show_frame();
+  frame_clock::end_frame(frame_ms);
 }
 
 [[noreturn]] void play_demo(const step* table, int count) {
   steps = table;
   step_count = count;
   dup2(2, 1);
+  if (const char* log = std::getenv("VESK_PLAYTHROUGH_LOG")) {
+    FILE* f = std::fopen(log, "w");
+    if (f == nullptr) _exit(3);
+    dup2(fileno(f), 2);
+    dup2(2, 1);
+  }
   const std::string folder = demo_copy::enter("demo_playthrough");
   alarm(600);
   vesk_register_program_services();
+  frame_clock::install();
   enemy_brain_watch = watch_brain;
   real_show_frame = game_frame.show_frame;
   game_frame.show_frame = watch_show_frame;
@@ -1097,12 +1205,11 @@ TEST(DemoPlaythroughProgram, TheScriptPlaysTheRouteFromTheTitleBackToTheMenuAndQ
 
 // The route on from the library: the flame gallon, the yellow energy,
 // across the pool's water, the green energy, a creature of every type, then
-// the exit. Disabled while it passes only in some runs: a dead body stays
-// where it falls and holds the player, and now and then one lies on an
-// upgrade, in a window or on the court's lane and closes the way. Run it
-// with --gtest_also_run_disabled_tests.
-TEST(DemoPlaythroughProgram, DISABLED_TheScriptTakesEveryUpgradeAndKillsACreatureOfEveryType) {
+// the exit.
+TEST(DemoPlaythroughProgram, TheScriptTakesEveryUpgradeAndKillsACreatureOfEveryType) {
   avoid_bodies = level1_avoid_bodies;
+  furniture = level1_furniture;
+  furniture_end = level1_furniture + std::size(level1_furniture);
   doors_and_bodies = true;
   const std::vector<step> route =
       route_of({part(level1_start), part(level1_upgrades_and_creatures), part(level1_exit), part(level1_end)});
@@ -1117,11 +1224,7 @@ TEST(DemoPlaythroughProgram, DISABLED_TheScriptTakesEveryUpgradeAndKillsACreatur
 
 // Level 2 from its line in "select level" to its end, which shows the menu
 // again, then the menu's own "quit"; the player cannot be killed there.
-// Disabled while it passes only in most runs: now and then the creatures
-// pin the player in a corner of the gate, or a body that the defence shot
-// down lies in the way, until the step's bound. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(DemoPlaythroughProgram, DISABLED_TheScriptPlaysLevel2ToItsEndBackToTheMenuAndQuits) {
+TEST(DemoPlaythroughProgram, TheScriptPlaysLevel2ToItsEndBackToTheMenuAndQuits) {
   room_of = level2_cell_of;
   defend_range = 130.0f;
   defend_flat = true;
