@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/project_file.h"
+#include "core/project_file_control.h"
+#include "elements/logic/element_frame.h"
+#include "elements/world/mover_element.h"
 #include "platform/screen.h"
 #include "platform/screen_records.h"
 #include "render/engine.h"
@@ -91,6 +95,16 @@ inline void remove_creatures(const std::string& level) {
   const int before = std::atoi(kept.c_str() + digits);
   kept.replace(digits, kept.find('\r', digits) - digits, std::to_string(before - 4));
   vesk_test::write_file(level, kept);
+}
+
+// The first level's lift (its mover element), once the level is loaded.
+inline mover_element* find_lift() {
+  project_file* file = project_file_control.get_project_file("level1.vesk");
+  if (file == nullptr) return nullptr;
+  std::int32_t index = 0;
+  if (!file->find_chunk(&index, "lift")) return nullptr;
+  auto* point = static_cast<connect_point*>(file->get_chunk_object(index));
+  return point ? reinterpret_cast<mover_element*>(element_of_chunk_point(point)) : nullptr;
 }
 
 }  // namespace demo_copy

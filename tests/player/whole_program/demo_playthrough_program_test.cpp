@@ -37,6 +37,7 @@
 #include "creatures/enemies/enemy_types.h"
 #include "player/player.h"
 #include "release/program_services.h"
+#include "elements/world/mover_element.h"
 #include "schedule/event_control.h"
 #include "schedule/timed_control.h"
 #include "shell/game_system.h"
@@ -773,6 +774,56 @@ const step level1_upgrades_and_creatures[] = {
        return true;
      }},
 };
+// Back to the annex, once the creatures are dead (the lanternhead pins a
+// body on the deck and stops the lift): from beside the deck at the hall's
+// side onto it as soon as it is down again (it stays down 1 s of its 8),
+// and a whole ride up and down.
+float deck_top() {
+  static mover_element* lift = nullptr;
+  if (lift == nullptr) lift = demo_copy::find_lift();
+  if (lift == nullptr) return 0.0f;
+  vector v{};
+  lift->body.position_at(&v, event_control.target_time);
+  return v.y;
+}
+const step level1_lift[] = {
+    {"the lift carries the player up and back down", 60000.0f,
+     [] {
+       static int phase = 0;
+       static float lowest = 0.0f, highest = 0.0f, deck_high = 0.0f, body_low = 0.0f, body_high = 0.0f;
+       if (frames_in_step == 1) phase = 0, lowest = 1e9f, highest = -1e9f;
+       const float deck = deck_top();
+       lowest = std::min(lowest, deck);
+       highest = std::max(highest, deck);
+       const vector p = position();
+       switch (phase) {
+         case 0:  // beside the deck (clear of it as it goes by), for a whole cycle of it
+           if (travel(560.0f, -30.0f, 10.0f)) phase = 1, highest = deck;
+           return false;
+         case 1:  // it came down: onto it
+           if (highest - lowest > 100.0f && deck - lowest < 1.0f) phase = 2;
+           return false;
+         case 2:
+           if (!go_to(566.0f, -118.0f, 8.0f)) return false;
+           body_low = body_high = p.y;
+           deck_high = deck;
+           phase = 3;
+           return false;
+         case 3:  // up with it, until it goes down again
+           body_high = std::max(body_high, p.y);
+           deck_high = std::max(deck_high, deck);
+           if (deck_high - lowest < 100.0f || deck > deck_high - 5.0f) return false;
+           std::fprintf(stderr, "the lift carried the player up %.0f (the deck %.0f) at %.0f %.0f\n",
+                        body_high - body_low, deck_high - lowest, p.x, p.z);
+           phase = 4;
+           return false;
+         default:  // and down again
+           if (deck - lowest > 1.0f || std::fabs(p.y - body_low) > 2.0f) return false;
+           std::fprintf(stderr, "and down again at %.0f %.0f\n", p.x, p.z);
+           return true;
+       }
+     }},
+};
 // Level 1's exit and level 2 ready in its gate.
 const step level1_exit[] = {
     // On to the lamp room (through the shrine, or a door round a dead body)
@@ -1212,14 +1263,16 @@ TEST(DemoPlaythroughProgram, TheScriptTakesEveryUpgradeAndKillsACreatureOfEveryT
   furniture_end = level1_furniture + std::size(level1_furniture);
   doors_and_bodies = true;
   const std::vector<step> route =
-      route_of({part(level1_start), part(level1_upgrades_and_creatures), part(level1_exit), part(level1_end)});
+      route_of({part(level1_start), part(level1_upgrades_and_creatures), part(level1_lift), part(level1_exit),
+                part(level1_end)});
   EXPECT_EXIT(play_demo(route.data(), static_cast<int>(route.size())), ::testing::ExitedWithCode(0),
               LEVEL1_START_LINES
               "picked up the flame(.|\n)*picked up the yellow(.|\n)*"
               "in the water at(.|\n)*out of the water at(.|\n)*step \"across the pool's water\" done(.|\n)*"
               "picked up the green(.|\n)*"
               "killed a lanternhead, a longtail, a szunyog and a longtailson; hits taken: [1-9][0-9]*, "
-              "rockets fired: [0-9]+(.|\n)*step \"a creature of every type\" done(.|\n)*" LEVEL1_EXIT_LINES);
+              "rockets fired: [0-9]+(.|\n)*step \"a creature of every type\" done(.|\n)*"
+              "the lift carried the player up 1[12][0-9] \\(the deck 1[12][0-9]\\)(.|\n)*and down again(.|\n)*" LEVEL1_EXIT_LINES);
 }
 
 // Level 2 from its line in "select level" to its end, which shows the menu

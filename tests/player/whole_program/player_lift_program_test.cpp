@@ -20,9 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "core/project_file.h"
-#include "core/project_file_control.h"
-#include "elements/logic/element_frame.h"
 #include "elements/world/mover_element.h"
 #include "player/player.h"
 #include "release/program_services.h"
@@ -79,15 +76,6 @@ int frames_let_go = 0, samples = 0, hits = 0;
 bool walking = true;
 float stood_x = 0.0f, stood_z = 0.0f, energy_last = 0.0f;
 
-mover_element* find_lift() {
-  project_file* file = project_file_control.get_project_file("level1.vesk");
-  if (file == nullptr) return nullptr;
-  std::int32_t index = 0;
-  if (!file->find_chunk(&index, "lift")) return nullptr;
-  auto* point = static_cast<connect_point*>(file->get_chunk_object(index));
-  return point ? reinterpret_cast<mover_element*>(element_of_chunk_point(point)) : nullptr;
-}
-
 void tap(SDL_Scancode code) {
   push_key(true, code);
   push_key(false, code);
@@ -119,7 +107,7 @@ void script() {
       return;
     case 3:  // the level: the body set down in the annex before the bench, facing the deck
       if (!level_ready) return;
-      lift = find_lift();
+      lift = demo_copy::find_lift();
       if (lift == nullptr) {
         std::fprintf(stderr, "\nno lift\n");
         game_system.set_quit();
