@@ -3,10 +3,11 @@
 // rocket sphere at the lift, a whole cycle of the lift, the red energy in the
 // entry, the corridor, the stair's trigger that opens door 4, the library's
 // dark gallon, the lanternhead shot down with the nail gun), then esc back to
-// the menu and its own "quit". A longer route goes on from the library for
+// the menu and its own "quit". The whole game goes on from the library for
 // the other upgrades, the pool's water, a creature of every type with the
-// nail gun and the thrower's rockets, and the lamp room's exit into level 2;
-// another plays level 2 from the menu to its end. A state machine runs once
+// nail gun and the thrower's rockets, a ride on the lift, the lamp room's
+// exit into level 2, and level 2 to its end and the menu's quit; another
+// route plays level 2 alone from the menu. A state machine runs once
 // a frame from the game thread: it steers the player (the body turned toward
 // the next point, "forward" held), aims and fires, and waits for states.
 // Game time goes by frames (frame_clock.h), so every run and every build
@@ -1073,6 +1074,34 @@ const step level2_steps[] = {
      }},
 };
 
+// Level 2's rooms and openings, and the way through it as its own route
+// takes it (past the creatures, not fighting them; kept alive).
+void play_level2() {
+  room_of = level2_cell_of;
+  defend_range = 130.0f;
+  defend_flat = true;
+  avoid_bodies = level2_avoid_bodies;
+  openings = level2_openings;
+  openings_end = level2_openings + std::size(level2_openings);
+  furniture = furniture_end = nullptr;
+  doors_and_bodies = false;
+}
+// Level 2 after level 1's exit: its creatures' brains are watched from now
+// on (level 1's went with it), and its way from the gate on.
+const step level2_after_level1[] = {
+    {"on into level 2", 1000.0f,
+     [] {
+       play_level2();
+       defend = defend_near = choose_weapons = tour = let_bite_first = counting_hits = false;
+       creatures.clear();
+       bodies_kept.clear();
+       bodies_frozen = false;
+       watching_brains = true;
+       return true;
+     }},
+};
+constexpr std::size_t level2_gate_step = 3;  // "level 2 starts in the gate"
+
 // The table that the script plays, set before the program starts.
 const step* steps = level1_start;
 int step_count = static_cast<int>(std::size(level1_start));
@@ -1241,10 +1270,13 @@ void watch_show_frame() {
   "precalculate scene statics \\(level1\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*"               \
   "picked up the rocket(.|\n)*step \"the lift rises and comes down\" done(.|\n)*"        \
   "picked up the red(.|\n)*step \"door 4 opens: into the library\" done(.|\n)*picked up the dark(.|\n)*"
-// From level 1's exit to the end.
-#define LEVEL1_EXIT_LINES                                                            \
-  "precalculate scene statics \\(level2\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*"               \
-  "step \"the lamp room's exit: level 2 starts in the gate\" done(.|\n)*"               \
+// Level 2 from its gate to the end.
+#define LEVEL2_LINES                                                                  \
+  "step \"level 2 starts in the gate\" done(.|\n)*"                                      \
+  "step \"through the gate: the nave's checkpoint\" done(.|\n)*"                         \
+  "step \"along the nave into the apse\" done(.|\n)*"                                    \
+  "step \"the apse's end: back to the menu\" done(.|\n)*"                                \
+  "step \"the menu again\" done(.|\n)*step \"quit\" done(.|\n)*"                          \
   "playthrough complete\n(.|\n)*still allocated memory size: 0\n(.|\n)*playthrough ok\nexit 0\n"
 
 TEST(DemoPlaythroughProgram, TheScriptPlaysTheRouteFromTheTitleBackToTheMenuAndQuits) {
@@ -1254,17 +1286,18 @@ TEST(DemoPlaythroughProgram, TheScriptPlaysTheRouteFromTheTitleBackToTheMenuAndQ
               "playthrough complete\n(.|\n)*still allocated memory size: 0\n(.|\n)*playthrough ok\nexit 0\n");
 }
 
-// The route on from the library: the flame gallon, the yellow energy,
-// across the pool's water, the green energy, a creature of every type, then
-// the exit.
-TEST(DemoPlaythroughProgram, TheScriptTakesEveryUpgradeAndKillsACreatureOfEveryType) {
+// The whole game: the route on from the library for the flame gallon, the
+// yellow energy, across the pool's water, the green energy, a creature of
+// every type and the lift, then the exit, level 2 to its end, the menu and
+// its quit.
+TEST(DemoPlaythroughProgram, TheScriptPlaysBothLevelsWithEveryUpgradeAndACreatureOfEveryType) {
   avoid_bodies = level1_avoid_bodies;
   furniture = level1_furniture;
   furniture_end = level1_furniture + std::size(level1_furniture);
   doors_and_bodies = true;
-  const std::vector<step> route =
-      route_of({part(level1_start), part(level1_upgrades_and_creatures), part(level1_lift), part(level1_exit),
-                part(level1_end)});
+  std::vector<step> route = route_of({part(level1_start), part(level1_upgrades_and_creatures), part(level1_lift),
+                                      part(level1_exit), part(level2_after_level1)});
+  route.insert(route.end(), level2_steps + level2_gate_step, level2_steps + std::size(level2_steps));
   EXPECT_EXIT(play_demo(route.data(), static_cast<int>(route.size())), ::testing::ExitedWithCode(0),
               LEVEL1_START_LINES
               "picked up the flame(.|\n)*picked up the yellow(.|\n)*"
@@ -1272,26 +1305,17 @@ TEST(DemoPlaythroughProgram, TheScriptTakesEveryUpgradeAndKillsACreatureOfEveryT
               "picked up the green(.|\n)*"
               "killed a lanternhead, a longtail, a szunyog and a longtailson; hits taken: [1-9][0-9]*, "
               "rockets fired: [0-9]+(.|\n)*step \"a creature of every type\" done(.|\n)*"
-              "the lift carried the player up 1[12][0-9] \\(the deck 1[12][0-9]\\)(.|\n)*and down again(.|\n)*" LEVEL1_EXIT_LINES);
+              "the lift carried the player up 1[12][0-9] \\(the deck 1[12][0-9]\\)(.|\n)*and down again(.|\n)*"
+              "precalculate scene statics \\(level2\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*"
+              "step \"the lamp room's exit: level 2 starts in the gate\" done(.|\n)*" LEVEL2_LINES);
 }
 
 // Level 2 from its line in "select level" to its end, which shows the menu
 // again, then the menu's own "quit"; the player cannot be killed there.
 TEST(DemoPlaythroughProgram, TheScriptPlaysLevel2ToItsEndBackToTheMenuAndQuits) {
-  room_of = level2_cell_of;
-  defend_range = 130.0f;
-  defend_flat = true;
-  avoid_bodies = level2_avoid_bodies;
-  openings = level2_openings;
-  openings_end = level2_openings + std::size(level2_openings);
+  play_level2();
   EXPECT_EXIT(play_demo(level2_steps, static_cast<int>(std::size(level2_steps))), ::testing::ExitedWithCode(0),
-              "precalculate scene statics \\(level2\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*"
-              "step \"level 2 starts in the gate\" done(.|\n)*"
-              "step \"through the gate: the nave's checkpoint\" done(.|\n)*"
-              "step \"along the nave into the apse\" done(.|\n)*"
-              "step \"the apse's end: back to the menu\" done(.|\n)*"
-              "step \"the menu again\" done(.|\n)*step \"quit\" done(.|\n)*"
-              "playthrough complete\n(.|\n)*still allocated memory size: 0\n(.|\n)*playthrough ok\nexit 0\n");
+              "precalculate scene statics \\(level2\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*" LEVEL2_LINES);
 }
 
 }  // namespace
