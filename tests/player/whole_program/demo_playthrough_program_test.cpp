@@ -22,11 +22,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -111,7 +113,7 @@ bool killed(const char* type) {
 
 // ---- input ------------------------------------------------------------------------------
 bool forward_held = false, fire_held = false;
-void key(SDL_Scancode code, bool down) { push_key(down, code); }
+void key(SDL_Scancode code, bool down) { frame_clock::key(code, down); }
 void tap(SDL_Scancode code) {
   key(code, true);
   key(code, false);
@@ -1114,8 +1116,25 @@ void report_step(const char* what) {
                pl.functions.flame_fuel, pl.functions.rocket_count, pl.functions.dark_count);
 }
 
+// Under X, a picture of the window at the end of each step, in the folder
+// that VESK_PLAYTHROUGH_PICTURES names.
+void step_picture() {
+  const char* folder = std::getenv("VESK_PLAYTHROUGH_PICTURES");
+  if (folder == nullptr) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  std::string name;
+  for (const char* c = steps[current].name; *c != '\0'; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c)) || name.empty() || name.back() != '_')
+      name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  char number[8];
+  std::snprintf(number, sizeof number, "%02d_", current);
+  frame_clock::picture(std::string(folder) + "/playthrough_" + number + name + ".png");
+}
+
 void next_step() {
   report_step("done");
+  step_picture();
   ++current;
   hunting = nullptr;
   waypoint = 0;
