@@ -36,6 +36,7 @@
 #include "shell/menu/option_menu.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/player/whole_program/demo_copy.h"
+#include "tests/player/whole_program/frame_clock.h"
 #include "tests/test_temp.h"
 
 namespace {
@@ -378,6 +379,7 @@ void watch_show_frame() {
     game_system.set_quit();
   }
   real_show_frame();
+  frame_clock::end_frame(20);
 }
 
 [[noreturn]] void run_demo() {
@@ -385,6 +387,7 @@ void watch_show_frame() {
   const std::string folder = demo_copy::enter("player_hud");
   alarm(240);
   vesk_register_program_services();
+  frame_clock::install();
   real_show_frame = game_frame.show_frame;
   game_frame.show_frame = watch_show_frame;
   const int code = vesk_main();

@@ -31,6 +31,7 @@
 #include "shell/menu/option_menu.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/player/whole_program/demo_copy.h"
+#include "tests/player/whole_program/frame_clock.h"
 #include "tests/test_temp.h"
 
 namespace {
@@ -181,6 +182,7 @@ void watch_show_frame() {
     game_system.set_quit();
   }
   real_show_frame();
+  frame_clock::end_frame(20);
 }
 
 [[noreturn]] void run_demo(const lift_case& c) {
@@ -193,6 +195,7 @@ void watch_show_frame() {
   demo_copy::remove_creatures("level1.vesk");
   alarm(240);
   vesk_register_program_services();
+  frame_clock::install();
   real_show_frame = game_frame.show_frame;
   game_frame.show_frame = watch_show_frame;
   const int code = vesk_main();
