@@ -1285,10 +1285,15 @@ void watch_show_frame() {
 }
 
 // The route's lines from the title to the library's dark gallon.
-#define LEVEL1_START_LINES                                                           \
-  "precalculate scene statics \\(level1\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*"               \
-  "picked up the rocket(.|\n)*step \"the lift rises and comes down\" done(.|\n)*"        \
-  "picked up the red(.|\n)*step \"door 4 opens: into the library\" done(.|\n)*picked up the dark(.|\n)*"
+// (a step's line with the player's place, energy and ammunition at its end)
+#define DONE(name, state) "step \"" name "\" done at [0-9]+ ms: position [-0-9]+ [-0-9]+ [-0-9]+ " state
+#define LEVEL1_START_LINES                                                                          \
+  "precalculate scene statics \\(level1\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*"                              \
+  "picked up the rocket(.|\n)*" DONE("to the lift: the rocket sphere", "energy [0-9.]+ flame 0 rockets 5 dark 0") \
+  "(.|\n)*step \"the lift rises and comes down\" done(.|\n)*"                                           \
+  "picked up the red(.|\n)*" DONE("to the entry: the red energy", "energy 1[2-9][0-9]\\.[0-9] ")            \
+  "(.|\n)*step \"door 4 opens: into the library\" done(.|\n)*picked up the dark(.|\n)*"                   \
+  DONE("the dark gallon", "energy [0-9.]+ flame 0 rockets 5 dark 5") "(.|\n)*"
 // Level 2 from its gate to the end.
 #define LEVEL2_LINES                                                                  \
   "step \"level 2 starts in the gate\" done(.|\n)*"                                      \
@@ -1319,14 +1324,18 @@ TEST(DemoPlaythroughProgram, TheScriptPlaysBothLevelsWithEveryUpgradeAndACreatur
   route.insert(route.end(), level2_steps + level2_gate_step, level2_steps + std::size(level2_steps));
   EXPECT_EXIT(play_demo(route.data(), static_cast<int>(route.size())), ::testing::ExitedWithCode(0),
               LEVEL1_START_LINES
-              "picked up the flame(.|\n)*picked up the yellow(.|\n)*"
+              "picked up the flame(.|\n)*"
+              DONE("through the court: the flame gallon in the vault", "energy [0-9.]+ flame 20 rockets 5 dark 5")
+              "(.|\n)*picked up the yellow(.|\n)*"
               "in the water at(.|\n)*out of the water at(.|\n)*step \"across the pool's water\" done(.|\n)*"
               "picked up the green(.|\n)*"
               "killed a lanternhead, a longtail, a szunyog and a longtailson; hits taken: [1-9][0-9]*, "
-              "rockets fired: [0-9]+(.|\n)*step \"a creature of every type\" done(.|\n)*"
+              "rockets fired: [1-9][0-9]*(.|\n)*"
+              DONE("a creature of every type", "energy [0-9.]+ flame [0-9]+ rockets [0-4] dark [0-9]+") "(.|\n)*"
               "the lift carried the player up 1[12][0-9] \\(the deck 1[12][0-9]\\)(.|\n)*and down again(.|\n)*"
               "precalculate scene statics \\(level2\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*"
-              "step \"the lamp room's exit: level 2 starts in the gate\" done(.|\n)*" LEVEL2_LINES);
+              "step \"the lamp room's exit: level 2 starts in the gate\" done at [0-9]+ ms: position 128 60 80 "
+              "(.|\n)*" LEVEL2_LINES);
 }
 
 // Level 2 from its line in "select level" to its end, which shows the menu
