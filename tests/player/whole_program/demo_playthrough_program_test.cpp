@@ -38,9 +38,9 @@
 #include "platform/screen.h"
 #include "render/scene/room.h"
 #include "creatures/enemies/enemy_types.h"
+#include "elements/world/mover_element.h"
 #include "player/player.h"
 #include "release/program_services.h"
-#include "elements/world/mover_element.h"
 #include "schedule/event_control.h"
 #include "schedule/timed_control.h"
 #include "shell/game_system.h"
@@ -883,7 +883,8 @@ std::pair<const step*, std::size_t> part(const step (&table)[n]) {
 // the player's sphere stands clear of every body's; the point to make for is
 // the farthest cell of the way that the body sees in a straight line. Where
 // no way is free with room to spare, a tighter one; where none is, straight
-// on (to push past).
+// on (to push past), and the way through the rooms leaves the window it
+// made for a while.
 constexpr float player_radius = 60.0f;
 // The level's furniture that stands in a body's way, as boxes across
 // (x0, z0, x1, z1): level 1's pillars, well, blocks, shelves, table, altar,
