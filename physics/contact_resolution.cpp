@@ -111,29 +111,19 @@ void send_speeds(party* a, party* b, vector* a_new, vector* b_new, const vector*
   vector a_now{}, b_now{};
   const bool a_took = took_speed(a, a_new, &a_now), b_took = took_speed(b, b_new, &b_now);
   if (a_took == b_took) return;
+  // The party that kept its speed answers as one that never gives way.
   mass_record a_mass = *ma, b_mass = *mb;
+  mass_record& kept = a_took ? b_mass : a_mass;
+  if (kept.mass < 0.0f) return;
+  kept.mass = -1.0f;
   vector again_a{}, again_b{};
-  if (!a_took) {
-    if (ma->mass < 0.0f) return;
-    a_mass.mass = -1.0f;
-    if (sliding)
-      slide_response(&again_a, &again_b, &a_now, vb, &a_mass, &b_mass, n, callback_a, callback_b);
-    else
-      bounce_response(&again_a, &again_b, &a_now, vb, &a_mass, &b_mass, n, callback_a, callback_b);
-    if (sliding) snap_slow(&again_b, &b_mass);
-    *b_new = again_b;
-    b->set_speed(b_new);
-    return;
-  }
-  if (mb->mass < 0.0f) return;
-  b_mass.mass = -1.0f;
-  if (sliding)
-    slide_response(&again_a, &again_b, va, &b_now, &a_mass, &b_mass, n, callback_a, callback_b);
-  else
-    bounce_response(&again_a, &again_b, va, &b_now, &a_mass, &b_mass, n, callback_a, callback_b);
-  if (sliding) snap_slow(&again_a, &a_mass);
-  *a_new = again_a;
-  a->set_speed(a_new);
+  const auto response = sliding ? slide_response : bounce_response;
+  response(&again_a, &again_b, a_took ? va : &a_now, a_took ? &b_now : vb, &a_mass, &b_mass, n, callback_a, callback_b);
+  party* other = a_took ? a : b;
+  vector* other_new = a_took ? a_new : b_new;
+  *other_new = a_took ? again_a : again_b;
+  if (sliding) snap_slow(other_new, a_took ? &a_mass : &b_mass);
+  other->set_speed(other_new);
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ struct movement_record {
 
   void init();
   void set_end_time(float until);
+  // The place at time t on the line from start to end.
+  vector position_at(float t) const {
+    const float f = (t - start_time) * inverse_duration;
+    return vector{start.x + (end.x - start.x) * f, start.y + (end.y - start.y) * f, start.z + (end.z - start.z) * f};
+  }
 };
 // Fourteen 32-bit words: the record holds no address.
 constexpr std::size_t movement_record_size = 56;

@@ -149,9 +149,7 @@ bool window_holds(const room_excluder* x, const room_window_record* w, float rad
   const movement_record* m = r->movement_b;
   if (m->kind != movement_record::moving || !(m->end_time > s->clock)) return false;
   const float from = std::fmax(m->start_time, s->clock);
-  const float f = (from - m->start_time) * m->inverse_duration;
-  const vector p0{m->start.x + (m->end.x - m->start.x) * f, m->start.y + (m->end.y - m->start.y) * f,
-                  m->start.z + (m->end.z - m->start.z) * f};
+  const vector p0 = m->position_at(from);
   const float side = w->room_a == x->in_room ? 1.0f : -1.0f;
   const vector n{w->normal()->x * side, w->normal()->y * side, w->normal()->z * side};
   const vector* v = w->vertices();

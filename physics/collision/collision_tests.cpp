@@ -11,11 +11,6 @@ namespace {
 constexpr float no_fraction = 1.1f;
 
 bool moving(const movement_record* m) { return m->kind == movement_record::moving; }
-
-// The record's position at time t of its window.
-vector position_at(const movement_record* m, float t) {
-  return add(m->start, mul(sub(m->end, m->start), (t - m->start_time) * m->inverse_duration));
-}
 }  // namespace
 
 collision_setup collision_setup::from_configuration(float clock, memory_simple* scratch) {
@@ -39,21 +34,21 @@ std::uint32_t sweep_window::init(const movement_record* a, const movement_record
       if (a->start_time >= b->end_time) return 0;
       start_time = a->start_time;
       a_start = a->start;
-      b_start = position_at(b, a->start_time);
+      b_start = b->position_at(a->start_time);
     } else {
       if (b->start_time >= a->end_time) return 0;
       start_time = b->start_time;
       b_start = b->start;
-      a_start = position_at(a, b->start_time);
+      a_start = a->position_at(b->start_time);
     }
     if (a->end_time > b->end_time) {
       end_time = b->end_time;
-      a_end = position_at(a, b->end_time);
+      a_end = a->position_at(b->end_time);
       b_end = b->end;
     } else {
       end_time = a->end_time;
       a_end = a->end;
-      b_end = a->end_time < b->end_time ? position_at(b, a->end_time) : b->end;
+      b_end = a->end_time < b->end_time ? b->position_at(a->end_time) : b->end;
     }
   } else if (a->kind == movement_record::fixed_place) {
     start_time = b->start_time;

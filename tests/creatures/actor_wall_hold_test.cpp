@@ -8,39 +8,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "render/scene/piece.h"
-#include "render/scene/scene_frame.h"
 #include "tests/creatures/actor_support.h"
+#include "tests/physics/box_piece.h"
 #include "tests/physics/room_grid.h"
 
 namespace actor_test {
 namespace {
-
-// The inward-facing shell of the box lo..hi, every face a group of its own
-// (as the levels' rooms are built): six single faces, each a wall.
-piece* shell_piece(vector lo, vector hi) {
-  // The corners' order turned from the box's, so that the normals face in.
-  const std::uint32_t q[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-  auto* p = static_cast<piece*>(scene_pool_allocate(1, sizeof(piece)));
-  *p = piece{};
-  p->init();
-  p->vertex_count = 8;
-  p->points = static_cast<vector*>(scene_pool_allocate(piece_point_capacity(8, 6), sizeof(vector)));
-  for (int i = 0; i < 8; ++i) p->points[i] = vector{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
-  p->face_count = p->normal_count = 6;
-  p->faces = static_cast<face*>(scene_pool_allocate(6, sizeof(face)));
-  for (int i = 0; i < 6; ++i) {
-    face f{};
-    for (int k = 0; k < 4; ++k) f.vertices[k] = q[i][k];
-    p->faces[i] = f;
-  }
-  p->group_count = 6;
-  p->groups = static_cast<face_group*>(scene_pool_allocate(6, sizeof(face_group)));
-  for (std::uint32_t i = 0; i < 6; ++i) p->groups[i] = face_group{0, 0.0f, 1, i, nullptr};
-  placement::identity(&p->place);
-  p->build_geometry();
-  return p;
-}
 
 constexpr float room_x = 256.0f, room_y = 256.0f, room_z = 512.0f, radius = 60.0f;
 
@@ -53,7 +26,7 @@ class walled_room : public physics_test::physics_fixture {
     rooms.rooms.resize(1);
     the_room()->init();
     the_room()->windows_to_array();
-    the_room()->add_piece(shell_piece({0.0f, 0.0f, 0.0f}, {room_x, room_y, room_z}));
+    the_room()->add_piece(physics_test::shell_piece({0.0f, 0.0f, 0.0f}, {room_x, room_y, room_z}));
     rooms.attach_excluders();
   }
   void TearDown() override {

@@ -44,25 +44,21 @@
 #include "schedule/event_control.h"
 #include "schedule/timed_control.h"
 #include "shell/game_system.h"
-#include "shell/loop/game_main_loop.h"
 #include "shell/menu/option.h"
 #include "shell/menu/option_menu.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/player/whole_program/demo_copy.h"
 #include "tests/player/whole_program/frame_clock.h"
+#include "tests/player/whole_program/game_script.h"
 #include "tests/test_temp.h"
 
 namespace {
 
 player& pl = global_player;
-void (*real_show_frame)();
 
-float now() { return timed_control.total_game_time; }
-vector position() {
-  vector v{};
-  pl.body.mover.position_at(&v, event_control.target_time);
-  return v;
-}
+using game_script::level_ready;
+using game_script::now;
+using game_script::position;
 float flat_distance(const vector& a, float x, float z) { return std::hypot(a.x - x, a.z - z); }
 
 // ---- the creatures, as their brains report them ----------------------------------------
@@ -501,10 +497,6 @@ bool walk(std::initializer_list<std::pair<float, float>> points) {
 // 50 (the player's own hurt protection sets its vulnerability every tick).
 bool keep_alive = false;
 
-bool level_ready() {
-  return pl.body.mover.active == 1 && pl.playing == 1 && pl.body.on_floor == 1 &&
-         pl.functions.mode == player_mode::walk;
-}
 
 // The creatures hunt the player: while `defend` is on, a living creature in
 // the player's room within 500 is aimed at and fired on, and the step waits
@@ -619,34 +611,14 @@ bool hunt(const char* type) {
 }
 
 // The title and the menu's first panel, the same for every level.
-bool title_step() {
-  if (option_state.title_running && frames_in_step > 5) {
-    tap(SDL_SCANCODE_SPACE);
-    return true;
-  }
-  return false;
-}
-bool options_step() {
-  if (option_state.panel_shown && option_state.current_panel == option_menu::options_panel() && frames_in_step > 5) {
-    tap(SDL_SCANCODE_RETURN);
-    return true;
-  }
-  return false;
-}
+bool title_step() { return game_script::menu_step(0, frames_in_step); }
+bool options_step() { return game_script::menu_step(1, frames_in_step); }
 
 // Level 1 from the title to the library's dark gallon.
 const step level1_start[] = {
     {"title", 20000.0f, title_step},
     {"menu: options", 20000.0f, options_step},
-    {"menu: select level", 20000.0f,
-     [] {
-       if (option_state.panel_shown && option_state.current_panel == option_menu::level_panel() &&
-           frames_in_step > 5) {
-         tap(SDL_SCANCODE_RETURN);
-         return true;
-       }
-       return false;
-     }},
+    {"menu: select level", 20000.0f, [] { return game_script::menu_step(2, frames_in_step); }},
     {"level 1 starts in the hall", 30000.0f,
      [] {
        return level_ready() && frames_in_step > 10 &&
@@ -1251,14 +1223,6 @@ void script() {
   }
 }
 
-// Game time goes by frames of 20 ms, so a run takes the same course in any build.
-constexpr std::uint32_t frame_ms = 20;
-void watch_show_frame() {
-  script();
-  real_show_frame();
-  frame_clock::end_frame(frame_ms);
-}
-
 [[noreturn]] void play_demo(const step* table, int count) {
   steps = table;
   step_count = count;
@@ -1272,10 +1236,9 @@ void watch_show_frame() {
   const std::string folder = demo_copy::enter("demo_playthrough");
   alarm(600);
   vesk_register_program_services();
-  frame_clock::install();
   enemy_brain_watch = watch_brain;
-  real_show_frame = game_frame.show_frame;
-  game_frame.show_frame = watch_show_frame;
+  // (game time goes by frames, so a run takes the same course in any build)
+  frame_clock::play_frames(script);
   const int code = vesk_main();
   std::fflush(stdout);
   std::fprintf(stderr, "\n%s\nexit %d\n", failure.empty() ? "playthrough ok" : ("stuck: " + failure).c_str(), code);

@@ -1,5 +1,5 @@
 // A whole-program run that plays the same way every time: the stopwatch
-// reads a clock that moves a fixed number of milliseconds a frame (so game
+// reads a clock that moves 20 ms a frame (so game
 // time goes by frames, not by how fast the machine draws them), and the keys
 // that a script presses reach the input buffer before the frame ends (the
 // window thread takes SDL's queue at once, so every key lands in the frame
@@ -25,6 +25,7 @@
 
 #include "core/stopwatch.h"
 #include "platform/host/window.h"
+#include "shell/loop/game_main_loop.h"
 #include "tests/platform/platform_test_support.h"
 
 namespace frame_clock {
@@ -120,17 +121,37 @@ inline void picture(const std::string& file) {
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "no picture %s\n", file.c_str());
 }
 
+// The milliseconds of a frame.
+inline constexpr std::uint32_t frame_ms = 20;
+
 // At the end of a frame (game thread): the keys pressed in it go in, and
-// the clock moves on by `step` milliseconds. Keys through X are waited for
-// (each is on its way once xdotool has ended), 20 s at most.
-inline void end_frame(std::uint32_t step) {
+// the clock moves on by a frame. Keys through X are waited for (each is on
+// its way once xdotool has ended), 20 s at most.
+inline void end_frame() {
   host_call_on_window_thread(dispatch_waiting, nullptr);
   for (int i = 0; keys_taken.load() < keys_sent; ++i) {
     if (i == 20000) give_up("a key did not reach the program");
     usleep(1000);
     host_call_on_window_thread(dispatch_waiting, nullptr);
   }
-  milliseconds.fetch_add(step, std::memory_order_relaxed);
+  milliseconds.fetch_add(frame_ms, std::memory_order_relaxed);
+}
+
+inline void (*each_frame)() = nullptr;
+inline void (*show_frame_of_game)() = nullptr;
+inline void show_frame() {
+  each_frame();
+  show_frame_of_game();
+  end_frame();
+}
+
+// Before the program starts: the clock of frames, and `each` run on the
+// game thread before every frame is shown.
+inline void play_frames(void (*each)()) {
+  install();
+  each_frame = each;
+  show_frame_of_game = game_frame.show_frame;
+  game_frame.show_frame = show_frame;
 }
 
 }  // namespace frame_clock

@@ -31,17 +31,14 @@
 #include "render/engine.h"
 #include "render/scene/piece.h"
 #include "shell/game_system.h"
-#include "shell/loop/game_main_loop.h"
-#include "shell/menu/option.h"
-#include "shell/menu/option_menu.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/player/whole_program/demo_copy.h"
 #include "tests/player/whole_program/frame_clock.h"
+#include "tests/player/whole_program/game_script.h"
 #include "tests/test_temp.h"
 
 namespace {
 
-void (*real_show_frame)();
 int frames = 0, step = 0, step_frames = 0;
 player& pl = global_player;
 
@@ -232,29 +229,12 @@ int settled_frames = 0;
 
 void script() {
   ++step_frames;
-  const bool level_ready = pl.body.mover.active == 1 && pl.playing == 1 && pl.body.on_floor == 1 &&
-                           pl.functions.mode == player_mode::walk;
+  const bool level_ready = game_script::level_ready();
   switch (step) {
-    case 0:  // the title: space ends it
-      if (option_state.title_running && step_frames > 5) {
-        key(SDL_SCANCODE_SPACE, true);
-        key(SDL_SCANCODE_SPACE, false);
-        next(1);
-      }
-      return;
-    case 1:  // "options": its first line opens "select level"
-      if (option_state.panel_shown && option_state.current_panel == option_menu::options_panel() && step_frames > 5) {
-        key(SDL_SCANCODE_RETURN, true);
-        key(SDL_SCANCODE_RETURN, false);
-        next(2);
-      }
-      return;
-    case 2:  // "select level": its first line is the first level
-      if (option_state.panel_shown && option_state.current_panel == option_menu::level_panel() && step_frames > 5) {
-        key(SDL_SCANCODE_RETURN, true);
-        key(SDL_SCANCODE_RETURN, false);
-        next(3);
-      }
+    case 0:  // the title, "options" and "select level" to the first level
+    case 1:
+    case 2:
+      if (game_script::menu_step(step, step_frames)) next(step + 1);
       return;
     case 3:  // in the level: the log goes on, the energy starts low so that no gain is cut, and
              // the creatures cannot hurt
@@ -371,15 +351,13 @@ void script() {
   }
 }
 
-void watch_show_frame() {
+void each_frame() {
   ++frames;
   script();
   if (frames > 20000) {
     std::fprintf(stderr, "\nstuck at step %d\n", step);
     game_system.set_quit();
   }
-  real_show_frame();
-  frame_clock::end_frame(20);
 }
 
 [[noreturn]] void run_demo() {
@@ -387,9 +365,7 @@ void watch_show_frame() {
   const std::string folder = demo_copy::enter("player_hud");
   alarm(240);
   vesk_register_program_services();
-  frame_clock::install();
-  real_show_frame = game_frame.show_frame;
-  game_frame.show_frame = watch_show_frame;
+  frame_clock::play_frames(each_frame);
   const int code = vesk_main();
   std::fflush(stdout);
   std::fprintf(stderr,

@@ -24,29 +24,21 @@
 #include "player/player.h"
 #include "release/program_services.h"
 #include "schedule/event_control.h"
-#include "schedule/timed_control.h"
 #include "shell/game_system.h"
-#include "shell/loop/game_main_loop.h"
-#include "shell/menu/option.h"
-#include "shell/menu/option_menu.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/player/whole_program/demo_copy.h"
 #include "tests/player/whole_program/frame_clock.h"
+#include "tests/player/whole_program/game_script.h"
 #include "tests/test_temp.h"
 
 namespace {
 
 player& pl = global_player;
-void (*real_show_frame)();
 int frames = 0, step = 0, step_frames = 0;
 float mark_time = 0.0f;
 
-float now() { return timed_control.total_game_time; }
-vector position() {
-  vector v{};
-  pl.body.mover.position_at(&v, event_control.target_time);
-  return v;
-}
+using game_script::now;
+using game_script::position;
 
 mover_element* lift = nullptr;
 float deck_top() {
@@ -77,10 +69,6 @@ int frames_let_go = 0, samples = 0, hits = 0;
 bool walking = true;
 float stood_x = 0.0f, stood_z = 0.0f, energy_last = 0.0f;
 
-void tap(SDL_Scancode code) {
-  push_key(true, code);
-  push_key(false, code);
-}
 void next(int to) {
   step = to;
   step_frames = 0;
@@ -89,25 +77,14 @@ void next(int to) {
 
 void script() {
   ++step_frames;
-  const bool level_ready = pl.body.mover.active == 1 && pl.playing == 1 && pl.body.on_floor == 1 &&
-                           pl.functions.mode == player_mode::walk;
   switch (step) {
-    case 0:  // the title
-      if (option_state.title_running && step_frames > 5) {
-        tap(SDL_SCANCODE_SPACE);
-        next(1);
-      }
-      return;
-    case 1:  // "options", then "select level" and its first level
+    case 0:  // the title, "options" and "select level" to the first level
+    case 1:
     case 2:
-      if (option_state.panel_shown && step_frames > 5 &&
-          option_state.current_panel == (step == 1 ? option_menu::options_panel() : option_menu::level_panel())) {
-        tap(SDL_SCANCODE_RETURN);
-        next(step + 1);
-      }
+      if (game_script::menu_step(step, step_frames)) next(step + 1);
       return;
     case 3:  // the level: the body set down in the annex before the bench, facing the deck
-      if (!level_ready) return;
+      if (!game_script::level_ready()) return;
       lift = demo_copy::find_lift();
       if (lift == nullptr) {
         std::fprintf(stderr, "\nno lift\n");
@@ -174,15 +151,13 @@ void script() {
   }
 }
 
-void watch_show_frame() {
+void each_frame() {
   ++frames;
   script();
   if (frames > 40000) {
     std::fprintf(stderr, "\nstuck at step %d\n", step);
     game_system.set_quit();
   }
-  real_show_frame();
-  frame_clock::end_frame(20);
 }
 
 [[noreturn]] void run_demo(const lift_case& c) {
@@ -195,9 +170,7 @@ void watch_show_frame() {
   demo_copy::remove_creatures("level1.vesk");
   alarm(240);
   vesk_register_program_services();
-  frame_clock::install();
-  real_show_frame = game_frame.show_frame;
-  game_frame.show_frame = watch_show_frame;
+  frame_clock::play_frames(each_frame);
   const int code = vesk_main();
   std::fflush(stdout);
   const vector end = position();

@@ -28,19 +28,15 @@
 #include "release/program_services.h"
 #include "render/engine.h"
 #include "schedule/event_control.h"
-#include "schedule/timed_control.h"
 #include "shell/game_system.h"
-#include "shell/loop/game_main_loop.h"
-#include "shell/menu/option.h"
-#include "shell/menu/option_menu.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/player/whole_program/demo_copy.h"
 #include "tests/player/whole_program/frame_clock.h"
+#include "tests/player/whole_program/game_script.h"
 #include "tests/test_temp.h"
 
 namespace {
 
-void (*real_show_frame)();
 int frames = 0, step = 0, step_frames = 0;
 float mark_time = 0.0f;
 vector at_press{}, at_steady{}, at_release{}, at_rest{};
@@ -54,15 +50,8 @@ int repeated_pictures = 0;
 
 player& pl = global_player;
 
-// The game time, never shifted back (the clock itself is, every 1024 ms).
-float now() { return timed_control.total_game_time; }
-// The body's position at the frame's game time (its motion is straight
-// between its ticks): the same moment as now(), however long the frame.
-vector position() {
-  vector v{};
-  pl.body.mover.position_at(&v, event_control.target_time);
-  return v;
-}
+using game_script::now;
+using game_script::position;
 float yaw() { return std::atan2(pl.body.body.axis_x.z, pl.body.body.axis_x.x) * -180.0f / 3.14159265f; }
 float distance(const vector& a, const vector& b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
@@ -95,29 +84,12 @@ void next(int to) {
 void script() {
   ++step_frames;
   // The level's start fades the view in before the player walks.
-  const bool level_ready = pl.body.mover.active == 1 && pl.playing == 1 && pl.body.on_floor == 1 &&
-                           pl.functions.mode == player_mode::walk;
+  const bool level_ready = game_script::level_ready();
   switch (step) {
-    case 0:  // the title: space ends it
-      if (option_state.title_running && step_frames > 5) {
-        key(SDL_SCANCODE_SPACE, true);
-        key(SDL_SCANCODE_SPACE, false);
-        next(1);
-      }
-      return;
-    case 1:  // "options": its first line opens "select level"
-      if (option_state.panel_shown && option_state.current_panel == option_menu::options_panel() && step_frames > 5) {
-        key(SDL_SCANCODE_RETURN, true);
-        key(SDL_SCANCODE_RETURN, false);
-        next(2);
-      }
-      return;
-    case 2:  // "select level": its first line is the first level
-      if (option_state.panel_shown && option_state.current_panel == option_menu::level_panel() && step_frames > 5) {
-        key(SDL_SCANCODE_RETURN, true);
-        key(SDL_SCANCODE_RETURN, false);
-        next(3);
-      }
+    case 0:  // the title, "options" and "select level" to the first level
+    case 1:
+    case 2:
+      if (game_script::menu_step(step, step_frames)) next(step + 1);
       return;
     case 3:  // the level, the body on the floor: forward goes down 300 ms later
       if (!level_ready) {
@@ -197,15 +169,13 @@ void script() {
   }
 }
 
-void watch_show_frame() {
+void each_frame() {
   ++frames;
   script();
   if (frames > 20000) {
     std::fprintf(stderr, "\nstuck at step %d\n", step);
     game_system.set_quit();
   }
-  real_show_frame();
-  frame_clock::end_frame(20);
 }
 
 [[noreturn]] void run_demo() {
@@ -214,9 +184,7 @@ void watch_show_frame() {
   demo_copy::remove_creatures("level1.vesk");
   alarm(240);
   vesk_register_program_services();
-  frame_clock::install();
-  real_show_frame = game_frame.show_frame;
-  game_frame.show_frame = watch_show_frame;
+  frame_clock::play_frames(each_frame);
   const int code = vesk_main();
   std::fflush(stdout);
   // The screenshot key's shot, turned into a PNG as the README says.
