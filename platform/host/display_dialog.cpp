@@ -382,8 +382,19 @@ void host_mode_dialog_run(SDL_Window* owner, const host_mode_dialog& dialog) {
   bool painted = false;
   while (!*dialog.ended) {
     SDL_Event event;
-    // The first paint comes before any input is read.
-    bool any = painted && SDL_WaitEventTimeout(&event, 16) != 0;
+    // The first paint comes before any input is read. The dialog polls and
+    // sleeps rather than using SDL's timed wait: during that wait an event
+    // added by another thread makes SDL send a wake-up to this window over its
+    // second X connection, which can reach the server after the window is
+    // gone; the BadWindow then ends the program in Xlib's handler at exit.
+    bool any = false;
+    if (painted) {
+      any = SDL_PollEvent(&event) != 0;
+      if (!any) {
+        SDL_Delay(16);
+        any = SDL_PollEvent(&event) != 0;
+      }
+    }
     while (any && !*dialog.ended) {
       if (event.type == SDL_KEYDOWN) {
         key_down(event.key.keysym);
