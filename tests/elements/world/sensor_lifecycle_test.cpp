@@ -2,7 +2,8 @@
 // inside, a field over two bodies of which one leaves, a sensor whose
 // ridden sensor is still loading, units that end inside the commands that
 // end contacts ("off", "reset") and a peer that leaves inside another's
-// report, and a negative speed maximum.
+// report, either end of a direct link going first, and the refusals of a
+// negative speed maximum and of a direct link to a mover.
 #include <string>
 #include <vector>
 
@@ -172,8 +173,9 @@ TEST_F(SensorLifecycle, ABodyThatEndsInsideAFieldAndThenTheFieldLeaveNothingBehi
   run_for(100);
 }
 
-// "flags" bit 1 with a negative "sebesseg_maximum" is refused by the force.
-TEST_F(SensorLifecycle, ANegativeSpeedMaximumIsRefused) {
+// "flags" bit 1 with a negative "sebesseg_maximum" is refused by the force;
+// an "erzekelo" that names no sensitive sensor by the element it names.
+TEST_F(SensorLifecycle, ANegativeSpeedMaximumAndADirectLinkToAMoverAreRefused) {
   write_temp_file("level.vesk", level_text({active_section(11, "m", mover_row, 0, {}),
                                             active_section(20, "x", force_row, 0,
                                                            force_lines("", "m", "1", "-500", "2", "s", "0"))}));
@@ -183,6 +185,47 @@ TEST_F(SensorLifecycle, ANegativeSpeedMaximumIsRefused) {
                   hold("level.vesk/Vesk_scene");
                   hold("level.vesk/x");
                 });
+  write_temp_file("level.vesk", level_text({active_section(11, "m", mover_row, 0, {}),
+                                            active_section(20, "x", effective_row, 0,
+                                                           effective_lines("m", "", "", "c1", "0"))}));
+  EXPECT_REPORT("physics:: simple mover:: operated_mover: Nem kiertekelheto command !  \n\n <-  game element:: mover "
+                "\n <-  project file:: chunk(name: level.vesk/m id: 11) ",
+                "physics:: simple mover:: Error code: E5133", {
+    hold("level.vesk/Vesk_scene");
+    hold("level.vesk/x");
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// A field linked directly to a sensitive sensor ("erzekelo", "direct"):
+// whichever of the two goes first, the body keeps no force and the other
+// one goes later without a trace of the first.
+TEST_F(SensorLifecycle, EitherEndOfADirectLinkCanGoFirst) {
+  for (const char* first : {"feel", "field"}) {
+    SCOPED_TRACE(first);
+    const char* second = std::string(first) == "feel" ? "field" : "feel";
+    load_level({active_section(10, "m", mover_row, 0, mover_lines("1.0", "4"), "100.0,10.0,50.0"),
+                active_section(11, "to", mover_row, 0, {}, "200.0,10.0,50.0"),
+                active_section(12, "feel", sensitive_row, 0, sensitive_lines("m", "c1", "0", "m"), "100.0,10.0,50.0",
+                               "1.0"),
+                active_section(13, "field", force_row, 0, force_lines("feel", "to", "1000", "0", "1", "direct", "0"),
+                               "100.0,10.0,50.0", "500.0")},
+               "m feel field");
+    auto* m = unit<mover_element>("m");
+    settle();
+    ASSERT_TRUE(m->body.force_point.is_connected());
+    tell(element_of(first), "terminate");
+    EXPECT_EQ(element_of(first), nullptr);
+    EXPECT_FALSE(m->body.force_point.is_connected());
+    run_for(300);
+    tell(element_of(second), "terminate");
+    EXPECT_EQ(element_of(second), nullptr);
+    run_for(100);
+    restart();
+  }
 }
 
 }  // namespace
