@@ -123,6 +123,10 @@ TEST_F(SensorLifecycle, UnitsThatEndInsideCommandsThatEndContactsAreGoneAndTheRe
       {"the other zone ends inside the zone's begin", "zone2", "0", "terminate", "", "1", "zone", {"on"}, "zone2"},
       {"the other zone ends inside the zone's end", "zone2", "0", "", "terminate", "1", "zone", {"on", "off"},
        "zone2"},
+      // Nothing ends: a contact's own begin switches one of its sensors off.
+      {"the zone switches itself off inside its begin", "zone", "0", "off", "", "1", "zone", {"on"}, nullptr},
+      {"the sensor switches itself off inside the zone's begin", "feel", "1", "off", "", "0", "feel", {"on"},
+       nullptr},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.what);
@@ -142,10 +146,15 @@ TEST_F(SensorLifecycle, UnitsThatEndInsideCommandsThatEndContactsAreGoneAndTheRe
       tell(element_of(c.to), command_text);
       run_for(100);
     }
-    EXPECT_EQ(element_of(c.gone), nullptr);
+    if (c.gone != nullptr) EXPECT_EQ(element_of(c.gone), nullptr);
     for (const char* name : {"feel", "zone", "zone2"}) {
-      if (std::string(name) == c.gone) continue;
+      if (c.gone != nullptr && std::string(name) == c.gone) continue;
       EXPECT_NE(element_of(name), nullptr) << name;
+    }
+    if (c.gone == nullptr) {
+      EXPECT_EQ(unit<sensor_element_base>(c.to)->volume.active, 0u) << "switched off";
+      tell(element_of(c.to), "on");
+      run_for(100);
     }
     run_for(500);
     restart();
