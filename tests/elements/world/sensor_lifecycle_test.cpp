@@ -116,6 +116,7 @@ TEST_F(SensorLifecycle, UnitsThatEndInsideCommandsThatEndContactsAreGoneAndTheRe
     const char* to;                     // the element told
     std::vector<const char*> commands;  // in order, a step after each
     const char* gone;
+    const char* entry_signal = "";  // zone's
   } rows[] = {
       {"the zone ends in its own off", "zone", "0", "", "terminate", "1", "zone", {"on", "off"}, "zone"},
       {"the zone ends in its own reset", "zone", "0", "", "terminate", "0", "zone", {"reset"}, "zone"},
@@ -127,6 +128,8 @@ TEST_F(SensorLifecycle, UnitsThatEndInsideCommandsThatEndContactsAreGoneAndTheRe
       {"the zone switches itself off inside its begin", "zone", "0", "off", "", "1", "zone", {"on"}, nullptr},
       {"the sensor switches itself off inside the zone's begin", "feel", "1", "off", "", "0", "feel", {"on"},
        nullptr},
+      {"the zone's entry signal switches it off inside its begin", "zone2", "0", "", "", "2", "zone", {}, nullptr,
+       "zone"},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.what);
@@ -134,8 +137,8 @@ TEST_F(SensorLifecycle, UnitsThatEndInsideCommandsThatEndContactsAreGoneAndTheRe
                 active_section(11, "feel", sensitive_row, 0, sensitive_lines(c.target, "c1", c.feel_when),
                                "50.0,10.0,50.0", "1.0"),
                 active_section(12, "zone", effective_row, 0,
-                               effective_lines("", c.zone_entry, c.zone_exit, "c1", c.zone_when, "", "", "", "",
-                                               "pass"),
+                               effective_lines("", c.zone_entry, c.zone_exit, "c1", c.zone_when, "", "", c.entry_signal,
+                                               "", "pass"),
                                "50.0,10.0,50.0", "10.0"),
                 active_section(13, "zone2", effective_row, 0, effective_lines("", "", "", "c1", "0"),
                                "50.0,10.0,50.0", "10.0")},
