@@ -148,36 +148,45 @@ TEST_F(SensorContacts, AFieldRaisesTheBodysSpeedByItsRateForEveryMillisecondInsi
     const char* maximum;
     vector rise;  // over 200 ms, gravity not included
     bool falls;   // gravity adds to the rise
-    float cap;    // > 0: the speed's length afterwards
+    float cap;    // >= 0: the speed's length afterwards
+    const char* acceleration = "1000";
+    const char* to = "200.0,10.0,50.0";  // the direction chunk
   } rows[] = {
-      {"0", "1.0", "s", "0", {200 * r * d, -200 * r * d, 0.0f}, false, 0.0f},
-      {"1", "1.0", "s", "0", {200 * r * d, -200 * r * d, 0.0f}, false, 0.0f},
-      {"4", "2.0", "s", "0", {100 * r * d, -100 * r * d, 0.0f}, false, 0.0f},
-      {"16", "1.0", "s", "0", {200 * r, 0.0f, 0.0f}, false, 0.0f},
-      {"17", "1.0", "s", "0", {200 * r * d, -200 * r * d, 0.0f}, false, 0.0f},
-      {"0", "1.0", "g s", "0", {200 * r * d, -200 * r * d, 0.0f}, true, 0.0f},
-      {"8", "1.0", "g s", "0", {200 * r * d, -200 * r * d, 0.0f}, false, 0.0f},
+      {"0", "1.0", "s", "0", {200 * r * d, -200 * r * d, 0.0f}, false, -1.0f},
+      {"1", "1.0", "s", "0", {200 * r * d, -200 * r * d, 0.0f}, false, -1.0f},
+      {"4", "2.0", "s", "0", {100 * r * d, -100 * r * d, 0.0f}, false, -1.0f},
+      {"16", "1.0", "s", "0", {200 * r, 0.0f, 0.0f}, false, -1.0f},
+      {"17", "1.0", "s", "0", {200 * r * d, -200 * r * d, 0.0f}, false, -1.0f},
+      {"0", "1.0", "g s", "0", {200 * r * d, -200 * r * d, 0.0f}, true, -1.0f},
+      {"8", "1.0", "g s", "0", {200 * r * d, -200 * r * d, 0.0f}, false, -1.0f},
       {"2", "1.0", "s", "50", {0.0f, 0.0f, 0.0f}, false, 0.05f},
+      // A cap of 0 stops the body at every tick, gravity and all.
+      {"2", "1.0", "g s", "0", {0.0f, 0.0f, 0.0f}, false, 0.0f},
+      // A negative magnitude pushes away from the direction chunk.
+      {"16", "1.0", "s", "0", {-200 * r, 0.0f, 0.0f}, false, -1.0f, "-1000"},
+      // The direction chunk at the body's own place gives no direction.
+      {"16", "1.0", "s", "0", {0.0f, 0.0f, 0.0f}, false, -1.0f, "1000", "100.0,10.0,50.0"},
   };
   int n = 0;
   for (const row& c : rows) {
-    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " senses " << c.senses);
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " senses " << c.senses << " row " << n);
     const std::string body = "m" + std::to_string(n), feel = "f" + std::to_string(n), field = "x" + std::to_string(n);
     load_level({active_section(10, body, mover_row, 0, mover_lines(c.mass, "4"), "100.0,10.0,50.0"),
-                active_section(11, "to", mover_row, 0, {}, "200.0,10.0,50.0"),
+                active_section(11, "to", mover_row, 0, {}, c.to),
                 active_section(12, feel, sensitive_row, 0, sensitive_lines(body, c.senses, "0", body),
                                "100.0,10.0,50.0", "1.0"),
-                active_section(13, field, force_row, 0, force_lines("", "to", "1000", c.maximum, c.flags, "s", "0"),
+                active_section(13, field, force_row, 0,
+                               force_lines("", "to", c.acceleration, c.maximum, c.flags, "s", "0"),
                                "100.0,110.0,50.0", "500.0")},
                body + " " + feel + " " + field);
     auto* m = unit<mover_element>(body);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(unit<force_sensor_element>(field)->acceleration, r);
+    EXPECT_EQ(unit<force_sensor_element>(field)->acceleration, std::stof(c.acceleration) / 1000000.0f);
     settle();
     const vector v0 = speed_of(m);
     run_for(200);
     const vector v1 = speed_of(m);
-    if (c.cap > 0.0f) {
+    if (c.cap >= 0.0f) {
       EXPECT_NEAR(std::sqrt(v1.x * v1.x + v1.y * v1.y + v1.z * v1.z), c.cap, 1e-6f);
     } else {
       const float g = c.falls ? gravity.force.y * 200.0f : 0.0f;

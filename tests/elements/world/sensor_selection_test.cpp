@@ -28,8 +28,12 @@ TEST_F(SensorSelection, SelectionStringsGiveTheirCategoryBitsAndDirectMode) {
       {"hurt player", 3, 0xA, 0},
       {"u en e pw ew pi", 3, 0x1 | 0x4 | 0x10 | 0x20 | 0x40 | 0x80, 0},
       {"c1 c2 contact3 contact4", 4, 0x1E, 0},
+      {"upgrade,energy,enemy,player_weapon,enemy_weapon,player_info", 3, 0x1 | 0x4 | 0x10 | 0x20 | 0x40 | 0x80, 0},
+      {"contact1, contact2", 4, 0x6, 0},
       {"direct", -1, 0xFFFFFFFFu, 1},
+      {"d", -1, 0xFFFFFFFFu, 1},
       {"d hurt", 3, 0xFFFFFFFFu, 0},
+      {"direct gravity stream", 2, 0xFFFFFFFFu, 0},
       {"", -1, 0x0, 1},
   };
   std::vector<std::string> chunks{active_section(10, "rec", recorder_row, 0, {})};
@@ -156,6 +160,10 @@ TEST_F(SensorSelection, RefusedLinesEndTheLoadWithTheirReports) {
        "set_category_and_mask: Hibás kategoria kiválasztó string: bogus"},
       {"E4180", "force sensor", force_row, force_lines("", "m", "1", "0", "0", "hurt direct", "0"),
        "set_category_and_mask: Hibás kategoria kiválasztó string: hurt direct"},
+      {"E4190", "sensitive sensor", sensitive_row, sensitive_lines("rec", "Hurt", "0"),
+       "set_category_and_mask: Hibás kategoria kiválasztó string: Hurt"},
+      {"E4170", "effective sensor", effective_row, effective_lines("", "", "", "player c1", "0"),
+       "set_category_and_mask: Hibás kategoria kiválasztó string: player c1"},
       {"E4171", "effective sensor", effective_row, effective_lines("", "", "", "direct", "0"),
        "set_category_and_mask: Nincs megadva kozvetlen erzekelo, de megis ez van kivalasztva !"},
       {"E4181", "force sensor", force_row, force_lines("", "m", "1", "0", "0", "d", "0"),
@@ -226,10 +234,16 @@ TEST_F(SensorSelection, RefusedLinesEndTheLoadWithTheirReports) {
 TEST_F(SensorSelection, RefusedCommandsAndMessagesEndInReports) {
   load_level({active_section(10, "rec", recorder_row, 0, {}), active_section(11, "m", mover_row, 0, {}),
               active_section(20, "feel", sensitive_row, 0, {{"cel", "rec"}}),
+              active_section(23, "bare", sensitive_row, 0, {}),
               active_section(21, "zone", effective_row, 0, effective_lines("", "", "", "c1", "0")),
               active_section(22, "field", force_row, 0, force_lines("", "m", "1", "0", "0", "s", "0"))},
-             "feel zone field");
+             "feel zone field bare");
   auto* feel = unit<sensitive_sensor_element>("feel");
+  // Without lines: no target, no shape, and no "mikor_hat" for "on".
+  auto* bare = unit<sensitive_sensor_element>("bare");
+  ASSERT_NE(bare, nullptr);
+  EXPECT_FALSE(bare->base.link_point.is_connected());
+  EXPECT_EQ(bare->base.volume.geometry, sensor::no_geometry);
   auto* zone = unit<effective_sensor_element>("zone");
   auto* field = unit<force_sensor_element>("field");
   place at{};
@@ -245,6 +259,8 @@ TEST_F(SensorSelection, RefusedCommandsAndMessagesEndInReports) {
   } rows[] = {
       {"E5034", "sensitive sensor", "select_sensitive: Nem ismert kivalasztas !", "feel", 20,
        [&] { tell(&feel->base.head, "on"); }},
+      {"E5034", "sensitive sensor", "select_sensitive: Nem ismert kivalasztas !", "bare", 23,
+       [&] { tell(&bare->base.head, "off"); }},
       {"E4191", "sensitive sensor", "process: Ismeretlen szoveges parancs: reset now", "feel", 20,
        [&] { tell(&feel->base.head, "reset now"); }},
       {"E4172", "effective sensor", "process: Ismeretlen szoveges parancs: push 1", "zone", 21,
