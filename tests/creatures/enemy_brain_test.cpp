@@ -1,7 +1,8 @@
 // Decisions of the brains taken one step at a time on a standing creature:
 // the longtailson's sweeps (each turn leans to the side in force, which
-// holds for the 2 to 6 turns drawn with it) and the lanternhead family's
-// approach, which takes the player on only nearer than 15 radii.
+// holds for the 2 to 6 turns drawn with it), the lanternhead family's
+// approach, which takes the player on only nearer than 15 radii, and the
+// states in which the answers to probes and place reports act.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,6 +98,68 @@ TEST_F(enemy_brain_test, the_lanternhead_family_takes_the_player_on_only_within_
     }
     scene_device.drop_scene();
   }
+}
+
+// The answers to the probes and to the player's place act only in their
+// states: probe answers in 20 and 21 (24 for the longtailson), the place in
+// 7; anywhere else, the dead state included, they change nothing.
+TEST_F(enemy_brain_test, answers_act_only_in_their_states) {
+  load_arena(
+      arena_level({{"lanternhead", vector{0.0f, 100.0f, 0.0f}}, {"longtailson", vector{400.0f, 100.0f, 0.0f}}}));
+  auto* lantern = creature("enemy0");
+  auto* walker = creature<longtailson_family>("enemy1");
+  ASSERT_NE(lantern, nullptr);
+  ASSERT_NE(walker, nullptr);
+  run_for(100);
+  const place player{vector{100.0f, 50.0f, 300.0f}, room_a()};
+
+  // Each answer in each state; `acts` is the state the brain goes to, or 0
+  // when the answer must leave the brain as it was.
+  enum answer { hit, clear, place_report };
+  auto check = [&](auto* c, std::int32_t state, answer a, std::int32_t acts, std::int32_t turn_next = 0) {
+    SCOPED_TRACE("state " + std::to_string(state) + " answer " + std::to_string(static_cast<int>(a)));
+    c->brain.brain_state = state;
+    c->brain.place_next = 17;
+    c->brain.turn_next = -1;
+    c->brain.player_position = vector{0.0f, 0.0f, 0.0f};
+    if (a == hit) on_probe_hit(c);
+    if (a == clear) on_probe_clear(c);
+    if (a == place_report) on_player_place(c, &player);
+    if (acts == 0) {
+      EXPECT_EQ(c->brain.brain_state, state);
+      EXPECT_EQ(c->brain.turn_next, -1);
+      EXPECT_EQ(c->brain.player_position.z, 0.0f);
+      return;
+    }
+    EXPECT_EQ(c->brain.brain_state, acts);
+    if (turn_next != 0) {
+      EXPECT_EQ(c->brain.turn_next, turn_next);
+    }
+    if (a == place_report) {
+      EXPECT_EQ(c->brain.player_position.z, 300.0f);
+    }
+  };
+  for (std::int32_t s : {1, 2, 3, 6, 7, 9, 14, 15, 16, 17, 18, 19, 22, lantern_dead_state}) {
+    check(lantern, s, hit, 0);
+    check(lantern, s, clear, 0);
+  }
+  for (std::int32_t s : {1, 2, 3, 6, 9, 14, 15, 16, 17, 18, 19, 20, 21, 22, lantern_dead_state})
+    check(lantern, s, place_report, 0);
+  check(lantern, 7, place_report, 17);
+  // A far probe's answers lead to facing the player, a near one's to wandering.
+  check(lantern, 20, hit, 2, 9);
+  check(lantern, 20, clear, 9);
+  check(lantern, 21, hit, 2, 6);
+  check(lantern, 21, clear, 6);
+
+  for (std::int32_t s : {1, 2, 3, 7, 9, 14, 16, 17, 18, 19, 21, 23, 26, 27, longtailson_dead_state}) {
+    check(walker, s, hit, 0);
+    check(walker, s, clear, 0);
+  }
+  for (std::int32_t s : {1, 2, 3, 24, 26, 27, longtailson_dead_state}) check(walker, s, place_report, 0);
+  check(walker, 7, place_report, 17);
+  check(walker, 24, hit, 2, 27);
+  check(walker, 24, clear, 2, 27);
 }
 
 }  // namespace
