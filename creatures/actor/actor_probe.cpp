@@ -80,7 +80,7 @@ void halt(actor_collide_satellite* s) {
 }
 
 void tick_step(actor_collide_satellite* s) {
-  if (s->end_pending) return;
+  if (s->end_pending || s->released) return;
   if (s->armed == 1) {
     halt(s);
     place at{};
@@ -105,7 +105,8 @@ void contact_step(actor_collide_satellite* s, command* cmd) {
                        command_word(static_cast<std::int32_t>(s->kind)), command_word(&at), command_word(&n),
                        cmd[5]};
   s->point.send(report);
-  if (!s->end_pending) halt(s);
+  // A receiver may have ended or released it: its mover is not stopped again.
+  if (!s->end_pending && !s->released) halt(s);
   // Not resolved: the probe pushes nothing and is not bounced.
   command_set_int(cmd, 1, 0);
 }
@@ -130,7 +131,11 @@ void actor_collide_satellite::restart(std::uint32_t new_kind, const place* from,
   start_flight(this, new_kind, from, to, radius, group_value, time);
 }
 
-void actor_collide_satellite::stop() { halt(this); }
+void actor_collide_satellite::stop() {
+  // A released probe has no mover left to stop.
+  if (end_pending || released) return;
+  halt(this);
+}
 
 void actor_collide_satellite::release() {
   if (released) return;
@@ -240,8 +245,8 @@ std::int32_t actor_collide_satellite::excluder_owner(void* self, command* cmd) {
       identify(s, cmd);
       return 0;
     case msg_contact_normal: {
-      // A stopped probe leaves the contact as it is.
-      if (s->alive == 0 || s->end_pending) return 0;
+      // A stopped or released probe leaves the contact as it is.
+      if (s->alive == 0 || s->end_pending || s->released) return 0;
       busy_scope hold(s);
       contact_step(s, cmd);
       return 0;

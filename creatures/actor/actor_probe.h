@@ -51,10 +51,12 @@ struct actor_collide_satellite {
   // it); the probe arms again at its first tick.
   void restart(std::uint32_t kind, const place* from, const vector* to, float radius, std::uintptr_t group_value,
                float time);
-  // Stops the flight; the probe ends at the tick that follows.
+  // Stops the flight; the probe ends at the tick that follows. An ending or
+  // released probe ignores it.
   void stop();
   // Releases the excluder and the mover and takes the probe out of its
-  // peers' links (the typed pool's destroy does this too).
+  // peers' links (the typed pool's destroy does this too). The probe then
+  // says and does nothing until it is destroyed (active_control).
   void release();
   // Destroys the probe now, or (inside its own handlers) unlinks it now and
   // destroys it when they have returned.

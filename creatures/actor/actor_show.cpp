@@ -44,9 +44,12 @@ void identify(actor_show* s, command* cmd) {
   s->owner.send(cmd);
 }
 
-void tell_frame(actor_show* s, std::int32_t frame) {
+// True when the owner ended the actor's unit while it was told.
+bool tell_frame(actor_show* s, std::int32_t frame) {
+  end_guard guard(&s->watches);
   command mark[2] = {command_word(std::int32_t{msg_frame_mark}), command_word(frame)};
   s->owner.send(mark);
+  return guard.gone();
 }
 
 // The model at the show point, in the body's axes.
@@ -90,9 +93,11 @@ void actor_show::construct(simple_mover* body_mover, const placement* body_axes,
   mark_on = 0;
   mark_frame = 0;
   mark_keep_playing = 0;
+  watches = nullptr;
 }
 
 void actor_show::destruct() {
+  end_watches(&watches);
   animation().~animation_types();
   show_point.release();
   // Out of the rooms and off the mover's link now, whatever the order in
@@ -168,11 +173,12 @@ void actor_show::check_frame_mark(std::int32_t* current, std::int32_t previous) 
   }
   mark_on = 0;
   mark_keep_playing = 0;
-  tell_frame(this, m);
+  if (tell_frame(this, m)) return;
   *current = whole(frame);
 }
 
 void actor_show::animate() {
+  end_guard guard(&watches);
   const float t = now();
   const float dt = t - frame_clock;
   frame_clock = t;
@@ -180,6 +186,7 @@ void actor_show::animate() {
   frame += dt * frame_speed;
   std::int32_t current = whole(frame);
   check_frame_mark(&current, previous);
+  if (guard.gone()) return;
   const std::int32_t n = animation().get_frame_count();
   // Without keyframes (no model, a motion the store does not know) there is
   // nothing to wrap within and nothing to show.
@@ -190,7 +197,7 @@ void actor_show::animate() {
     previous += n;
     current += n;
     check_frame_mark(&current, previous);
-    tell_frame(this, 0);
+    if (guard.gone() || tell_frame(this, 0)) return;
     current = whole(frame);
   }
   while (current >= n) {
@@ -198,7 +205,7 @@ void actor_show::animate() {
     previous -= n;
     current -= n;
     check_frame_mark(&current, previous);
-    tell_frame(this, n - 1);
+    if (guard.gone() || tell_frame(this, n - 1)) return;
     current = whole(frame);
   }
   animation().set_frame(current);
@@ -306,7 +313,9 @@ std::int32_t actor_show::object(void* self, command* cmd) {
     case msg_room_reached: {
       command notice[2] = {command_word(std::int32_t{msg_show_484}),
                            command_word(std::int32_t{command_int(cmd, 0) == msg_room_visible ? 1 : 0})};
+      end_guard guard(&s->watches);
       s->owner.send(notice);
+      if (guard.gone()) return 0;  // the owner ended with it
       if (*s->on == 1) place_model(s);
       return 0;
     }

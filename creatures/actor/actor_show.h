@@ -12,6 +12,7 @@
 #include "core/placement.h"
 #include "creatures/animation/animation_types.h"
 #include "physics/contain_mover.h"
+#include "physics/end_watch.h"
 #include "physics/point_mover.h"
 
 struct piece;
@@ -28,7 +29,9 @@ struct actor_show {
   //    shadow pass)}, before the model is placed;
   //   {msg_frame_mark, frame} from animate: a mark passed or a wrap;
   //   {msg_identify, text} with the show's labels already in the text.
-  // The handler may change the frame, the speed or the mark from inside.
+  // The handler may change the frame, the speed or the mark from inside,
+  // and may end the unit that holds the actor (the show then touches
+  // nothing of itself afterwards).
   owner_callback owner;
   // What the show reads of the actor, given to construct.
   simple_mover* mover;         // the body's mover: the show follows it
@@ -52,6 +55,7 @@ struct actor_show {
   std::uint32_t mark_on;
   std::int32_t mark_frame;
   std::uint32_t mark_keep_playing;  // 0: the motion stops on the mark
+  end_watch* watches;               // the guards of the notices under way
 
   // Links the show point and the show mover to the mover's operated point
   // (the owner callback must be set); builds the animation instance.
@@ -83,7 +87,7 @@ struct actor_show {
   void signal_at_frame(std::int32_t mark);
   // Advances the frame to the game clock, wrapping within the motion's
   // keyframes and reporting marks and wraps. A motion without keyframes
-  // is fatal.
+  // (or no model) is not wrapped and shows nothing.
   void animate();
   void check_frame_mark(std::int32_t* current, std::int32_t previous);
   // The game clock was moved by delta.

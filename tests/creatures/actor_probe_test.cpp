@@ -283,6 +283,50 @@ TEST_F(probe_room, a_restarted_probe_flies_its_new_flight_with_its_new_kind) {
   actor.on_report = nullptr;
 }
 
+// A probe released while it flies (by a holder outside it, or by the
+// receiver of its contact report, inside its own contact step): it is out
+// of the actor's links at once, flies, touches and reports nothing more,
+// takes no restart or stop, and its block comes back when it is destroyed.
+TEST_F(probe_room, a_probe_released_in_flight_goes_quiet_until_it_is_destroyed) {
+  struct case_row {
+    const char* name;
+    std::int32_t released_at;  // 0: from outside, after 100 ms
+    vector to;
+  };
+  static actor_collide_satellite* probe;
+  static std::int32_t release_on;
+  for (const case_row& c : {case_row{"from outside", 0, {150.0f, 0.0f, 10.0f}},
+                            case_row{"inside its contact report", msg_generator_gone, {150.0f, 0.0f, 10.0f}}}) {
+    SCOPED_TRACE(c.name);
+    actor.heard.clear();
+    release_on = c.released_at;
+    probe = send_probe({50.0f, 0.0f, 10.0f}, c.to, 1000.0f);
+    actor.on_report = [](stand_in_actor*, command* cmd) {
+      if (command_int(cmd, 0) == release_on) probe->release();
+    };
+    if (c.released_at == 0) {
+      advance(100);
+      probe->release();
+    } else {
+      run_until_heard(1, 2000);
+      ASSERT_EQ(actor.codes(), std::vector<std::int32_t>{msg_generator_gone});
+    }
+    const std::size_t heard = actor.heard.size();
+    EXPECT_FALSE(actor.satellite_point.is_connected()) << "out of the actor's links";
+    EXPECT_FALSE(probe->point.is_connected());
+    const place from{{20.0f, 0.0f, 10.0f}, inside()};
+    const vector to{80.0f, 0.0f, 10.0f};
+    probe->restart(7, &from, &to, 1.0f, group_value, 50.0f);
+    probe->stop();
+    advance(2000);
+    EXPECT_EQ(actor.heard.size(), heard) << "no tick, contact or end report after the release";
+    EXPECT_EQ(free_pool_blocks(), free_at_start - 1) << "the block stays taken until the probe is destroyed";
+    global_active_control.destroy_element(probe);
+    EXPECT_EQ(free_pool_blocks(), free_at_start);
+    actor.on_report = nullptr;
+  }
+}
+
 // Probes of one owner cross each other; a sphere of the owner's group
 // (its actor's own) lets them through; a body of no group is touched but
 // not pushed.

@@ -341,6 +341,45 @@ TEST_F(actor_show_test, a_drawn_room_tells_the_owner_and_places_the_model_at_the
   EXPECT_TRUE(actor->heard.empty());
 }
 
+// The owner ends with its actor inside a frame notice (a mark, a wrap
+// forwards or backwards): the show and its mover are released and their
+// memory freed there, and animate touches nothing of them afterwards
+// (AddressSanitizer sees any read).
+TEST_F(actor_show_test, an_owner_that_ends_inside_a_frame_notice_is_not_touched_again) {
+  struct row {
+    const char* what;
+    float from, speed, step;
+    int stop_mark;  // -1: none
+  };
+  static std::unique_ptr<show_actor>* holder;
+  holder = &actor;
+  for (const row& r : {row{"at a stopping mark", 3.2f, 1.0f, 3.2f, 5}, row{"at a forward wrap", 7.5f, 1.0f, 1.0f, -1},
+                       row{"at a backward wrap", 0.5f, -1.0f, 2.0f, -1},
+                       row{"at a mark after a wrap", 6.5f, 1.0f, 3.0f, 1}}) {
+    SCOPED_TRACE(r.what);
+    if (!actor) {
+      actor = std::make_unique<show_actor>();
+      actor->build();
+      actor->show.set_animation("level.vesk/walker_anim");
+    }
+    show().set_motion("walk");
+    show().frame = r.from;
+    show().frame_speed = r.speed;
+    if (r.stop_mark >= 0) show().stop_at_frame(r.stop_mark);
+    actor->on_notice = [](show_actor* self, command* cmd) {
+      if (command_int(cmd, 0) != msg_frame_mark) return;
+      self->tear_down();
+      holder->reset();
+    };
+    event_control.event_time += r.step;
+    actor_show& s = show();
+    s.animate();
+    EXPECT_EQ(actor, nullptr) << "the owner ended inside the notice";
+  }
+  actor = std::make_unique<show_actor>();
+  actor->build();
+}
+
 TEST_F(actor_show_test, unknown_messages_at_the_show_are_fatal) {
   command odd[1] = {command_word(std::int32_t{msg_switch_on})};
   EXPECT_FATAL_MATCH("object: Nem kiertekelheto command !.*test:: actor.*actor \\(show\\):: Error code: E5200",
