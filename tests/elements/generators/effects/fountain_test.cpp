@@ -1,11 +1,13 @@
 // The particle fountain on the two-room level: emission intervals, the
 // particles' life and look, their hurt sphere, their light chance and
 // birth distances for the fixed seed, and the refusals of its commands.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects_support.h"
@@ -204,6 +206,7 @@ struct hurt_recorder {
   simple_mover mover;
   sensor s;
   std::vector<std::string> heard;
+  std::function<bool()> on_hurt;  // run inside each hurt command until it returns true
 
   static std::int32_t quiet(void*, command*) { return 0; }
   static std::int32_t owner(void* o, command* cmd) {
@@ -211,6 +214,7 @@ struct hurt_recorder {
     if (command_int(cmd, 0) == msg_command_line) {
       auto* line = command_ptr<command_line>(cmd, 1);
       self->heard.push_back(line->get_text());
+      if (self->on_hurt && self->on_hurt()) self->on_hurt = {};
     }
     return 0;
   }
@@ -264,6 +268,38 @@ TEST_F(fountain, a_hurt_window_in_the_second_half_keeps_the_sphere_off_before_it
   EXPECT_EQ(particles(self)[0]->hurt_sensor.active, 0u);
   run_observed(5700.0f);
   EXPECT_EQ(body.heard.size(), 1u);
+  body.stop();
+}
+
+// The touched body ends the effect inside the hurt command (the scene's
+// end reaches it there): the host removes every particle, the one whose
+// contact is being reported included, and drops its queued event; nothing
+// reads them after.
+TEST_F(fountain, an_effect_ended_inside_a_particles_hurt_leaves_no_particle_behind) {
+  hurt_recorder body;
+  body.start(place{vector{5.0f, 6.0f, 7.0f}, room_a()});
+  // Born every 100 ms from 100 on, each hurts from half its life.
+  timeline.at(0.0f, [this] {
+    for (const char* c : {"position mover", "object spark", "sphere 0", "timer 0.1 0", "process timer 1 0",
+                          "process hurt 5 2 0.5", "on"})
+      tell(self, c);
+  });
+  std::vector<generator_effect*> living;
+  body.on_hurt = [&] {
+    living = particles(self);
+    EXPECT_EQ(self->effect_main.event_pending, 1u);
+    command end[2] = {command_word(std::int32_t{msg_disconnect}), command_word(&scene_device.first_element_point)};
+    self->head.default_point.call(end);
+    self = nullptr;
+    return true;
+  };
+  run_until(1000.0f);
+  ASSERT_EQ(self, nullptr) << "the first hurt came";
+  EXPECT_EQ(living.size(), 5u);
+  EXPECT_EQ(body.heard.size(), 1u);
+  // The dropped event and the particles' ticks would come in this time.
+  run_until(3000.0f);
+  for (generator_effect* p : living) EXPECT_TRUE(block_is_free(p)) << "every particle's block is back";
   body.stop();
 }
 

@@ -64,6 +64,36 @@ TEST_F(host, a_request_while_locked_is_queued_at_its_delay_from_the_unlock) {
   EXPECT_EQ(born, 700.0f);
 }
 
+// Ended by another unit's event due at the same moment as its own, queued
+// or held by the lock: the ended host's event never comes.
+TEST_F(host, an_effect_ended_when_its_event_is_due_never_gets_it) {
+  const struct {
+    const char* name;
+    bool locked;
+  } cases[] = {{"queued", false}, {"held", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    effect_element* self = effect("fountain");
+    const float start = ms;
+    timeline.at(start + 500.0f, [&] {
+      command end[2] = {command_word(std::int32_t{msg_disconnect}), command_word(&scene_device.first_element_point)};
+      self->head.default_point.call(end);
+      self = nullptr;
+    });
+    timeline.at(start, [&] {
+      set_up_fountain(self, "timer 0.5 0");
+      tell(self, "on");
+      if (c.locked) tell(self, "lock");
+    });
+    run_until(start + 2000.0f);
+    EXPECT_EQ(self, nullptr);
+    // Loaded again for the next case: the chunk's element was ended.
+    held.back()->destroy();
+    delete held.back();
+    held.pop_back();
+  }
+}
+
 TEST_F(host, two_requests_queue_one_event_at_the_first_delay) {
   effect_element* self = effect("fountain");
   game_effect_main& m = self->effect_main;
