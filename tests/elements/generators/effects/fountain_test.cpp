@@ -402,6 +402,111 @@ TEST_F(fountain, a_clock_shift_does_not_count_as_age) {
   EXPECT_LE(seen[0].first_gone, 1902.0f);
 }
 
+// "off", or an object taken away, lets the pending event come and stops
+// the cycle there; "on" starts it again.
+TEST_F(fountain, off_or_a_dropped_object_stops_the_cycle_at_the_next_event) {
+  const char* const stoppers[] = {"off", "object"};
+  for (const char* stopper : stoppers) {
+    SCOPED_TRACE(stopper);
+    const float start = ms;
+    seen.clear();
+    alive.clear();
+    timeline.at(start, [this] {
+      for (const char* c : {"position mover", "object spark", "timer 0.2 0", "process timer 0.1 0", "on"}) tell(self, c);
+    });
+    // Born at 200 and 400; stopped at 450, the event of 600 emits nothing.
+    timeline.at(start + 450.0f, [&] {
+      tell(self, stopper);
+      EXPECT_EQ(self->effect_main.event_pending, 1u) << "the event asked for still comes";
+    });
+    run_observed(start + 1500.0f);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].birth, start + 400.0f);
+    EXPECT_EQ(self->effect_main.event_pending, 0u) << "no next event";
+    timeline.at(ms, [this] {
+      tell(self, "object spark");
+      tell(self, "on");
+    });
+    const float again = ms;
+    run_observed(again + 500.0f);
+    ASSERT_EQ(seen.size(), 4u) << "started again";
+    EXPECT_EQ(seen[2].birth, again + 200.0f);
+    tell(self, "off");
+    run_observed(ms + 500.0f);
+  }
+}
+
+// Speeds and accelerations as birth draws them: a random part of 3 gives
+// 0, 1 or 2 units a second; a speed target at the place itself gives no
+// direction, so the particle stands (and nothing turns into a NaN); an
+// acceleration without a speed or a target points anywhere, each
+// particle's its own way.
+TEST_F(fountain, birth_draws_the_speed_and_the_acceleration) {
+  const struct {
+    const char* position;
+    const char* speed;
+    std::function<void(const std::vector<vector>& speeds, const std::vector<vector>& accelerations)> check;
+  } cases[] = {
+      {"position mover", "speed 0 3",
+       [](const std::vector<vector>& v, const std::vector<vector>&) {
+         std::set<long> sizes;
+         for (const vector& s : v) sizes.insert(std::lround(std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z) * 1e6));
+         EXPECT_EQ(sizes, (std::set<long>{0, 1000, 2000}));
+       }},
+      // The light element stands still and gives its place as its position.
+      {"position light", "speed 2 0 light 0",
+       [](const std::vector<vector>& v, const std::vector<vector>&) {
+         for (const vector& s : v) EXPECT_TRUE(s.x == 0.0f && s.y == 0.0f && s.z == 0.0f);
+       }},
+      {"position mover", "process accelerate 1",
+       [](const std::vector<vector>&, const std::vector<vector>& a) {
+         std::set<std::pair<long, long>> ways;
+         std::size_t none = 0;
+         for (const vector& s : a) {
+           const float size = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+           // A target drawn at distance 0 (one in ten) gives no way at all.
+           if (size == 0.0f) {
+             ++none;
+             continue;
+           }
+           EXPECT_NEAR(size, 1e-6f, 1e-9f);
+           ways.insert({std::lround(s.x * 1e7), std::lround(s.y * 1e7)});
+         }
+         EXPECT_LT(none, a.size() / 4);
+         EXPECT_GT(ways.size(), a.size() / 2) << "each its own way";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    const float start = ms;
+    std::vector<vector> speeds, accelerations;
+    std::set<generator_effect*> counted;
+    timeline.at(start, [&] {
+      for (const char* cmd : {c.position, "object spark", "sphere 0", "timer 0.05 0", "process timer 0.04 0", c.speed,
+                              "on"})
+        tell(self, cmd);
+    });
+    run_until(start + 2000.0f, [&] {
+      for (generator_effect* p : particles(self)) {
+        if (p->life_left != p->life_total || !counted.insert(p).second) continue;
+        vector v;
+        p->mover.get_speed(&v);
+        speeds.push_back(v);
+        accelerations.push_back(p->acceleration);
+        EXPECT_FALSE(std::isnan(p->mover.at.position.x));
+      }
+      counted.clear();
+      for (generator_effect* p : particles(self)) counted.insert(p);
+    });
+    tell(self, "off");
+    tell(self, "speed 0 0");
+    tell(self, "process accelerate 0");
+    run_until(ms + 200.0f);
+    ASSERT_GE(speeds.size(), 30u);
+    c.check(speeds, accelerations);
+  }
+}
+
 // ---- refusals ------------------------------------------------------------------------
 
 struct refusal {
@@ -442,3 +547,4 @@ TEST_F(fountain, refused_commands_name_their_code_and_message) {
 }
 
 }  // namespace
+
