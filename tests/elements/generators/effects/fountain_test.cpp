@@ -271,6 +271,35 @@ TEST_F(fountain, a_hurt_window_in_the_second_half_keeps_the_sphere_off_before_it
   body.stop();
 }
 
+// The hurt sphere is on only inside its window of the life: from a fifth
+// to two fifths it switches on and off again, and a body touched while it
+// is on is hurt once.
+TEST_F(fountain, a_hurt_window_inside_the_life_switches_the_sphere_on_and_off_again) {
+  hurt_recorder body;
+  body.start(place{vector{5.0f, 6.0f, 7.0f}, room_a()});
+  timeline.at(0.0f, [this] {
+    for (const char* c : {"position mover", "object spark", "sphere 0", "timer 5 0", "process timer 1 0",
+                          "process hurt 5 2 0.2 0.4", "on"})
+      tell(self, c);
+  });
+  // Born at 5000; its ticks come every 100 ms (the one at 5200 meets the
+  // window's start within a float's rounding, so it is not sampled).
+  const struct {
+    float at;
+    std::uint32_t active;
+    std::size_t hurts;
+  } samples[] = {{5050.0f, 0, 0}, {5150.0f, 0, 0}, {5350.0f, 1, 1}, {5450.0f, 1, 1}, {5550.0f, 0, 1},
+                 {5950.0f, 0, 1}};
+  for (const auto& c : samples) {
+    SCOPED_TRACE(c.at);
+    run_until(c.at);
+    ASSERT_EQ(particles(self).size(), 1u);
+    EXPECT_EQ(particles(self)[0]->hurt_sensor.active, c.active);
+    EXPECT_EQ(body.heard.size(), c.hurts);
+  }
+  body.stop();
+}
+
 // The touched body ends the effect inside the hurt command (the scene's
 // end reaches it there): the host removes every particle, the one whose
 // contact is being reported included, and drops its queued event; nothing
