@@ -536,6 +536,49 @@ TEST_F(fountain, birth_draws_the_speed_and_the_acceleration) {
   }
 }
 
+// Numbers far beyond any level's (a sphere or a spread of thousands of
+// millions, a random part of three thousand million ms) are taken as the
+// largest whole numbers: birth still gives finite places, speeds and waits.
+TEST_F(fountain, out_of_range_numbers_give_finite_particles) {
+  const char* const cases[] = {
+      "sphere 3e9",
+      "sphere -3e9",
+      "speed 1 0 light 2000000000",
+      "speed 1 0 light -2000000000",
+      "process accelerate 1 light 2000000000",
+      "process timer 0.05 3e9",
+      "timer 0.01 3e9",  // last: the next wait may be hours
+  };
+  for (const char* extreme : cases) {
+    SCOPED_TRACE(extreme);
+    const float start = ms;
+    std::vector<generator_effect*> born;
+    timeline.at(start, [&] {
+      for (const char* c : {"position mover", "object spark", "sphere 0", "timer 0.01 0", "process timer 0.05 0",
+                            "speed 0 0", "process accelerate 0"})
+        tell(self, c);
+      tell(self, extreme);
+      tell(self, "on");
+    });
+    run_until(start + 100.0f, [&] {
+      for (generator_effect* p : particles(self)) {
+        vector v;
+        p->mover.get_speed(&v);
+        for (float f : {p->mover.at.position.x, p->mover.at.position.y, p->mover.at.position.z, v.x, v.y, v.z,
+                        p->acceleration.x, p->acceleration.y, p->acceleration.z, p->life_left})
+          EXPECT_TRUE(std::isfinite(f));
+        born.push_back(p);
+      }
+    });
+    tell(self, "off");
+    EXPECT_FALSE(born.empty());
+    const auto* s = self->effect_main.settings<generator_effect_settings>();
+    EXPECT_GE(s->interval_random, 0);
+    EXPECT_GE(s->life_random, 0);
+    run_until(ms + 2000.0f);
+  }
+}
+
 // ---- refusals ------------------------------------------------------------------------
 
 struct refusal {
