@@ -26,6 +26,7 @@ struct seen_particle {
   bool block_free_when_gone = false;
   std::uint32_t light_on;
   vector birth_position;
+  bool block_taken_again = false;  // by a particle born in the step it ended
 };
 
 // Whether the block of a unit is on its size class's free list.
@@ -62,7 +63,11 @@ class fountain : public effects_fixture {
         seen[it->second].last_alive = ms;
         continue;
       }
-      if (reborn) seen[it->second].first_gone = ms;
+      if (reborn) {
+        // Freed and taken again from the free list in one step.
+        seen[it->second].first_gone = ms;
+        seen[it->second].block_taken_again = true;
+      }
       seen.push_back(seen_particle{p->last_time - timeline.shifted, ms, -1.0f, false, p->light.light_on,
                                    p->mover.at.position});
       alive[p] = seen.size() - 1;
@@ -165,9 +170,13 @@ TEST_F(fountain, emits_at_intervals_within_the_timer_and_each_particle_ends_at_i
     EXPECT_LE(p.first_gone, p.birth + 1002.0f);
   }
   EXPECT_GT(ended, 20);
-  int freed = 0;
-  for (const seen_particle& p : seen) freed += p.block_free_when_gone;
+  int freed = 0, back = 0;
+  for (const seen_particle& p : seen) {
+    freed += p.block_free_when_gone;
+    back += p.block_free_when_gone || p.block_taken_again;
+  }
   EXPECT_GT(freed, ended / 2) << "the blocks go back to the pool (some are taken again at once)";
+  EXPECT_EQ(back, ended) << "every block is back in the step its life ended";
 }
 
 TEST_F(fountain, a_particle_is_drawn_at_scale_two_and_a_half_at_half_its_life) {
