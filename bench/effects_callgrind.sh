@@ -6,7 +6,9 @@
 # (BM_EffectsPlainFrame_Fixed): 10 frames of vesk_bench_effects_frame each,
 # counted under callgrind inside the frame function only (the load, the
 # set-up and the 2.1 s of game time that fill the fountains are left out)
-# and divided by frames x screen pixels.
+# and divided by frames x screen pixels. The frame function's thread is
+# counted, and the drawing threads (VESK_DRAW_THREADS=N, default 1 here)
+# while they draw a frame's bands.
 # Usage: bench/effects_callgrind.sh [build folder]   (default: build)
 set -eu
 build=${1:-build}
@@ -14,7 +16,8 @@ bench="$build/elements/generators/vesk_generators_bench"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 count() {
-  valgrind --tool=callgrind --toggle-collect=vesk_bench_effects_frame \
+  VESK_DRAW_THREADS=${VESK_DRAW_THREADS:-1} \
+  valgrind --tool=callgrind --toggle-collect=vesk_bench_effects_frame --toggle-collect='*draw_worker*' \
     --callgrind-out-file="$out/$1.out" \
     "$bench" --benchmark_filter="$2" >"$out/$1.log" 2>&1 ||
     { cat "$out/$1.log"; exit 1; }

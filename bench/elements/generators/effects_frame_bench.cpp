@@ -31,6 +31,7 @@
 #include "elements/generators/effects/lens_flare.h"
 #include "platform/screen.h"
 #include "render/engine.h"
+#include "render/raster/draw_polygon.h"
 #include "render/scene/camera.h"
 #include "render/scene/scene_control.h"
 #include "shell/devices/scene_device.h"
@@ -38,6 +39,14 @@
 #include "tests/render/headless_engine.h"
 
 namespace {
+
+// VESK_DRAW_THREADS=N: the software engine's drawing threads (unset: the
+// machine's cores); bench/effects_callgrind.sh draws on one, so that the
+// count holds every band of the frame whatever the machine's load.
+const int draw_threads_from_environment = [] {
+  if (const char* text = std::getenv("VESK_DRAW_THREADS")) engine__set_draw_threads(std::atoi(text));
+  return 0;
+}();
 
 constexpr std::int32_t width = 640, height = 480;
 constexpr float focus = 320.0f;

@@ -1,5 +1,6 @@
 #include "elements/generators/effects/generator_effect.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -46,6 +47,22 @@ generator_effect_settings* settings_of(game_effect_main* host) {
 
 std::int32_t rnd(std::int32_t n) { return global_random.integer(n); }
 
+// A decimal number as a whole one, truncated toward zero; beyond 32 bits it
+// is the nearer end and a NaN is 0 (a level's "sphere 3e9" stays defined).
+std::int32_t truncated(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<std::int32_t>(v);
+}
+
+// rnd(2 n) - n: the draw below 2 n is kept to 32 bits and the difference
+// taken in 64, so that no spread overflows.
+float centred_draw(std::int32_t n) {
+  const std::int64_t twice = std::clamp<std::int64_t>(2 * std::int64_t{n}, INT32_MIN, INT32_MAX);
+  return static_cast<float>(std::int64_t{rnd(static_cast<std::int32_t>(twice))} - n);
+}
+
 // The next word as a whole number: 1, or 0 when no word is left (the value
 // is then not written). A word that is not a number leaves the value too.
 int read_whole(command_line* line, std::int32_t* value) {
@@ -83,9 +100,9 @@ vector normalised(vector d) {
 vector scattered(vector centre, std::int32_t n) {
   const auto t = static_cast<float>(rnd(n));
   vector d;
-  d.x = static_cast<float>(rnd(2 * n) - n);
-  d.y = static_cast<float>(rnd(2 * n) - n);
-  d.z = static_cast<float>(rnd(2 * n) - n);
+  d.x = centred_draw(n);
+  d.y = centred_draw(n);
+  d.z = centred_draw(n);
   const vector m = normalised(d);
   return vector{centre.x + t * m.x, centre.y + t * m.y, centre.z + t * m.z};
 }
@@ -118,7 +135,7 @@ std::int32_t build_generator_effect(void* unit, command_line*) {
   s->speed_chunk.init();
   s->accelerate_chunk.init();
   s->sphere_radius = host->chunk_radius;
-  s->sphere_limit = static_cast<std::int32_t>(s->sphere_radius);
+  s->sphere_limit = truncated(s->sphere_radius);
   s->interval = 1000.0f;
   s->interval_random = 0;
   s->light_chance = 0;
@@ -195,7 +212,7 @@ std::int32_t process_set_sphere(void* unit, command_line* line) {
   float radius = 0.0f;
   if (!line->next_float(&radius)) kind_fatal(host, "E4025", "process_set_sphere: Nincs megadva a sugár !");
   s->sphere_radius = radius;
-  std::int32_t limit = static_cast<std::int32_t>(radius);
+  std::int32_t limit = truncated(radius);
   read_whole(line, &limit);
   s->sphere_limit = limit;
   return 0;
@@ -208,7 +225,7 @@ std::int32_t process_set_timer(void* unit, command_line* line) {
   if (!line->next_float(&interval)) kind_fatal(host, "E4026", "process_set_timer: Nincs megadva a ciklus idözitö !");
   if (!line->next_float(&random)) kind_fatal(host, "E4027", "process_set_timer: Nincs megadva a ciklus idözitö !");
   s->interval = interval * 1000.0f;
-  s->interval_random = static_cast<std::int32_t>(random * 1000.0f);
+  s->interval_random = truncated(random * 1000.0f);
   return 0;
 }
 
@@ -266,7 +283,7 @@ std::int32_t process_set_life_timer(void* unit, command_line* line) {
   if (!line->next_float(&life)) kind_fatal(host, "E4035", "process_set_timer: Nincs megadva a ciklus idözitö !");
   if (!line->next_float(&random)) kind_fatal(host, "E4036", "process_set_timer: Nincs megadva a ciklus idözitö !");
   s->life_time = life * 1000.0f;
-  s->life_random = static_cast<std::int32_t>(random * 1000.0f);
+  s->life_random = truncated(random * 1000.0f);
   return 0;
 }
 
@@ -605,12 +622,12 @@ void emit_particle(game_effect_main* host) {
 
   // The draw of the sphere's limit keeps the sequence of random numbers.
   rnd(s->sphere_limit);
-  const std::int32_t r = static_cast<std::int32_t>(s->sphere_radius);
+  const std::int32_t r = truncated(s->sphere_radius);
   const auto distance = static_cast<float>(rnd(r));
   vector d;
-  d.x = static_cast<float>(rnd(2 * r) - r);
-  d.y = static_cast<float>(rnd(2 * r) - r);
-  d.z = static_cast<float>(rnd(2 * r) - r);
+  d.x = centred_draw(r);
+  d.y = centred_draw(r);
+  d.z = centred_draw(r);
   const vector u = normalised(d);
   const place birth{vector{origin.x + distance * u.x, origin.y + distance * u.y, origin.z + distance * u.z},
                     at.in_room};

@@ -139,6 +139,43 @@ TEST_F(devices, the_piece_is_copied_replaced_and_dropped_and_follows_the_carrier
   EXPECT_TRUE(heard.empty());
 }
 
+// The carrier's operator notices: the player's broadcast and an applied
+// transform bring the piece to the carrier's place, the transform only while
+// the piece is not yet placed for this frame; the others leave it.
+TEST_F(devices, the_carriers_notices_bring_the_piece_to_its_place_unless_placed_for_the_frame) {
+  object.set_object("spark");
+  const struct {
+    std::int32_t message;
+    bool placed_for_frame;
+    bool moves;
+  } cases[] = {
+      {msg_player_near, false, true},       {msg_player_near, true, true},
+      {msg_transform_applied, false, true}, {msg_transform_applied, true, false},
+      {msg_synced_transform, false, false}, {msg_transform_placed, false, false},
+      {msg_transform_proposal, false, false}, {msg_operator_377, false, false},
+  };
+  float z = 10.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.message << (c.placed_for_frame ? " placed" : ""));
+    const place before{vector{100.0f, 50.0f, z}, room_a()};
+    object.carrier.set_static_place(&before);
+    ASSERT_EQ(object.update_place(), 1u);
+    z += 10.0f;
+    const place after{vector{100.0f, 50.0f, z}, room_a()};
+    object.carrier.set_static_place(&after);
+    if (c.placed_for_frame)
+      object.shown->flags |= piece_flag::view_placement_made;
+    else
+      object.shown->flags &= ~piece_flag::view_placement_made;
+    placement p{};
+    command notice[2] = {command_word(c.message), command_word(&p)};
+    object.carrier.owner.send(notice);
+    EXPECT_EQ(object.shown->place.position.z, c.moves ? z : z - 10.0f);
+  }
+  object.shown->flags &= ~piece_flag::view_placement_made;
+  EXPECT_TRUE(heard.empty()) << "the owner hears only of drawings";
+}
+
 TEST_F(devices, refusals) {
   EXPECT_EFFECT_REPORT("game device:: light:: ", "E5065", "contain_mover: Nem kiertekelheto command ! ", {
     command odd[1] = {command_word(std::int32_t{msg_sync})};

@@ -1,11 +1,13 @@
 // The particle fountain on the two-room level: emission intervals, the
 // particles' life and look, their hurt sphere, their light chance and
 // birth distances for the fixed seed, and the refusals of its commands.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects_support.h"
@@ -24,6 +26,7 @@ struct seen_particle {
   bool block_free_when_gone = false;
   std::uint32_t light_on;
   vector birth_position;
+  bool block_taken_again = false;  // by a particle born in the step it ended
 };
 
 // Whether the block of a unit is on its size class's free list.
@@ -60,7 +63,11 @@ class fountain : public effects_fixture {
         seen[it->second].last_alive = ms;
         continue;
       }
-      if (reborn) seen[it->second].first_gone = ms;
+      if (reborn) {
+        // Freed and taken again from the free list in one step.
+        seen[it->second].first_gone = ms;
+        seen[it->second].block_taken_again = true;
+      }
       seen.push_back(seen_particle{p->last_time - timeline.shifted, ms, -1.0f, false, p->light.light_on,
                                    p->mover.at.position});
       alive[p] = seen.size() - 1;
@@ -163,9 +170,13 @@ TEST_F(fountain, emits_at_intervals_within_the_timer_and_each_particle_ends_at_i
     EXPECT_LE(p.first_gone, p.birth + 1002.0f);
   }
   EXPECT_GT(ended, 20);
-  int freed = 0;
-  for (const seen_particle& p : seen) freed += p.block_free_when_gone;
+  int freed = 0, back = 0;
+  for (const seen_particle& p : seen) {
+    freed += p.block_free_when_gone;
+    back += p.block_free_when_gone || p.block_taken_again;
+  }
   EXPECT_GT(freed, ended / 2) << "the blocks go back to the pool (some are taken again at once)";
+  EXPECT_EQ(back, ended) << "every block is back in the step its life ended";
 }
 
 TEST_F(fountain, a_particle_is_drawn_at_scale_two_and_a_half_at_half_its_life) {
@@ -204,6 +215,7 @@ struct hurt_recorder {
   simple_mover mover;
   sensor s;
   std::vector<std::string> heard;
+  std::function<bool()> on_hurt;  // run inside each hurt command until it returns true
 
   static std::int32_t quiet(void*, command*) { return 0; }
   static std::int32_t owner(void* o, command* cmd) {
@@ -211,6 +223,7 @@ struct hurt_recorder {
     if (command_int(cmd, 0) == msg_command_line) {
       auto* line = command_ptr<command_line>(cmd, 1);
       self->heard.push_back(line->get_text());
+      if (self->on_hurt && self->on_hurt()) self->on_hurt = {};
     }
     return 0;
   }
@@ -264,6 +277,67 @@ TEST_F(fountain, a_hurt_window_in_the_second_half_keeps_the_sphere_off_before_it
   EXPECT_EQ(particles(self)[0]->hurt_sensor.active, 0u);
   run_observed(5700.0f);
   EXPECT_EQ(body.heard.size(), 1u);
+  body.stop();
+}
+
+// The hurt sphere is on only inside its window of the life: from a fifth
+// to two fifths it switches on and off again, and a body touched while it
+// is on is hurt once.
+TEST_F(fountain, a_hurt_window_inside_the_life_switches_the_sphere_on_and_off_again) {
+  hurt_recorder body;
+  body.start(place{vector{5.0f, 6.0f, 7.0f}, room_a()});
+  timeline.at(0.0f, [this] {
+    for (const char* c : {"position mover", "object spark", "sphere 0", "timer 5 0", "process timer 1 0",
+                          "process hurt 5 2 0.2 0.4", "on"})
+      tell(self, c);
+  });
+  // Born at 5000; its ticks come every 100 ms (the one at 5200 meets the
+  // window's start within a float's rounding, so it is not sampled).
+  const struct {
+    float at;
+    std::uint32_t active;
+    std::size_t hurts;
+  } samples[] = {{5050.0f, 0, 0}, {5150.0f, 0, 0}, {5350.0f, 1, 1}, {5450.0f, 1, 1}, {5550.0f, 0, 1},
+                 {5950.0f, 0, 1}};
+  for (const auto& c : samples) {
+    SCOPED_TRACE(c.at);
+    run_until(c.at);
+    ASSERT_EQ(particles(self).size(), 1u);
+    EXPECT_EQ(particles(self)[0]->hurt_sensor.active, c.active);
+    EXPECT_EQ(body.heard.size(), c.hurts);
+  }
+  body.stop();
+}
+
+// The touched body ends the effect inside the hurt command (the scene's
+// end reaches it there): the host removes every particle, the one whose
+// contact is being reported included, and drops its queued event; nothing
+// reads them after.
+TEST_F(fountain, an_effect_ended_inside_a_particles_hurt_leaves_no_particle_behind) {
+  hurt_recorder body;
+  body.start(place{vector{5.0f, 6.0f, 7.0f}, room_a()});
+  // Born every 100 ms from 100 on, each hurts from half its life.
+  timeline.at(0.0f, [this] {
+    for (const char* c : {"position mover", "object spark", "sphere 0", "timer 0.1 0", "process timer 1 0",
+                          "process hurt 5 2 0.5", "on"})
+      tell(self, c);
+  });
+  std::vector<generator_effect*> living;
+  body.on_hurt = [&] {
+    living = particles(self);
+    EXPECT_EQ(self->effect_main.event_pending, 1u);
+    command end[2] = {command_word(std::int32_t{msg_disconnect}), command_word(&scene_device.first_element_point)};
+    self->head.default_point.call(end);
+    self = nullptr;
+    return true;
+  };
+  run_until(1000.0f);
+  ASSERT_EQ(self, nullptr) << "the first hurt came";
+  EXPECT_EQ(living.size(), 5u);
+  EXPECT_EQ(body.heard.size(), 1u);
+  // The dropped event and the particles' ticks would come in this time.
+  run_until(3000.0f);
+  for (generator_effect* p : living) EXPECT_TRUE(block_is_free(p)) << "every particle's block is back";
   body.stop();
 }
 
@@ -366,6 +440,154 @@ TEST_F(fountain, a_clock_shift_does_not_count_as_age) {
   EXPECT_LE(seen[0].first_gone, 1902.0f);
 }
 
+// "off", or an object taken away, lets the pending event come and stops
+// the cycle there; "on" starts it again.
+TEST_F(fountain, off_or_a_dropped_object_stops_the_cycle_at_the_next_event) {
+  const char* const stoppers[] = {"off", "object"};
+  for (const char* stopper : stoppers) {
+    SCOPED_TRACE(stopper);
+    const float start = ms;
+    seen.clear();
+    alive.clear();
+    timeline.at(start, [this] {
+      for (const char* c : {"position mover", "object spark", "timer 0.2 0", "process timer 0.1 0", "on"}) tell(self, c);
+    });
+    // Born at 200 and 400; stopped at 450, the event of 600 emits nothing.
+    timeline.at(start + 450.0f, [&] {
+      tell(self, stopper);
+      EXPECT_EQ(self->effect_main.event_pending, 1u) << "the event asked for still comes";
+    });
+    run_observed(start + 1500.0f);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].birth, start + 400.0f);
+    EXPECT_EQ(self->effect_main.event_pending, 0u) << "no next event";
+    timeline.at(ms, [this] {
+      tell(self, "object spark");
+      tell(self, "on");
+    });
+    const float again = ms;
+    run_observed(again + 500.0f);
+    ASSERT_EQ(seen.size(), 4u) << "started again";
+    EXPECT_EQ(seen[2].birth, again + 200.0f);
+    tell(self, "off");
+    run_observed(ms + 500.0f);
+  }
+}
+
+// Speeds and accelerations as birth draws them: a random part of 3 gives
+// 0, 1 or 2 units a second; a speed target at the place itself gives no
+// direction, so the particle stands (and nothing turns into a NaN); an
+// acceleration without a speed or a target points anywhere, each
+// particle's its own way.
+TEST_F(fountain, birth_draws_the_speed_and_the_acceleration) {
+  const struct {
+    const char* position;
+    const char* speed;
+    std::function<void(const std::vector<vector>& speeds, const std::vector<vector>& accelerations)> check;
+  } cases[] = {
+      {"position mover", "speed 0 3",
+       [](const std::vector<vector>& v, const std::vector<vector>&) {
+         std::set<long> sizes;
+         for (const vector& s : v) sizes.insert(std::lround(std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z) * 1e6));
+         EXPECT_EQ(sizes, (std::set<long>{0, 1000, 2000}));
+       }},
+      // The light element stands still and gives its place as its position.
+      {"position light", "speed 2 0 light 0",
+       [](const std::vector<vector>& v, const std::vector<vector>&) {
+         for (const vector& s : v) EXPECT_TRUE(s.x == 0.0f && s.y == 0.0f && s.z == 0.0f);
+       }},
+      {"position mover", "process accelerate 1",
+       [](const std::vector<vector>&, const std::vector<vector>& a) {
+         std::set<std::pair<long, long>> ways;
+         std::size_t none = 0;
+         for (const vector& s : a) {
+           const float size = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+           // A target drawn at distance 0 (one in ten) gives no way at all.
+           if (size == 0.0f) {
+             ++none;
+             continue;
+           }
+           EXPECT_NEAR(size, 1e-6f, 1e-9f);
+           ways.insert({std::lround(s.x * 1e7), std::lround(s.y * 1e7)});
+         }
+         EXPECT_LT(none, a.size() / 4);
+         EXPECT_GT(ways.size(), a.size() / 2) << "each its own way";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    const float start = ms;
+    std::vector<vector> speeds, accelerations;
+    std::set<generator_effect*> counted;
+    timeline.at(start, [&] {
+      for (const char* cmd : {c.position, "object spark", "sphere 0", "timer 0.05 0", "process timer 0.04 0", c.speed,
+                              "on"})
+        tell(self, cmd);
+    });
+    run_until(start + 2000.0f, [&] {
+      for (generator_effect* p : particles(self)) {
+        if (p->life_left != p->life_total || !counted.insert(p).second) continue;
+        vector v;
+        p->mover.get_speed(&v);
+        speeds.push_back(v);
+        accelerations.push_back(p->acceleration);
+        EXPECT_FALSE(std::isnan(p->mover.at.position.x));
+      }
+      counted.clear();
+      for (generator_effect* p : particles(self)) counted.insert(p);
+    });
+    tell(self, "off");
+    tell(self, "speed 0 0");
+    tell(self, "process accelerate 0");
+    run_until(ms + 200.0f);
+    ASSERT_GE(speeds.size(), 30u);
+    c.check(speeds, accelerations);
+  }
+}
+
+// Numbers far beyond any level's (a sphere or a spread of thousands of
+// millions, a random part of three thousand million ms) are taken as the
+// largest whole numbers: birth still gives finite places, speeds and waits.
+TEST_F(fountain, out_of_range_numbers_give_finite_particles) {
+  const char* const cases[] = {
+      "sphere 3e9",
+      "sphere -3e9",
+      "speed 1 0 light 2000000000",
+      "speed 1 0 light -2000000000",
+      "process accelerate 1 light 2000000000",
+      "process timer 0.05 3e9",
+      "timer 0.01 3e9",  // last: the next wait may be hours
+  };
+  for (const char* extreme : cases) {
+    SCOPED_TRACE(extreme);
+    const float start = ms;
+    std::vector<generator_effect*> born;
+    timeline.at(start, [&] {
+      for (const char* c : {"position mover", "object spark", "sphere 0", "timer 0.01 0", "process timer 0.05 0",
+                            "speed 0 0", "process accelerate 0"})
+        tell(self, c);
+      tell(self, extreme);
+      tell(self, "on");
+    });
+    run_until(start + 100.0f, [&] {
+      for (generator_effect* p : particles(self)) {
+        vector v;
+        p->mover.get_speed(&v);
+        for (float f : {p->mover.at.position.x, p->mover.at.position.y, p->mover.at.position.z, v.x, v.y, v.z,
+                        p->acceleration.x, p->acceleration.y, p->acceleration.z, p->life_left})
+          EXPECT_TRUE(std::isfinite(f));
+        born.push_back(p);
+      }
+    });
+    tell(self, "off");
+    EXPECT_FALSE(born.empty());
+    const auto* s = self->effect_main.settings<generator_effect_settings>();
+    EXPECT_GE(s->interval_random, 0);
+    EXPECT_GE(s->life_random, 0);
+    run_until(ms + 2000.0f);
+  }
+}
+
 // ---- refusals ------------------------------------------------------------------------
 
 struct refusal {
@@ -406,3 +628,4 @@ TEST_F(fountain, refused_commands_name_their_code_and_message) {
 }
 
 }  // namespace
+

@@ -49,6 +49,40 @@ TEST_F(host, a_held_event_comes_as_long_after_the_unlock_as_it_still_had_to_wait
   EXPECT_EQ(born, 1300.0f);
 }
 
+// The clock shifts back every 1024 ms: an event held across a shift, and
+// one queued across it, keep the time they still had to wait.
+TEST_F(host, a_held_or_queued_event_keeps_its_wait_across_a_clock_shift) {
+  const struct {
+    const char* name;
+    const char* element;
+    float lock_at, unlock_at, due;  // true game times; no lock when lock_at < 0
+  } cases[] = {
+      {"held", "fountain", 900.0f, 1500.0f, 1500.0f + 250.0f},
+      {"queued", "roomless", -1.0f, 0.0f, 2000.0f + 300.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    effect_element* self = effect(c.element);
+    const float on_at = c.lock_at < 0.0f ? 2000.0f : 850.0f;
+    timeline.at(on_at, [&] {
+      set_up_fountain(self, "timer 0.3 0");
+      tell(self, "on");
+    });
+    if (c.lock_at >= 0.0f) {
+      timeline.at(c.lock_at, [&] { tell(self, "lock"); });
+      timeline.at(c.unlock_at, [&] { tell(self, "unlock"); });
+    }
+    const float shifted_before = timeline.shifted;
+    float born = -1.0f;
+    run_until(c.due + 200.0f, [&] {
+      if (born < 0.0f && !particles(self).empty()) born = particles(self)[0]->last_time - timeline.shifted;
+    });
+    EXPECT_LT(timeline.shifted, shifted_before) << "the clock was shifted in the wait";
+    EXPECT_EQ(born, c.due);
+    tell(self, "off");
+  }
+}
+
 TEST_F(host, a_request_while_locked_is_queued_at_its_delay_from_the_unlock) {
   effect_element* self = effect("fountain");
   timeline.at(0.0f, [&] {
@@ -62,6 +96,36 @@ TEST_F(host, a_request_while_locked_is_queued_at_its_delay_from_the_unlock) {
     if (born < 0.0f && !particles(self).empty()) born = particles(self)[0]->last_time - timeline.shifted;
   });
   EXPECT_EQ(born, 700.0f);
+}
+
+// Ended by another unit's event due at the same moment as its own, queued
+// or held by the lock: the ended host's event never comes.
+TEST_F(host, an_effect_ended_when_its_event_is_due_never_gets_it) {
+  const struct {
+    const char* name;
+    bool locked;
+  } cases[] = {{"queued", false}, {"held", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    effect_element* self = effect("fountain");
+    const float start = ms;
+    timeline.at(start + 500.0f, [&] {
+      command end[2] = {command_word(std::int32_t{msg_disconnect}), command_word(&scene_device.first_element_point)};
+      self->head.default_point.call(end);
+      self = nullptr;
+    });
+    timeline.at(start, [&] {
+      set_up_fountain(self, "timer 0.5 0");
+      tell(self, "on");
+      if (c.locked) tell(self, "lock");
+    });
+    run_until(start + 2000.0f);
+    EXPECT_EQ(self, nullptr);
+    // Loaded again for the next case: the chunk's element was ended.
+    held.back()->destroy();
+    delete held.back();
+    held.pop_back();
+  }
 }
 
 TEST_F(host, two_requests_queue_one_event_at_the_first_delay) {
