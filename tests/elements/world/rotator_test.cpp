@@ -72,11 +72,11 @@ class Rotator : public SimpleObjectFixture {
 TEST_F(Rotator, LoadsItsFlagsIntoLocksSwitchesAndRefresh) {
   struct row {
     const char* flags;
-    std::uint32_t locks, check, fine, carrier, tracking;
+    std::uint32_t locks, check, fine, carrier, tracking, carry = 0;
   } rows[] = {
       {nullptr, 0, 1, 0, 1, 0}, {"0", 0, 0, 0, 1, 0},  {"2", 0, 1, 0, 1, 0},   {"1", 1, 0, 0, 1, 0},
       {"4", 2, 0, 0, 1, 0},     {"16", 4, 0, 0, 1, 0}, {"21", 7, 0, 0, 1, 0},  {"8", 0, 0, 1, 1, 0},
-      {"64", 0, 0, 0, 0, 0},    {"128", 0, 0, 0, 1, 1}, {"256", 0, 0, 0, 1, 0},
+      {"64", 0, 0, 0, 0, 0},    {"128", 0, 0, 0, 1, 1}, {"256", 0, 0, 0, 1, 0}, {"34", 0, 1, 0, 1, 0, 1},
   };
   std::vector<std::string> chunks;
   std::string names;
@@ -98,6 +98,7 @@ TEST_F(Rotator, LoadsItsFlagsIntoLocksSwitchesAndRefresh) {
     EXPECT_EQ(self->fine_refresh, r.fine);
     EXPECT_EQ(self->rotator.follow_operator_transform, r.carrier);
     EXPECT_EQ(self->motion.tracking_enabled, r.tracking);
+    EXPECT_EQ(self->rotator.carry, r.carry);
     EXPECT_EQ(self->rotator.active, 1u);
     EXPECT_EQ(self->rotator.place_override, 1u) << "nothing followed: a place of its own";
     EXPECT_EQ(self->rotator.override_place.position.z, 3.0f);
