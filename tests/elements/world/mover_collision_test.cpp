@@ -93,16 +93,17 @@ class MoverCollision : public SimpleObjectFixture {
     SimpleObjectFixture::TearDown();
     chunk_type_set_loader(chunk_type::texture, unlinked_chunk_loader);
   }
-  // The level with a lift "lift" (mass 1, the short refresh interval) at
+  // The level with a lift "lift" (mass 1, the short refresh interval and
+  // the flags given) at
   // `at` carrying the box "deck" (10 x 10 x 2) as the simple object "cabin"
   // with the object flags given, the marker "top" at `top`; every room gets
   // its room excluder.
-  mover_element* lift_level(const char* at, const char* top, const char* cabin_flags) {
+  mover_element* lift_level(const char* at, const char* top, const char* cabin_flags, const char* lift_flags = "2") {
     load_level({active_section(10, "lift", mover_row, 0,
                                {{"tomeg", "1.0"},
                                 {"surlodas", "0.0"},
                                 {"impulzus_veszteseg", "1.0"},
-                                {"flags", "2"},
+                                {"flags", lift_flags},
                                 {"mozgas_kesz", ""},
                                 {"mozgas_megszakad", ""}},
                                at),
@@ -172,6 +173,44 @@ TEST_F(MoverCollision, APathBlockedByAFixedBodyIsBroken) {
   EXPECT_EQ(lift->motion.function, mover_element::none);
   EXPECT_EQ(lift->body.speed_locked, 0u);
   EXPECT_NEAR(block.position().z, 50.0f, 1e-6f);
+  block.stop();
+}
+
+// The same way with a tracking path (flags 10) and no broke target: the
+// block makes it back off towards its rest place without a switcher, wait
+// there and try again, each try ending short of the body.
+TEST_F(MoverCollision, ABlockedTrackingPathBacksOffAndTriesAgain) {
+  mover_element* lift = lift_level("50.0,25.0,30.0", "50.0,25.0,70.0", "1", "10");
+  ASSERT_NE(lift, nullptr);
+  lift->motion.broke_switcher.output.disconnect_all();
+  piece* cube = physics_test::box_piece({-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+  physics_test::body block;
+  block.gravity = vector{0.0f, 0.0f, 0.0f};
+  block.start(scene_room(0), {50.0f, 25.0f, 50.0f}, 0.0f, 1.0f, cube, -2.0f);
+  tell(&lift->head, "move_to top 2");
+  const float t = configuration.collision_tolerance();
+  // Heights where the lift turned round: up to the block, back down, up again.
+  float highest = 30.0f, lowest_after = 100.0f, highest_after = 0.0f;
+  bool backed_off = false;
+  for (int ms = 0; ms < 6000; ms += 10) {
+    run_for(10);
+    const float z = position(lift).z;
+    ASSERT_LE(z + 1.0f, 49.0f + t) << "at " << ms << " ms";
+    if (lift->motion.retry_pending == 1) backed_off = true;
+    if (!backed_off) {
+      highest = std::max(highest, z);
+    } else if (lowest_after > 99.0f || z <= lowest_after) {
+      lowest_after = std::min(lowest_after, z);
+    } else {
+      highest_after = std::max(highest_after, z);
+    }
+  }
+  EXPECT_TRUE(backed_off);
+  EXPECT_GT(highest, 45.0f) << "it went up to the block";
+  EXPECT_LT(lowest_after, highest - 5.0f) << "it went back";
+  EXPECT_GT(highest_after, lowest_after + 5.0f) << "and tried again";
+  EXPECT_TRUE(broke.heard.empty());
+  EXPECT_EQ(lift->motion.function, mover_element::path);
   block.stop();
 }
 
