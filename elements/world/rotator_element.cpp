@@ -367,7 +367,13 @@ namespace {
 
 // ---- the body of the rotation ---------------------------------------------------------
 
-void body_restart_tick(void* o) { rotator_of(o)->rotator.restart_tick(); }
+// The restarted tick runs at once but at the time base, where a plan takes
+// its start: the turn due since then is made (and told) first.
+void body_restart_tick(void* o) {
+  simple_rotator& r = rotator_of(o)->rotator;
+  r.transform_step();
+  r.restart_tick();
+}
 void body_stop(void* o) { rotator_of(o)->rotator.clear_turn_speed(); }
 void body_set_speed(void* o, const vector* v) { rotator_of(o)->rotator.set_turn_speed(v); }
 void body_add_impulse(void* o, const vector* v, void*) { rotator_of(o)->rotator.add_turn_impulse(v); }

@@ -34,6 +34,8 @@ lines rotator_lines(const std::string& follow = "", const std::string& flags = "
   return {{"follow", follow}, {"forgas_kesz", ""}, {"forgas_megszakad", ""}, {"local", local}, {"flags", flags}};
 }
 
+bool is_zero_vector(const vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
 // The difference of two angles taken within -180..180.
 float angle_gap(float a, float b) { return std::fabs(wrap_angle(a - b)); }
 
@@ -127,6 +129,53 @@ TEST_F(Rotator, ATimedRotationEndsAtItsTargetOnThePlannedStep) {
   EXPECT_EQ(r->motion.accel_steps, 4);
   EXPECT_EQ(r->motion.cruise_steps, 0);
   EXPECT_EQ(r->motion.brake_steps, 4);
+}
+
+// A timed rotation of random target, starting turning speed, total,
+// acceleration and braking times ends at its target (modulo 360) after
+// exactly the planned steps, with the turning stopped; the done switcher
+// fires on the last step and not before.
+TEST_F(Rotator, ATimedRotationFromAnySpeedEndsAtItsTargetOnThePlannedStep) {
+  std::mt19937 rng(1618033);
+  std::uniform_real_distribution<float> angle(-540.0f, 540.0f);
+  std::uniform_real_distribution<float> speed(-90.0f, 90.0f);
+  std::uniform_int_distribution<int> tenths(0, 40);
+  rotator_element* r = start();
+  run_for(100);
+  for (int round = 0; round < 24; ++round) {
+    const vector to{angle(rng), angle(rng), angle(rng)};
+    const float total = 0.1f * float(tenths(rng)), accelerate = 0.1f * float(tenths(rng) / 4),
+                brake = 0.1f * float(tenths(rng) / 4);
+    SCOPED_TRACE(testing::Message() << to.x << " " << to.y << " " << to.z << " T " << total << " A " << accelerate
+                                    << " D " << brake);
+    char text[160];
+    std::snprintf(text, sizeof text, "rotate_speed %f %f %f 0", speed(rng), speed(rng), speed(rng));
+    tell(&r->head, text);
+    run_for(50);
+    done.heard.clear();
+    std::snprintf(text, sizeof text, "rotate_to %f %f %f %f %f %f", to.x, to.y, to.z, total, accelerate, brake);
+    tell(&r->head, text);
+    ASSERT_EQ(r->rotator.refresh_time, 50.0f);
+    const auto ticks = [](float s) { return static_cast<std::int32_t>(s * 1000.0f / 50.0f + 0.5f); };
+    const std::int32_t a = std::max(ticks(accelerate), 1), d = ticks(brake);
+    const std::int32_t c = std::max(ticks(total), a + d) - a - d;
+    EXPECT_EQ(r->motion.accel_steps, a);
+    EXPECT_EQ(r->motion.cruise_steps, c);
+    EXPECT_EQ(r->motion.brake_steps, d);
+    // Step 1 runs at once, the last one a + c + d ticks later.
+    run_for(50 * std::uint32_t(a + c + d) - 10);
+    EXPECT_TRUE(done.heard.empty()) << "not before its last step";
+    run_for(20);
+    ASSERT_EQ(done.heard.size(), 1u);
+    EXPECT_LT(angle_gap(r->rotator.angles.x, to.x), 1e-3f);
+    EXPECT_LT(angle_gap(r->rotator.angles.y, to.y), 1e-3f);
+    EXPECT_LT(angle_gap(r->rotator.angles.z, to.z), 1e-3f);
+    EXPECT_TRUE(is_zero_vector(r->rotator.turn_speeds));
+    EXPECT_EQ(r->motion.function, rotator_element::none);
+    EXPECT_EQ(r->rotator.refresh_time, 2000.0f);
+    EXPECT_TRUE(broke.heard.empty());
+    run_for(30);
+  }
 }
 
 TEST_F(Rotator, RotateToTakesTheShortWayModulo360) {
