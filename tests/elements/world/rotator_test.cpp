@@ -325,7 +325,9 @@ TEST_F(Rotator, BreakLockAndTheRepeatedCommand) {
   EXPECT_EQ(broke.heard.size(), 2u);
   EXPECT_EQ(r->rotator.turn_speeds.y, 0.0f);
   EXPECT_EQ(r->rotator.refresh_time, 2000.0f);
-  for (const char* ignored : {"rotate_speed 1 1 1", "rotate_to 1 1 1 1", "rotate_back 1", "follow_rotate 1 1 1 1 1 1 1 1 1"})
+  // Ignored before anything is read: the names below would be refused.
+  for (const char* ignored : {"rotate_speed 1 1 1", "rotate_to 1 1 1 1", "rotate_back 1", "follow_rotate 1 1 1 1 1 1 1 1 1",
+                              "rotate_to_object nix 1", "rotate_direction nix 1"})
     tell(&r->head, ignored);
   EXPECT_EQ(r->motion.function, rotator_element::none);
   tell(&r->head, "rotate 5 5 5");
