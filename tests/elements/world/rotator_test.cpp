@@ -308,6 +308,36 @@ TEST_F(Rotator, FollowRotateTurnsByTheCarriersSpeed) {
   wheel_broke.release();
 }
 
+// A place sent to a rotator (msg_set_position): one with a place of its own
+// takes it; one that rides on a mover hands it to the mover, and its own
+// place is then the mover's.
+TEST_F(Rotator, APlaceSentToItGoesToWhatCarriesIt) {
+  load_level({active_section(20, "cart", mover_row, 0, {}, "0.0,0.0,0.0"),
+              active_section(21, "wheel", rotator_row, 0, rotator_lines("cart", "10")),
+              active_section(22, "alone", rotator_row, 0, rotator_lines("", "10"), "5.0,5.0,5.0")},
+             "cart wheel alone");
+  auto* cart = reinterpret_cast<mover_element*>(element_of("cart"));
+  rotator_element* wheel = rotator("wheel");
+  rotator_element* alone = rotator("alone");
+  ASSERT_TRUE(cart && wheel && alone);
+  for (rotator_element* r : {wheel, alone}) {
+    SCOPED_TRACE(r == wheel ? "riding" : "alone");
+    place there{vector{30.0f, 20.0f, 10.0f}, scene_room(0)};
+    command placed[2] = {command_word(std::int32_t{msg_set_position}), command_word(&there)};
+    r->head.default_point.call(placed);
+    command answer[5] = {command_word(std::int32_t{msg_chunk_position}), 0, 0, 0, 0};
+    r->head.chunk_point.call(answer);
+    EXPECT_EQ(command_float(answer, 1), 30.0f);
+    EXPECT_EQ(command_float(answer, 2), 20.0f);
+    EXPECT_EQ(command_float(answer, 3), 10.0f);
+  }
+  vector at{};
+  cart->body.get_position(&at);
+  EXPECT_EQ(at.x, 30.0f) << "the cart took the riding wheel's place";
+  EXPECT_EQ(cart->rest_place.position.y, 20.0f);
+  EXPECT_EQ(alone->rotator.override_place.position.z, 10.0f);
+}
+
 TEST_F(Rotator, BreakLockAndTheRepeatedCommand) {
   rotator_element* r = start();
   tell(&r->head, "break");
