@@ -77,11 +77,12 @@ void apply_local(rotator_element* self, const world_line_value* v) {
 void apply_flags(rotator_element* self, const world_line_value* v) {
   const std::uint32_t flags = static_cast<std::uint32_t>(v->whole) & 0xffu;
   self->rotator.set_locks((flags & 1) ? 1 : 0, (flags & 4) ? 1 : 0, (flags & 16) ? 1 : 0);
-  // The followers are asked before each turn (and may refuse it) while the
-  // notice is on.
+  // The followers are told each turn before it is taken while the notice is
+  // on; with the carry switch as well, a follower whose shape meets a body
+  // there refuses it (and what the turning shape holds is carried along).
   self->rotator.check_followers = (flags & 2) ? 1 : 0;
   self->fine_refresh = (flags & 8) ? 1 : 0;
-  self->followers_may_refuse = (flags & 32) ? 1 : 0;
+  self->rotator.carry = (flags & 32) ? 1 : 0;
   self->rotator.follow_operator_transform = (flags & 64) ? 0 : 1;
   self->motion.tracking_enabled = (flags & 128) ? 1 : 0;
 }
@@ -366,7 +367,13 @@ namespace {
 
 // ---- the body of the rotation ---------------------------------------------------------
 
-void body_restart_tick(void* o) { rotator_of(o)->rotator.restart_tick(); }
+// The restarted tick runs at once but at the time base, where a plan takes
+// its start: the turn due since then is made (and told) first.
+void body_restart_tick(void* o) {
+  simple_rotator& r = rotator_of(o)->rotator;
+  r.transform_step();
+  r.restart_tick();
+}
 void body_stop(void* o) { rotator_of(o)->rotator.clear_turn_speed(); }
 void body_set_speed(void* o, const vector* v) { rotator_of(o)->rotator.set_turn_speed(v); }
 void body_add_impulse(void* o, const vector* v, void*) { rotator_of(o)->rotator.add_turn_impulse(v); }
@@ -413,7 +420,6 @@ void rotator_element::construct() {
   fine_refresh = 0;
   rest_angles = vector{0.0f, 0.0f, 0.0f};
   rotator.set_refresh_time(configuration.rotator_rest_refresh_time());
-  followers_may_refuse = 0;
   total_time = 0.0f;
   placement::identity(&base_frame);
   loading = nullptr;

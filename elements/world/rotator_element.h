@@ -38,7 +38,6 @@ struct rotator_element {
   simple_rotator rotator;
   std::uint32_t fine_refresh;
   vector rest_angles;
-  std::uint32_t followers_may_refuse;  // kept from the "flags" line
   // The rotation: its function and phase, the done and broke switchers, the
   // lock, the tick-restart credit, tracking and the plan. Speed following
   // keeps its ratio rows of X, Y and Z in the target and the two impulses.

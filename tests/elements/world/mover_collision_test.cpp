@@ -1,11 +1,13 @@
-// The mover element among colliding bodies: a lift whose collision shape
-// (a simple object riding on it) runs into a fixed body is obstructed and
-// fires its broke switcher; a box standing on a holding lift is taken hold
-// of and rides up and down with it.
+// The mover and rotator elements among colliding bodies: a lift whose
+// collision shape (a simple object riding on it) runs into a fixed body is
+// obstructed and fires its broke switcher; a box standing on a holding lift
+// is taken hold of and rides up and down with it; a gate whose turning leaf
+// meets a fixed body is refused the turn and breaks, or backs off.
 #include <cmath>
 #include <cstdio>
 
 #include "elements/world/mover_element.h"
+#include "elements/world/rotator_element.h"
 #include "physics/room_excluder.h"
 #include "render/texture/texture.h"
 #include "simple_object_support.h"
@@ -91,16 +93,17 @@ class MoverCollision : public SimpleObjectFixture {
     SimpleObjectFixture::TearDown();
     chunk_type_set_loader(chunk_type::texture, unlinked_chunk_loader);
   }
-  // The level with a lift "lift" (mass 1, the short refresh interval) at
+  // The level with a lift "lift" (mass 1, the short refresh interval and
+  // the flags given) at
   // `at` carrying the box "deck" (10 x 10 x 2) as the simple object "cabin"
   // with the object flags given, the marker "top" at `top`; every room gets
   // its room excluder.
-  mover_element* lift_level(const char* at, const char* top, const char* cabin_flags) {
+  mover_element* lift_level(const char* at, const char* top, const char* cabin_flags, const char* lift_flags = "2") {
     load_level({active_section(10, "lift", mover_row, 0,
                                {{"tomeg", "1.0"},
                                 {"surlodas", "0.0"},
                                 {"impulzus_veszteseg", "1.0"},
-                                {"flags", "2"},
+                                {"flags", lift_flags},
                                 {"mozgas_kesz", ""},
                                 {"mozgas_megszakad", ""}},
                                at),
@@ -125,6 +128,29 @@ class MoverCollision : public SimpleObjectFixture {
   }
 };
 
+// Gates g0, g1, ...: rotators with the flags given, at x = 20, 50, 80 (y
+// 25, z 30), each carrying a leaf (16 x 1 x 8, along x) as a simple object
+// with a collision shape.
+std::vector<std::string> gates(const std::vector<const char*>& flags) {
+  std::vector<std::string> chunks{texture_chunk(14), box_object(15, "plank", 8.0f, 0.5f, 4.0f, 14)};
+  int id = 20;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    char at[64];
+    std::snprintf(at, sizeof at, "%f,25.0,30.0", 20.0f + 30.0f * float(i));
+    const std::string gate = "g" + std::to_string(i);
+    chunks.push_back(active_section(id++, gate, 11, 0,
+                                    {{"follow", ""},
+                                     {"forgas_kesz", ""},
+                                     {"forgas_megszakad", ""},
+                                     {"local", ""},
+                                     {"flags", flags[i]}},
+                                    at));
+    chunks.push_back(active_section(id++, "leaf" + std::to_string(i), simple_object_row, 0,
+                                    {{"object", "plank"}, {"follow", gate}, {"flags", "1"}}, at));
+  }
+  return chunks;
+}
+
 // The lift goes up from z = 30 towards z = 70; a fixed body (mass -2, a
 // cube of side 2) hangs in its way at z = 50: the contact asks the locked
 // body for another speed, which interrupts the path, and the lift does not
@@ -147,6 +173,44 @@ TEST_F(MoverCollision, APathBlockedByAFixedBodyIsBroken) {
   EXPECT_EQ(lift->motion.function, mover_element::none);
   EXPECT_EQ(lift->body.speed_locked, 0u);
   EXPECT_NEAR(block.position().z, 50.0f, 1e-6f);
+  block.stop();
+}
+
+// The same way with a tracking path (flags 10) and no broke target: the
+// block makes it back off towards its rest place without a switcher, wait
+// there and try again, each try ending short of the body.
+TEST_F(MoverCollision, ABlockedTrackingPathBacksOffAndTriesAgain) {
+  mover_element* lift = lift_level("50.0,25.0,30.0", "50.0,25.0,70.0", "1", "10");
+  ASSERT_NE(lift, nullptr);
+  lift->motion.broke_switcher.output.disconnect_all();
+  piece* cube = physics_test::box_piece({-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+  physics_test::body block;
+  block.gravity = vector{0.0f, 0.0f, 0.0f};
+  block.start(scene_room(0), {50.0f, 25.0f, 50.0f}, 0.0f, 1.0f, cube, -2.0f);
+  tell(&lift->head, "move_to top 2");
+  const float t = configuration.collision_tolerance();
+  // Heights where the lift turned round: up to the block, back down, up again.
+  float highest = 30.0f, lowest_after = 100.0f, highest_after = 0.0f;
+  bool backed_off = false;
+  for (int ms = 0; ms < 6000; ms += 10) {
+    run_for(10);
+    const float z = position(lift).z;
+    ASSERT_LE(z + 1.0f, 49.0f + t) << "at " << ms << " ms";
+    if (lift->motion.retry_pending == 1) backed_off = true;
+    if (!backed_off) {
+      highest = std::max(highest, z);
+    } else if (lowest_after > 99.0f || z <= lowest_after) {
+      lowest_after = std::min(lowest_after, z);
+    } else {
+      highest_after = std::max(highest_after, z);
+    }
+  }
+  EXPECT_TRUE(backed_off);
+  EXPECT_GT(highest, 45.0f) << "it went up to the block";
+  EXPECT_LT(lowest_after, highest - 5.0f) << "it went back";
+  EXPECT_GT(highest_after, lowest_after + 5.0f) << "and tried again";
+  EXPECT_TRUE(broke.heard.empty());
+  EXPECT_EQ(lift->motion.function, mover_element::path);
   block.stop();
 }
 
@@ -183,6 +247,87 @@ TEST_F(MoverCollision, ABoxStandingOnALiftRidesUpAndDown) {
   EXPECT_NEAR(box.position().z, 11.5f, 0.2f) << "and down again";
   EXPECT_TRUE(box.ex.hold.grasped_by_point.is_connected());
   box.stop();
+}
+
+// The gates tell their followers of each turn and carry (flags 2 and 32),
+// so that a leaf's shape may refuse a turn; fine refresh (8), tracking
+// (128) in two of them. Each leaf turns about Z towards 90 degrees; two
+// fixed cubes (side 2)
+// stand in its sweep, 4 along x from its axis and 4 off its line on either
+// side, so that it meets one after about 30 degrees whichever way it turns.
+// A refused turn keeps the old angles.
+// - Not tracking: the refusal breaks the rotation (the broke switcher, no
+//   done switcher), and the leaf stays short of the cube.
+// - Tracking with a broke target: that switcher fires once, and the
+//   rotation goes on counting its phases to its end (the done switcher).
+// - Tracking without a broke target: no switcher; the leaf turns back
+//   towards its rest angles and later tries again.
+TEST_F(MoverCollision, AGateWhoseLeafMeetsAFixedBodyIsRefusedItsTurn) {
+  struct row {
+    const char* flags;
+    bool broke_target;
+    std::uint32_t function_at_1500;  // the cube long met
+    std::size_t broke_heard, done_heard;
+  } rows[] = {
+      {"42", true, rotator_element::none, 1, 0},
+      {"170", true, rotator_element::timed, 1, 1},
+      {"170", false, rotator_element::timed, 0, 0},
+  };
+  constexpr std::size_t n = sizeof rows / sizeof rows[0];
+  std::vector<const char*> flags;
+  for (const row& r : rows) flags.push_back(r.flags);
+  std::vector<std::string> chunks = gates(flags);
+  load_level(chunks, "g0 g1 g2 leaf0 leaf1 leaf2");
+  scene_record* scene = scene_control.get_scene();
+  for (std::uint32_t i = 0; i < scene->room_count; ++i) room_excluder_attach(&scene->rooms[i], &rooms);
+  line_probe gate_done[n], gate_broke[n];
+  rotator_element* gate[n];
+  piece* cube = physics_test::box_piece({-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+  physics_test::body blocks[2 * n];
+  for (std::size_t i = 0; i < n; ++i) {
+    gate[i] = reinterpret_cast<rotator_element*>(element_of("g" + std::to_string(i)));
+    ASSERT_NE(gate[i], nullptr);
+    gate_done[i].init();
+    gate_broke[i].init();
+    gate[i]->motion.done_switcher.output.connect(&gate_done[i].point);
+    if (rows[i].broke_target) gate[i]->motion.broke_switcher.output.connect(&gate_broke[i].point);
+    const float x = 24.0f + 30.0f * float(i);
+    for (int side = 0; side < 2; ++side) {
+      physics_test::body& b = blocks[2 * i + side];
+      b.gravity = vector{0.0f, 0.0f, 0.0f};
+      b.start(scene_room(0), {x, side == 0 ? 29.0f : 21.0f, 30.0f}, 0.0f, 1.0f, cube, -2.0f);
+    }
+    tell(&gate[i]->head, "rotate_to 0 0 90 2");
+  }
+  float widest[n] = {}, least_after[n];
+  for (std::size_t i = 0; i < n; ++i) least_after[i] = 90.0f;
+  for (int ms = 10; ms <= 3000; ms += 10) {
+    run_for(10);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float z = std::fabs(gate[i]->rotator.angles.z);
+      if (z > widest[i]) widest[i] = least_after[i] = z;
+      least_after[i] = std::min(least_after[i], z);
+      if (ms == 1500) {
+        EXPECT_EQ(gate[i]->motion.function, rows[i].function_at_1500) << i;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(testing::Message() << rows[i].flags << (rows[i].broke_target ? " with" : " without")
+                                    << " a broke target");
+    EXPECT_GT(widest[i], 10.0f) << "it turned";
+    EXPECT_LT(widest[i], 45.0f) << "never through the cube";
+    EXPECT_EQ(gate_broke[i].heard.size(), rows[i].broke_heard);
+    EXPECT_EQ(gate_done[i].heard.size(), rows[i].done_heard);
+    if (!rows[i].broke_target) {
+      EXPECT_LT(least_after[i], widest[i] - 10.0f) << "it turned back";
+    }
+  }
+  for (physics_test::body& b : blocks) b.stop();
+  for (std::size_t i = 0; i < n; ++i) {
+    gate_done[i].release();
+    gate_broke[i].release();
+  }
 }
 
 }  // namespace

@@ -85,6 +85,31 @@ TEST_F(OffsetMover, ARiderIsCarriedWithItsPoint) {
   EXPECT_NEAR(at.position.z, 30.0f, 1e-3f);
 }
 
+// "terminate" ends the offset mover: its point leaves the platform's body,
+// and the rider that it carried is carried no more.
+TEST_F(OffsetMover, TerminateLetsGoOfThePlatformAndTheRider) {
+  offset_mover_element* hook = start(
+      {active_section(15, "lamp", simple_object_row, 0, {{"object", "gem"}, {"follow", "hook"}, {"flags", "0"}})},
+      "lamp");
+  simple_object_element* lamp = object("lamp");
+  ASSERT_TRUE(hook && lamp);
+  auto* platform = reinterpret_cast<mover_element*>(element_of("platform"));
+  ASSERT_TRUE(platform->body.operator_point.is_connected());
+  tell(&hook->head, "move_to 0 0 30 1");
+  run_for(1200);
+  tell(&hook->head, "terminate");
+  EXPECT_EQ(element_of("hook"), nullptr);
+  EXPECT_FALSE(platform->body.operator_point.is_connected()) << "nothing rides on the platform now";
+  EXPECT_FALSE(lamp->carrier.operator_point.is_connected()) << "the rider lost its carrier";
+  place before{};
+  lamp->carrier.get_place(&before);
+  tell(&platform->head, "set_speed 0 10 0 0");
+  run_for(1000);
+  place after{};
+  lamp->carrier.get_place(&after);
+  EXPECT_EQ(after.position.y, before.position.y) << "not carried by the platform";
+}
+
 const std::string trail(const std::string& name, int id) {
   return "\n\n <-  project file:: chunk(name: level.vesk/" + name + " id: " + std::to_string(id) + ") ";
 }

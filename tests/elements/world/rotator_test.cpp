@@ -34,6 +34,8 @@ lines rotator_lines(const std::string& follow = "", const std::string& flags = "
   return {{"follow", follow}, {"forgas_kesz", ""}, {"forgas_megszakad", ""}, {"local", local}, {"flags", flags}};
 }
 
+bool is_zero_vector(const vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
 // The difference of two angles taken within -180..180.
 float angle_gap(float a, float b) { return std::fabs(wrap_angle(a - b)); }
 
@@ -72,11 +74,11 @@ class Rotator : public SimpleObjectFixture {
 TEST_F(Rotator, LoadsItsFlagsIntoLocksSwitchesAndRefresh) {
   struct row {
     const char* flags;
-    std::uint32_t locks, check, fine, carrier, tracking;
+    std::uint32_t locks, check, fine, carrier, tracking, carry = 0;
   } rows[] = {
       {nullptr, 0, 1, 0, 1, 0}, {"0", 0, 0, 0, 1, 0},  {"2", 0, 1, 0, 1, 0},   {"1", 1, 0, 0, 1, 0},
       {"4", 2, 0, 0, 1, 0},     {"16", 4, 0, 0, 1, 0}, {"21", 7, 0, 0, 1, 0},  {"8", 0, 0, 1, 1, 0},
-      {"64", 0, 0, 0, 0, 0},    {"128", 0, 0, 0, 1, 1}, {"256", 0, 0, 0, 1, 0},
+      {"64", 0, 0, 0, 0, 0},    {"128", 0, 0, 0, 1, 1}, {"256", 0, 0, 0, 1, 0}, {"34", 0, 1, 0, 1, 0, 1},
   };
   std::vector<std::string> chunks;
   std::string names;
@@ -98,6 +100,7 @@ TEST_F(Rotator, LoadsItsFlagsIntoLocksSwitchesAndRefresh) {
     EXPECT_EQ(self->fine_refresh, r.fine);
     EXPECT_EQ(self->rotator.follow_operator_transform, r.carrier);
     EXPECT_EQ(self->motion.tracking_enabled, r.tracking);
+    EXPECT_EQ(self->rotator.carry, r.carry);
     EXPECT_EQ(self->rotator.active, 1u);
     EXPECT_EQ(self->rotator.place_override, 1u) << "nothing followed: a place of its own";
     EXPECT_EQ(self->rotator.override_place.position.z, 3.0f);
@@ -126,6 +129,53 @@ TEST_F(Rotator, ATimedRotationEndsAtItsTargetOnThePlannedStep) {
   EXPECT_EQ(r->motion.accel_steps, 4);
   EXPECT_EQ(r->motion.cruise_steps, 0);
   EXPECT_EQ(r->motion.brake_steps, 4);
+}
+
+// A timed rotation of random target, starting turning speed, total,
+// acceleration and braking times ends at its target (modulo 360) after
+// exactly the planned steps, with the turning stopped; the done switcher
+// fires on the last step and not before.
+TEST_F(Rotator, ATimedRotationFromAnySpeedEndsAtItsTargetOnThePlannedStep) {
+  std::mt19937 rng(1618033);
+  std::uniform_real_distribution<float> angle(-540.0f, 540.0f);
+  std::uniform_real_distribution<float> speed(-90.0f, 90.0f);
+  std::uniform_int_distribution<int> tenths(0, 40);
+  rotator_element* r = start();
+  run_for(100);
+  for (int round = 0; round < 24; ++round) {
+    const vector to{angle(rng), angle(rng), angle(rng)};
+    const float total = 0.1f * float(tenths(rng)), accelerate = 0.1f * float(tenths(rng) / 4),
+                brake = 0.1f * float(tenths(rng) / 4);
+    SCOPED_TRACE(testing::Message() << to.x << " " << to.y << " " << to.z << " T " << total << " A " << accelerate
+                                    << " D " << brake);
+    char text[160];
+    std::snprintf(text, sizeof text, "rotate_speed %f %f %f 0", speed(rng), speed(rng), speed(rng));
+    tell(&r->head, text);
+    run_for(50);
+    done.heard.clear();
+    std::snprintf(text, sizeof text, "rotate_to %f %f %f %f %f %f", to.x, to.y, to.z, total, accelerate, brake);
+    tell(&r->head, text);
+    ASSERT_EQ(r->rotator.refresh_time, 50.0f);
+    const auto ticks = [](float s) { return static_cast<std::int32_t>(s * 1000.0f / 50.0f + 0.5f); };
+    const std::int32_t a = std::max(ticks(accelerate), 1), d = ticks(brake);
+    const std::int32_t c = std::max(ticks(total), a + d) - a - d;
+    EXPECT_EQ(r->motion.accel_steps, a);
+    EXPECT_EQ(r->motion.cruise_steps, c);
+    EXPECT_EQ(r->motion.brake_steps, d);
+    // Step 1 runs at once, the last one a + c + d ticks later.
+    run_for(50 * std::uint32_t(a + c + d) - 10);
+    EXPECT_TRUE(done.heard.empty()) << "not before its last step";
+    run_for(20);
+    ASSERT_EQ(done.heard.size(), 1u);
+    EXPECT_LT(angle_gap(r->rotator.angles.x, to.x), 1e-3f);
+    EXPECT_LT(angle_gap(r->rotator.angles.y, to.y), 1e-3f);
+    EXPECT_LT(angle_gap(r->rotator.angles.z, to.z), 1e-3f);
+    EXPECT_TRUE(is_zero_vector(r->rotator.turn_speeds));
+    EXPECT_EQ(r->motion.function, rotator_element::none);
+    EXPECT_EQ(r->rotator.refresh_time, 2000.0f);
+    EXPECT_TRUE(broke.heard.empty());
+    run_for(30);
+  }
 }
 
 TEST_F(Rotator, RotateToTakesTheShortWayModulo360) {
@@ -258,6 +308,36 @@ TEST_F(Rotator, FollowRotateTurnsByTheCarriersSpeed) {
   wheel_broke.release();
 }
 
+// A place sent to a rotator (msg_set_position): one with a place of its own
+// takes it; one that rides on a mover hands it to the mover, and its own
+// place is then the mover's.
+TEST_F(Rotator, APlaceSentToItGoesToWhatCarriesIt) {
+  load_level({active_section(20, "cart", mover_row, 0, {}, "0.0,0.0,0.0"),
+              active_section(21, "wheel", rotator_row, 0, rotator_lines("cart", "10")),
+              active_section(22, "alone", rotator_row, 0, rotator_lines("", "10"), "5.0,5.0,5.0")},
+             "cart wheel alone");
+  auto* cart = reinterpret_cast<mover_element*>(element_of("cart"));
+  rotator_element* wheel = rotator("wheel");
+  rotator_element* alone = rotator("alone");
+  ASSERT_TRUE(cart && wheel && alone);
+  for (rotator_element* r : {wheel, alone}) {
+    SCOPED_TRACE(r == wheel ? "riding" : "alone");
+    place there{vector{30.0f, 20.0f, 10.0f}, scene_room(0)};
+    command placed[2] = {command_word(std::int32_t{msg_set_position}), command_word(&there)};
+    r->head.default_point.call(placed);
+    command answer[5] = {command_word(std::int32_t{msg_chunk_position}), 0, 0, 0, 0};
+    r->head.chunk_point.call(answer);
+    EXPECT_EQ(command_float(answer, 1), 30.0f);
+    EXPECT_EQ(command_float(answer, 2), 20.0f);
+    EXPECT_EQ(command_float(answer, 3), 10.0f);
+  }
+  vector at{};
+  cart->body.get_position(&at);
+  EXPECT_EQ(at.x, 30.0f) << "the cart took the riding wheel's place";
+  EXPECT_EQ(cart->rest_place.position.y, 20.0f);
+  EXPECT_EQ(alone->rotator.override_place.position.z, 10.0f);
+}
+
 TEST_F(Rotator, BreakLockAndTheRepeatedCommand) {
   rotator_element* r = start();
   tell(&r->head, "break");
@@ -275,7 +355,9 @@ TEST_F(Rotator, BreakLockAndTheRepeatedCommand) {
   EXPECT_EQ(broke.heard.size(), 2u);
   EXPECT_EQ(r->rotator.turn_speeds.y, 0.0f);
   EXPECT_EQ(r->rotator.refresh_time, 2000.0f);
-  for (const char* ignored : {"rotate_speed 1 1 1", "rotate_to 1 1 1 1", "rotate_back 1", "follow_rotate 1 1 1 1 1 1 1 1 1"})
+  // Ignored before anything is read: the names below would be refused.
+  for (const char* ignored : {"rotate_speed 1 1 1", "rotate_to 1 1 1 1", "rotate_back 1", "follow_rotate 1 1 1 1 1 1 1 1 1",
+                              "rotate_to_object nix 1", "rotate_direction nix 1"})
     tell(&r->head, ignored);
   EXPECT_EQ(r->motion.function, rotator_element::none);
   tell(&r->head, "rotate 5 5 5");

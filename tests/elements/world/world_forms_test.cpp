@@ -1,8 +1,9 @@
-// The mover, the rotator and the sensors read their parameter lines the
+// The mover, the rotator, the offset mover and the sensors read their parameter lines the
 // same way from a text and from a binary project file: the same chunk in either form loads
 // to the same state.
 #include <cstring>
 
+#include "elements/logic/offset_mover_element.h"
 #include "elements/world/mover_element.h"
 #include "elements/world/effective_sensor_element.h"
 #include "elements/world/force_sensor_element.h"
@@ -15,7 +16,7 @@ using namespace simple_object_test;
 
 namespace {
 
-constexpr int rotator_row = 11;
+constexpr int rotator_row = 11, offset_mover_row = 5;
 constexpr int sensitive_row = 6, effective_row = 7, force_row = 8;
 
 using binary_form::le32;
@@ -111,6 +112,20 @@ TEST_P(BothForms, TheRotatorLoadsTheSameState) {
   EXPECT_EQ(r->rotator.place_override, 1u);
   EXPECT_EQ(r->rotator.override_place.position.y, 2.0f);
   EXPECT_EQ(r->rotator.active, 1u);
+}
+
+TEST_P(BothForms, TheOffsetMoverLoadsTheSameState) {
+  load(offset_mover_row, {{"follow", 't', "p"}});
+  auto* o = reinterpret_cast<offset_mover_element*>(element_of("x"));
+  ASSERT_NE(o, nullptr);
+  EXPECT_TRUE(o->follow_point.is_connected());
+  EXPECT_TRUE(o->point.operator_point.is_connected()) << "it rides on the marker's body";
+  command answer[5] = {command_word(std::int32_t{msg_chunk_position}), 0, 0, 0, 0};
+  o->head.chunk_point.call(answer);
+  EXPECT_EQ(command_float(answer, 1), 1.0f);
+  EXPECT_EQ(command_float(answer, 2), 2.0f);
+  EXPECT_EQ(command_float(answer, 3), 3.0f);
+  EXPECT_EQ(command_ptr<room>(answer, 4), scene_room(0));
 }
 
 // The three sensor types: numbers, texts, switchers, the selection, the
