@@ -366,6 +366,20 @@ TEST_F(piece_test, a_face_speed_object_looks_along_its_speed) {
   EXPECT_NEAR(p->object.place.axis_y.y, 1.0f, 1e-5f);
 }
 
+// The repeat word of the sound line decides whether the piece's sound is
+// played placed where the piece is (and kept up to date while it flies).
+TEST_F(piece_test, the_sound_plays_placed_unless_its_repeat_word_is_0) {
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_working_time(5000.0f, 0.0f);
+  for (std::int32_t repeat : {1, 0}) {
+    SCOPED_TRACE(repeat);
+    info.set_sound("shot", 0, 0, repeat);
+    generated_piece* p = make();
+    ASSERT_EQ(p->has_sound, 1u);
+    EXPECT_EQ(p->sound.positional, repeat == 0 ? 0u : 1u);
+  }
+}
+
 std::string piece_report(const std::string& message) {
   return "game device:: generated piece:: " + message + "  \n\n <-  test:: device ";
 }
