@@ -248,10 +248,28 @@ TEST_F(element_test, its_place_is_the_start_place_or_the_followed_bodys) {
   c.destroy();
 }
 
-// The player's weapon step, as its contract says.
+// A stand-in of the player's weapon step: for a single shot the start
+// transform, the start vector, the shooter (its own object) and then the
+// shot at the muzzle with its direction, in this order; for the continuous
+// weapon "switch on" and "switch off".
 void weapon_step(generator_element* g, const placement* aim, const vector* offset, const void* shooter,
                  const place& muzzle, const vector& direction) {
-  weapon_fire(&g->head.default_point, aim, offset, shooter, &muzzle, &direction);
+  connect_point* to = &g->head.default_point;
+  command transform[2] = {command_word(std::int32_t{msg_set_start_transform}), command_word(aim)};
+  to->call(transform);
+  command start[2] = {command_word(std::int32_t{msg_set_start_vector}), command_word(offset)};
+  to->call(start);
+  command who[2] = {command_word(std::int32_t{msg_set_shooter}), command_word(shooter)};
+  to->call(who);
+  command shot[8] = {command_word(std::int32_t{msg_generate_at}), command_word(muzzle.position.x),
+                     command_word(muzzle.position.y),             command_word(muzzle.position.z),
+                     command_word(muzzle.in_room),                command_word(direction.x),
+                     command_word(direction.y),                   command_word(direction.z)};
+  to->call(shot);
+}
+void weapon_switch(generator_element* g, std::uint32_t on) {
+  command cmd[1] = {command_word(std::int32_t{on == 1 ? msg_switch_on : msg_switch_off})};
+  g->head.default_point.call(cmd);
 }
 
 TEST_F(element_test, the_weapon_messages_make_pieces_at_the_muzzle_with_the_aim_given) {
@@ -288,9 +306,9 @@ TEST_F(element_test, the_weapon_messages_make_pieces_at_the_muzzle_with_the_aim_
 
   // The continuous weapon switches on and off; a restart while off makes one
   // piece at once.
-  weapon_switch(&gun->head.default_point, 1);
+  weapon_switch(gun, 1);
   EXPECT_EQ(gun->device.on, 1u);
-  weapon_switch(&gun->head.default_point, 0);
+  weapon_switch(gun, 0);
   EXPECT_EQ(gun->device.on, 0u);
   command restart[1] = {command_word(std::int32_t{msg_restart})};
   deliver(gun, restart);
