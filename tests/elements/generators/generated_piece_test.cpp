@@ -2,6 +2,8 @@
 // next generator, the life states, the placing start, the draws of a launch
 // in their order, the fades, zoom, spin and facing of its object, its hurt
 // sensor, a wall hit, its end inside its own handlers, and its refusals.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -289,6 +291,234 @@ TEST_F(piece_test, a_piece_that_hits_a_wall_ends_there) {
   run_for(100);
   EXPECT_TRUE(pieces_of(&pieces).empty());
   element_unlink_point(&recorder.point);
+}
+
+// The place that the chunk "mover" answers, as a piece aiming at it asks.
+vector mover_chunk_position() {
+  chunk_connect c;
+  c.init();
+  char name[] = "level.vesk/mover";
+  EXPECT_EQ(c.load(name), 1);
+  command answer[4] = {};
+  c.get_position(answer);
+  c.destroy();
+  return vector{command_float(answer, 0), command_float(answer, 1), command_float(answer, 2)};
+}
+
+vector unit_of_vector(const vector& v) {
+  const float n = length(v);
+  return vector{v.x / n, v.y / n, v.z / n};
+}
+
+// A start direction aims the launch at a chunk's element: from the
+// generator chunk's own position (relative) or from the piece's (absolute);
+// an aim of no length gives no speed and makes no speed draw. With a follow
+// the piece starts at the followed place, not at the start place.
+TEST_F(piece_test, a_start_direction_aims_the_launch_from_the_chunk_or_from_the_piece) {
+  const vector target = mover_chunk_position();
+  const vector from_piece{100.0f, 50.0f, 60.0f}, chunk{50.0f, 50.0f, 50.0f}, followed{120.0f, 40.0f, 90.0f};
+  struct row {
+    const char* what;
+    std::uint32_t relative;
+    vector chunk_position;
+    bool follow;
+    vector origin;  // where the aim is taken from
+    bool zero;
+  } rows[] = {
+      {"relative", 1, chunk, false, chunk, false},
+      {"absolute", 0, chunk, false, from_piece, false},
+      {"absolute from a followed place", 0, chunk, true, followed, false},
+      {"relative, the chunk at the target", 1, target, false, target, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    start_at(from_piece.x, from_piece.y, from_piece.z);
+    info.set_chunk_position(&r.chunk_position);
+    info.set_start_speed_direction("mover", 0.0f, r.relative);
+    info.set_start_speed(0.02f, 0.0f);
+    info.set_working_time(5000.0f, 0.0f);
+    if (r.follow) {
+      const place there{followed, room_a()};
+      info.follow_mover.set_static_place(&there);
+      info.set_follow_flag();
+    }
+    random_generator replay = global_random;
+    for (int k = 0; k < 4; ++k) replay.integer(k < 3 ? 256 : 0);  // the spread's direction and its draw below 0
+    if (!r.zero) replay.integer(0);                                 // the speed's draw
+    replay.integer(0);                                              // the life's draw
+    generated_piece* p = make();
+    ASSERT_EQ(p->state, piece_state::flight);
+    EXPECT_EQ(std::memcmp(&replay, &global_random, sizeof replay), 0) << "the draws of the aim";
+    vector at, v;
+    p->mover.get_position(&at);
+    p->mover.get_speed(&v);
+    EXPECT_EQ(distance(at, r.follow ? followed : from_piece), 0.0f);
+    if (r.zero) {
+      EXPECT_EQ(length(v), 0.0f);
+    } else {
+      const vector aim = unit_of_vector(vector{target.x - r.origin.x, target.y - r.origin.y, target.z - r.origin.z});
+      EXPECT_NEAR(v.x, aim.x * 0.02f, 1e-6f);
+      EXPECT_NEAR(v.y, aim.y * 0.02f, 1e-6f);
+      EXPECT_NEAR(v.z, aim.z * 0.02f, 1e-6f);
+    }
+    pieces.send(std::array<command, 1>{command_word(std::int32_t{msg_generator_gone})}.data());
+    info.destruct();
+    info.construct();
+  }
+}
+
+// The acceleration towards a chunk's element is aimed once at the launch and
+// added at every tick; with the aim flag it is aimed anew from where the
+// piece is at each tick; without a direction it does nothing.
+TEST_F(piece_test, the_acceleration_is_aimed_at_the_launch_or_anew_at_each_tick) {
+  const vector target = mover_chunk_position();
+  const vector start{100.0f, 50.0f, 60.0f};
+  const vector sideways{0.0f, 0.0f, 0.2f};
+  const float a = 0.0001f;  // per ms squared
+  struct row {
+    const char* what;
+    bool direction, aim_again;
+  } rows[] = {{"aimed once", true, false}, {"aimed at each tick", true, true}, {"no direction", false, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    start_at(start.x, start.y, start.z);
+    info.set_direction(&sideways);
+    info.set_add_direction();
+    info.set_working_time(5000.0f, 0.0f);
+    if (r.direction) info.set_accelerate_direction("mover", 0.0f, 0);
+    info.set_accelerate(a, 0.0f);
+    if (r.aim_again) info.set_aim_acceleration();
+    generated_piece* p = make();
+    for (int i = 0; i < 5; ++i) run_for(100);
+    vector v;
+    p->mover.get_speed(&v);
+    const vector gained{v.x - sideways.x, v.y - sideways.y, v.z - sideways.z};
+    if (!r.direction) {
+      EXPECT_EQ(length(gained), 0.0f);
+    } else {
+      EXPECT_NEAR(length(gained), 5.0f * 100.0f * a, r.aim_again ? 1e-3f : 1e-6f) << "five ticks of 100 ms";
+      const vector first_aim = unit_of_vector(vector{target.x - start.x, target.y - start.y, target.z - start.z});
+      const vector g = unit_of_vector(gained);
+      vector across;
+      vector::cross(&across, &g, &first_aim);
+      if (r.aim_again) {
+        EXPECT_GT(length(across), 0.1f) << "turned as the piece moved on";
+      } else {
+        EXPECT_LT(length(across), 1e-4f) << "along the launch's aim";
+      }
+    }
+    pieces.send(std::array<command, 1>{command_word(std::int32_t{msg_generator_gone})}.data());
+    info.destruct();
+    info.construct();
+  }
+}
+
+// A piece slower than the minimum speed ends once it is older than the
+// time given; exactly at the minimum it flies on.
+TEST_F(piece_test, a_slow_piece_ends_only_after_the_slow_time_and_below_the_minimum) {
+  struct row {
+    float speed, minimum;
+    bool ends;
+  } rows[] = {{0.05f, 0.1f, true}, {0.1f, 0.1f, false}, {0.2f, 0.1f, false}};
+  std::vector<generated_piece*> made;
+  for (const row& r : rows) {
+    start_at(100.0f, 50.0f, 60.0f);
+    const vector along{0.0f, 0.0f, r.speed};
+    info.set_direction(&along);
+    info.set_add_direction();
+    info.set_working_time(5000.0f, 0.0f);
+    info.set_minimum_speed(300.0f, r.minimum);
+    made.push_back(make());
+  }
+  for (int i = 0; i < 3; ++i) run_for(100);
+  EXPECT_EQ(pieces_of(&pieces).size(), std::size(rows)) << "none older than the slow time yet";
+  for (int i = 0; i < 4; ++i) run_for(100);
+  const auto alive = pieces_of(&pieces);
+  for (std::size_t k = 0; k < std::size(rows); ++k) {
+    SCOPED_TRACE(rows[k].speed);
+    EXPECT_EQ(std::find(alive.begin(), alive.end(), made[k]) == alive.end(), rows[k].ends);
+  }
+}
+
+// The next-hurt generator starts first once the age passes factor x life,
+// then again each interval counted from the age at which it last started;
+// an interval of 0 starts it once.
+TEST_F(piece_test, the_next_hurt_generator_starts_after_its_share_of_the_life_and_each_interval) {
+  struct row {
+    float factor, interval;
+    std::size_t starts;
+  } rows[] = {{0.5f, 0.0f, 1}, {0.5f, 200.0f, 2}, {0.0f, 0.0f, 1}, {0.2f, 150.0f, 5}};
+  // The age at each start (the piece's birth time follows the clock's shifts).
+  static generated_piece* flying = nullptr;
+  static std::vector<float> ages;
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.factor) + " " + std::to_string(r.interval));
+    next_record recorder;
+    recorder.init();
+    recorder.on_generate = [](next_record*) { ages.push_back(event_control.event_time - flying->birth_time); };
+    ages.clear();
+    start_at(100.0f, 50.0f, 60.0f);
+    info.set_working_time(1000.0f, 0.0f);
+    info.next_hurt_point.connect(&recorder.point);
+    info.next_hurt_factor = r.factor;
+    info.next_hurt_interval = r.interval;
+    info.flags |= generating_flag::next_hurt_set;
+    flying = make();
+    for (int i = 0; i < 13; ++i) run_for(100);
+    EXPECT_TRUE(pieces_of(&pieces).empty()) << "the life is over";
+    ASSERT_EQ(ages.size(), r.starts);
+    EXPECT_GT(ages[0], r.factor * 1000.0f);
+    EXPECT_LE(ages[0], r.factor * 1000.0f + 100.0f) << "at the first tick past it";
+    for (std::size_t k = 1; k < ages.size(); ++k) {
+      EXPECT_GT(ages[k], ages[k - 1] + r.interval);
+      EXPECT_LE(ages[k], ages[k - 1] + r.interval + 100.0f);
+    }
+    element_unlink_point(&recorder.point);
+    info.destruct();
+    info.construct();
+  }
+}
+
+// What an ending piece sends its next generators: the shooter only with a
+// collision body and a shooter given, the start transform only when it is
+// passed on, and always the place and the speed.
+TEST_F(piece_test, an_ending_piece_tells_its_next_generators_the_shooter_and_the_transform_as_its_info_says) {
+  struct row {
+    bool collision, shooter, pass;
+    std::vector<std::int32_t> codes;
+  } rows[] = {
+      {false, false, false, {msg_generate_at}},
+      {false, true, false, {msg_generate_at}},
+      {true, false, false, {msg_generate_at}},
+      {true, true, false, {msg_set_shooter, msg_generate_at}},
+      {false, false, true, {msg_set_start_transform, msg_generate_at}},
+      {true, true, true, {msg_set_shooter, msg_set_start_transform, msg_generate_at}},
+  };
+  int shooter = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.collision) + std::to_string(r.shooter) + std::to_string(r.pass));
+    next_record recorder;
+    recorder.init();
+    start_at(100.0f, 50.0f, 60.0f);
+    info.set_working_time(0.0f, 0.0f);  // ends inside set
+    info.next_point.connect(&recorder.point);
+    info.life_flags |= generating_life::next_set;
+    if (r.collision) info.set_collision_radius(1.0f);
+    if (r.shooter) info.set_shooter(reinterpret_cast<std::uintptr_t>(&shooter));
+    if (r.pass) info.set_pass_transform();
+    make();
+    EXPECT_EQ(recorder.codes, r.codes);
+    if (r.collision && r.shooter) {
+      EXPECT_EQ(recorder.shooters, std::vector<std::uintptr_t>{info.shooter});
+    }
+    if (r.pass) {
+      EXPECT_EQ(recorder.transforms, std::vector<const placement*>{&info.start_transform});
+    }
+    run_for(100);
+    element_unlink_point(&recorder.point);
+    info.destruct();
+    info.construct();
+  }
 }
 
 // Transparency, ambient and zoom go from their start values at birth to their
