@@ -202,6 +202,96 @@ TEST_F(piece_test, the_random_draws_of_a_piece_come_in_their_order) {
   EXPECT_EQ(std::memcmp(&replay, &global_random, sizeof replay), 0) << "no draw more, none less";
 }
 
+// The place that the chunk "mover" answers, as a piece aiming at it asks.
+vector mover_chunk_position() {
+  chunk_connect c;
+  c.init();
+  char name[] = "level.vesk/mover";
+  EXPECT_EQ(c.load(name), 1);
+  command answer[4] = {};
+  c.get_position(answer);
+  c.destroy();
+  return vector{command_float(answer, 0), command_float(answer, 1), command_float(answer, 2)};
+}
+
+vector unit_of_vector(const vector& v) {
+  const float n = length(v);
+  return vector{v.x / n, v.y / n, v.z / n};
+}
+
+// The draws of a piece that uses every one of them, from the generator's
+// fixed start: the numbers below are that start's first eighteen draws with
+// the bounds of the pieces' order (object variant 2, light chance 3, sound
+// variant 3, the placing direction and radius, the life, the launch's
+// direction, the spread's draw below 0 and the speed, then the same for
+// the acceleration). A change of that order, or of a bound, moves every
+// later number.
+TEST_F(piece_test, a_piece_from_the_fixed_start_draws_the_golden_sequence) {
+  const std::int32_t golden[18] = {0, 1, 1, 7, 113, 148, 0, 88, 28, 101, 21, 0, 249, 237, 223, 215, 0, 46};
+  const vector start{100.0f, 50.0f, 60.0f}, chunk{50.0f, 50.0f, 50.0f};
+  const vector target = mover_chunk_position();
+  start_at(start.x, start.y, start.z);
+  info.set_chunk_position(&chunk);
+  info.set_object("shard", 2);
+  info.set_light("lamp", 0, 3);
+  info.set_sound("shot", 3, 0, 1);
+  info.set_start_surface("4");
+  info.start_radius_range = 3.0f;
+  info.set_working_time(5000.0f, 250.0f);
+  info.set_start_speed_direction("mover", 2.0f, 1);
+  info.set_start_speed(0.02f, 0.5f);
+  info.set_accelerate_direction("mover", 2.0f, 0);
+  info.set_accelerate(0.0001f, 0.0005f);
+  const auto direction = [&golden](int at) {
+    vector d{float(golden[at] - 128), float(golden[at + 1] - 128), float(golden[at + 2] - 128)};
+    vector::normalise(&d, &d);
+    return d;
+  };
+  generated_piece* p = make();
+  chunk_connect shard;
+  shard.init();
+  char shard_name[] = "level.vesk/shard0";
+  ASSERT_EQ(shard.load(shard_name), 1);
+  EXPECT_EQ(p->object.points, static_cast<const piece*>(shard.get_object())->points) << "variant 0";
+  shard.destroy();
+  EXPECT_EQ(p->has_light, 0u) << "a chance draw of 1";
+  EXPECT_EQ(p->life_time, 5000.0f + float(golden[7]));
+
+  // Placed in one tick of 10 ms and launched from there.
+  run_for(10);
+  ASSERT_EQ(p->state, piece_state::flight);
+  vector at;
+  p->mover.get_position(&at);
+  const vector placing = direction(3);
+  const float radius = 4.0f + float(golden[6]);
+  EXPECT_NEAR(distance(at, vector{start.x + placing.x * radius, start.y + placing.y * radius,
+                                  start.z + placing.z * radius}),
+              0.0f, 1e-3f);
+
+  // The aim: target + spread x direction - origin, scaled to its magnitude.
+  const auto aimed = [&](const vector& d, const vector& origin, float magnitude) {
+    const vector w{target.x + (2.0f + float(golden[11])) * d.x - origin.x,
+                   target.y + (2.0f + float(golden[11])) * d.y - origin.y,
+                   target.z + (2.0f + float(golden[11])) * d.z - origin.z};
+    const vector u = unit_of_vector(w);
+    return vector{u.x * magnitude, u.y * magnitude, u.z * magnitude};
+  };
+  vector v;
+  p->mover.get_speed(&v);
+  const vector speed = aimed(direction(8), chunk, 0.02f + 0.001f * float(golden[12]));
+  EXPECT_NEAR(v.x, speed.x, 1e-5f);
+  EXPECT_NEAR(v.y, speed.y, 1e-5f);
+  EXPECT_NEAR(v.z, speed.z, 1e-5f);
+  const vector push = aimed(direction(13), at, 0.0001f + 0.000001f * float(golden[17]));
+  EXPECT_NEAR(p->acceleration.x, push.x, 1e-8f);
+  EXPECT_NEAR(p->acceleration.y, push.y, 1e-8f);
+  EXPECT_NEAR(p->acceleration.z, push.z, 1e-8f);
+
+  random_generator fresh = random_generator::static_init();
+  for (int k = 0; k < 18; ++k) fresh.integer(1);
+  EXPECT_EQ(std::memcmp(&fresh, &global_random, sizeof fresh), 0) << "eighteen draws, no more";
+}
+
 // A piece that flies along +z at 0.1 per ms from (100, 50, 60).
 void aim_along_z(generating_info* info) {
   const vector along{0.0f, 0.0f, 0.1f};
@@ -291,23 +381,6 @@ TEST_F(piece_test, a_piece_that_hits_a_wall_ends_there) {
   run_for(100);
   EXPECT_TRUE(pieces_of(&pieces).empty());
   element_unlink_point(&recorder.point);
-}
-
-// The place that the chunk "mover" answers, as a piece aiming at it asks.
-vector mover_chunk_position() {
-  chunk_connect c;
-  c.init();
-  char name[] = "level.vesk/mover";
-  EXPECT_EQ(c.load(name), 1);
-  command answer[4] = {};
-  c.get_position(answer);
-  c.destroy();
-  return vector{command_float(answer, 0), command_float(answer, 1), command_float(answer, 2)};
-}
-
-vector unit_of_vector(const vector& v) {
-  const float n = length(v);
-  return vector{v.x / n, v.y / n, v.z / n};
 }
 
 // A start direction aims the launch at a chunk's element: from the
