@@ -359,6 +359,58 @@ TEST_F(element_test, a_room_less_generator_survives_a_change_of_level) {
   EXPECT_EQ(unit<generator_element>("gun"), gun);
 }
 
+// A generator that is its own next-hurt generator: each piece makes the
+// next one from inside the step event's walk over the pieces (or its own
+// tick), and the pieces end there too; a change of level then ends the
+// generator with its pieces.
+TEST_F(element_test, a_generator_fed_by_its_own_pieces_runs_and_ends_with_the_level) {
+  level({generator_chunk(60, "chain", {{1, "0.1"}, {16, "chain 0.9 0.05"}})});
+  put_file("other.vesk", level_text());
+  generator_element* g = generator("chain");
+  ASSERT_EQ(g->device.step_active, 1u);
+  tell(g, "off");
+  run_for(100);
+  command shot[8] = {command_word(std::int32_t{msg_generate_at}), command_word(100.0f), command_word(50.0f),
+                     command_word(60.0f), command_word(room_a()), command_word(0.0f), command_word(0.0f),
+                     command_word(0.0f)};
+  deliver(g, shot);
+  for (int i = 0; i < 20; ++i) {
+    run_for(100);
+    for (generated_piece* p : pieces_of(&g->device.pieces_point))
+      births.insert(std::llround(double(fake_now) - double(timed_control.game_time - p->birth_time)));
+    ASSERT_LE(pieces_of(&g->device.pieces_point).size(), 3u);
+  }
+  EXPECT_GE(births.size(), 15u) << "one piece after another";
+  scene_device.set_scene("other.vesk");
+  EXPECT_EQ(unit<generator_element>("chain"), nullptr) << "a generator with a room ends with its level";
+  run_for(100);
+}
+
+// A piece whose end changes the level: its next generator drops the scene
+// inside the piece's tick, which ends the piece's own generator (a room's)
+// and every piece of it while the piece is still inside its tick.
+TEST_F(element_test, a_piece_whose_end_changes_the_level_ends_with_its_generator) {
+  level({generator_chunk(60, "g", {{1, "0.2"}})});
+  put_file("other.vesk", level_text());
+  generator_element* g = generator("g");
+  const int with_the_generator = live_units();
+  next_record recorder;
+  recorder.init();
+  recorder.on_generate = [](next_record*) { scene_device.set_scene("other.vesk"); };
+  g->device.info.next_point.connect(&recorder.point);
+  g->device.info.life_flags |= generating_life::next_set;
+  for (int i = 0; i < 3; ++i) tell(g, "generate");
+  tell(g, "off");
+  ASSERT_EQ(pieces_of(&g->device.pieces_point).size(), 3u);
+  ASSERT_EQ(live_units(), with_the_generator + 3);
+  for (int i = 0; i < 4 && recorder.places.empty(); ++i) run_for(100);
+  ASSERT_EQ(recorder.places.size(), 1u) << "the first end changed the level: the others went with it";
+  EXPECT_EQ(unit<generator_element>("g"), nullptr);
+  run_for(100);
+  EXPECT_FALSE(recorder.point.is_connected());
+  EXPECT_LE(live_units(), units_at_start) << "no piece outlives its generator";
+}
+
 TEST_F(element_test, bad_lines_end_the_load_with_their_reports) {
   struct row {
     const char* what;
