@@ -594,6 +594,42 @@ TEST_F(piece_test, an_ending_piece_tells_its_next_generators_the_shooter_and_the
   }
 }
 
+// With "turn on contact" the wall's normal replaces the axes of the start
+// transform (its place stays), and the next generators are started turned
+// to the wall.
+TEST_F(piece_test, a_hit_turns_the_start_transform_to_the_walls_normal) {
+  command_line on;
+  on.construct();
+  on.add("on");
+  command detect[2] = {command_word(std::int32_t{msg_detect}), command_word(&on)};
+  scene_device.room_point.send(detect);
+  next_record recorder;
+  recorder.init();
+  start_at(150.0f, 50.0f, 150.0f);
+  aim_along_z(&info);
+  placement turned;
+  const vector shifted{1.0f, 2.0f, 3.0f}, eighth{0.0f, 45.0f, 0.0f};
+  placement::set(&turned, &shifted, &eighth);
+  info.set_start_transform(&turned);
+  info.set_working_time(5000.0f, 0.0f);
+  info.set_collision_radius(2.0f);
+  info.set_end_on_contact();
+  info.set_turn_on_contact();
+  info.set_pass_transform();
+  info.next_point.connect(&recorder.point);
+  info.life_flags |= generating_life::next_set;
+  make();
+  for (int i = 0; i < 20 && recorder.places.empty(); ++i) run_for(100);
+  ASSERT_EQ(recorder.transforms, std::vector<const placement*>{&info.start_transform});
+  const placement& t = info.start_transform;
+  EXPECT_NEAR(std::fabs(t.axis_z.z), 1.0f, 1e-5f) << "along the normal of the wall at z = 200";
+  EXPECT_NEAR(t.axis_y.y, 1.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(t.axis_x.x), 1.0f, 1e-5f);
+  EXPECT_EQ(t.position.x, 1.0f) << "the place stays";
+  EXPECT_EQ(t.position.z, 3.0f);
+  element_unlink_point(&recorder.point);
+}
+
 // Transparency, ambient and zoom go from their start values at birth to their
 // end values at the end of the life; the spin turns the object by the age.
 TEST_F(piece_test, the_object_fades_zooms_and_spins_with_its_age) {

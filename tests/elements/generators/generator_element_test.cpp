@@ -3,6 +3,7 @@
 // its place, the weapon logic's messages from a stand-in weapon step, the
 // text commands through the device, a change of level while a room-less
 // generator's pieces fly, and the refusals of bad lines.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -316,6 +317,23 @@ TEST_F(element_test, the_weapon_messages_make_pieces_at_the_muzzle_with_the_aim_
   tell(gun, "off");
   tell(gun, "generate");
   EXPECT_EQ(pieces_of(&gun->device.pieces_point).size(), 3u);
+
+  // A start vector places the shot beside the muzzle first (one tick of
+  // 10 ms), from where it is launched.
+  const vector aside{3.0f, 0.0f, -2.0f};
+  const auto before = pieces_of(&gun->device.pieces_point);
+  weapon_step(gun, &aim, &aside, &shooter, muzzle, direction);
+  generated_piece* beside = nullptr;
+  for (generated_piece* p : pieces_of(&gun->device.pieces_point))
+    if (std::find(before.begin(), before.end(), p) == before.end()) beside = p;
+  ASSERT_NE(beside, nullptr);
+  EXPECT_EQ(beside->state, piece_state::placing);
+  run_for(10);
+  ASSERT_EQ(beside->state, piece_state::flight);
+  beside->mover.get_position(&at);
+  EXPECT_NEAR(at.x, 123.0f, 1e-3f);
+  EXPECT_NEAR(at.y, 40.0f, 1e-3f);
+  EXPECT_NEAR(at.z, 88.0f, 1e-3f);
 }
 
 // A change of level while a room-less generator's pieces fly: its pieces go,
