@@ -336,6 +336,60 @@ TEST_F(element_test, the_weapon_messages_make_pieces_at_the_muzzle_with_the_aim_
   EXPECT_NEAR(at.z, 88.0f, 1e-3f);
 }
 
+// The weapon logic's follow (message 490): the pieces start at the body's
+// place whatever start place a shot gives, and the generator answers the
+// place where its last piece started. "Disconnect release" ends a room-less
+// generator with its pieces and lets the body go.
+TEST_F(element_test, a_followed_body_carries_the_pieces_start_and_disconnect_release_ends_the_generator) {
+  level({generator_chunk(60, "gun", {{1, "5"}}, unlisted_room_id)});
+  hold("level.vesk/mover");
+  ASSERT_EQ(movers.size(), 1u);
+  test_mover* body = movers[0];
+  body->at = place{vector{30.0f, 20.0f, 40.0f}, room_a()};
+  generator_element* gun = generator("gun");
+  command follow[2] = {command_word(std::int32_t{msg_generator_490}), command_word(&body->operated_point)};
+  deliver(gun, follow);
+  EXPECT_TRUE(gun->device.info.flags & generating_flag::follow_set);
+  const place muzzle{vector{120.0f, 40.0f, 90.0f}, room_a()};
+  const auto shoot = [&] {
+    command shot[8] = {command_word(std::int32_t{msg_generate_at}), command_word(muzzle.position.x),
+                       command_word(muzzle.position.y),             command_word(muzzle.position.z),
+                       command_word(muzzle.in_room),                command_word(0.0f),
+                       command_word(0.0f),                          command_word(0.0f)};
+    deliver(gun, shot);
+  };
+  std::vector<vector> starts;
+  for (const vector& at : {vector{30.0f, 20.0f, 40.0f}, vector{60.0f, 25.0f, 120.0f}}) {
+    body->at.position = at;
+    const auto before = pieces_of(&gun->device.pieces_point);
+    shoot();
+    for (generated_piece* p : pieces_of(&gun->device.pieces_point))
+      if (std::find(before.begin(), before.end(), p) == before.end()) {
+        vector v;
+        p->mover.get_position(&v);
+        starts.push_back(v);
+      }
+  }
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0].x, 30.0f) << "the body's place, not the muzzle's";
+  EXPECT_EQ(starts[1].z, 120.0f) << "wherever the body has gone";
+  chunk_connect c;
+  c.init();
+  char name[] = "level.vesk/gun";
+  ASSERT_EQ(c.load(name), 1);
+  command words[4] = {};
+  c.get_position(words);
+  EXPECT_EQ(command_float(words, 0), 60.0f) << "where the last piece started";
+  c.destroy();
+
+  const int before_release = live_units();
+  command release[1] = {command_word(std::int32_t{msg_disconnect_release})};
+  deliver(gun, release);
+  EXPECT_EQ(unit<generator_element>("gun"), nullptr);
+  EXPECT_EQ(live_units(), before_release - 3) << "the generator and its two pieces";
+  EXPECT_FALSE(body->operated_point.is_connected()) << "nothing rides the body any more";
+}
+
 // A change of level while a room-less generator's pieces fly: its pieces go,
 // the generator stays with nothing of the dropped scene, and the pool is
 // back at its start once they are gone.
