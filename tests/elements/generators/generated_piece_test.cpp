@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "../../core/report_capture.h"
 #include "render/scene/packed_color.h"
@@ -703,6 +705,51 @@ TEST_F(piece_test, a_face_speed_object_looks_along_its_speed) {
   EXPECT_NEAR(p->object.place.axis_z.x, 0.6f, 1e-5f);
   EXPECT_NEAR(p->object.place.axis_z.z, 0.8f, 1e-5f);
   EXPECT_NEAR(p->object.place.axis_y.y, 1.0f, 1e-5f);
+}
+
+// A piece's light: with "the same variant" it is the light variant of the
+// object's variant number (not a draw of its own); it is drawn at the piece's place, and its colour fades
+// from the start colour at birth to the end colour at the end of the life.
+TEST_F(piece_test, the_light_takes_the_objects_variant_stands_at_the_piece_and_fades) {
+  const auto built = [](const char* name) {
+    chunk_connect c;
+    c.init();
+    char text[64];
+    std::snprintf(text, sizeof text, "level.vesk/%s", name);
+    EXPECT_EQ(c.load(text), 1);
+    const void* object = c.get_object();
+    c.destroy();
+    return object;
+  };
+  const vector from{0.0f, 0.0f, 0.0f}, to{1.0f, 0.5f, 0.25f}, along{0.0f, 0.0f, 0.05f};
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_object("shard", 2);
+  info.set_light("glow", 2, 1);
+  info.set_light_same_variant();
+  info.set_light_color(&from, &to);
+  info.set_direction(&along);
+  info.set_add_direction();
+  info.set_working_time(1000.0f, 0.0f);
+  std::vector<generated_piece*> made;
+  for (int i = 0; i < 6; ++i) made.push_back(make());
+  for (int i = 0; i < 5; ++i) run_for(100);
+  draw();
+  std::set<int> variants;
+  for (generated_piece* p : made) {
+    ASSERT_EQ(p->has_light, 1u) << "a chance of 1: every piece";
+    const bool second = p->object.points == static_cast<const piece*>(built("shard1"))->points;
+    variants.insert(second ? 1 : 0);
+    vector own;
+    const auto* glow = static_cast<const scene_light*>(built(second ? "glow1" : "glow0"));
+    EXPECT_EQ(p->light.radius, glow->radius) << "the light of the same variant";
+    EXPECT_EQ(p->light_colour_span.x, to.x - from.x);
+    EXPECT_NEAR(p->light.color.x, 0.5f, 1e-4f) << "half the life";
+    EXPECT_NEAR(p->light.color.y, 0.25f, 1e-4f);
+    p->mover.get_position(&own);
+    EXPECT_EQ(p->light.position.z, own.z) << "at the piece";
+    EXPECT_EQ(p->light.in_room, room_a());
+  }
+  EXPECT_EQ(variants.size(), 2u) << "both variants among six pieces";
 }
 
 // The repeat word of the sound line decides whether the piece's sound is
