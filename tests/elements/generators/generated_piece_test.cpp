@@ -752,6 +752,42 @@ TEST_F(piece_test, the_light_takes_the_objects_variant_stands_at_the_piece_and_f
   EXPECT_EQ(variants.size(), 2u) << "both variants among six pieces";
 }
 
+// The object's orientation by the flags: turned by the start transform
+// unless it keeps its own (which also marks the copy to face the camera);
+// flag 32 marks the copy too. The object chunk's piece keeps its flags.
+TEST_F(piece_test, the_objects_orientation_and_marks_follow_its_flags) {
+  struct row {
+    bool keep, flag_32;
+  } rows[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  placement turned;
+  const vector origin{0.0f, 0.0f, 0.0f}, quarter{0.0f, 90.0f, 0.0f};
+  placement::set(&turned, &origin, &quarter);
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.keep) + std::to_string(r.flag_32));
+    info.set_object("box_b", 0);
+    start_at(100.0f, 50.0f, 60.0f);
+    info.set_start_transform(&turned);
+    info.set_working_time(5000.0f, 0.0f);
+    if (r.keep) info.set_keep_orientation();
+    if (r.flag_32) info.set_flag_32();
+    const piece* source = static_cast<const piece*>(info.object_chunk.get_object());
+    const std::uint32_t source_flags = source->flags;
+    generated_piece* p = make();
+    run_for(100);
+    draw();
+    EXPECT_EQ((p->object.flags & piece_flag::position_only) != 0, r.keep);
+    EXPECT_EQ((p->object.flags & piece_flag::no_depth_test) != 0, r.flag_32);
+    EXPECT_EQ(source->flags, source_flags);
+    vector expected_x = source->place.axis_x;
+    if (!r.keep) placement::rotate(&expected_x, &turned);
+    EXPECT_NEAR(p->object.place.axis_x.x, expected_x.x, 1e-5f);
+    EXPECT_NEAR(p->object.place.axis_x.z, expected_x.z, 1e-5f);
+    pieces.send(std::array<command, 1>{command_word(std::int32_t{msg_generator_gone})}.data());
+    info.destruct();
+    info.construct();
+  }
+}
+
 // The repeat word of the sound line decides whether the piece's sound is
 // played placed where the piece is (and kept up to date while it flies).
 TEST_F(piece_test, the_sound_plays_placed_unless_its_repeat_word_is_0) {
