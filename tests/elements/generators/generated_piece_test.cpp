@@ -788,6 +788,38 @@ TEST_F(piece_test, the_objects_orientation_and_marks_follow_its_flags) {
   }
 }
 
+// A force field that senses the piece attaches its force through the
+// piece's force sensor to the piece's mover: the piece speeds up at each
+// tick until the field lets go.
+TEST_F(piece_test, a_force_field_pushes_the_piece_through_its_force_sensor) {
+  struct field {
+    static std::int32_t push(connect_point*, command* cmd) {
+      if (command_int(cmd, 0) != msg_force_record) return 0;
+      const vector along{0.0f, 0.0f, 0.0001f};
+      force_record_add(force_record::of(cmd), &along);
+      return 0;
+    }
+  };
+  connect_point source;
+  source.init(&field::push);
+  start_at(100.0f, 50.0f, 60.0f);
+  info.set_working_time(5000.0f, 0.0f);
+  generated_piece* p = make();
+  command attach[2] = {command_word(std::int32_t{msg_force_attach}), command_word(&source)};
+  generated_piece::force_sensor_owner(p, attach);
+  for (int i = 0; i < 3; ++i) run_for(100);
+  vector v;
+  p->mover.get_speed(&v);
+  EXPECT_NEAR(v.z, 3.0f * 100.0f * 0.0001f, 1e-6f) << "three ticks of the field";
+  command detach[2] = {command_word(std::int32_t{msg_force_detach}), command_word(&source)};
+  generated_piece::force_sensor_owner(p, detach);
+  EXPECT_FALSE(source.is_connected());
+  for (int i = 0; i < 3; ++i) run_for(100);
+  vector after;
+  p->mover.get_speed(&after);
+  EXPECT_EQ(after.z, v.z) << "let go";
+}
+
 // The repeat word of the sound line decides whether the piece's sound is
 // played placed where the piece is (and kept up to date while it flies).
 TEST_F(piece_test, the_sound_plays_placed_unless_its_repeat_word_is_0) {
