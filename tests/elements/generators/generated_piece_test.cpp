@@ -158,6 +158,60 @@ TEST_F(piece_test, the_placing_start_moves_to_the_start_sphere_in_one_short_tick
   EXPECT_EQ(p->mover.refresh_time, 100.0f);
 }
 
+// With a start surface the piece is placed on a face of the object that
+// looks up, over a point drawn in whole units within its vertex box: on the
+// object where it stands, or, with a follow, at the followed place turned
+// by the object's axes.
+TEST_F(piece_test, a_start_surface_places_the_piece_on_the_objects_face_that_looks_up) {
+  info.set_start_surface("box_b");
+  ASSERT_EQ(info.start_surface_set, 1u);
+  const piece* box = static_cast<const piece*>(info.start_surface_chunk.get_object());
+  const vector low = info.start_surface_min, high = info.start_surface_max;
+  // The box's one face whose normal points up (its faces look inwards: the
+  // floor of the box).
+  float up_face_y = 0.0f;
+  int up_faces = 0;
+  for (std::uint32_t f = 0; f < box->face_count; ++f)
+    if (box->normal_of(f)->y > 0.0f) {
+      up_face_y = box->point_at(box->faces[f].vertices[0])->y;
+      ++up_faces;
+    }
+  ASSERT_EQ(up_faces, 1);
+  const vector followed{50.0f, 20.0f, 80.0f};
+  struct row {
+    const char* what;
+    bool follow;
+  } rows[] = {{"on the object", false}, {"at the followed place", true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    start_at(100.0f, 50.0f, 60.0f);
+    if (r.follow) {
+      const place there{followed, room_a()};
+      info.follow_mover.set_static_place(&there);
+      info.set_follow_flag();
+    }
+    info.set_working_time(5000.0f, 0.0f);
+    for (int k = 0; k < 5; ++k) {
+      generated_piece* p = make();
+      ASSERT_EQ(p->state, piece_state::placing);
+      run_for(10);
+      ASSERT_EQ(p->state, piece_state::flight);
+      vector at;
+      p->mover.get_position(&at);
+      const vector base = r.follow ? followed : box->place.position;
+      const vector local{at.x - base.x, at.y - base.y, at.z - base.z};
+      EXPECT_NEAR(local.y, up_face_y, 1e-3f) << "on the face that looks up";
+      EXPECT_GE(local.x, low.x - 1e-3f);
+      EXPECT_LT(local.x, high.x);
+      EXPECT_GE(local.z, low.z - 1e-3f);
+      EXPECT_LT(local.z, high.z);
+      EXPECT_NEAR(local.x - low.x, std::round(local.x - low.x), 1e-3f) << "a whole number within the box";
+      EXPECT_NEAR(local.z - low.z, std::round(local.z - low.z), 1e-3f);
+    }
+    pieces.send(std::array<command, 1>{command_word(std::int32_t{msg_generator_gone})}.data());
+  }
+}
+
 // The draws of one piece in their order: object variant, light chance and
 // variant, the placing direction and radius, then the launch's direction and
 // speed. Replayed on a generator started alike.
