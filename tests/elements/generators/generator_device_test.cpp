@@ -262,6 +262,9 @@ TEST_F(device_test, refusals) {
                 device.pieces_point.call(unknown));
   EXPECT_REPORT(device_report("locker: Nem kiertekelheto command !").c_str(), device_code("E5256").c_str(),
                 generator_device::locker(&device, unknown));
+  command refused[1] = {command_word(std::int32_t{msg_event_refused})};
+  EXPECT_REPORT(device_report("event_connect: Tul sok egyideju esemeny erkezett !").c_str(),
+                device_code("E1056").c_str(), device.timer_user.call(refused));
   EXPECT_REPORT(device_report("set_start_follow: Nem tudtuk betölteni a [indulás_pozicio]-t: nosuch").c_str(),
                 device_code("E4339").c_str(), device.set_start_follow("nosuch"));
 }

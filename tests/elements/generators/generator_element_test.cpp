@@ -544,6 +544,15 @@ TEST_F(element_test, bad_lines_end_the_load_with_their_reports) {
         tell(g, "terminate");
       },
       ::testing::ExitedWithCode(1), "Error code: E4345");
+  // What the device passes on from its pieces reaches the element, which
+  // knows none of it.
+  command mark[1] = {command_word(std::int32_t{msg_frame_mark})};
+  EXPECT_EXIT(
+      {
+        fatal_final_clean_hook = print_report;
+        g->device.pieces_point.call(mark);
+      },
+      ::testing::ExitedWithCode(1), "Error code: E5097");
   c.destroy();
 }
 
