@@ -9,5 +9,5 @@ void elements_generators_register() {
   active_type_set_handler("generator", &generator_element::chunk);
   effects_register();
   // The player's registration, later in the list, puts in its own reader.
-  generator_player_services.read_long = &player_read_long_stand_in;
+  generator_player_services.read_long = &generators_read_long;
 }

@@ -8,9 +8,10 @@
 struct command_line;
 
 // The player's word reader, for the effects' optional whole numbers: filled
-// with the stand-in (player_read_long_stand_in, elements/generators/
-// player_contract.h) by elements_generators_register; the player's own
-// registration, later in the programs' list, may replace it.
+// with the generators' own (generators_read_long, elements/generators/
+// player_contract.h) by elements_generators_register, for the libraries
+// below the player; the player's registration, later in the programs' list,
+// puts in the player's.
 struct generator_player_hooks {
   // The next word with "%ld" into *out and 1; 0 and *out untouched when no
   // word is left (a word that is no number also leaves *out untouched).

@@ -189,6 +189,8 @@ void take_sound(generated_piece* p, generating_info* g) {
     p->sound.set_sound(g->sound_name);
   }
   p->sound.store_effect_word(static_cast<std::uint32_t>(g->sound_word));
+  // The repeat word: played placed where the piece is, and kept up to date.
+  p->sound.set_positional(g->sound_repeat != 0 ? 1 : 0);
 }
 
 }  // namespace

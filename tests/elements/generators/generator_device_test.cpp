@@ -232,6 +232,21 @@ TEST_F(device_test, the_working_sphere_locks_at_once_and_unlocks_when_seen) {
   EXPECT_EQ(device.locked, 1u) << "unseen for twice the largest step";
 }
 
+// A shift of the game clock reaches every piece through the device, so
+// that their ages stay.
+TEST_F(device_test, a_clock_shift_reaches_every_piece) {
+  device.info.set_working_time(100000.0f, 0.0f);
+  device.generate_one();
+  device.generate_one();
+  std::vector<float> born;
+  for (generated_piece* p : pieces_of(&device.pieces_point)) born.push_back(p->birth_time);
+  command shift[2] = {command_word(std::int32_t{msg_clock_shifted}), command_word(-400.0f)};
+  device.timer_user.call(shift);
+  std::size_t k = 0;
+  for (generated_piece* p : pieces_of(&device.pieces_point)) EXPECT_EQ(p->birth_time, born[k++] - 400.0f);
+  EXPECT_EQ(k, 2u);
+}
+
 std::string device_report(const std::string& message) {
   return "game device:: generator:: " + message + "  \n\n <-  test:: element ";
 }
@@ -247,6 +262,9 @@ TEST_F(device_test, refusals) {
                 device.pieces_point.call(unknown));
   EXPECT_REPORT(device_report("locker: Nem kiertekelheto command !").c_str(), device_code("E5256").c_str(),
                 generator_device::locker(&device, unknown));
+  command refused[1] = {command_word(std::int32_t{msg_event_refused})};
+  EXPECT_REPORT(device_report("event_connect: Tul sok egyideju esemeny erkezett !").c_str(),
+                device_code("E1056").c_str(), device.timer_user.call(refused));
   EXPECT_REPORT(device_report("set_start_follow: Nem tudtuk betölteni a [indulás_pozicio]-t: nosuch").c_str(),
                 device_code("E4339").c_str(), device.set_start_follow("nosuch"));
 }

@@ -3,6 +3,7 @@
 // its place, the weapon logic's messages from a stand-in weapon step, the
 // text commands through the device, a change of level while a room-less
 // generator's pieces fly, and the refusals of bad lines.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -248,10 +249,28 @@ TEST_F(element_test, its_place_is_the_start_place_or_the_followed_bodys) {
   c.destroy();
 }
 
-// The player's weapon step, as its contract says.
+// A stand-in of the player's weapon step: for a single shot the start
+// transform, the start vector, the shooter (its own object) and then the
+// shot at the muzzle with its direction, in this order; for the continuous
+// weapon "switch on" and "switch off".
 void weapon_step(generator_element* g, const placement* aim, const vector* offset, const void* shooter,
                  const place& muzzle, const vector& direction) {
-  weapon_fire(&g->head.default_point, aim, offset, shooter, &muzzle, &direction);
+  connect_point* to = &g->head.default_point;
+  command transform[2] = {command_word(std::int32_t{msg_set_start_transform}), command_word(aim)};
+  to->call(transform);
+  command start[2] = {command_word(std::int32_t{msg_set_start_vector}), command_word(offset)};
+  to->call(start);
+  command who[2] = {command_word(std::int32_t{msg_set_shooter}), command_word(shooter)};
+  to->call(who);
+  command shot[8] = {command_word(std::int32_t{msg_generate_at}), command_word(muzzle.position.x),
+                     command_word(muzzle.position.y),             command_word(muzzle.position.z),
+                     command_word(muzzle.in_room),                command_word(direction.x),
+                     command_word(direction.y),                   command_word(direction.z)};
+  to->call(shot);
+}
+void weapon_switch(generator_element* g, std::uint32_t on) {
+  command cmd[1] = {command_word(std::int32_t{on == 1 ? msg_switch_on : msg_switch_off})};
+  g->head.default_point.call(cmd);
 }
 
 TEST_F(element_test, the_weapon_messages_make_pieces_at_the_muzzle_with_the_aim_given) {
@@ -288,9 +307,9 @@ TEST_F(element_test, the_weapon_messages_make_pieces_at_the_muzzle_with_the_aim_
 
   // The continuous weapon switches on and off; a restart while off makes one
   // piece at once.
-  weapon_switch(&gun->head.default_point, 1);
+  weapon_switch(gun, 1);
   EXPECT_EQ(gun->device.on, 1u);
-  weapon_switch(&gun->head.default_point, 0);
+  weapon_switch(gun, 0);
   EXPECT_EQ(gun->device.on, 0u);
   command restart[1] = {command_word(std::int32_t{msg_restart})};
   deliver(gun, restart);
@@ -298,6 +317,77 @@ TEST_F(element_test, the_weapon_messages_make_pieces_at_the_muzzle_with_the_aim_
   tell(gun, "off");
   tell(gun, "generate");
   EXPECT_EQ(pieces_of(&gun->device.pieces_point).size(), 3u);
+
+  // A start vector places the shot beside the muzzle first (one tick of
+  // 10 ms), from where it is launched.
+  const vector aside{3.0f, 0.0f, -2.0f};
+  const auto before = pieces_of(&gun->device.pieces_point);
+  weapon_step(gun, &aim, &aside, &shooter, muzzle, direction);
+  generated_piece* beside = nullptr;
+  for (generated_piece* p : pieces_of(&gun->device.pieces_point))
+    if (std::find(before.begin(), before.end(), p) == before.end()) beside = p;
+  ASSERT_NE(beside, nullptr);
+  EXPECT_EQ(beside->state, piece_state::placing);
+  run_for(10);
+  ASSERT_EQ(beside->state, piece_state::flight);
+  beside->mover.get_position(&at);
+  EXPECT_NEAR(at.x, 123.0f, 1e-3f);
+  EXPECT_NEAR(at.y, 40.0f, 1e-3f);
+  EXPECT_NEAR(at.z, 88.0f, 1e-3f);
+}
+
+// The weapon logic's follow (message 490): the pieces start at the body's
+// place whatever start place a shot gives, and the generator answers the
+// place where its last piece started. "Disconnect release" ends a room-less
+// generator with its pieces and lets the body go.
+TEST_F(element_test, a_followed_body_carries_the_pieces_start_and_disconnect_release_ends_the_generator) {
+  level({generator_chunk(60, "gun", {{1, "5"}}, unlisted_room_id)});
+  hold("level.vesk/mover");
+  ASSERT_EQ(movers.size(), 1u);
+  test_mover* body = movers[0];
+  body->at = place{vector{30.0f, 20.0f, 40.0f}, room_a()};
+  generator_element* gun = generator("gun");
+  command follow[2] = {command_word(std::int32_t{msg_generator_490}), command_word(&body->operated_point)};
+  deliver(gun, follow);
+  EXPECT_TRUE(gun->device.info.flags & generating_flag::follow_set);
+  const place muzzle{vector{120.0f, 40.0f, 90.0f}, room_a()};
+  const auto shoot = [&] {
+    command shot[8] = {command_word(std::int32_t{msg_generate_at}), command_word(muzzle.position.x),
+                       command_word(muzzle.position.y),             command_word(muzzle.position.z),
+                       command_word(muzzle.in_room),                command_word(0.0f),
+                       command_word(0.0f),                          command_word(0.0f)};
+    deliver(gun, shot);
+  };
+  std::vector<vector> starts;
+  for (const vector& at : {vector{30.0f, 20.0f, 40.0f}, vector{60.0f, 25.0f, 120.0f}}) {
+    body->at.position = at;
+    const auto before = pieces_of(&gun->device.pieces_point);
+    shoot();
+    for (generated_piece* p : pieces_of(&gun->device.pieces_point))
+      if (std::find(before.begin(), before.end(), p) == before.end()) {
+        vector v;
+        p->mover.get_position(&v);
+        starts.push_back(v);
+      }
+  }
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0].x, 30.0f) << "the body's place, not the muzzle's";
+  EXPECT_EQ(starts[1].z, 120.0f) << "wherever the body has gone";
+  chunk_connect c;
+  c.init();
+  char name[] = "level.vesk/gun";
+  ASSERT_EQ(c.load(name), 1);
+  command words[4] = {};
+  c.get_position(words);
+  EXPECT_EQ(command_float(words, 0), 60.0f) << "where the last piece started";
+  c.destroy();
+
+  const int before_release = live_units();
+  command release[1] = {command_word(std::int32_t{msg_disconnect_release})};
+  deliver(gun, release);
+  EXPECT_EQ(unit<generator_element>("gun"), nullptr);
+  EXPECT_EQ(live_units(), before_release - 3) << "the generator and its two pieces";
+  EXPECT_FALSE(body->operated_point.is_connected()) << "nothing rides the body any more";
 }
 
 // A change of level while a room-less generator's pieces fly: its pieces go,
@@ -339,6 +429,58 @@ TEST_F(element_test, a_room_less_generator_survives_a_change_of_level) {
   scene_device.set_scene("third.vesk");
   EXPECT_TRUE(pieces_of(&gun->device.pieces_point).empty()) << "pieces left in the rooms of a dropped scene";
   EXPECT_EQ(unit<generator_element>("gun"), gun);
+}
+
+// A generator that is its own next-hurt generator: each piece makes the
+// next one from inside the step event's walk over the pieces (or its own
+// tick), and the pieces end there too; a change of level then ends the
+// generator with its pieces.
+TEST_F(element_test, a_generator_fed_by_its_own_pieces_runs_and_ends_with_the_level) {
+  level({generator_chunk(60, "chain", {{1, "0.1"}, {16, "chain 0.9 0.05"}})});
+  put_file("other.vesk", level_text());
+  generator_element* g = generator("chain");
+  ASSERT_EQ(g->device.step_active, 1u);
+  tell(g, "off");
+  run_for(100);
+  command shot[8] = {command_word(std::int32_t{msg_generate_at}), command_word(100.0f), command_word(50.0f),
+                     command_word(60.0f), command_word(room_a()), command_word(0.0f), command_word(0.0f),
+                     command_word(0.0f)};
+  deliver(g, shot);
+  for (int i = 0; i < 20; ++i) {
+    run_for(100);
+    for (generated_piece* p : pieces_of(&g->device.pieces_point))
+      births.insert(std::llround(double(fake_now) - double(timed_control.game_time - p->birth_time)));
+    ASSERT_LE(pieces_of(&g->device.pieces_point).size(), 3u);
+  }
+  EXPECT_GE(births.size(), 15u) << "one piece after another";
+  scene_device.set_scene("other.vesk");
+  EXPECT_EQ(unit<generator_element>("chain"), nullptr) << "a generator with a room ends with its level";
+  run_for(100);
+}
+
+// A piece whose end changes the level: its next generator drops the scene
+// inside the piece's tick, which ends the piece's own generator (a room's)
+// and every piece of it while the piece is still inside its tick.
+TEST_F(element_test, a_piece_whose_end_changes_the_level_ends_with_its_generator) {
+  level({generator_chunk(60, "g", {{1, "0.2"}})});
+  put_file("other.vesk", level_text());
+  generator_element* g = generator("g");
+  const int with_the_generator = live_units();
+  next_record recorder;
+  recorder.init();
+  recorder.on_generate = [](next_record*) { scene_device.set_scene("other.vesk"); };
+  g->device.info.next_point.connect(&recorder.point);
+  g->device.info.life_flags |= generating_life::next_set;
+  for (int i = 0; i < 3; ++i) tell(g, "generate");
+  tell(g, "off");
+  ASSERT_EQ(pieces_of(&g->device.pieces_point).size(), 3u);
+  ASSERT_EQ(live_units(), with_the_generator + 3);
+  for (int i = 0; i < 4 && recorder.places.empty(); ++i) run_for(100);
+  ASSERT_EQ(recorder.places.size(), 1u) << "the first end changed the level: the others went with it";
+  EXPECT_EQ(unit<generator_element>("g"), nullptr);
+  run_for(100);
+  EXPECT_FALSE(recorder.point.is_connected());
+  EXPECT_LE(live_units(), units_at_start) << "no piece outlives its generator";
 }
 
 TEST_F(element_test, bad_lines_end_the_load_with_their_reports) {
@@ -402,6 +544,15 @@ TEST_F(element_test, bad_lines_end_the_load_with_their_reports) {
         tell(g, "terminate");
       },
       ::testing::ExitedWithCode(1), "Error code: E4345");
+  // What the device passes on from its pieces reaches the element, which
+  // knows none of it.
+  command mark[1] = {command_word(std::int32_t{msg_frame_mark})};
+  EXPECT_EXIT(
+      {
+        fatal_final_clean_hook = print_report;
+        g->device.pieces_point.call(mark);
+      },
+      ::testing::ExitedWithCode(1), "Error code: E5097");
   c.destroy();
 }
 

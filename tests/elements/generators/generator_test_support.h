@@ -93,8 +93,13 @@ inline std::string object_copy(int id, const std::string& name) {
 }
 
 // The level of the piece tests: the world fixture's, with the object
-// variants "shard0" and "shard1".
-inline std::string piece_level() { return level_text({object_copy(50, "shard0"), object_copy(51, "shard1")}); }
+// variants "shard0" and "shard1" and the light variants "glow0" (red, radius
+// 40) and "glow1" (blue, radius 60).
+inline std::string piece_level() {
+  return level_text({object_copy(50, "shard0"), object_copy(51, "shard1"),
+                     world_test::light_chunk(52, "glow0", "0.0,0.0,0.0", 40.0f, "255 0 0", 0),
+                     world_test::light_chunk(53, "glow1", "0.0,0.0,0.0", 60.0f, "0 0 255", 0)});
+}
 
 class piece_fixture : public world_fixture {
  protected:
