@@ -113,30 +113,84 @@ TEST_F(excluder_world, DroppedBodiesLandBounceAndSettle) {
 // A sphere and a box dropped onto the floor under their own weight come to
 // rest: within the bounces and the ten pressed ticks that follow, the speed
 // is 0 and the rest counter stopped, and so they stay, each tick's pull
-// taken off in its contact, without sinking or rising.
+// taken off in its contact, without sinking or rising. The same after a
+// throw through a window (friction ends the slide) and lying across one
+// (in the lists of both rooms, on both floors).
 TEST_F(excluder_world, ABodyOnTheFloorComesToRestAndStays) {
-  build(1, 20.0f, 20.0f, false);
   const float t = configuration.collision_tolerance();
-  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
-  for (bool as_box : {false, true}) {
-    SCOPED_TRACE(as_box ? "box" : "sphere");
-    body b;
-    b.start(&rooms.rooms[0], {10.0f, 0.0f, 10.0f}, 0.5f, 0.5f, as_box ? cube : nullptr);
-    int ms = 0;
-    for (; ms < 10000 && !(b.ex.rest.state == rest_counter::stopped && b.mover.speed.z == 0.0f); ms += 5) advance(5);
-    ASSERT_LT(ms, 10000) << "it came to rest";
-    EXPECT_LT(ms, 4000) << "within the bounces and ten ticks of 100 ms";
-    const vector rested = b.position();
-    EXPECT_GE(rested.z - 0.5f, floor_top - t);
-    EXPECT_LE(rested.z - 0.5f, floor_top + t + 1e-4f) << "where its last contact found it";
-    for (int later = 0; later < 3000; later += 5) {
-      advance(5);
-      ASSERT_EQ(b.mover.speed.z, 0.0f) << later << " ms later";
-      ASSERT_EQ(b.ex.rest.state, rest_counter::stopped) << later << " ms later";
-      ASSERT_EQ(b.position().z, rested.z);
+  piece* cube = nullptr;
+  struct drop_case {
+    const char* name;
+    int room_count;
+    vector at;
+    vector speed;
+    float friction;
+    bool crosses;  // ends beyond the first room's window
+  };
+  const drop_case cases[] = {
+      {"in a room", 1, {10.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, false},
+      {"thrown through a window", 3, {16.0f, 0.0f, 10.0f}, {0.03f, 0.0f, 0.0f}, 0.002f, true},
+      {"across a window", 3, {20.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, false},
+  };
+  for (const drop_case& c : cases) {
+    excluders_and_rooms_reset();
+    build(c.room_count, 20.0f, 20.0f, c.room_count > 1);
+    cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+    for (bool as_box : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (as_box ? ", box" : ", sphere"));
+      body b;
+      b.start(&rooms.rooms[0], c.at, 0.5f, 0.5f, as_box ? cube : nullptr);
+      b.mover.set_friction(c.friction);
+      b.mover.set_speed(&c.speed);
+      const auto resting = [&b] {
+        const vector& v = b.mover.speed;
+        return b.ex.rest.settled == 1 && b.ex.rest.state == rest_counter::stopped && v.x == 0.0f && v.y == 0.0f &&
+               v.z == 0.0f;
+      };
+      int ms = 0;
+      for (; ms < 10000 && !resting(); ms += 5) advance(5);
+      ASSERT_LT(ms, 10000) << "it came to rest";
+      EXPECT_LT(ms, 4000) << "within the bounces and ten ticks of 100 ms";
+      const vector rested = b.position();
+      EXPECT_GE(rested.z - 0.5f, floor_top - t);
+      EXPECT_LE(rested.z - 0.5f, floor_top + t + 1e-4f) << "where its last contact found it";
+      if (c.crosses) {
+        EXPECT_NE(b.mover.at.in_room, &rooms.rooms[0]) << "beyond the window, at x " << rested.x;
+      }
+      for (int later = 0; later < 3000; later += 5) {
+        advance(5);
+        ASSERT_TRUE(resting()) << later << " ms later, at rest after " << ms << " ms at x " << rested.x;
+        const vector p = b.position();
+        ASSERT_TRUE(p.x == rested.x && p.y == rested.y && p.z == rested.z) << later << " ms later";
+      }
+      b.stop();
     }
-    b.stop();
   }
+}
+
+// A settled box is still a body: one that runs into it pushes it along
+// (the two share the impact), and once pushed it comes to rest again.
+TEST_F(excluder_world, ASettledBoxIsPushedByABodyThatRunsIntoIt) {
+  build(1, 200.0f, 50.0f, false);
+  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  body box, ball;
+  box.start(&rooms.rooms[0], {50.0f, 0.0f, 3.0f}, 0.0f, 0.5f, cube);
+  box.mover.set_friction(0.002f);
+  for (int ms = 0; ms < 5000 && box.ex.rest.settled == 0; ms += 5) advance(5);
+  ASSERT_EQ(box.ex.rest.settled, 1u) << "the box came to rest on the floor";
+  const vector rested = box.position();
+  ball.gravity = vector{0.0f, 0.0f, 0.0f};
+  ball.start(&rooms.rooms[0], {40.0f, 0.0f, rested.z}, 0.5f, 1.0f);
+  const vector in{0.05f, 0.0f, 0.0f};
+  ball.mover.set_speed(&in);
+  advance(400);
+  EXPECT_GT(box.position().x - rested.x, 1.0f) << "pushed along";
+  EXPECT_LT(ball.mover.speed.x, 0.05f) << "the ball gave up part of its speed";
+  EXPECT_LT(ball.position().x, box.position().x - 1.0f + configuration.collision_tolerance()) << "not through it";
+  ball.stop();
+  for (int ms = 0; ms < 10000 && box.ex.rest.settled == 0; ms += 5) advance(5);
+  EXPECT_EQ(box.ex.rest.settled, 1u) << "at rest again";
+  box.stop();
 }
 
 // A box at rest on a still platform (a body that keeps its speed in
@@ -212,14 +266,17 @@ TEST_F(excluder_world, ABoxRidesOnAMovingPlatformAndLeavesIt) {
   platform.stop();
 }
 
-// A body whose owner ends it inside the contact notice: nothing of it is
-// touched afterwards (run under AddressSanitizer: the body is a heap block).
+// A body whose owner ends it inside the contact notice or a response
+// callback (a bounce's, or a slide's when the floor holds it): nothing of
+// it is touched afterwards (run under AddressSanitizer: the body is a heap
+// block).
 TEST_F(excluder_world, AnOwnerThatEndsItselfInsideAContactReport) {
   build(2, 40.0f, 10.0f, false);
-  for (std::int32_t at_code : {msg_contact_normal, msg_collision_callback_406}) {
+  for (std::int32_t at_code : {msg_contact_normal, msg_collision_callback_406, msg_collision_callback_407}) {
     SCOPED_TRACE(at_code);
     for (int where : {0, 1, 2, 3}) {
       const bool against_the_floor = where != 1;
+      if (at_code == msg_collision_callback_407 && !against_the_floor) continue;  // two free bodies only bounce
       static const char* const names[] = {"floor", "another body", "floor, at a window",
                                           "touching the floor at a window: inside its own broadcast"};
       SCOPED_TRACE(names[where]);
@@ -229,10 +286,11 @@ TEST_F(excluder_world, AnOwnerThatEndsItselfInsideAContactReport) {
       code = at_code;
       ended = false;
       doomed->on_excluder = [](body* self, command* cmd) {
-        if (command_int(cmd, 0) == msg_contact_normal && code == msg_collision_callback_406)
-          command_set_int(cmd, 2, 1);  // answer through the callbacks
+        const bool callbacks = code == msg_collision_callback_406 || code == msg_collision_callback_407;
+        if (command_int(cmd, 0) == msg_contact_normal && callbacks) command_set_int(cmd, 2, 1);  // answer through them
+        if (command_int(cmd, 0) == msg_collision_callback_406 || command_int(cmd, 0) == msg_collision_callback_407)
+          *command_ptr<vector>(cmd, 1) = vector{0.0f, 0.0f, 0.0f};
         if (command_int(cmd, 0) != code) return;
-        if (code == msg_collision_callback_406) *command_ptr<vector>(cmd, 1) = vector{0.0f, 0.0f, 0.0f};
         ended = true;
         self->stop();
         delete self;
