@@ -322,6 +322,58 @@ TEST_F(excluder_world, AnOwnerThatEndsItselfInsideAContactReport) {
   }
 }
 
+// A body that a transform would move (a rotator carrying it, its holder):
+// its excluder lets the move go ahead in free space, refuses one into a
+// wall of the room, pushes a body in the way along with it, and refuses
+// any move of a model shape.
+TEST_F(excluder_world, APlacedBodyIsRefusedByAWallAndPushesABodyInTheWay) {
+  build(1, 20.0f, 10.0f, true);
+  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  struct move_case {
+    const char* name;
+    float dy;          // the move along y; the wall's face is at y = 10
+    bool as_box;
+    float other_y;     // where a second sphere stands, 0: none
+    std::uintptr_t go;
+  };
+  const move_case cases[] = {
+      {"into free space", 5.0f, false, 0.0f, 1},
+      {"into the wall", 9.8f, false, 0.0f, 0},
+      {"onto a body that can give way", 3.0f, false, 3.0f, 1},
+      {"onto a body that the wall holds", 5.5f, false, 5.0f, 0},
+      {"a model shape", 1.0f, true, 0.0f, 0},
+  };
+  for (const move_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    body moved, other;
+    moved.gravity = other.gravity = vector{0.0f, 0.0f, 0.0f};
+    moved.start(&rooms.rooms[0], {10.0f, 0.0f, 5.0f}, 0.5f, 1.0f, c.as_box ? cube : nullptr);
+    const bool in_the_way = c.other_y != 0.0f;
+    if (in_the_way) other.start(&rooms.rooms[0], {10.0f, c.other_y, 5.0f}, 0.5f, 1.0f);
+    advance(10);
+    placement move{};
+    placement::identity(&move);
+    move.position = vector{0.0f, c.dy, 0.0f};
+    transform_request request{1, &move, {}, nullptr, 41};
+    request.point.init(&null_handler);
+    command ask[2] = {command_word(std::int32_t{msg_transform}), command_word(&request)};
+    moved.mover.operator_point.call(ask);
+    EXPECT_EQ(request.go, c.go);
+    if (in_the_way && c.go == 1) {
+      EXPECT_EQ(other.mover.transform_pending, 1u) << "the body in the way is moved along";
+    }
+    command answer[1] = {command_word(std::int32_t{c.go == 1 ? msg_transform_go : msg_transform_cancel})};
+    request.point.send(answer);
+    request.point.disconnect_all();
+    EXPECT_FLOAT_EQ(moved.position().y, c.go == 1 ? c.dy : 0.0f);
+    if (in_the_way) {
+      EXPECT_FLOAT_EQ(other.position().y, c.go == 1 ? c.other_y + c.dy : c.other_y);
+      other.stop();
+    }
+    moved.stop();
+  }
+}
+
 // Seeded throws at the walls of a closed room from random places with
 // random speeds: no body ever ends a frame more than T beyond a wall. The
 // walls are axis-aligned boxes, so the distance to each is a coordinate.
