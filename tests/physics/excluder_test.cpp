@@ -374,6 +374,38 @@ TEST_F(excluder_world, APlacedBodyIsRefusedByAWallAndPushesABodyInTheWay) {
   }
 }
 
+// What an excluder refuses, each a fatal report naming the owner's trail.
+TEST_F(excluder_world, TheExcludersRefusals) {
+  build(1, 20.0f, 10.0f, false);
+  const std::string head = "physics:: excluder:: ";
+  const std::string trail = "  \n\n <-  test:: body ";
+  placement turn{};
+  placement::identity(&turn);
+  body b;
+  b.start(&rooms.rooms[0], {10.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+  const auto report = [&](const char* code, const char* text) {
+    static std::string t, c;
+    t = head + text + trail;
+    c = head + "Error code: " + code;
+    return std::pair<const char*, const char*>{t.c_str(), c.c_str()};
+  };
+  auto r = report("E4231", "set_group: Rosz csoport azonosito !");
+  EXPECT_REPORT(r.first, r.second, b.ex.set_group(4, 0));
+  r = report("E5039", "build_geometry: Rossz geometria kivalasztas tortent !");
+  EXPECT_REPORT(r.first, r.second, b.ex.build_geometry(3));
+  r = report("E4233", "transform_modell: Nincs modell beallitva !");
+  EXPECT_REPORT(r.first, r.second, b.ex.transform_modell(&turn));
+  r = report("E4232", "transform_modell: Nincs meg modell definialva !");
+  EXPECT_REPORT(r.first, r.second, {
+    b.ex.build_geometry(2);
+    b.ex.transform_modell(&turn);
+  });
+  r = report("E5138", "excluding_connect: Nem kiertekelheto command !");
+  command stray[1] = {command_word(std::int32_t{msg_tick_done})};
+  EXPECT_REPORT(r.first, r.second, b.ex.excluding_point.call(stray));
+  b.stop();
+}
+
 // Seeded throws at the walls of a closed room from random places with
 // random speeds: no body ever ends a frame more than T beyond a wall. The
 // walls are axis-aligned boxes, so the distance to each is a coordinate.
