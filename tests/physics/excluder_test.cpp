@@ -374,6 +374,38 @@ TEST_F(excluder_world, APlacedBodyIsRefusedByAWallAndPushesABodyInTheWay) {
   }
 }
 
+// The glue: a quiet counter is reset silently once the configuration's
+// glue delay (word 80) has passed; a wake takes the queued reset away, so
+// quiet again later, the counter keeps its state until its own delay ends.
+TEST_F(excluder_world, AQuietCounterIsResetAfterTheGlueDelay) {
+  build(1, 20.0f, 10.0f, false);
+  for (const float delay : {2.0f, 10.0f}) {
+    SCOPED_TRACE(delay);
+    configuration.set_float(80, delay);
+    body b;
+    b.gravity = vector{0.0f, 0.0f, 0.0f};
+    b.start(&rooms.rooms[0], {10.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+    advance(10);  // between the mover's ticks (100 ms apart), which wake the counter
+    const auto make_quiet = [&b] {
+      for (int i = 0; i < configuration.rest_glue_steps(); ++i) b.ex.rest.contact_step();
+      ASSERT_EQ(b.ex.rest.state, rest_counter::quiet);
+    };
+    make_quiet();
+    b.ex.rest.wake();
+    advance(1);
+    make_quiet();
+    const float quiet_at = now();
+    b.heard.clear();
+    while (b.ex.rest.state == rest_counter::quiet && now() < quiet_at + 50.0f) advance(1);
+    EXPECT_EQ(now() - quiet_at, delay) << "reset by its own glue, not by the one the wake took away";
+    EXPECT_EQ(b.ex.rest.state, rest_counter::moving);
+    EXPECT_EQ(b.ex.rest.count, 0);
+    EXPECT_TRUE(b.heard.empty()) << "silently";
+    b.stop();
+  }
+  configuration.set_defaults();
+}
+
 // What an excluder refuses, each a fatal report naming the owner's trail.
 TEST_F(excluder_world, TheExcludersRefusals) {
   build(1, 20.0f, 10.0f, false);
