@@ -406,6 +406,62 @@ TEST_F(excluder_world, AQuietCounterIsResetAfterTheGlueDelay) {
   configuration.set_defaults();
 }
 
+// Two spheres thrown at each other meet unless they share a non-zero group
+// with the same group value (the spheres of one owner).
+TEST_F(excluder_world, GroupsDecideWhetherTwoBodiesMeet) {
+  build(1, 40.0f, 10.0f, false);
+  struct group_case {
+    const char* name;
+    std::uint32_t group_a, group_b;
+    std::uintptr_t value_a, value_b;
+    bool meet;
+  };
+  const group_case cases[] = {
+      {"group 0, the same value", 0, 0, 7, 7, true},
+      {"group 2, the same value", 2, 2, 7, 7, false},
+      {"group 2, other values", 2, 2, 7, 8, true},
+      {"group 1, the same value", 1, 1, 5, 5, false},
+      {"groups 1 and 2, the same value", 1, 2, 5, 5, true},
+  };
+  for (const group_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    body a, b;
+    a.gravity = b.gravity = vector{0.0f, 0.0f, 0.0f};
+    a.start(&rooms.rooms[0], {10.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+    b.start(&rooms.rooms[0], {14.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+    a.ex.set_group(c.group_a, c.value_a);
+    b.ex.set_group(c.group_b, c.value_b);
+    const vector right{0.05f, 0.0f, 0.0f}, left{-0.05f, 0.0f, 0.0f};
+    a.mover.set_speed(&right);
+    b.mover.set_speed(&left);
+    advance(100);
+    EXPECT_EQ(a.mover.speed.x < 0.0f, c.meet) << "a's speed " << a.mover.speed.x;
+    EXPECT_EQ(a.position().x < b.position().x, c.meet) << "a at " << a.position().x << ", b at " << b.position().x;
+    a.stop();
+    b.stop();
+  }
+}
+
+// A fixed speed offset: the body behaves in contacts as if it moved with
+// that extra speed; its mover never sees it.
+TEST_F(excluder_world, AFixedSpeedOffsetIsTakenOffWhatGoesToTheMoverAndAddedToWhatComesBack) {
+  build(1, 20.0f, 10.0f, false);
+  body b;
+  b.gravity = vector{0.0f, 0.0f, 0.0f};
+  b.start(&rooms.rooms[0], {10.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+  const vector offset{1.0f, 0.0f, 0.0f};
+  b.ex.set_fixed_speed(&offset);
+  vector wanted{1.0f, 0.0f, 0.0f};
+  command set[2] = {command_word(std::int32_t{msg_set_speed}), command_word(&wanted)};
+  b.ex.excluding_point.call(set);
+  EXPECT_EQ(b.mover.speed.x, 0.0f);
+  vector read{};
+  command get[2] = {command_word(std::int32_t{msg_get_speed}), command_word(&read)};
+  b.ex.excluding_point.call(get);
+  EXPECT_EQ(read.x, 1.0f);
+  b.stop();
+}
+
 // What an excluder refuses, each a fatal report naming the owner's trail.
 TEST_F(excluder_world, TheExcludersRefusals) {
   build(1, 20.0f, 10.0f, false);
