@@ -462,6 +462,33 @@ TEST_F(excluder_world, AFixedSpeedOffsetIsTakenOffWhatGoesToTheMoverAndAddedToWh
   b.stop();
 }
 
+// A contact lives as two linked events; when one body changes its path
+// first, both are dropped, and the other body looks again at the moment
+// the contact was due: it meets nothing that has gone.
+TEST_F(excluder_world, AContactDroppedByOneSideIsDroppedByBoth) {
+  build(1, 40.0f, 10.0f, false);
+  body a, b;
+  a.gravity = b.gravity = vector{0.0f, 0.0f, 0.0f};
+  a.start(&rooms.rooms[0], {10.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+  b.start(&rooms.rooms[0], {14.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+  advance(10);
+  const vector left{-0.05f, 0.0f, 0.0f};
+  b.mover.set_speed(&left);
+  advance(20);
+  ASSERT_EQ(a.ex.contact_pending, 1u) << "the contact is queued on both sides";
+  ASSERT_EQ(b.ex.contact_pending, 1u);
+  const vector away{-0.1f, 0.0f, 0.0f};
+  a.mover.set_speed(&away);
+  settle();
+  EXPECT_EQ(a.ex.contact_pending, 0u);
+  EXPECT_EQ(b.ex.contact_pending, 0u);
+  advance(200);
+  EXPECT_EQ(b.mover.speed.x, left.x) << "no bounce off a body that had left";
+  EXPECT_EQ(a.mover.speed.x, away.x);
+  a.stop();
+  b.stop();
+}
+
 // What an excluder refuses, each a fatal report naming the owner's trail.
 TEST_F(excluder_world, TheExcludersRefusals) {
   build(1, 20.0f, 10.0f, false);
