@@ -225,6 +225,33 @@ TEST_F(excluder_world, ABoxAtRestFollowsItsSupportWhenItDropsAway) {
   }
 }
 
+// A still deck under a settled box that it does not hold moves off
+// sideways: the deck keeps its speed (a settled box does not stop it), and
+// the box, left where it was, falls once the deck has gone from under it.
+TEST_F(excluder_world, ADeckMovingOffSidewaysFromUnderASettledBoxKeepsItsSpeed) {
+  build(1, 200.0f, 50.0f, false);
+  piece* deck = box_piece({-5.0f, -5.0f, -0.5f}, {5.0f, 5.0f, 0.5f});
+  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  body platform, box;
+  platform.gravity = vector{0.0f, 0.0f, 0.0f};
+  platform.start(&rooms.rooms[0], {50.0f, 0.0f, 30.0f}, 0.0f, 1.0f, deck);
+  platform.mover.set_mass_minus_one();
+  platform.ex.hold.set_may_grasp(0);
+  box.start(&rooms.rooms[0], {50.0f, 0.0f, 32.0f}, 0.0f, 0.5f, cube);
+  for (int ms = 0; ms < 5000 && box.ex.rest.settled == 0; ms += 5) advance(5);
+  ASSERT_EQ(box.ex.rest.settled, 1u) << "the box came to rest on the deck";
+  const vector sideways{0.02f, 0.0f, 0.0f};
+  platform.mover.set_speed(&sideways);
+  for (int ms = 0; ms < 1000; ms += 5) {
+    advance(5);
+    ASSERT_EQ(platform.mover.speed.x, sideways.x) << ms << " ms";
+    ASSERT_EQ(platform.mover.speed.z, 0.0f) << ms << " ms";
+  }
+  EXPECT_LT(box.position().z, 29.0f) << "it fell once the deck had gone";
+  box.stop();
+  platform.stop();
+}
+
 // A moving platform (a mover whose body keeps its speed in contacts) holds
 // the box that rests on it: every change of the platform's speed reaches the
 // box, and the box lets go once its path leaves the platform.
