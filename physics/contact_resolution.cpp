@@ -74,12 +74,19 @@ bool slides_along(const vector* v, const vector* n) {
   return !(vector::dot(&rest, &rest) < configuration.contact_speed_epsilon());
 }
 
-// A settled body (`r`) pulled onto its support again: the support is still
-// and the body's speed only presses it onto the support (`away` points
-// from the support to the body).
+// A settled body (`r`) pulled onto its support again: the party met is
+// still, its face is the support the body settled on or leans from it a
+// little (the edge at the seam of two floors, met before the floor in
+// some ticks), and the body's speed is only the pull onto that support
+// (`away` points from the party met to the body).
 bool stays_settled(rest_counter* r, const vector* own, const vector* other, const vector* away) {
   if (r == nullptr || r->settled != 1 || r->state != rest_counter::stopped || !is_zero(*other)) return false;
-  return vector::dot(own, away) <= 0.0f && !slides_along(own, away);
+  constexpr float same_support = 0.9f;  // cosine of the lean still taken for the support
+  return vector::dot(away, &r->support) > same_support && vector::dot(own, away) <= 0.0f && r->only_pulled(own);
+}
+
+void wake_settled(rest_counter* r) {
+  if (r != nullptr && r->settled == 1) r->wake();
 }
 
 void snap_slow(vector* v, const mass_record* m) {
@@ -296,16 +303,28 @@ void contact_resolution::resolve(connect_point* a_point, connect_point* b_point,
   if (a_stays || b_stays) {
     // The counters are asked again: a party may have left in between.
     const vector zero{0.0f, 0.0f, 0.0f};
+    // The support it settled on stays its support.
     if (a_stays) {
       a.set_speed(&zero);
-      if (rest_counter* r = a.rest()) r->press(&minus_n);
+      if (rest_counter* r = a.rest()) {
+        const vector support = r->support;
+        r->press(&support);
+      }
     }
     if (b_stays) {
       b.set_speed(&zero);
-      if (rest_counter* r = b.rest()) r->press(&n);
+      if (rest_counter* r = b.rest()) {
+        const vector support = r->support;
+        r->press(&support);
+      }
     }
     return;
   }
+
+  // A settled body that a moving party meets is a body again (settled for
+  // good it would be a wall that nothing pushes); a still one leaves it be.
+  if (!is_zero(vb)) wake_settled(a.rest());
+  if (!is_zero(va)) wake_settled(b.rest());
 
   if (counter_resting(a.rest())) {
     if (counter_resting(b.rest())) return;

@@ -18,7 +18,7 @@
 // tick: a box on a floor under gravity) is stopped after as many such
 // ticks as the quick contacts need, and then stays settled: each tick's
 // pull onto that support is taken off again in the contact, until a tick
-// passes without it or something else moves the body.
+// passes without it, a moving body meets it or something else moves it.
 struct rest_counter {
   static constexpr std::uint32_t moving = 0;
   static constexpr std::uint32_t quiet = 1;

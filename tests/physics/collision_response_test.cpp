@@ -48,6 +48,27 @@ TEST_F(response, BounceCases) {
   }
 }
 
+// The push-off and the resting threshold follow the configuration's
+// response tolerance (word 64).
+TEST_F(response, ThePushOffIsTheConfigurationsResponseTolerance) {
+  const vector n{1.0f, 0.0f, 0.0f};
+  for (const float tolerance : {0.001f, 0.01f, 0.0f}) {
+    SCOPED_TRACE(tolerance);
+    configuration.set_float(64, tolerance);
+    const vector va{1, 0, 0}, vb{-1, 0, 0};
+    const mass_record m = mass_of(1, 0);
+    vector a{}, b{};
+    bounce_response(&a, &b, &va, &vb, &m, &m, &n, nullptr, nullptr);
+    expect_vector(a, -tolerance, 0, 0);
+    expect_vector(b, tolerance, 0, 0);
+    slide_response(&a, &b, &va, &vb, &m, &m, &n, nullptr, nullptr);
+    expect_vector(a, -tolerance, 0, 0);
+    const vector still{0, 0, 0}, parting{tolerance / 16.0f, 0, 0}, slower{tolerance / 17.0f, 0, 0};
+    EXPECT_EQ(is_resting_contact(&still, &parting, &n), 0);
+    EXPECT_EQ(is_resting_contact(&still, &slower, &n), tolerance > 0.0f ? 1 : 0);
+  }
+}
+
 TEST_F(response, SlideDropsTheNormalPartAndPushesOff) {
   const vector n{0.0f, 0.0f, 1.0f};
   const vector va{0, 0, 0}, vb{0.3f, 0.0f, -0.1f};

@@ -113,30 +113,84 @@ TEST_F(excluder_world, DroppedBodiesLandBounceAndSettle) {
 // A sphere and a box dropped onto the floor under their own weight come to
 // rest: within the bounces and the ten pressed ticks that follow, the speed
 // is 0 and the rest counter stopped, and so they stay, each tick's pull
-// taken off in its contact, without sinking or rising.
+// taken off in its contact, without sinking or rising. The same after a
+// throw through a window (friction ends the slide) and lying across one
+// (in the lists of both rooms, on both floors).
 TEST_F(excluder_world, ABodyOnTheFloorComesToRestAndStays) {
-  build(1, 20.0f, 20.0f, false);
   const float t = configuration.collision_tolerance();
-  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
-  for (bool as_box : {false, true}) {
-    SCOPED_TRACE(as_box ? "box" : "sphere");
-    body b;
-    b.start(&rooms.rooms[0], {10.0f, 0.0f, 10.0f}, 0.5f, 0.5f, as_box ? cube : nullptr);
-    int ms = 0;
-    for (; ms < 10000 && !(b.ex.rest.state == rest_counter::stopped && b.mover.speed.z == 0.0f); ms += 5) advance(5);
-    ASSERT_LT(ms, 10000) << "it came to rest";
-    EXPECT_LT(ms, 4000) << "within the bounces and ten ticks of 100 ms";
-    const vector rested = b.position();
-    EXPECT_GE(rested.z - 0.5f, floor_top - t);
-    EXPECT_LE(rested.z - 0.5f, floor_top + t + 1e-4f) << "where its last contact found it";
-    for (int later = 0; later < 3000; later += 5) {
-      advance(5);
-      ASSERT_EQ(b.mover.speed.z, 0.0f) << later << " ms later";
-      ASSERT_EQ(b.ex.rest.state, rest_counter::stopped) << later << " ms later";
-      ASSERT_EQ(b.position().z, rested.z);
+  piece* cube = nullptr;
+  struct drop_case {
+    const char* name;
+    int room_count;
+    vector at;
+    vector speed;
+    float friction;
+    bool crosses;  // ends beyond the first room's window
+  };
+  const drop_case cases[] = {
+      {"in a room", 1, {10.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, false},
+      {"thrown through a window", 3, {16.0f, 0.0f, 10.0f}, {0.03f, 0.0f, 0.0f}, 0.002f, true},
+      {"across a window", 3, {20.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, false},
+  };
+  for (const drop_case& c : cases) {
+    excluders_and_rooms_reset();
+    build(c.room_count, 20.0f, 20.0f, c.room_count > 1);
+    cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+    for (bool as_box : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (as_box ? ", box" : ", sphere"));
+      body b;
+      b.start(&rooms.rooms[0], c.at, 0.5f, 0.5f, as_box ? cube : nullptr);
+      b.mover.set_friction(c.friction);
+      b.mover.set_speed(&c.speed);
+      const auto resting = [&b] {
+        const vector& v = b.mover.speed;
+        return b.ex.rest.settled == 1 && b.ex.rest.state == rest_counter::stopped && v.x == 0.0f && v.y == 0.0f &&
+               v.z == 0.0f;
+      };
+      int ms = 0;
+      for (; ms < 10000 && !resting(); ms += 5) advance(5);
+      ASSERT_LT(ms, 10000) << "it came to rest";
+      EXPECT_LT(ms, 4000) << "within the bounces and ten ticks of 100 ms";
+      const vector rested = b.position();
+      EXPECT_GE(rested.z - 0.5f, floor_top - t);
+      EXPECT_LE(rested.z - 0.5f, floor_top + t + 1e-4f) << "where its last contact found it";
+      if (c.crosses) {
+        EXPECT_NE(b.mover.at.in_room, &rooms.rooms[0]) << "beyond the window, at x " << rested.x;
+      }
+      for (int later = 0; later < 3000; later += 5) {
+        advance(5);
+        ASSERT_TRUE(resting()) << later << " ms later, at rest after " << ms << " ms at x " << rested.x;
+        const vector p = b.position();
+        ASSERT_TRUE(p.x == rested.x && p.y == rested.y && p.z == rested.z) << later << " ms later";
+      }
+      b.stop();
     }
-    b.stop();
   }
+}
+
+// A settled box is still a body: one that runs into it pushes it along
+// (the two share the impact), and once pushed it comes to rest again.
+TEST_F(excluder_world, ASettledBoxIsPushedByABodyThatRunsIntoIt) {
+  build(1, 200.0f, 50.0f, false);
+  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  body box, ball;
+  box.start(&rooms.rooms[0], {50.0f, 0.0f, 3.0f}, 0.0f, 0.5f, cube);
+  box.mover.set_friction(0.002f);
+  for (int ms = 0; ms < 5000 && box.ex.rest.settled == 0; ms += 5) advance(5);
+  ASSERT_EQ(box.ex.rest.settled, 1u) << "the box came to rest on the floor";
+  const vector rested = box.position();
+  ball.gravity = vector{0.0f, 0.0f, 0.0f};
+  ball.start(&rooms.rooms[0], {40.0f, 0.0f, rested.z}, 0.5f, 1.0f);
+  const vector in{0.05f, 0.0f, 0.0f};
+  ball.mover.set_speed(&in);
+  advance(400);
+  EXPECT_GT(box.position().x - rested.x, 1.0f) << "pushed along";
+  EXPECT_LT(ball.mover.speed.x, 0.05f) << "the ball gave up part of its speed";
+  EXPECT_LT(ball.position().x, box.position().x - 1.0f + configuration.collision_tolerance()) << "not through it";
+  ball.stop();
+  for (int ms = 0; ms < 10000 && box.ex.rest.settled == 0; ms += 5) advance(5);
+  EXPECT_EQ(box.ex.rest.settled, 1u) << "at rest again";
+  box.stop();
 }
 
 // A box at rest on a still platform (a body that keeps its speed in
@@ -169,6 +223,33 @@ TEST_F(excluder_world, ABoxAtRestFollowsItsSupportWhenItDropsAway) {
     box.stop();
     platform.stop();
   }
+}
+
+// A still deck under a settled box that it does not hold moves off
+// sideways: the deck keeps its speed (a settled box does not stop it), and
+// the box, left where it was, falls once the deck has gone from under it.
+TEST_F(excluder_world, ADeckMovingOffSidewaysFromUnderASettledBoxKeepsItsSpeed) {
+  build(1, 200.0f, 50.0f, false);
+  piece* deck = box_piece({-5.0f, -5.0f, -0.5f}, {5.0f, 5.0f, 0.5f});
+  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  body platform, box;
+  platform.gravity = vector{0.0f, 0.0f, 0.0f};
+  platform.start(&rooms.rooms[0], {50.0f, 0.0f, 30.0f}, 0.0f, 1.0f, deck);
+  platform.mover.set_mass_minus_one();
+  platform.ex.hold.set_may_grasp(0);
+  box.start(&rooms.rooms[0], {50.0f, 0.0f, 32.0f}, 0.0f, 0.5f, cube);
+  for (int ms = 0; ms < 5000 && box.ex.rest.settled == 0; ms += 5) advance(5);
+  ASSERT_EQ(box.ex.rest.settled, 1u) << "the box came to rest on the deck";
+  const vector sideways{0.02f, 0.0f, 0.0f};
+  platform.mover.set_speed(&sideways);
+  for (int ms = 0; ms < 1000; ms += 5) {
+    advance(5);
+    ASSERT_EQ(platform.mover.speed.x, sideways.x) << ms << " ms";
+    ASSERT_EQ(platform.mover.speed.z, 0.0f) << ms << " ms";
+  }
+  EXPECT_LT(box.position().z, 29.0f) << "it fell once the deck had gone";
+  box.stop();
+  platform.stop();
 }
 
 // A moving platform (a mover whose body keeps its speed in contacts) holds
@@ -212,14 +293,17 @@ TEST_F(excluder_world, ABoxRidesOnAMovingPlatformAndLeavesIt) {
   platform.stop();
 }
 
-// A body whose owner ends it inside the contact notice: nothing of it is
-// touched afterwards (run under AddressSanitizer: the body is a heap block).
+// A body whose owner ends it inside the contact notice or a response
+// callback (a bounce's, or a slide's when the floor holds it): nothing of
+// it is touched afterwards (run under AddressSanitizer: the body is a heap
+// block).
 TEST_F(excluder_world, AnOwnerThatEndsItselfInsideAContactReport) {
   build(2, 40.0f, 10.0f, false);
-  for (std::int32_t at_code : {msg_contact_normal, msg_collision_callback_406}) {
+  for (std::int32_t at_code : {msg_contact_normal, msg_collision_callback_406, msg_collision_callback_407}) {
     SCOPED_TRACE(at_code);
     for (int where : {0, 1, 2, 3}) {
       const bool against_the_floor = where != 1;
+      if (at_code == msg_collision_callback_407 && !against_the_floor) continue;  // two free bodies only bounce
       static const char* const names[] = {"floor", "another body", "floor, at a window",
                                           "touching the floor at a window: inside its own broadcast"};
       SCOPED_TRACE(names[where]);
@@ -229,10 +313,11 @@ TEST_F(excluder_world, AnOwnerThatEndsItselfInsideAContactReport) {
       code = at_code;
       ended = false;
       doomed->on_excluder = [](body* self, command* cmd) {
-        if (command_int(cmd, 0) == msg_contact_normal && code == msg_collision_callback_406)
-          command_set_int(cmd, 2, 1);  // answer through the callbacks
+        const bool callbacks = code == msg_collision_callback_406 || code == msg_collision_callback_407;
+        if (command_int(cmd, 0) == msg_contact_normal && callbacks) command_set_int(cmd, 2, 1);  // answer through them
+        if (command_int(cmd, 0) == msg_collision_callback_406 || command_int(cmd, 0) == msg_collision_callback_407)
+          *command_ptr<vector>(cmd, 1) = vector{0.0f, 0.0f, 0.0f};
         if (command_int(cmd, 0) != code) return;
-        if (code == msg_collision_callback_406) *command_ptr<vector>(cmd, 1) = vector{0.0f, 0.0f, 0.0f};
         ended = true;
         self->stop();
         delete self;
@@ -262,6 +347,205 @@ TEST_F(excluder_world, AnOwnerThatEndsItselfInsideAContactReport) {
       other.stop();
     }
   }
+}
+
+// A body that a transform would move (a rotator carrying it, its holder):
+// its excluder lets the move go ahead in free space, refuses one into a
+// wall of the room, pushes a body in the way along with it, and refuses
+// any move of a model shape.
+TEST_F(excluder_world, APlacedBodyIsRefusedByAWallAndPushesABodyInTheWay) {
+  build(1, 20.0f, 10.0f, true);
+  piece* cube = box_piece({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  struct move_case {
+    const char* name;
+    float dy;          // the move along y; the wall's face is at y = 10
+    bool as_box;
+    float other_y;     // where a second sphere stands, 0: none
+    std::uintptr_t go;
+  };
+  const move_case cases[] = {
+      {"into free space", 5.0f, false, 0.0f, 1},
+      {"into the wall", 9.8f, false, 0.0f, 0},
+      {"onto a body that can give way", 3.0f, false, 3.0f, 1},
+      {"onto a body that the wall holds", 5.5f, false, 5.0f, 0},
+      {"a model shape", 1.0f, true, 0.0f, 0},
+  };
+  for (const move_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    body moved, other;
+    moved.gravity = other.gravity = vector{0.0f, 0.0f, 0.0f};
+    moved.start(&rooms.rooms[0], {10.0f, 0.0f, 5.0f}, 0.5f, 1.0f, c.as_box ? cube : nullptr);
+    const bool in_the_way = c.other_y != 0.0f;
+    if (in_the_way) other.start(&rooms.rooms[0], {10.0f, c.other_y, 5.0f}, 0.5f, 1.0f);
+    advance(10);
+    placement move{};
+    placement::identity(&move);
+    move.position = vector{0.0f, c.dy, 0.0f};
+    transform_request request{1, &move, {}, nullptr, 41};
+    request.point.init(&null_handler);
+    command ask[2] = {command_word(std::int32_t{msg_transform}), command_word(&request)};
+    moved.mover.operator_point.call(ask);
+    EXPECT_EQ(request.go, c.go);
+    if (in_the_way && c.go == 1) {
+      EXPECT_EQ(other.mover.transform_pending, 1u) << "the body in the way is moved along";
+    }
+    command answer[1] = {command_word(std::int32_t{c.go == 1 ? msg_transform_go : msg_transform_cancel})};
+    request.point.send(answer);
+    request.point.disconnect_all();
+    EXPECT_FLOAT_EQ(moved.position().y, c.go == 1 ? c.dy : 0.0f);
+    if (in_the_way) {
+      EXPECT_FLOAT_EQ(other.position().y, c.go == 1 ? c.other_y + c.dy : c.other_y);
+      other.stop();
+    }
+    moved.stop();
+  }
+}
+
+// The glue: a quiet counter is reset silently once the configuration's
+// glue delay (word 80) has passed; a wake takes the queued reset away, so
+// quiet again later, the counter keeps its state until its own delay ends.
+TEST_F(excluder_world, AQuietCounterIsResetAfterTheGlueDelay) {
+  build(1, 20.0f, 10.0f, false);
+  for (const float delay : {2.0f, 10.0f}) {
+    SCOPED_TRACE(delay);
+    configuration.set_float(80, delay);
+    body b;
+    b.gravity = vector{0.0f, 0.0f, 0.0f};
+    b.start(&rooms.rooms[0], {10.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+    advance(10);  // between the mover's ticks (100 ms apart), which wake the counter
+    const auto make_quiet = [&b] {
+      for (int i = 0; i < configuration.rest_glue_steps(); ++i) b.ex.rest.contact_step();
+      ASSERT_EQ(b.ex.rest.state, rest_counter::quiet);
+    };
+    make_quiet();
+    b.ex.rest.wake();
+    advance(1);
+    make_quiet();
+    const float quiet_at = now();
+    b.heard.clear();
+    while (b.ex.rest.state == rest_counter::quiet && now() < quiet_at + 50.0f) advance(1);
+    EXPECT_EQ(now() - quiet_at, delay) << "reset by its own glue, not by the one the wake took away";
+    EXPECT_EQ(b.ex.rest.state, rest_counter::moving);
+    EXPECT_EQ(b.ex.rest.count, 0);
+    EXPECT_TRUE(b.heard.empty()) << "silently";
+    b.stop();
+  }
+  configuration.set_defaults();
+}
+
+// Two spheres thrown at each other meet unless they share a non-zero group
+// with the same group value (the spheres of one owner).
+TEST_F(excluder_world, GroupsDecideWhetherTwoBodiesMeet) {
+  build(1, 40.0f, 10.0f, false);
+  struct group_case {
+    const char* name;
+    std::uint32_t group_a, group_b;
+    std::uintptr_t value_a, value_b;
+    bool meet;
+  };
+  const group_case cases[] = {
+      {"group 0, the same value", 0, 0, 7, 7, true},
+      {"group 2, the same value", 2, 2, 7, 7, false},
+      {"group 2, other values", 2, 2, 7, 8, true},
+      {"group 1, the same value", 1, 1, 5, 5, false},
+      {"groups 1 and 2, the same value", 1, 2, 5, 5, true},
+  };
+  for (const group_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    body a, b;
+    a.gravity = b.gravity = vector{0.0f, 0.0f, 0.0f};
+    a.start(&rooms.rooms[0], {10.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+    b.start(&rooms.rooms[0], {14.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+    a.ex.set_group(c.group_a, c.value_a);
+    b.ex.set_group(c.group_b, c.value_b);
+    const vector right{0.05f, 0.0f, 0.0f}, left{-0.05f, 0.0f, 0.0f};
+    a.mover.set_speed(&right);
+    b.mover.set_speed(&left);
+    advance(100);
+    EXPECT_EQ(a.mover.speed.x < 0.0f, c.meet) << "a's speed " << a.mover.speed.x;
+    EXPECT_EQ(a.position().x < b.position().x, c.meet) << "a at " << a.position().x << ", b at " << b.position().x;
+    a.stop();
+    b.stop();
+  }
+}
+
+// A fixed speed offset: the body behaves in contacts as if it moved with
+// that extra speed; its mover never sees it.
+TEST_F(excluder_world, AFixedSpeedOffsetIsTakenOffWhatGoesToTheMoverAndAddedToWhatComesBack) {
+  build(1, 20.0f, 10.0f, false);
+  body b;
+  b.gravity = vector{0.0f, 0.0f, 0.0f};
+  b.start(&rooms.rooms[0], {10.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+  const vector offset{1.0f, 0.0f, 0.0f};
+  b.ex.set_fixed_speed(&offset);
+  vector wanted{1.0f, 0.0f, 0.0f};
+  command set[2] = {command_word(std::int32_t{msg_set_speed}), command_word(&wanted)};
+  b.ex.excluding_point.call(set);
+  EXPECT_EQ(b.mover.speed.x, 0.0f);
+  vector read{};
+  command get[2] = {command_word(std::int32_t{msg_get_speed}), command_word(&read)};
+  b.ex.excluding_point.call(get);
+  EXPECT_EQ(read.x, 1.0f);
+  b.stop();
+}
+
+// A contact lives as two linked events; when one body changes its path
+// first, both are dropped, and the other body looks again at the moment
+// the contact was due: it meets nothing that has gone.
+TEST_F(excluder_world, AContactDroppedByOneSideIsDroppedByBoth) {
+  build(1, 40.0f, 10.0f, false);
+  body a, b;
+  a.gravity = b.gravity = vector{0.0f, 0.0f, 0.0f};
+  a.start(&rooms.rooms[0], {10.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+  b.start(&rooms.rooms[0], {14.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+  advance(10);
+  const vector left{-0.05f, 0.0f, 0.0f};
+  b.mover.set_speed(&left);
+  advance(20);
+  ASSERT_EQ(a.ex.contact_pending, 1u) << "the contact is queued on both sides";
+  ASSERT_EQ(b.ex.contact_pending, 1u);
+  const vector away{-0.1f, 0.0f, 0.0f};
+  a.mover.set_speed(&away);
+  settle();
+  EXPECT_EQ(a.ex.contact_pending, 0u);
+  EXPECT_EQ(b.ex.contact_pending, 0u);
+  advance(200);
+  EXPECT_EQ(b.mover.speed.x, left.x) << "no bounce off a body that had left";
+  EXPECT_EQ(a.mover.speed.x, away.x);
+  a.stop();
+  b.stop();
+}
+
+// What an excluder refuses, each a fatal report naming the owner's trail.
+TEST_F(excluder_world, TheExcludersRefusals) {
+  build(1, 20.0f, 10.0f, false);
+  const std::string head = "physics:: excluder:: ";
+  const std::string trail = "  \n\n <-  test:: body ";
+  placement turn{};
+  placement::identity(&turn);
+  body b;
+  b.start(&rooms.rooms[0], {10.0f, 0.0f, 5.0f}, 0.5f, 1.0f);
+  const auto report = [&](const char* code, const char* text) {
+    static std::string t, c;
+    t = head + text + trail;
+    c = head + "Error code: " + code;
+    return std::pair<const char*, const char*>{t.c_str(), c.c_str()};
+  };
+  auto r = report("E4231", "set_group: Rosz csoport azonosito !");
+  EXPECT_REPORT(r.first, r.second, b.ex.set_group(4, 0));
+  r = report("E5039", "build_geometry: Rossz geometria kivalasztas tortent !");
+  EXPECT_REPORT(r.first, r.second, b.ex.build_geometry(3));
+  r = report("E4233", "transform_modell: Nincs modell beallitva !");
+  EXPECT_REPORT(r.first, r.second, b.ex.transform_modell(&turn));
+  r = report("E4232", "transform_modell: Nincs meg modell definialva !");
+  EXPECT_REPORT(r.first, r.second, {
+    b.ex.build_geometry(2);
+    b.ex.transform_modell(&turn);
+  });
+  r = report("E5138", "excluding_connect: Nem kiertekelheto command !");
+  command stray[1] = {command_word(std::int32_t{msg_tick_done})};
+  EXPECT_REPORT(r.first, r.second, b.ex.excluding_point.call(stray));
+  b.stop();
 }
 
 // Seeded throws at the walls of a closed room from random places with

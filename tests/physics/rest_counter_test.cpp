@@ -51,6 +51,29 @@ TEST(RestCounter, QuietAfterFourStoppedAfterSixMoreThenNothing) {
   EXPECT_EQ(p.rest.state, rest_counter::moving);
 }
 
+// The two step counts are the configuration's words 78 and 79.
+TEST(RestCounter, TheStepCountsComeFromTheConfiguration) {
+  struct row {
+    std::int32_t glue, stop;
+  };
+  for (const row r : {row{4, 6}, row{1, 1}, row{2, 9}}) {
+    SCOPED_TRACE(testing::Message() << r.glue << " and " << r.stop);
+    counter_probe p;
+    configuration.set_int(78, r.glue);
+    configuration.set_int(79, r.stop);
+    p.steps(r.glue - 1);
+    EXPECT_TRUE(p.heard.empty());
+    p.steps(1);
+    EXPECT_EQ(p.heard, (std::vector<std::int32_t>{msg_rest_quiet}));
+    p.steps(r.stop - 1);
+    EXPECT_EQ(p.heard.size(), 1u);
+    p.steps(1);
+    EXPECT_EQ(p.heard, (std::vector<std::int32_t>{msg_rest_quiet, msg_set_speed}));
+    EXPECT_EQ(p.rest.state, rest_counter::stopped);
+  }
+  configuration.set_defaults();
+}
+
 TEST(RestCounter, WakeAndMassCheckMessagesByState) {
   const mass_record fixed{-2.0f, 1.0f, 0.0f, 0}, real{1.0f, 1.0f, 0.0f, 0};
   struct row {
