@@ -399,10 +399,13 @@ void excluder::detect() {
   broadcasting = outer;
 }
 
+// A request that comes with its go flag 0 is a turn proposed without
+// carrying: nothing is pushed, and the answer is whether the place is free.
 std::uint32_t excluder::check_place(transform_request* request) {
   std::uint32_t kind = 0;
   const void* data = nullptr;
   if (get_detection_data(&kind, &data) == 0) return 1;
+  const bool carrying = request->go != 0;
   vector at{};
   contain.get_position(&at);
   command record[place_word::count] = {command_word(std::int32_t{msg_exclude_place}),
@@ -416,6 +419,7 @@ std::uint32_t excluder::check_place(transform_request* request) {
                                        command_word(static_cast<std::int32_t>(kind)),
                                        command_word(data)};
   contain.send_to_rooms(record);
+  if (!carrying) return record[place_word::ok] == 1 ? 1 : 0;
   if (request->go == 1 && record[place_word::ok] == 1) hold.carry(request);
   return request->go == 1 ? 1 : 0;
 }

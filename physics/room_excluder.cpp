@@ -200,8 +200,10 @@ void test_broadcast(room_excluder* x, command* cmd) {
 }
 
 void refuse_placement(room_excluder* x, command* cmd) {
+  // The ok word, not the go flag: a turn proposed without carrying comes
+  // with the go flag 0 and is still tested.
   auto* request = command_ptr<transform_request>(cmd, 2);
-  if (request->go == 0 || command_int(cmd, 3) == 1) return;
+  if (cmd[1] == 0 || command_int(cmd, 3) == 1) return;
   const collision_setup s = setup_now();
   const auto kind = static_cast<std::uint32_t>(command_int(cmd, 8));
   for (std::uint32_t i = 0; i < x->model_count; ++i) {

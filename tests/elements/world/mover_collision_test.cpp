@@ -249,8 +249,8 @@ TEST_F(MoverCollision, ABoxStandingOnALiftRidesUpAndDown) {
   box.stop();
 }
 
-// The gates tell their followers of each turn and carry (flags 2 and 32),
-// so that a leaf's shape may refuse a turn; fine refresh (8), tracking
+// The gates tell their followers of each turn (flag 2), most of them also
+// carrying (32), so that a leaf's shape may refuse a turn; fine refresh (8), tracking
 // (128) in two of them. Each leaf turns about Z towards 90 degrees; two
 // fixed cubes (side 2)
 // stand in its sweep, 4 along x from its axis and 4 off its line on either
@@ -272,12 +272,17 @@ TEST_F(MoverCollision, AGateWhoseLeafMeetsAFixedBodyIsRefusedItsTurn) {
       {"42", true, rotator_element::none, 1, 0},
       {"170", true, rotator_element::timed, 1, 1},
       {"170", false, rotator_element::timed, 0, 0},
+      // Told without carrying (no 32): the leaf's shape still tests each turn.
+      {"10", true, rotator_element::none, 1, 0},
   };
   constexpr std::size_t n = sizeof rows / sizeof rows[0];
   std::vector<const char*> flags;
   for (const row& r : rows) flags.push_back(r.flags);
   std::vector<std::string> chunks = gates(flags);
-  load_level(chunks, "g0 g1 g2 leaf0 leaf1 leaf2");
+  std::string names;
+  for (std::size_t i = 0; i < n; ++i) names += "g" + std::to_string(i) + " ";
+  for (std::size_t i = 0; i < n; ++i) names += "leaf" + std::to_string(i) + (i + 1 < n ? " " : "");
+  load_level(chunks, names);
   scene_record* scene = scene_control.get_scene();
   for (std::uint32_t i = 0; i < scene->room_count; ++i) room_excluder_attach(&scene->rooms[i], &rooms);
   line_probe gate_done[n], gate_broke[n];
