@@ -1078,7 +1078,47 @@ const step level2_after_level1[] = {
        return true;
      }},
 };
-constexpr std::size_t level2_gate_step = 3;  // "level 2 starts in the gate"
+constexpr std::size_t level2_gate_step = 3;        // "level 2 starts in the gate"
+constexpr std::size_t level2_checkpoint_step = 4;  // "through the gate: the nave's checkpoint"
+
+// A death after the nave's checkpoint: the script takes the player's
+// energy; the death fades out, the scene goes to the checkpoint's chunk and
+// the player walks again at its place with fresh energy, in the level loaded
+// anew (the old level's creatures are gone: none of them is kept). The way
+// goes on from there.
+bool death_expected = false;
+const step level2_death_step = {
+    "a death in the nave: the restart at the checkpoint", 30000.0f, [] {
+      static int phase = 0;
+      static float died_at = 0.0f;
+      switch (phase) {
+        case 0:
+          hold_forward(false);
+          hold_backing(false);
+          hold_fire(false);
+          keep_alive = false;
+          death_expected = true;
+          watching_brains = false;
+          creatures.clear();
+          bodies_kept.clear();
+          pl.body.add_energy(-pl.body.energy);
+          if (pl.functions.mode != player_mode::death) return false;
+          died_at = now();
+          phase = 1;
+          return false;
+        case 1:
+          if (pl.functions.mode == player_mode::death) return false;
+          std::fprintf(stderr, "the death's fade took %.0f ms\n", now() - died_at);
+          phase = 2;
+          return false;
+        default:
+          if (!level_ready() || frames_in_step < 5) return false;
+          death_expected = false;
+          keep_alive = true;
+          watching_brains = true;
+          return true;
+      }
+    }};
 
 // The table that the script plays, set before the program starts.
 const step* steps = level1_start;
@@ -1232,7 +1272,7 @@ void script() {
   if (pl.functions.rocket_count < rockets_before) rockets_fired += rockets_before - pl.functions.rocket_count;
   rockets_before = pl.functions.rocket_count;
   if (keep_alive && pl.playing == 1 && pl.body.energy < 50.0f) pl.body.energy = 100.0f;
-  if (pl.playing == 1 && pl.body.energy <= 0.0f && failure.empty()) {
+  if (pl.playing == 1 && pl.body.energy <= 0.0f && !death_expected && failure.empty()) {
     report_step("the player died");
     failure = std::string(steps[current].name) + " (the player died)";
     current = step_count;
@@ -1359,6 +1399,23 @@ TEST(DemoPlaythroughProgram, TheScriptPlaysLevel2ToItsEndBackToTheMenuAndQuits) 
   play_level2();
   EXPECT_EXIT(play_demo(level2_steps, static_cast<int>(std::size(level2_steps))), ::testing::ExitedWithCode(0),
               "precalculate scene statics \\(level2\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*" LEVEL2_LINES RUN_END);
+}
+
+// Level 2 with a death after the nave's checkpoint: the fade's stages, then
+// the player walks again at the checkpoint's place (128 61 300, looking
+// along the nave) with the start's energy, and the way goes on to the end.
+TEST(DemoPlaythroughProgram, ADeathAfterTheNavesCheckpointRestartsThereAndTheWayGoesOn) {
+  play_level2();
+  std::vector<step> route(level2_steps, level2_steps + level2_checkpoint_step + 1);
+  route.push_back(level2_death_step);
+  route.insert(route.end(), level2_steps + level2_checkpoint_step + 1, level2_steps + std::size(level2_steps));
+  EXPECT_EXIT(play_demo(route.data(), static_cast<int>(route.size())), ::testing::ExitedWithCode(0),
+              "step \"through the gate: the nave's checkpoint\" done(.|\n)*"
+              "load new scene \\(level2\\.vesk\\)(.|\n)*the death's fade took 6[0-3][0-9][0-9] ms\n(.|\n)*"
+              "step \"a death in the nave: the restart at the checkpoint\" done at [0-9]+ ms: "
+              "position 12[6-9] 6[01] 30[0-3] energy 100\\.[0-9] (.|\n)*"
+              "step \"along the nave into the apse\" done(.|\n)*"
+              "step \"quit\" done(.|\n)*playthrough complete\n(.|\n)*still allocated memory size: 0\n(.|\n)*" RUN_END);
 }
 
 }  // namespace
