@@ -118,5 +118,9 @@ void player_environment::apply(player* p, player_environment* record) {
 }
 
 float player_environment::jump_speed(float g, float t) const {
+  // No share of gravity (a record without "jump_trust"), no tick or no height:
+  // the formula would divide by zero or take the root of a negative number,
+  // and the body's place would stop being a number. Its limit there is 0.
+  if (!(g > 0.0f) || !(t > 0.0f) || !(jump_height > 0.0f)) return 0.0f;
   return (std::sqrt(2.0f * jump_height / (g * t * t) * 4.0f + 1.0f) - 1.0f) * 0.5f * g * t;
 }

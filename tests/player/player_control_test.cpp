@@ -3,8 +3,10 @@
 // rebind replaces; the look speeds; and walking and looking from the flags.
 #include <cmath>
 
+#include "core/release_switch.h"
 #include "player_fixture.h"
 #include "render/hardware/hardengine_control.h"
+#include "shell/menu/option.h"
 #include "shell/display/statistics.h"
 
 using namespace player_test;
@@ -82,6 +84,51 @@ TEST_F(PlayerControl, TheToggleActionsSwitchOnEachPress) {
 TEST_F(PlayerControl, ExitEndsTheGameFromTheMenuToo) {
   player::set_playing(0);
   game_system.quit = 0;
+  key(msg_control_down, player_action::exit);
+  EXPECT_EQ(game_system.quit, 1);
+}
+
+// vesk_release: the developer actions are bound as in vesk but do nothing,
+// in the menu or in play, and "exit" opens the option menu during play (here
+// the menu's start ends in its report, short as vesk_release shows it: the
+// option unit has no scene).
+TEST_F(PlayerControl, TheReleaseProgramLeavesOutTheDeveloperActionsAndItsExitOpensTheMenu) {
+  struct release_program {
+    release_program() { release_switch_set(1); }
+    ~release_program() { release_switch_set(0); }
+  } release;
+  tell("bind glide g");
+  tell("bind screenshot f12");
+  ASSERT_EQ(bindings(key_code("f12")).size(), 1u) << "bound as in vesk";
+  const std::int32_t shown = statistics.panel_shown;
+  const std::int32_t measuring = statistics.measuring;
+  game_system.quit = 0;
+  for (std::uint32_t playing : {0u, 1u}) {
+    player::set_playing(playing);
+    for (std::int32_t code : {player_action::glide, player_action::opengl, player_action::info,
+                              player_action::info_avarage, player_action::fly, player_action::screenshot}) {
+      key(msg_control_down, code);
+      key(msg_control_up, code);
+    }
+    EXPECT_FALSE(hardengine_control.is_on()) << "playing " << playing;
+    EXPECT_EQ(statistics.panel_shown, shown) << "playing " << playing;
+    EXPECT_EQ(statistics.measuring, measuring) << "playing " << playing;
+    EXPECT_EQ(p().control.fly_toggle, 0u) << "playing " << playing;
+    EXPECT_EQ(p().control.software_shot_counter, 0u) << "playing " << playing;
+    EXPECT_EQ(p().control.hardware_shot_counter, 0u) << "playing " << playing;
+  }
+  player::set_playing(0);
+  key(msg_control_down, player_action::exit);
+  EXPECT_EQ(game_system.quit, 0) << "the menu's exit does nothing";
+  player::set_playing(1);
+  EXPECT_FATAL("E4440", "game:: option:: Error code: E4440", {
+    release_switch_set(1);
+    option::construct();
+    key(msg_control_down, player_action::exit);
+  });
+  EXPECT_EQ(game_system.quit, 0);
+  // vesk ends the game on the same key.
+  release_switch_set(0);
   key(msg_control_down, player_action::exit);
   EXPECT_EQ(game_system.quit, 1);
 }

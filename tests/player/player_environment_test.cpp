@@ -131,4 +131,22 @@ TEST_F(EnvironmentCommands, TheJumpSpeedClimbsTheJumpHeightInSteps) {
   EXPECT_GT(v, 0.0f);
 }
 
+// A record that leaves out the jump trust (0: no share of gravity), has no
+// gravity or no height: no take-off speed, never a speed that is not a number.
+TEST_F(EnvironmentCommands, AJumpWithoutGravityShareOrHeightTakesNoSpeed) {
+  struct jump_case {
+    float height, g, t;
+    const char* why;
+  };
+  for (const jump_case& c : {jump_case{120.0f, 0.0f, 50.0f, "no share of gravity"},
+                             jump_case{120.0f, -0.002f, 50.0f, "a share against gravity"},
+                             jump_case{0.0f, 0.002f, 50.0f, "no height"},
+                             jump_case{0.0f, 0.0f, 50.0f, "neither"},
+                             jump_case{-40.0f, 0.002f, 50.0f, "a height below the feet"},
+                             jump_case{120.0f, 0.002f, 0.0f, "a tick of no length"}}) {
+    record.jump_height = c.height;
+    EXPECT_EQ(record.jump_speed(c.g, c.t), 0.0f) << c.why;
+  }
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/release_switch.h"
 #include "functions_support.h"
+#include "tests/case_names.h"
 #include "player/hud/player_panel.h"
 #include "render/scene/camera.h"
 #include "render/scene/packed_color.h"
@@ -179,7 +181,10 @@ TEST_F(Hud, ReleasePutsEveryCopyBackAndALoadAgainLeaksNothing) {
 struct missing_case {
   const char* name;
   const char* code;
+  int release = 0;  // 1: as vesk_release shows it, the labels and the code alone
 };
+
+const char* missing_label(const missing_case& c) { return c.release ? "number_7 in vesk_release" : c.name; }
 
 class MissingPanelChunk : public Hud, public ::testing::WithParamInterface<missing_case> {
  protected:
@@ -195,15 +200,22 @@ class MissingPanelChunk : public Hud, public ::testing::WithParamInterface<missi
 };
 
 TEST_P(MissingPanelChunk, IsFatalWithTheGroupsCode) {
-  const std::string pattern = std::string("player camera:: set_objects: Nincs ilyen chunk: ") + GetParam().name;
-  EXPECT_FATAL(GetParam().code, pattern, tell("set demo_object hero.vesk"));
+  const missing_case& c = GetParam();
+  const std::string pattern = c.release ? std::string("game:: player camera:: Error code: ") + c.code + "\n$"
+                                        : std::string("player camera:: set_objects: Nincs ilyen chunk: ") + c.name;
+  EXPECT_FATAL(c.code, pattern, {
+    release_switch_set(c.release);
+    tell("set demo_object hero.vesk");
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, MissingPanelChunk,
                          ::testing::Values(missing_case{"number_5", "E1063"}, missing_case{"laser_target", "E1083"},
                                            missing_case{"laser_target_light", "E1084"},
                                            missing_case{"flame_stuff_end", "E1073"},
-                                           missing_case{"rocket_charge", "E1072"}));
+                                           missing_case{"rocket_charge", "E1072"},
+                                           missing_case{"number_7", "E1063", 1}),
+                         (vesk_test::name_of<missing_case, &missing_label>));
 
 }  // namespace
 }  // namespace player_test

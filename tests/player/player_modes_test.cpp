@@ -94,6 +94,22 @@ TEST_F(Modes, AHeldJumpPeaksAtTheJumpHeightAndAShortOneStaysLower) {
   EXPECT_NEAR(full_tapped.peak, full_held.peak, 0.5f);
 }
 
+// A profile that gives a record no jump trust (or no gravity) must not throw
+// the body to a place that is not a number.
+TEST_F(Modes, AJumpWithoutJumpTrustOrGravityKeepsTheBodyInTheRoom) {
+  until_walking();
+  for (const char* line : {"set normal jump_height 0", "set normal jump_trust 0", "set normal gravity 0"}) {
+    tell(line);
+    run_for(300);
+    jump(300.0f);
+    run_for(300);
+    const vector at = p().body.mover.at.position;
+    EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << line;
+    EXPECT_LT(std::fabs(height() - 60.0f), 5.0f) << line << ": no take-off speed";
+    EXPECT_EQ(p().body.mover.at.in_room, level) << line;
+  }
+}
+
 TEST_F(Modes, AJumpPressedJustBeforeLandingJumpsAgainAndAnOlderOneIsDropped) {
   until_walking();
   run_for(300);

@@ -14,7 +14,8 @@
 // takes the same course. Every step has its own bound in game time and in
 // frames, so a stuck step ends the run with a report that names it; nothing
 // waits for wall-clock time. VESK_PLAYTHROUGH_TRACE=1 adds the player's and
-// the creatures' places every 20 frames; VESK_PLAYTHROUGH_LOG=file sends the
+// the creatures' places every 20 frames; every frame of play in which the
+// player's head or view moved or turned must show a new picture; VESK_PLAYTHROUGH_LOG=file sends the
 // run's lines to the file instead (to read a run that passes: the test then
 // fails, missing them).
 #include <gtest/gtest.h>
@@ -36,6 +37,8 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "platform/screen_records.h"
+#include "render/engine.h"
 #include "render/scene/room.h"
 #include "creatures/enemies/enemy_types.h"
 #include "elements/world/mover_element.h"
@@ -1075,7 +1078,47 @@ const step level2_after_level1[] = {
        return true;
      }},
 };
-constexpr std::size_t level2_gate_step = 3;  // "level 2 starts in the gate"
+constexpr std::size_t level2_gate_step = 3;        // "level 2 starts in the gate"
+constexpr std::size_t level2_checkpoint_step = 4;  // "through the gate: the nave's checkpoint"
+
+// A death after the nave's checkpoint: the script takes the player's
+// energy; the death fades out, the scene goes to the checkpoint's chunk and
+// the player walks again at its place with fresh energy, in the level loaded
+// anew (the old level's creatures are gone: none of them is kept). The way
+// goes on from there.
+bool death_expected = false;
+const step level2_death_step = {
+    "a death in the nave: the restart at the checkpoint", 30000.0f, [] {
+      static int phase = 0;
+      static float died_at = 0.0f;
+      switch (phase) {
+        case 0:
+          hold_forward(false);
+          hold_backing(false);
+          hold_fire(false);
+          keep_alive = false;
+          death_expected = true;
+          watching_brains = false;
+          creatures.clear();
+          bodies_kept.clear();
+          pl.body.add_energy(-pl.body.energy);
+          if (pl.functions.mode != player_mode::death) return false;
+          died_at = now();
+          phase = 1;
+          return false;
+        case 1:
+          if (pl.functions.mode == player_mode::death) return false;
+          std::fprintf(stderr, "the death's fade took %.0f ms\n", now() - died_at);
+          phase = 2;
+          return false;
+        default:
+          if (!level_ready() || frames_in_step < 5) return false;
+          death_expected = false;
+          keep_alive = true;
+          watching_brains = true;
+          return true;
+      }
+    }};
 
 // The table that the script plays, set before the program starts.
 const step* steps = level1_start;
@@ -1137,7 +1180,48 @@ void report_creatures() {
 // The quit at the end: End selects "quit", Return "yes".
 int quit_phase = 0;
 
+// A hash of the engine's screen (every third row, every seventh byte).
+std::uint64_t picture() {
+  engine_screen s{};
+  engine__get_defined_screen(&s);
+  if (s.pixels == nullptr) return 0;
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::int32_t y = 0; y < s.height; y += 3)
+    for (std::int32_t x = 0; x < s.width * s.bytes_per_pixel; x += 7)
+      h = (h ^ s.pixels[y * s.bytes_per_row + x]) * 1099511628211ull;
+  return h;
+}
+
+// Frames of play, in full light, in which the player's head or the view
+// moved or turned since the frame before; those among them that show the
+// picture of the frame before were not drawn, or not from the player's camera.
+int frames_in_motion = 0, repeated_in_motion = 0;
+bool moved(const placement& now, const placement& before) {
+  const vector by{now.position.x - before.position.x, now.position.y - before.position.y,
+                  now.position.z - before.position.z};
+  return vector::length(&by) > 0.5f || vector::dot(&now.axis_z, &before.axis_z) < 0.99999f;
+}
+void watch_pictures() {
+  static placement head{}, view{};
+  static std::uint64_t last_picture = 0;
+  static bool have_last = false;
+  if (pl.playing != 1 || pl.camera.device.ambient[0] != 0.0f) {
+    have_last = false;
+    return;
+  }
+  const std::uint64_t shown = picture();
+  if (have_last && (moved(pl.body.head_world, head) || moved(pl.camera.device.where, view))) {
+    ++frames_in_motion;
+    if (shown == last_picture) ++repeated_in_motion;
+  }
+  head = pl.body.head_world;
+  view = pl.camera.device.where;
+  last_picture = shown;
+  have_last = true;
+}
+
 void script() {
+  watch_pictures();
   if (current >= step_count) {
     if (quit_phase == 0) {
       std::fprintf(stderr, "playthrough complete\n");
@@ -1188,7 +1272,7 @@ void script() {
   if (pl.functions.rocket_count < rockets_before) rockets_fired += rockets_before - pl.functions.rocket_count;
   rockets_before = pl.functions.rocket_count;
   if (keep_alive && pl.playing == 1 && pl.body.energy < 50.0f) pl.body.energy = 100.0f;
-  if (pl.playing == 1 && pl.body.energy <= 0.0f && failure.empty()) {
+  if (pl.playing == 1 && pl.body.energy <= 0.0f && !death_expected && failure.empty()) {
     report_step("the player died");
     failure = std::string(steps[current].name) + " (the player died)";
     current = step_count;
@@ -1241,6 +1325,8 @@ void script() {
   frame_clock::play_frames(script);
   const int code = vesk_main();
   std::fflush(stdout);
+  std::fprintf(stderr, "\npictures: %d frames of play with the camera moving, %d repeated", frames_in_motion,
+               repeated_in_motion);
   std::fprintf(stderr, "\n%s\nexit %d\n", failure.empty() ? "playthrough ok" : ("stuck: " + failure).c_str(), code);
   std::fflush(nullptr);
   const std::string remove = "rm -rf '" + folder + "'";
@@ -1248,6 +1334,11 @@ void script() {
   _exit(code);
 }
 
+// The run's last lines: no repeated picture in the frames (a pattern of
+// their count) in which the camera moved, and the exit code.
+#define RUN_END_MOVING(frames) \
+  "pictures: " frames " frames of play with the camera moving, 0 repeated\nplaythrough ok\nexit 0\n"
+#define RUN_END RUN_END_MOVING("[1-9][0-9]*")
 // The route's lines from the title to the library's dark gallon.
 // (a step's line with the player's place, energy and ammunition at its end)
 #define DONE(name, state) "step \"" name "\" done at [0-9]+ ms: position [-0-9]+ [-0-9]+ [-0-9]+ " state
@@ -1265,13 +1356,13 @@ void script() {
   "step \"along the nave into the apse\" done(.|\n)*"                                    \
   "step \"the apse's end: back to the menu\" done(.|\n)*"                                \
   "step \"the menu again\" done(.|\n)*step \"quit\" done(.|\n)*"                          \
-  "playthrough complete\n(.|\n)*still allocated memory size: 0\n(.|\n)*playthrough ok\nexit 0\n"
+  "playthrough complete\n(.|\n)*still allocated memory size: 0\n(.|\n)*"
 
 TEST(DemoPlaythroughProgram, TheScriptPlaysTheRouteFromTheTitleBackToTheMenuAndQuits) {
   const std::vector<step> route = route_of({part(level1_start), part(level1_lanternhead), part(level1_end)});
   EXPECT_EXIT(play_demo(route.data(), static_cast<int>(route.size())), ::testing::ExitedWithCode(0),
               LEVEL1_START_LINES "killed the lanternhead(.|\n)*step \"the lanternhead with the nail gun\" done(.|\n)*"
-              "playthrough complete\n(.|\n)*still allocated memory size: 0\n(.|\n)*playthrough ok\nexit 0\n");
+              "playthrough complete\n(.|\n)*still allocated memory size: 0\n(.|\n)*" RUN_END);
 }
 
 // The whole game: the route on from the library for the flame gallon, the
@@ -1299,7 +1390,7 @@ TEST(DemoPlaythroughProgram, TheScriptPlaysBothLevelsWithEveryUpgradeAndACreatur
               "the lift carried the player up 1[12][0-9] \\(the deck 1[12][0-9]\\)(.|\n)*and down again(.|\n)*"
               "precalculate scene statics \\(level2\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*"
               "step \"the lamp room's exit: level 2 starts in the gate\" done at [0-9]+ ms: position 128 60 80 "
-              "(.|\n)*" LEVEL2_LINES);
+              "(.|\n)*" LEVEL2_LINES RUN_END_MOVING("[1-9][0-9]{3,}"));
 }
 
 // Level 2 from its line in "select level" to its end, which shows the menu
@@ -1307,7 +1398,24 @@ TEST(DemoPlaythroughProgram, TheScriptPlaysBothLevelsWithEveryUpgradeAndACreatur
 TEST(DemoPlaythroughProgram, TheScriptPlaysLevel2ToItsEndBackToTheMenuAndQuits) {
   play_level2();
   EXPECT_EXIT(play_demo(level2_steps, static_cast<int>(std::size(level2_steps))), ::testing::ExitedWithCode(0),
-              "precalculate scene statics \\(level2\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*" LEVEL2_LINES);
+              "precalculate scene statics \\(level2\\.vesk\\) \\.\\.\\. ready\\.(.|\n)*" LEVEL2_LINES RUN_END);
+}
+
+// Level 2 with a death after the nave's checkpoint: the fade's stages, then
+// the player walks again at the checkpoint's place (128 61 300, looking
+// along the nave) with the start's energy, and the way goes on to the end.
+TEST(DemoPlaythroughProgram, ADeathAfterTheNavesCheckpointRestartsThereAndTheWayGoesOn) {
+  play_level2();
+  std::vector<step> route(level2_steps, level2_steps + level2_checkpoint_step + 1);
+  route.push_back(level2_death_step);
+  route.insert(route.end(), level2_steps + level2_checkpoint_step + 1, level2_steps + std::size(level2_steps));
+  EXPECT_EXIT(play_demo(route.data(), static_cast<int>(route.size())), ::testing::ExitedWithCode(0),
+              "step \"through the gate: the nave's checkpoint\" done(.|\n)*"
+              "load new scene \\(level2\\.vesk\\)(.|\n)*the death's fade took 6[0-3][0-9][0-9] ms\n(.|\n)*"
+              "step \"a death in the nave: the restart at the checkpoint\" done at [0-9]+ ms: "
+              "position 12[6-9] 6[01] 30[0-3] energy 100\\.[0-9] (.|\n)*"
+              "step \"along the nave into the apse\" done(.|\n)*"
+              "step \"quit\" done(.|\n)*playthrough complete\n(.|\n)*still allocated memory size: 0\n(.|\n)*" RUN_END);
 }
 
 }  // namespace
