@@ -1,7 +1,18 @@
 # Script mode: fails when a library folder includes a header of a folder
-# above it in the subsystem order (platform including render/..., say).
+# above it in the subsystem order (platform including render/..., say), when
+# a folder includes one that it is kept apart from (the rasteriser and the
+# scene), or when the files of a folder kept free of loops include each other
+# (a module, its header and source, that reaches itself through the includes).
 #   cmake -DVESK_SOURCE_DIR=<tree> -P cmake/check_includes.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/library_order.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/library_graph.cmake)
+
+# Folders whose modules include each other in no loop.
+set(vesk_loop_free_folders physics)
+# Folders that may not include one of a folder of their own library: the
+# rasteriser reads plain records (render/engine.h, render/face.h,
+# render/engine_light.h) that the scene and the lights fill.
+set(vesk_folders_kept_apart "render/raster:render/scene" "render/raster:render/light")
 
 set(violations "")
 foreach(folder ${vesk_library_folders})
@@ -31,8 +42,49 @@ foreach(folder ${vesk_library_folders})
   endforeach()
 endforeach()
 
+foreach(pair ${vesk_folders_kept_apart})
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 folder)
+  list(GET pair 1 kept)
+  file(GLOB_RECURSE files RELATIVE ${VESK_SOURCE_DIR} ${VESK_SOURCE_DIR}/${folder}/*.h ${VESK_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${VESK_SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${kept}/[^\"]+\"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" path "${line}")
+      list(APPEND violations "${file} includes ${path}")
+    endforeach()
+  endforeach()
+endforeach()
+
+foreach(folder ${vesk_loop_free_folders})
+  file(GLOB_RECURSE files RELATIVE ${VESK_SOURCE_DIR} ${VESK_SOURCE_DIR}/${folder}/*.h ${VESK_SOURCE_DIR}/${folder}/*.cpp)
+  set(modules "")
+  foreach(file ${files})
+    string(REGEX REPLACE "\\.[^./]*$" "" module "${file}")
+    list(APPEND modules ${module})
+  endforeach()
+  list(REMOVE_DUPLICATES modules)
+  foreach(module ${modules})
+    set(vesk_graph_${module} "")
+  endforeach()
+  foreach(file ${files})
+    string(REGEX REPLACE "\\.[^./]*$" "" module "${file}")
+    file(STRINGS ${VESK_SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${folder}/[^\"]+\"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\\.[^.\"]*\".*$" "\\1" peer "${line}")
+      if(NOT peer STREQUAL module)
+        list(APPEND vesk_graph_${module} ${peer})
+      endif()
+    endforeach()
+  endforeach()
+  vesk_graph_find_cycle(loop ${modules})
+  if(loop)
+    list(APPEND violations "files of ${folder}/ include each other: ${loop}")
+  endif()
+endforeach()
+
 if(violations)
   list(JOIN violations "\n  " text)
-  message(FATAL_ERROR "Headers included against the subsystem order:\n  ${text}")
+  message(FATAL_ERROR "Headers included against the subsystem order, across folders kept apart or in a loop:\n  ${text}")
 endif()
-message(STATUS "Every library folder includes only its own and lower folders' headers.")
+message(STATUS "Every library folder includes only its own and lower folders' headers; no loop of includes in ${vesk_loop_free_folders}; render/raster/ includes nothing of render/scene/ or render/light/.")

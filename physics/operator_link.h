@@ -9,7 +9,7 @@
 #include "core/command.h"
 #include "core/connect.h"
 #include "core/placement.h"
-#include "physics/simple_mover.h"
+#include "physics/transform_request.h"
 #include "render/scene/room.h"
 #include "schedule/event_control.h"
 

@@ -5,6 +5,7 @@
 
 #include "core/chain_pool.h"
 #include "core/messages.h"
+#include "physics/force_record.h"
 #include "physics/operator_link.h"
 #include "physics/physics_report.h"
 

@@ -122,15 +122,13 @@ std::uint8_t* memory__static_alloc(std::int64_t size, const char* name);
 void memory__frame_init();
 std::uint8_t* memory__need_new_work_memory_pointer();
 void memory__give_back_work_memory_pointer(std::uint8_t* p);
-// Span records: from the free spans, else at the allocation top.
-engine_span* memory__need_span();
-void memory__give_back_span(engine_span* span);
-void memory__give_back_new_span(engine_span* span);
+// Span records (memory__need_span, ...): render/raster/span_buffer.h.
 void memory__scratch_begin(std::uint8_t* p);
 void memory__scratch_rewind();
 std::uint8_t* memory__scratch_take();
 
-// Draws every listed polygon that kept spans and counts it.
+// Draws every listed polygon that kept spans and counts it (defined with the
+// span drawing, render/raster/draw_polygon.cpp, which engine__draw calls).
 void draw__polygon_list();
 
 // Ends the program with the text through the error handler, or with a box

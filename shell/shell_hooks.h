@@ -24,12 +24,8 @@ extern scene_device_hook_table scene_device_hooks;
 
 // What the camera devices (shell/devices/camera_device.h) call of units that
 // come later: the environment's placement, filled by the scene device from
-// its init to its stop; the ambient colour, filled by no unit yet. Null does
-// nothing.
+// its init to its stop. Null does nothing.
 struct camera_device_hook_table {
-  // The global ambient light colour, set before each drawing of a device
-  // that holds an ambient colour (the scene's lights).
-  void (*set_ambient_light)(float r, float g, float b);
   // The scene device moves its environment to a new view position.
   void (*place_environment)(const place* where);
 };

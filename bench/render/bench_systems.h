@@ -18,6 +18,10 @@ namespace bench_systems {
 
 inline void quiet(const char*) {}
 
+// Set once the shared systems are taken down at exit (a plain flag, so that
+// a world's destructor that runs later may still read it).
+inline bool taken_down = false;
+
 struct shared {
   const void* user = nullptr;  // the world whose paths and engine are laid out
   void (*let_go)() = nullptr;  // what that world gives back before another takes over
@@ -37,6 +41,7 @@ struct shared {
     project_file_control.destroy();
     if (scene_control_on) scene_control.release();
     memory_system_exit();
+    taken_down = true;
   }
 };
 
@@ -67,6 +72,18 @@ void use(const void* world, LayOut&& lay_out, void (*let_go)() = nullptr) {
   lay_out();
   s.user = world;
   s.let_go = let_go;
+}
+
+// A world that goes away before the shared systems (a static made after
+// them, destroyed first at exit): when it is the one laid out, its let_go runs
+// now, while it still stands, instead of from the systems' destructor.
+inline void leave(const void* world) {
+  if (taken_down) return;
+  shared& s = start();
+  if (s.user != world) return;
+  if (s.let_go) s.let_go();
+  s.let_go = nullptr;
+  s.user = nullptr;
 }
 
 // A benchmark that sets up the engine or the scene frame itself: the next

@@ -180,7 +180,7 @@ struct bench_lights {
       light[i].radius = where[i][3];
       light[i].color = vector{1.2f, 1.0f, 0.8f};
       entry& e = entries[i];
-      e.head.light = &light[i];
+      e.head.light = engine_light{light[i].view_position, light[i].radius, light[i].color};
       e.head.next = i == 0 ? &entries[1].head : nullptr;
       std::uint8_t* write = received_light_first_shadow(&e.head);
       const float x = i == 0 ? 180.0f : 400.0f, y = i == 0 ? 140.0f : 260.0f;

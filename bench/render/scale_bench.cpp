@@ -65,8 +65,12 @@ struct scale_world {
     folder = std::string(pattern) + "/";
     paths[0] = folder.c_str();
   }
-  // The level went back with the shared systems (let_go).
-  ~scale_world() { std::filesystem::remove_all(folder); }
+  // The level goes back with the shared systems (let_go), or here when the
+  // systems outlive the world.
+  ~scale_world() {
+    bench_systems::leave(this);
+    std::filesystem::remove_all(folder);
+  }
 
   void use();
 

@@ -215,7 +215,8 @@ received_light* lay_received(polygon_record* polygon, std::int64_t size, shadow_
     shadow_fatal("E3115",
                  "project_shadow_to_faces (calculate): A lefoglalt received meret meg a received_light-nak is keves !");
   auto* r = reinterpret_cast<received_light*>(base);
-  r->light = shadow_control.light;
+  const scene_light* light = shadow_control.light;
+  r->light = engine_light{light->view_position, light->radius, light->color};
   r->next = polygon->light_list;
   r->last_shadow = nullptr;
   polygon->light_list = r;

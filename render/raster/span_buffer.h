@@ -26,6 +26,11 @@ struct engine_span {
   float depth_step;
 };
 
+// Span records: from the free spans, else at the allocation top.
+engine_span* memory__need_span();
+void memory__give_back_span(engine_span* span);
+void memory__give_back_new_span(engine_span* span);
+
 // Scan-converts the polygon's clipped vertices and inserts its spans; new
 // spans come from memory__need_span.
 void span__insert_polygon(polygon_record* polygon);

@@ -7,11 +7,9 @@
 #include <immintrin.h>
 
 #include "render/engine.h"
-#include "render/light/ambient_light.h"
-#include "render/light/received_light.h"
+#include "render/engine_light.h"
 #include "render/raster/clip.h"
 #include "render/render_hooks.h"
-#include "render/scene/scene_light.h"
 
 namespace {
 
@@ -382,12 +380,9 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
     top = reinterpret_cast<std::uint8_t*>(r + 1);
     *r = light_record{};
     r->memory = memory;
-    const scene_light* light = e->light;
-    vector position;
-    vector colour;
-    scene_light::get_view_position(&position, light);
-    scene_light::get_raw_color(&colour, light);
-    r->radius = scene_light::get_radius(light);
+    const vector position = e->light.view_position;
+    const vector colour = e->light.color;
+    r->radius = e->light.radius;
     r->inverse_radius = 1.0f / r->radius;
     r->position[0] = position.x;
     r->position[1] = position.y;
@@ -397,7 +392,7 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
     r->colour[2] = colour.z * engine.channel_multiplier[2];
     r->colour[3] = 0.0f;
     if (e->last_shadow != nullptr) {
-      std::uint8_t* polygon_start = received_light_first_shadow(e);
+      std::uint8_t* polygon_start = engine_light_first_shadow(e);
       for (;;) {
         std::uint8_t* end = shadow_polygon_end(polygon_start);
         const std::uint8_t* points = shadow_polygon_points(polygon_start);
@@ -552,12 +547,10 @@ std::int32_t engine__polygon_light(float out[3], const polygon_record* polygon) 
     for (float& c : centre) c *= k;
   }
   for (const engine_light_entry* e = polygon->light_list; e != nullptr; e = e->next) {
-    const float radius = scene_light::get_radius(e->light);
+    const float radius = e->light.radius;
     if (radius == 0.0f) continue;
-    vector p;
-    vector colour;
-    scene_light::get_view_position(&p, e->light);
-    scene_light::get_raw_color(&colour, e->light);
+    const vector p = e->light.view_position;
+    const vector colour = e->light.color;
     const float to[3] = {p.x - centre[0], p.y - centre[1], p.z - centre[2]};
     const float d = std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
     if (!(d < radius)) continue;

@@ -6,9 +6,10 @@
 #include "core/messages.h"
 #include "core/report.h"
 #include "render/engine.h"
+#include "render/light/ambient_light.h"
 #include "shell/game_system.h"
 
-camera_device_hook_table camera_device_hooks = {nullptr, nullptr};
+camera_device_hook_table camera_device_hooks = {nullptr};
 
 namespace {
 
@@ -112,8 +113,11 @@ std::int32_t camera_device::get_clip_description(clip_description* out) {
 
 void camera_device::draw() {
   if (!enabled || !placement_valid || !position_set) return;
-  if (ambient_set && camera_device_hooks.set_ambient_light != nullptr)
-    camera_device_hooks.set_ambient_light(ambient[0], ambient[1], ambient[2]);
+  if (ambient_set) {
+    // The scene's global ambient light, set right before the drawing.
+    const vector colour{ambient[0], ambient[1], ambient[2]};
+    set_ambient_light(&colour);
+  }
   // The camera looks from its view point along the owner's axes; its own
   // placement is the inverse (world to camera). The device then holds the
   // camera's placement as the camera reports it.

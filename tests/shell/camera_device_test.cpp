@@ -9,6 +9,7 @@
 
 #include "../core/report_capture.h"
 #include "render/engine.h"
+#include "render/light/ambient_light.h"
 #include "render/scene/scene_frame.h"
 #include "shell/devices/camera_device.h"
 #include "shell_test_support.h"
@@ -40,16 +41,19 @@ std::int32_t owner_b(void*, command* cmd) {
 
 camera* drawn_camera = nullptr;
 vector seen_point;  // the test's world point in the drawn camera's coordinates
+// A drawing, after the global ambient light in force when it began (none
+// while it is black).
 void record_frame(camera* c) {
   drawn_camera = c;
   const vector world{15.0f, 2.0f, 0.0f};
   placement::to_world(&seen_point, &world, &c->view);
+  const vector& a = get_ambient_light();
+  if (a.x != 0.0f || a.y != 0.0f || a.z != 0.0f)
+    happened.push_back({"ambient " + std::to_string(a.x) + " " + std::to_string(a.y) + " " + std::to_string(a.z),
+                        event_control.event_time});
   happened.push_back({"draw", event_control.event_time});
 }
-void record_ambient(float r, float g, float b) {
-  happened.push_back({"ambient " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b),
-                      event_control.event_time});
-}
+const vector black{0.0f, 0.0f, 0.0f};
 
 class camera_device_test : public game_fixture {
  protected:
@@ -61,10 +65,12 @@ class camera_device_test : public game_fixture {
     saved_screen = engine.screen;
     engine.screen.width = 640;
     engine.screen.height = 480;
-    camera_device_hooks = {&record_ambient, nullptr};
+    camera_device_hooks = {nullptr};
+    set_ambient_light(&black);
   }
   void TearDown() override {
-    camera_device_hooks = {nullptr, nullptr};
+    camera_device_hooks = {nullptr};
+    set_ambient_light(&black);
     engine.screen = saved_screen;
     scene_frame.init();
     game_fixture::TearDown();

@@ -23,7 +23,7 @@ struct entry_builder {
   std::uint8_t* write = received_light_first_shadow(entry);
 
   entry_builder(scene_light* light, received_light* next) {
-    entry->light = light;
+    entry->light = engine_light{light->view_position, light->radius, light->color};
     entry->next = next;
     entry->last_shadow = nullptr;
   }
