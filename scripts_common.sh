@@ -16,12 +16,17 @@ vesk_install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || return 1
 }
 
-# At most 8 jobs: the machine may be shared.
+# Tests: at most 8 at once, the machine may be shared.
 vesk_jobs() {
   local n
   n="$(nproc)"
   [ "$n" -gt 8 ] && n=8
   echo "$n"
+}
+
+# Builds: one compile per core (about half a gigabyte each at most).
+vesk_build_jobs() {
+  nproc
 }
 
 vesk_build() {
@@ -31,9 +36,9 @@ vesk_build() {
   [ $# -gt 0 ] && { shift; targets=("$@"); }
   cmake -S "$VESK_ROOT" -B "$VESK_ROOT/$dir" -G Ninja "${args[@]}" >/dev/null || return 1
   if [ ${#targets[@]} -gt 0 ]; then
-    cmake --build "$VESK_ROOT/$dir" -j "$(vesk_jobs)" --target "${targets[@]}" || return 1
+    cmake --build "$VESK_ROOT/$dir" -j "$(vesk_build_jobs)" --target "${targets[@]}" || return 1
   else
-    cmake --build "$VESK_ROOT/$dir" -j "$(vesk_jobs)" || return 1
+    cmake --build "$VESK_ROOT/$dir" -j "$(vesk_build_jobs)" || return 1
   fi
 }
 
