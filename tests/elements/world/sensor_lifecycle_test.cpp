@@ -149,7 +149,9 @@ TEST_F(SensorLifecycle, UnitsThatEndInsideCommandsThatEndContactsAreGoneAndTheRe
       tell(element_of(c.to), command_text);
       run_for(100);
     }
-    if (c.gone != nullptr) EXPECT_EQ(element_of(c.gone), nullptr);
+    if (c.gone != nullptr) {
+      EXPECT_EQ(element_of(c.gone), nullptr);
+    }
     for (const char* name : {"feel", "zone", "zone2"}) {
       if (c.gone != nullptr && std::string(name) == c.gone) continue;
       EXPECT_NE(element_of(name), nullptr) << name;
@@ -166,12 +168,7 @@ TEST_F(SensorLifecycle, UnitsThatEndInsideCommandsThatEndContactsAreGoneAndTheRe
 
 // A field's target ends while it is pushed, then the field goes too.
 TEST_F(SensorLifecycle, ABodyThatEndsInsideAFieldAndThenTheFieldLeaveNothingBehind) {
-  load_level({active_section(10, "m", mover_row, 0, mover_lines("1.0", "4"), "100.0,10.0,50.0"),
-              active_section(11, "to", mover_row, 0, {}, "200.0,10.0,50.0"),
-              active_section(12, "feel", sensitive_row, 0, sensitive_lines("m", "g s", "0", "m"), "100.0,10.0,50.0",
-                             "1.0"),
-              active_section(13, "field", force_row, 0, force_lines("", "to", "1000", "0", "0", "s", "0"),
-                             "100.0,110.0,50.0", "500.0")},
+  load_level(body_and_field_level("g s", force_lines("", "to", "1000", "0", "0", "s", "0"), "100.0,110.0,50.0"),
              "m feel field");
   settle();
   tell(element_of("m"), "terminate");
@@ -219,13 +216,9 @@ TEST_F(SensorLifecycle, EitherEndOfADirectLinkCanGoFirst) {
   for (const char* first : {"feel", "field"}) {
     SCOPED_TRACE(first);
     const char* second = std::string(first) == "feel" ? "field" : "feel";
-    load_level({active_section(10, "m", mover_row, 0, mover_lines("1.0", "4"), "100.0,10.0,50.0"),
-                active_section(11, "to", mover_row, 0, {}, "200.0,10.0,50.0"),
-                active_section(12, "feel", sensitive_row, 0, sensitive_lines("m", "c1", "0", "m"), "100.0,10.0,50.0",
-                               "1.0"),
-                active_section(13, "field", force_row, 0, force_lines("feel", "to", "1000", "0", "1", "direct", "0"),
-                               "100.0,10.0,50.0", "500.0")},
-               "m feel field");
+    load_level(
+        body_and_field_level("c1", force_lines("feel", "to", "1000", "0", "1", "direct", "0"), "100.0,10.0,50.0"),
+        "m feel field");
     auto* m = unit<mover_element>("m");
     settle();
     ASSERT_TRUE(m->body.force_point.is_connected());
