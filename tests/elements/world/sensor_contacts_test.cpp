@@ -204,12 +204,7 @@ TEST_F(SensorContacts, AFieldRaisesTheBodysSpeedByItsRateForEveryMillisecondInsi
 TEST_F(SensorContacts, NoForceStaysLinkedToTheBodyWhenASensorGoes) {
   for (const char* ending : {"feel", "field"}) {
     SCOPED_TRACE(ending);
-    load_level({active_section(10, "m", mover_row, 0, mover_lines("1.0", "4"), "100.0,10.0,50.0"),
-                active_section(11, "to", mover_row, 0, {}, "200.0,10.0,50.0"),
-                active_section(12, "feel", sensitive_row, 0, sensitive_lines("m", "g s", "0", "m"), "100.0,10.0,50.0",
-                               "1.0"),
-                active_section(13, "field", force_row, 0, force_lines("", "to", "1000", "0", "0", "s", "0"),
-                               "100.0,110.0,50.0", "500.0")},
+    load_level(body_and_field_level("g s", force_lines("", "to", "1000", "0", "0", "s", "0"), "100.0,110.0,50.0"),
                "m feel field");
     auto* m = unit<mover_element>("m");
     settle();

@@ -140,6 +140,19 @@ inline lines mover_lines(const std::string& mass, const std::string& flags) {
   return {{"tomeg", mass}, {"surlodas", "0.0"}, {"impulzus_veszteseg", "1.0"}, {"flags", flags}};
 }
 
+// A body "m" (a mover of mass 1) with a sensitive sensor "feel" riding on it
+// and sensing `feel_select`, a field "field" of the given lines at
+// `field_place`, and the field's direction chunk "to". Load it with the
+// names "m feel field".
+inline std::vector<std::string> body_and_field_level(const std::string& feel_select, const lines& field,
+                                                     const char* field_place) {
+  return {active_section(10, "m", mover_row, 0, mover_lines("1.0", "4"), "100.0,10.0,50.0"),
+          active_section(11, "to", mover_row, 0, {}, "200.0,10.0,50.0"),
+          active_section(12, "feel", sensitive_row, 0, sensitive_lines("m", feel_select, "0", "m"),
+                         "100.0,10.0,50.0", "1.0"),
+          active_section(13, "field", force_row, 0, field, field_place, "500.0")};
+}
+
 // ---- the fixture ----
 
 class SensorFixture : public SimpleObjectFixture {
