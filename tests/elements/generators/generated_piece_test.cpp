@@ -414,12 +414,7 @@ TEST_F(piece_test, the_generators_going_destroys_its_pieces_without_their_end) {
 // box at z = 200) ends as its info says: the excluder's contact makes it a
 // hit, and the next generator starts there.
 TEST_F(piece_test, a_piece_that_hits_a_wall_ends_there) {
-  // The room excluders build their lists as after a "goto".
-  command_line on;
-  on.construct();
-  on.add("on");
-  command detect[2] = {command_word(std::int32_t{msg_detect}), command_word(&on)};
-  scene_device.room_point.send(detect);
+  detect_room_pieces();
   next_record recorder;
   recorder.init();
   start_at(150.0f, 50.0f, 150.0f);
@@ -654,11 +649,7 @@ TEST_F(piece_test, an_ending_piece_tells_its_next_generators_the_shooter_and_the
 // transform (its place stays), and the next generators are started turned
 // to the wall.
 TEST_F(piece_test, a_hit_turns_the_start_transform_to_the_walls_normal) {
-  command_line on;
-  on.construct();
-  on.add("on");
-  command detect[2] = {command_word(std::int32_t{msg_detect}), command_word(&on)};
-  scene_device.room_point.send(detect);
+  detect_room_pieces();
   next_record recorder;
   recorder.init();
   start_at(150.0f, 50.0f, 150.0f);

@@ -149,6 +149,15 @@ class piece_fixture : public world_fixture {
   }
   generated_piece* make() { return generate_piece(&pieces, &info); }
   static float now() { return event_control.event_time; }
+  // What a goto does after loading: the room excluders take their rooms'
+  // pieces, so that the static walls hold.
+  static void detect_room_pieces() {
+    command_line on;
+    on.construct();
+    on.add("on");
+    command detect[2] = {command_word(std::int32_t{msg_detect}), command_word(&on)};
+    scene_device.room_point.send(detect);
+  }
 };
 
 }  // namespace generator_test
