@@ -259,16 +259,7 @@ TEST_F(piece_test, the_random_draws_of_a_piece_come_in_their_order) {
 }
 
 // The place that the chunk "mover" answers, as a piece aiming at it asks.
-vector mover_chunk_position() {
-  chunk_connect c;
-  c.init();
-  char name[] = "level.vesk/mover";
-  EXPECT_EQ(c.load(name), 1);
-  command answer[4] = {};
-  c.get_position(answer);
-  c.destroy();
-  return vector{command_float(answer, 0), command_float(answer, 1), command_float(answer, 2)};
-}
+vector mover_chunk_position() { return chunk_place("mover").position; }
 
 vector unit_of_vector(const vector& v) {
   const float n = length(v);

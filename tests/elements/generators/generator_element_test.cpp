@@ -234,19 +234,11 @@ TEST_F(element_test, short_lines_change_nothing_and_the_mode_of_the_working_sphe
 TEST_F(element_test, its_place_is_the_start_place_or_the_followed_bodys) {
   level({generator_chunk(60, "riding", {{19, "mover"}}), generator_chunk(61, "placed", {})});
   generator_element* riding = generator("riding");
-  chunk_connect c;
-  c.init();
-  char name[] = "level.vesk/riding";
-  ASSERT_EQ(c.load(name), 1);
-  command words[4] = {};
-  c.get_position(words);
-  EXPECT_EQ(command_float(words, 0), 5.0f) << "the stand-in mover's place";
+  EXPECT_EQ(chunk_place("riding").position.x, 5.0f) << "the stand-in mover's place";
   const place muzzle{vector{7.0f, 8.0f, 9.0f}, room_a()};
   command start[2] = {command_word(std::int32_t{msg_set_start_place}), command_word(&muzzle)};
   deliver(riding, start);
-  c.get_position(words);
-  EXPECT_EQ(command_float(words, 2), 9.0f) << "the start place given last";
-  c.destroy();
+  EXPECT_EQ(chunk_place("riding").position.z, 9.0f) << "the start place given last";
 }
 
 // A stand-in of the player's weapon step: for a single shot the start
@@ -373,14 +365,7 @@ TEST_F(element_test, a_followed_body_carries_the_pieces_start_and_disconnect_rel
   ASSERT_EQ(starts.size(), 2u);
   EXPECT_EQ(starts[0].x, 30.0f) << "the body's place, not the muzzle's";
   EXPECT_EQ(starts[1].z, 120.0f) << "wherever the body has gone";
-  chunk_connect c;
-  c.init();
-  char name[] = "level.vesk/gun";
-  ASSERT_EQ(c.load(name), 1);
-  command words[4] = {};
-  c.get_position(words);
-  EXPECT_EQ(command_float(words, 0), 60.0f) << "where the last piece started";
-  c.destroy();
+  EXPECT_EQ(chunk_place("gun").position.x, 60.0f) << "where the last piece started";
 
   const int before_release = live_units();
   command release[1] = {command_word(std::int32_t{msg_disconnect_release})};

@@ -30,16 +30,10 @@ TEST_F(simple_light_load, a_light_of_its_own_room_gives_the_element_its_place) {
   EXPECT_TRUE(frame_lights_seen.count(self->light)) << "entered into the drawn frame";
 
   // msg_chunk_position answers the carrier's place.
-  chunk_connect c;
-  c.init();
-  char name[] = "level.vesk/light";
-  ASSERT_EQ(c.load(name), 1);
-  command where[4] = {};
-  c.get_position(where);
-  EXPECT_EQ(command_float(where, 0), 100.0f);
-  EXPECT_EQ(command_float(where, 2), 100.0f);
-  EXPECT_EQ(command_ptr<room>(where, 3), room_a());
-  c.destroy();
+  const place where = chunk_place("light");
+  EXPECT_EQ(where.position.x, 100.0f);
+  EXPECT_EQ(where.position.z, 100.0f);
+  EXPECT_EQ(where.in_room, room_a());
 }
 
 TEST_F(simple_light_load, a_static_light_keeps_a_carrier_without_radius) {

@@ -117,6 +117,20 @@ inline std::string level_text(const std::vector<std::string>& more = {}) {
   return s;
 }
 
+// The place that a chunk of level.vesk answers (msg_chunk_position), as a
+// unit that follows it or aims at it reads it.
+inline place chunk_place(const std::string& name) {
+  chunk_connect c;
+  c.init();
+  std::string names = "level.vesk/" + name;
+  EXPECT_EQ(c.load(names.data()), 1) << name;
+  command words[4] = {};
+  c.get_position(words);
+  c.destroy();
+  return place{vector{command_float(words, 0), command_float(words, 1), command_float(words, 2)},
+               command_ptr<room>(words, 3)};
+}
+
 // ---- the stand-in mover: linked by msg_connect_default, carries by
 // msg_connect_operator, takes its position from msg_set_position ----
 
