@@ -78,8 +78,8 @@ void apply_flags(rotator_element* self, const world_line_value* v) {
   const std::uint32_t flags = static_cast<std::uint32_t>(v->whole) & 0xffu;
   self->rotator.set_locks((flags & 1) ? 1 : 0, (flags & 4) ? 1 : 0, (flags & 16) ? 1 : 0);
   // The followers are told each turn before it is taken while the notice is
-  // on; with the carry switch as well, a follower whose shape meets a body
-  // there refuses it (and what the turning shape holds is carried along).
+  // on, and a follower whose shape meets a body there refuses it; with the
+  // carry switch as well, what the turning shape holds is carried along.
   self->rotator.check_followers = (flags & 2) ? 1 : 0;
   self->fine_refresh = (flags & 8) ? 1 : 0;
   self->rotator.carry = (flags & 32) ? 1 : 0;
