@@ -17,15 +17,6 @@ namespace {
 
 constexpr const char* unit_label = "excluder";
 
-// Words of the broadcast records (msg_exclude_detect, msg_exclude_place).
-namespace detect_word {
-constexpr int group = 1, value = 2, sender = 3, movement = 4, rest = 5, kind = 6, data = 7, count = 8;
-}
-namespace place_word {
-constexpr int ok = 1, request = 2, group = 3, value = 4, sender = 5, position = 6, rest = 7, kind = 8, data = 9,
-              count = 10;
-}
-
 excluder* of_timer(timer_user_record* u) {
   return reinterpret_cast<excluder*>(reinterpret_cast<char*>(u) - offsetof(excluder, timer));
 }
@@ -96,43 +87,43 @@ bool same_group(const excluder* e, const command* cmd, int group_word, int value
 }
 
 void test_broadcast(excluder* e, command* cmd) {
-  auto* sender = command_ptr<connect_point>(cmd, detect_word::sender);
+  auto* sender = command_ptr<connect_point>(cmd, exclude_detect_word::sender);
   if (sender == nullptr || sender == &e->excluding_point) return;
-  if (same_group(e, cmd, detect_word::group, detect_word::value)) return;
+  if (same_group(e, cmd, exclude_detect_word::group, exclude_detect_word::value)) return;
   std::uint32_t kind = 0;
   const void* data = nullptr;
   if (e->get_detection_data(&kind, &data) == 0 || e->movement.stale != 0) return;
   collision_result r{};
   r.movement_a = &e->movement;
-  r.movement_b = command_ptr<const movement_record>(cmd, detect_word::movement);
+  r.movement_b = command_ptr<const movement_record>(cmd, exclude_detect_word::movement);
   const collision_setup s = setup_now();
-  if (collision_detect(kind, data, static_cast<std::uint32_t>(command_int(cmd, detect_word::kind)),
-                       command_ptr<const void>(cmd, detect_word::data), &r, &s) == 0)
+  if (collision_detect(kind, data, static_cast<std::uint32_t>(command_int(cmd, exclude_detect_word::kind)),
+                       command_ptr<const void>(cmd, exclude_detect_word::data), &r, &s) == 0)
     return;
   contact_resolution::offer(&e->excluding_point, sender, &r);
 }
 
 void test_placement(excluder* e, command* cmd) {
-  if (cmd[place_word::ok] == 0) return;
-  auto* sender = command_ptr<connect_point>(cmd, place_word::sender);
+  if (cmd[exclude_place_word::ok] == 0) return;
+  auto* sender = command_ptr<connect_point>(cmd, exclude_place_word::sender);
   if (sender == nullptr || sender == &e->excluding_point) return;
-  if (same_group(e, cmd, place_word::group, place_word::value)) return;
+  if (same_group(e, cmd, exclude_place_word::group, exclude_place_word::value)) return;
   std::uint32_t kind = 0;
   const void* data = nullptr;
   if (e->get_detection_data(&kind, &data) == 0) return;
   vector own{};
   e->contain.get_position(&own);
   const collision_setup s = setup_now();
-  if (collision_detect_in_moment(kind, data, &own, static_cast<std::uint32_t>(command_int(cmd, place_word::kind)),
-                                 command_ptr<const void>(cmd, place_word::data),
-                                 command_ptr<const vector>(cmd, place_word::position), &s) == 0)
+  if (collision_detect_in_moment(kind, data, &own, static_cast<std::uint32_t>(command_int(cmd, exclude_place_word::kind)),
+                                 command_ptr<const void>(cmd, exclude_place_word::data),
+                                 command_ptr<const vector>(cmd, exclude_place_word::position), &s) == 0)
     return;
-  auto* request = command_ptr<transform_request>(cmd, place_word::request);
+  auto* request = command_ptr<transform_request>(cmd, exclude_place_word::request);
   if (request->go != 0) {
     command push[2] = {command_word(std::int32_t{msg_transform}), command_word(request)};
     e->contain.send_to_operator(push);
   }
-  cmd[place_word::ok] = request->go;
+  cmd[exclude_place_word::ok] = request->go;
 }
 
 // The model in the trial transform of a proposal, or back in its own.
@@ -246,7 +237,7 @@ void excluder::release() {
   // A broadcast of ours still under way (we are ending inside a report that
   // it caused): its receivers must not read our shape or path any more.
   if (broadcasting != nullptr) {
-    broadcasting[detect_word::sender] = 0;
+    broadcasting[exclude_detect_word::sender] = 0;
     broadcasting = nullptr;
   }
   timer.flush();
@@ -382,7 +373,7 @@ void excluder::detect() {
   if (get_detection_data(&kind, &data) == 0 || movement.stale != 0) return;
   if (!is_static(this)) timer.flush();
   hold.step(&movement, kind, data);
-  command record[detect_word::count] = {command_word(std::int32_t{msg_exclude_detect}),
+  command record[exclude_detect_word::count] = {command_word(std::int32_t{msg_exclude_detect}),
                                         command_word(static_cast<std::int32_t>(group)),
                                         group_value,
                                         command_word(&excluding_point),
@@ -395,7 +386,7 @@ void excluder::detect() {
   contain.send_to_rooms(record);
   // Nothing of this excluder is touched when a receiver's report ended it
   // (release cleared the sender word).
-  if (record[detect_word::sender] == 0) return;
+  if (record[exclude_detect_word::sender] == 0) return;
   broadcasting = outer;
 }
 
@@ -408,7 +399,7 @@ std::uint32_t excluder::check_place(transform_request* request) {
   const bool carrying = request->go != 0;
   vector at{};
   contain.get_position(&at);
-  command record[place_word::count] = {command_word(std::int32_t{msg_exclude_place}),
+  command record[exclude_place_word::count] = {command_word(std::int32_t{msg_exclude_place}),
                                        command_word(std::int32_t{1}),
                                        command_word(request),
                                        command_word(static_cast<std::int32_t>(group)),
@@ -419,8 +410,8 @@ std::uint32_t excluder::check_place(transform_request* request) {
                                        command_word(static_cast<std::int32_t>(kind)),
                                        command_word(data)};
   contain.send_to_rooms(record);
-  if (!carrying) return record[place_word::ok] == 1 ? 1 : 0;
-  if (request->go == 1 && record[place_word::ok] == 1) hold.carry(request);
+  if (!carrying) return record[exclude_place_word::ok] == 1 ? 1 : 0;
+  if (request->go == 1 && record[exclude_place_word::ok] == 1) hold.carry(request);
   return request->go == 1 ? 1 : 0;
 }
 

@@ -21,6 +21,17 @@ struct piece;
 struct static_model_list;
 struct transform_request;
 
+// Words of the excluder's broadcasts into its rooms (msg_exclude_detect,
+// msg_exclude_place), as the excluder builds them and the excluders of the
+// rooms read them.
+namespace exclude_detect_word {
+constexpr int group = 1, value = 2, sender = 3, movement = 4, rest = 5, kind = 6, data = 7, count = 8;
+}
+namespace exclude_place_word {
+constexpr int ok = 1, request = 2, group = 3, value = 4, sender = 5, position = 6, rest = 7, kind = 8, data = 9,
+              count = 10;
+}
+
 struct excluder {
   std::uint32_t active;
   owner_callback owner;  // set by the owning unit; init leaves it

@@ -168,33 +168,33 @@ bool window_holds(const room_excluder* x, const room_window_record* w, float rad
   return true;
 }
 
-// Words of msg_exclude_detect and msg_exclude_place (as the excluder builds them).
 void test_broadcast(room_excluder* x, command* cmd) {
-  if (command_int(cmd, 1) == 1 || cmd[3] == 0) return;
+  namespace w = exclude_detect_word;
+  if (command_int(cmd, w::group) == 1 || cmd[w::sender] == 0) return;
   movement_record fixed{};
   fixed.init();
   fixed.stale = 0;
   fixed.start_time = fixed.end_time = event_control.event_time;
   collision_result r{};
   r.movement_a = &fixed;
-  r.movement_b = command_ptr<const movement_record>(cmd, 4);
+  r.movement_b = command_ptr<const movement_record>(cmd, w::movement);
   const collision_setup s = setup_now();
-  const auto kind = static_cast<std::uint32_t>(command_int(cmd, 6));
+  const auto kind = static_cast<std::uint32_t>(command_int(cmd, w::kind));
   const room_window_record* held = nullptr;
   for (std::uint32_t i = 0; i < x->model_count; ++i) {
     // The sender ended inside a report of an earlier contact.
-    if (cmd[3] == 0) return;
+    if (cmd[w::sender] == 0) return;
     const room_excluder_model& m = x->models[i];
     if (!stands(m)) continue;
     fixed.start = fixed.end = m.position;
-    if (collision_detect_modell(m.model, kind, command_ptr<const void>(cmd, 7), &r, &s) == 0) {
+    if (collision_detect_modell(m.model, kind, command_ptr<const void>(cmd, w::data), &r, &s) == 0) {
       // The window's triangles hold a body standing in it once.
       if (m.window == nullptr || m.window == held || kind != collision_kind::sphere ||
-          !window_holds(x, m.window, *command_ptr<const float>(cmd, 7), &r, &s))
+          !window_holds(x, m.window, *command_ptr<const float>(cmd, w::data), &r, &s))
         continue;
       held = m.window;
     }
-    contact_resolution::offer(&x->excluding_point, command_ptr<connect_point>(cmd, 3), &r);
+    contact_resolution::offer(&x->excluding_point, command_ptr<connect_point>(cmd, w::sender), &r);
     x->mass.material_id = m.material;
   }
 }
@@ -202,18 +202,19 @@ void test_broadcast(room_excluder* x, command* cmd) {
 void refuse_placement(room_excluder* x, command* cmd) {
   // The ok word, not the go flag: a turn proposed without carrying comes
   // with the go flag 0 and is still tested.
-  auto* request = command_ptr<transform_request>(cmd, 2);
-  if (cmd[1] == 0 || command_int(cmd, 3) == 1) return;
+  namespace w = exclude_place_word;
+  auto* request = command_ptr<transform_request>(cmd, w::request);
+  if (cmd[w::ok] == 0 || command_int(cmd, w::group) == 1) return;
   const collision_setup s = setup_now();
-  const auto kind = static_cast<std::uint32_t>(command_int(cmd, 8));
+  const auto kind = static_cast<std::uint32_t>(command_int(cmd, w::kind));
   for (std::uint32_t i = 0; i < x->model_count; ++i) {
     const room_excluder_model& m = x->models[i];
     if (!stands(m)) continue;
-    if (collision_detect_in_moment_modell(m.model, &m.position, kind, command_ptr<const void>(cmd, 9),
-                                          command_ptr<const vector>(cmd, 6), &s) == 0)
+    if (collision_detect_in_moment_modell(m.model, &m.position, kind, command_ptr<const void>(cmd, w::data),
+                                          command_ptr<const vector>(cmd, w::position), &s) == 0)
       continue;
     request->go = 0;
-    cmd[1] = 0;
+    cmd[w::ok] = 0;
     return;
   }
 }
