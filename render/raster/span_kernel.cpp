@@ -162,14 +162,15 @@ __attribute__((target("avx2"))) inline __m256i lane_i(const std::int32_t* p) {
 // change nothing.
 template <bool sloped, bool limited, bool from_light_row = false>
 __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, const span_lanes* l,
-                                                           const std::uint16_t* texels, __m256i xs) {
-  const __m256 column = _mm256_cvtepi32_ps(xs);
+                                                           const std::uint16_t* texels, __m256 column) {
   const __m256 dx = _mm256_add_ps(column, r.p3);
   const __m256 t = _mm256_div_ps(_mm256_mul_ps(dx, r.p0), _mm256_add_ps(_mm256_mul_ps(dx, r.p1), r.p2));
   const __m256i u = _mm256_cvtps_epi32(_mm256_add_ps(r.u_left, _mm256_mul_ps(r.du, t)));
   const __m256i v = _mm256_cvtps_epi32(_mm256_add_ps(r.v_left, _mm256_mul_ps(r.dv, t)));
   const __m256i index = _mm256_or_si256(_mm256_and_si256(u, lane_i(l->u_mask)), _mm256_and_si256(v, lane_i(l->v_mask)));
-  const __m256i not_last = _mm256_cmpgt_epi32(lane_i(l->last_index), index);
+  // The gather takes the lanes whose mask has its sign bit set: index <
+  // last index (an index is never above it, as its bits are the masks').
+  const __m256i not_last = _mm256_sub_epi32(index, lane_i(l->last_index));
   // The upper half of each word is the next texel; the channel masks below
   // read bits 0 to 14 only.
   const __m256i texel =
@@ -217,6 +218,16 @@ __attribute__((target("avx2"))) inline __m128i avx2_pack16(__m256i pixel) {
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
 }
 
+// Eight whole pixels.
+template <int bytes>
+__attribute__((target("avx2"), always_inline)) inline void avx2_store(std::uint8_t* destination, __m256i pixel) {
+  if constexpr (bytes == 2) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), avx2_pack16(pixel));
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination), pixel);
+  }
+}
+
 template <int bytes, bool sloped, bool limited, bool from_light_row = false>
 __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const span_kernel_args& a,
                                                                          const span_lanes* l) {
@@ -242,38 +253,43 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const s
     r.q3 = _mm256_set1_ps(a.light_q[3]);
   }
   const std::uint16_t* texels = a.texels;
-  __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(a.x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  const __m256i eight = _mm256_set1_epi32(8);
+  const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // The columns as floats, stepped by 8: exact for any screen column.
+  __m256 column = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(a.x), iota));
+  const __m256 eight = _mm256_set1_ps(8.0f);
   std::uint8_t* destination = a.destination;
   const std::int32_t count = a.count;
-  std::int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i pixel = avx2_pixels<sloped, limited, from_light_row>(r, l, texels, xs);
-    if constexpr (bytes == 2) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), avx2_pack16(pixel));
-    } else {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination), pixel);
+  if (count >= 8) {
+    // Whole blocks, the last one ending at the span's end: where the count
+    // is not a multiple of 8 it overlaps the block before it, whose pixels
+    // it writes again with the same values.
+    std::uint8_t* const last = destination + static_cast<std::intptr_t>(count - 8) * bytes;
+    while (destination < last) {
+      avx2_store<bytes>(destination, avx2_pixels<sloped, limited, from_light_row>(r, l, texels, column));
+      destination += 8 * bytes;
+      column = _mm256_add_ps(column, eight);
     }
-    destination += 8 * bytes;
-    xs = _mm256_add_epi32(xs, eight);
+    column = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(a.x + count - 8), iota));
+    avx2_store<bytes>(last, avx2_pixels<sloped, limited, from_light_row>(r, l, texels, column));
+    return;
   }
-  const std::int32_t left = count - i;
-  if (left > 0) {
-    // The last pixels: all eight lanes computed, only the span's stored.
-    const __m256i pixel = avx2_pixels<sloped, limited, from_light_row>(r, l, texels, xs);
+  if (count > 0) {
+    // Fewer than eight pixels: all eight lanes computed, only the span's
+    // stored.
+    const __m256i pixel = avx2_pixels<sloped, limited, from_light_row>(r, l, texels, column);
     if constexpr (bytes == 2) {
       // Pairs of pixels by a masked store of 32-bit words, an odd last one
       // by itself.
       const __m128i packed = avx2_pack16(pixel);
-      const __m128i pairs = _mm_cmpgt_epi32(_mm_set1_epi32(left >> 1), _mm_setr_epi32(0, 1, 2, 3));
+      const __m128i pairs = _mm_cmpgt_epi32(_mm_set1_epi32(count >> 1), _mm_setr_epi32(0, 1, 2, 3));
       _mm_maskstore_epi32(reinterpret_cast<int*>(destination), pairs, packed);
-      if ((left & 1) != 0) {
+      if ((count & 1) != 0) {
         alignas(16) std::uint16_t lanes[8];
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes), packed);
-        __builtin_memcpy(destination + 2 * (left - 1), &lanes[left - 1], 2);
+        __builtin_memcpy(destination + 2 * (count - 1), &lanes[count - 1], 2);
       }
     } else {
-      const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), iota);
       _mm256_maskstore_epi32(reinterpret_cast<int*>(destination), keep, pixel);
     }
   }
