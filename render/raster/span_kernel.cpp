@@ -155,12 +155,21 @@ __attribute__((target("avx2"))) inline __m256i lane_i(const std::int32_t* p) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+// Every value fits 16 bits, so the unsigned pack keeps it; then the low
+// quarter of each lane side by side.
+__attribute__((target("avx2"))) inline __m128i avx2_pack16(__m256i pixel) {
+  const __m256i packed = _mm256_packus_epi32(pixel, pixel);
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+}
+
 // sloped: base + slope x tl per channel, tl the pixel's own t or, with
 // from_light_row, taken from the last light row's terms q. limited: the channel
 // values may leave [0, mask] and are limited; a polygon whose constant
 // factors keep 31 x factor within [0, mask] skips the limits, which then
 // change nothing.
-template <bool sloped, bool limited, bool from_light_row = false>
+// The block comes as eight 32-bit pixels, or with 2 bytes a pixel as eight
+// 16-bit ones in the lower half.
+template <int bytes, bool sloped, bool limited, bool from_light_row = false>
 __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, const span_lanes* l,
                                                            const std::uint16_t* texels, __m256 column) {
   const __m256 dx = _mm256_add_ps(column, r.p3);
@@ -200,6 +209,24 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, co
   __m256 rv = _mm256_mul_ps(lr, r5);
   __m256 gv = _mm256_mul_ps(lg, g5);
   __m256 bv = _mm256_mul_ps(lb, b5);
+  if constexpr (limited && bytes == 2) {
+    // Only the upper limit before the conversion: the lower one comes from
+    // the unsigned saturation of the packs to 16 bits, where a negative
+    // value (or one past the 32-bit range, converted to 0x80000000) gives 0
+    // as limiting it at 0 would. The masks fit 16 bits.
+    rv = _mm256_min_ps(rv, _mm256_load_ps(l->limit[0]));
+    gv = _mm256_min_ps(gv, _mm256_load_ps(l->limit[1]));
+    bv = _mm256_min_ps(bv, _mm256_load_ps(l->limit[2]));
+    const __m256i b16 = _mm256_cvtps_epi32(bv);
+    // Each 128-bit half: red of its four pixels, then green; blue twice.
+    const __m256i red_green = _mm256_and_si256(_mm256_packus_epi32(_mm256_cvtps_epi32(rv), _mm256_cvtps_epi32(gv)),
+                                               _mm256_load_si256(reinterpret_cast<const __m256i*>(l->mask16_red_green)));
+    const __m256i blue = _mm256_and_si256(_mm256_packus_epi32(b16, b16),
+                                          _mm256_load_si256(reinterpret_cast<const __m256i*>(l->mask16_blue)));
+    const __m256i halves = _mm256_or_si256(red_green, blue);
+    const __m256i pixel = _mm256_or_si256(halves, _mm256_shuffle_epi32(halves, 0x4E));
+    return _mm256_permute4x64_epi64(pixel, 0x08);
+  }
   if constexpr (limited) {
     rv = _mm256_max_ps(_mm256_min_ps(rv, _mm256_load_ps(l->limit[0])), zero);
     gv = _mm256_max_ps(_mm256_min_ps(gv, _mm256_load_ps(l->limit[1])), zero);
@@ -208,21 +235,19 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, co
   const __m256i red = _mm256_and_si256(_mm256_cvtps_epi32(rv), lane_i(l->mask[0]));
   const __m256i green = _mm256_and_si256(_mm256_cvtps_epi32(gv), lane_i(l->mask[1]));
   const __m256i blue = _mm256_and_si256(_mm256_cvtps_epi32(bv), lane_i(l->mask[2]));
-  return _mm256_or_si256(_mm256_or_si256(red, green), blue);
-}
-
-// Every value fits 16 bits, so the unsigned pack keeps it; then the low
-// quarter of each lane side by side.
-__attribute__((target("avx2"))) inline __m128i avx2_pack16(__m256i pixel) {
-  const __m256i packed = _mm256_packus_epi32(pixel, pixel);
-  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+  const __m256i pixel = _mm256_or_si256(_mm256_or_si256(red, green), blue);
+  if constexpr (bytes == 2) {
+    return _mm256_castsi128_si256(avx2_pack16(pixel));
+  } else {
+    return pixel;
+  }
 }
 
 // Eight whole pixels.
 template <int bytes>
 __attribute__((target("avx2"), always_inline)) inline void avx2_store(std::uint8_t* destination, __m256i pixel) {
   if constexpr (bytes == 2) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), avx2_pack16(pixel));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), _mm256_castsi256_si128(pixel));
   } else {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination), pixel);
   }
@@ -265,22 +290,22 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const s
     // it writes again with the same values.
     std::uint8_t* const last = destination + static_cast<std::intptr_t>(count - 8) * bytes;
     while (destination < last) {
-      avx2_store<bytes>(destination, avx2_pixels<sloped, limited, from_light_row>(r, l, texels, column));
+      avx2_store<bytes>(destination, avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column));
       destination += 8 * bytes;
       column = _mm256_add_ps(column, eight);
     }
     column = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(a.x + count - 8), iota));
-    avx2_store<bytes>(last, avx2_pixels<sloped, limited, from_light_row>(r, l, texels, column));
+    avx2_store<bytes>(last, avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column));
     return;
   }
   if (count > 0) {
     // Fewer than eight pixels: all eight lanes computed, only the span's
     // stored.
-    const __m256i pixel = avx2_pixels<sloped, limited, from_light_row>(r, l, texels, column);
+    const __m256i pixel = avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column);
     if constexpr (bytes == 2) {
       // Pairs of pixels by a masked store of 32-bit words, an odd last one
       // by itself.
-      const __m128i packed = avx2_pack16(pixel);
+      const __m128i packed = _mm256_castsi256_si128(pixel);
       const __m128i pairs = _mm_cmpgt_epi32(_mm_set1_epi32(count >> 1), _mm_setr_epi32(0, 1, 2, 3));
       _mm_maskstore_epi32(reinterpret_cast<int*>(destination), pairs, packed);
       if ((count & 1) != 0) {
@@ -367,6 +392,10 @@ void draw__prepare_lanes(const span_kernel_args& a, span_lanes* l) {
   fill_lanes(l->v_mask, a.v_mask);
   fill_lanes(l->last_index, last);
   fill_lanes(l->last_texel, a.texels[last]);
+  for (int i = 0; i < 16; ++i) {
+    l->mask16_red_green[i] = static_cast<std::uint16_t>(a.mask[(i & 4) == 0 ? 0 : 1]);
+    l->mask16_blue[i] = static_cast<std::uint16_t>(a.mask[2]);
+  }
   for (int c = 0; c < 3; ++c) {
     fill_lanes(l->mask[c], static_cast<std::int32_t>(a.mask[c]));
     fill_lanes(l->base[c], a.light_base[c]);
