@@ -191,7 +191,7 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, co
       const __m256 dq = _mm256_add_ps(column, r.q3);
       const __m256 denominator = _mm256_add_ps(_mm256_mul_ps(dq, r.q1), r.q2);
       const __m256 tq = _mm256_div_ps(_mm256_mul_ps(dq, r.q0), denominator);
-      tl = _mm256_blendv_ps(tq, _mm256_set1_ps(1.0f), _mm256_cmp_ps(denominator, _mm256_setzero_ps(), _CMP_EQ_OQ));
+      tl = _mm256_blendv_ps(tq, _mm256_load_ps(l->one), _mm256_cmp_ps(denominator, _mm256_load_ps(l->zero), _CMP_EQ_OQ));
     }
     lr = _mm256_add_ps(r.base[0], _mm256_mul_ps(r.slope[0], tl));
     lg = _mm256_add_ps(r.base[1], _mm256_mul_ps(r.slope[1], tl));
@@ -201,8 +201,8 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, co
     lg = _mm256_load_ps(l->base[1]);
     lb = _mm256_load_ps(l->base[2]);
   }
-  const __m256i five = _mm256_set1_epi32(31);
-  const __m256 zero = _mm256_setzero_ps();
+  const __m256i five = lane_i(l->five_bits);
+  const __m256 zero = _mm256_load_ps(l->zero);
   const __m256 r5 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, 10), five));
   const __m256 g5 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, 5), five));
   const __m256 b5 = _mm256_cvtepi32_ps(_mm256_and_si256(texel, five));
@@ -392,6 +392,9 @@ void draw__prepare_lanes(const span_kernel_args& a, span_lanes* l) {
   fill_lanes(l->v_mask, a.v_mask);
   fill_lanes(l->last_index, last);
   fill_lanes(l->last_texel, a.texels[last]);
+  fill_lanes(l->five_bits, 31);
+  fill_lanes(l->one, 1.0f);
+  fill_lanes(l->zero, 0.0f);
   for (int i = 0; i < 16; ++i) {
     l->mask16_red_green[i] = static_cast<std::uint16_t>(a.mask[(i & 4) == 0 ? 0 : 1]);
     l->mask16_blue[i] = static_cast<std::uint16_t>(a.mask[2]);
