@@ -203,8 +203,9 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, co
   }
   const __m256i five = lane_i(l->five_bits);
   const __m256 zero = _mm256_load_ps(l->zero);
-  const __m256 r5 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, 10), five));
-  const __m256 g5 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, 5), five));
+  // Red and green by a shift up and down, which needs no mask.
+  const __m256 r5 = _mm256_cvtepi32_ps(_mm256_srli_epi32(_mm256_slli_epi32(texel, 17), 27));
+  const __m256 g5 = _mm256_cvtepi32_ps(_mm256_srli_epi32(_mm256_slli_epi32(texel, 22), 27));
   const __m256 b5 = _mm256_cvtepi32_ps(_mm256_and_si256(texel, five));
   __m256 rv = _mm256_mul_ps(lr, r5);
   __m256 gv = _mm256_mul_ps(lg, g5);
@@ -278,9 +279,9 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const s
     r.q3 = _mm256_set1_ps(a.light_q[3]);
   }
   const std::uint16_t* texels = a.texels;
-  const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   // The columns as floats, stepped by 8: exact for any screen column.
-  __m256 column = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(a.x), iota));
+  const __m256 iota = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+  __m256 column = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(a.x)), iota);
   const __m256 eight = _mm256_set1_ps(8.0f);
   std::uint8_t* destination = a.destination;
   const std::int32_t count = a.count;
@@ -294,7 +295,7 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const s
       destination += 8 * bytes;
       column = _mm256_add_ps(column, eight);
     }
-    column = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(a.x + count - 8), iota));
+    column = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(a.x + count - 8)), iota);
     avx2_store<bytes>(last, avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column));
     return;
   }
@@ -314,7 +315,7 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const s
         __builtin_memcpy(destination + 2 * (count - 1), &lanes[count - 1], 2);
       }
     } else {
-      const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), iota);
+      const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
       _mm256_maskstore_epi32(reinterpret_cast<int*>(destination), keep, pixel);
     }
   }
