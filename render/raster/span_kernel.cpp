@@ -290,9 +290,9 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const s
     // is not a multiple of 8 it overlaps the block before it, whose pixels
     // it writes again with the same values.
     std::uint8_t* const last = destination + static_cast<std::intptr_t>(count - 8) * bytes;
-    while (destination < last) {
-      avx2_store<bytes>(destination, avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column));
-      destination += 8 * bytes;
+    // The blocks before the last, by their offset from it (counted up to 0).
+    for (std::intptr_t offset = -static_cast<std::intptr_t>(count - 8) * bytes; offset < 0; offset += 8 * bytes) {
+      avx2_store<bytes>(last + offset, avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column));
       column = _mm256_add_ps(column, eight);
     }
     column = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(a.x + count - 8)), iota);
