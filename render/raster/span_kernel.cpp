@@ -155,21 +155,31 @@ __attribute__((target("avx2"))) inline __m256i lane_i(const std::int32_t* p) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+// Every value fits 16 bits, so the unsigned pack keeps it; then the low
+// quarter of each lane side by side.
+__attribute__((target("avx2"))) inline __m128i avx2_pack16(__m256i pixel) {
+  const __m256i packed = _mm256_packus_epi32(pixel, pixel);
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+}
+
 // sloped: base + slope x tl per channel, tl the pixel's own t or, with
 // from_light_row, taken from the last light row's terms q. limited: the channel
 // values may leave [0, mask] and are limited; a polygon whose constant
 // factors keep 31 x factor within [0, mask] skips the limits, which then
 // change nothing.
-template <bool sloped, bool limited, bool from_light_row = false>
+// The block comes as eight 32-bit pixels, or with 2 bytes a pixel as eight
+// 16-bit ones in the lower half.
+template <int bytes, bool sloped, bool limited, bool from_light_row = false>
 __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, const span_lanes* l,
-                                                           const std::uint16_t* texels, __m256i xs) {
-  const __m256 column = _mm256_cvtepi32_ps(xs);
+                                                           const std::uint16_t* texels, __m256 column) {
   const __m256 dx = _mm256_add_ps(column, r.p3);
   const __m256 t = _mm256_div_ps(_mm256_mul_ps(dx, r.p0), _mm256_add_ps(_mm256_mul_ps(dx, r.p1), r.p2));
   const __m256i u = _mm256_cvtps_epi32(_mm256_add_ps(r.u_left, _mm256_mul_ps(r.du, t)));
   const __m256i v = _mm256_cvtps_epi32(_mm256_add_ps(r.v_left, _mm256_mul_ps(r.dv, t)));
   const __m256i index = _mm256_or_si256(_mm256_and_si256(u, lane_i(l->u_mask)), _mm256_and_si256(v, lane_i(l->v_mask)));
-  const __m256i not_last = _mm256_cmpgt_epi32(lane_i(l->last_index), index);
+  // The gather takes the lanes whose mask has its sign bit set: index <
+  // last index (an index is never above it, as its bits are the masks').
+  const __m256i not_last = _mm256_sub_epi32(index, lane_i(l->last_index));
   // The upper half of each word is the next texel; the channel masks below
   // read bits 0 to 14 only.
   const __m256i texel =
@@ -181,7 +191,7 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, co
       const __m256 dq = _mm256_add_ps(column, r.q3);
       const __m256 denominator = _mm256_add_ps(_mm256_mul_ps(dq, r.q1), r.q2);
       const __m256 tq = _mm256_div_ps(_mm256_mul_ps(dq, r.q0), denominator);
-      tl = _mm256_blendv_ps(tq, _mm256_set1_ps(1.0f), _mm256_cmp_ps(denominator, _mm256_setzero_ps(), _CMP_EQ_OQ));
+      tl = _mm256_blendv_ps(tq, _mm256_load_ps(l->one), _mm256_cmp_ps(denominator, _mm256_load_ps(l->zero), _CMP_EQ_OQ));
     }
     lr = _mm256_add_ps(r.base[0], _mm256_mul_ps(r.slope[0], tl));
     lg = _mm256_add_ps(r.base[1], _mm256_mul_ps(r.slope[1], tl));
@@ -191,14 +201,33 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, co
     lg = _mm256_load_ps(l->base[1]);
     lb = _mm256_load_ps(l->base[2]);
   }
-  const __m256i five = _mm256_set1_epi32(31);
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 r5 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, 10), five));
-  const __m256 g5 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, 5), five));
+  const __m256i five = lane_i(l->five_bits);
+  const __m256 zero = _mm256_load_ps(l->zero);
+  // Red and green by a shift up and down, which needs no mask.
+  const __m256 r5 = _mm256_cvtepi32_ps(_mm256_srli_epi32(_mm256_slli_epi32(texel, 17), 27));
+  const __m256 g5 = _mm256_cvtepi32_ps(_mm256_srli_epi32(_mm256_slli_epi32(texel, 22), 27));
   const __m256 b5 = _mm256_cvtepi32_ps(_mm256_and_si256(texel, five));
   __m256 rv = _mm256_mul_ps(lr, r5);
   __m256 gv = _mm256_mul_ps(lg, g5);
   __m256 bv = _mm256_mul_ps(lb, b5);
+  if constexpr (limited && bytes == 2) {
+    // Only the upper limit before the conversion: the lower one comes from
+    // the unsigned saturation of the packs to 16 bits, where a negative
+    // value (or one past the 32-bit range, converted to 0x80000000) gives 0
+    // as limiting it at 0 would. The masks fit 16 bits.
+    rv = _mm256_min_ps(rv, _mm256_load_ps(l->limit[0]));
+    gv = _mm256_min_ps(gv, _mm256_load_ps(l->limit[1]));
+    bv = _mm256_min_ps(bv, _mm256_load_ps(l->limit[2]));
+    const __m256i b16 = _mm256_cvtps_epi32(bv);
+    // Each 128-bit half: red of its four pixels, then green; blue twice.
+    const __m256i red_green = _mm256_and_si256(_mm256_packus_epi32(_mm256_cvtps_epi32(rv), _mm256_cvtps_epi32(gv)),
+                                               _mm256_load_si256(reinterpret_cast<const __m256i*>(l->mask16_red_green)));
+    const __m256i blue = _mm256_and_si256(_mm256_packus_epi32(b16, b16),
+                                          _mm256_load_si256(reinterpret_cast<const __m256i*>(l->mask16_blue)));
+    const __m256i halves = _mm256_or_si256(red_green, blue);
+    const __m256i pixel = _mm256_or_si256(halves, _mm256_shuffle_epi32(halves, 0x4E));
+    return _mm256_permute4x64_epi64(pixel, 0x08);
+  }
   if constexpr (limited) {
     rv = _mm256_max_ps(_mm256_min_ps(rv, _mm256_load_ps(l->limit[0])), zero);
     gv = _mm256_max_ps(_mm256_min_ps(gv, _mm256_load_ps(l->limit[1])), zero);
@@ -207,14 +236,22 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, co
   const __m256i red = _mm256_and_si256(_mm256_cvtps_epi32(rv), lane_i(l->mask[0]));
   const __m256i green = _mm256_and_si256(_mm256_cvtps_epi32(gv), lane_i(l->mask[1]));
   const __m256i blue = _mm256_and_si256(_mm256_cvtps_epi32(bv), lane_i(l->mask[2]));
-  return _mm256_or_si256(_mm256_or_si256(red, green), blue);
+  const __m256i pixel = _mm256_or_si256(_mm256_or_si256(red, green), blue);
+  if constexpr (bytes == 2) {
+    return _mm256_castsi128_si256(avx2_pack16(pixel));
+  } else {
+    return pixel;
+  }
 }
 
-// Every value fits 16 bits, so the unsigned pack keeps it; then the low
-// quarter of each lane side by side.
-__attribute__((target("avx2"))) inline __m128i avx2_pack16(__m256i pixel) {
-  const __m256i packed = _mm256_packus_epi32(pixel, pixel);
-  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+// Eight whole pixels.
+template <int bytes>
+__attribute__((target("avx2"), always_inline)) inline void avx2_store(std::uint8_t* destination, __m256i pixel) {
+  if constexpr (bytes == 2) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), _mm256_castsi256_si128(pixel));
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination), pixel);
+  }
 }
 
 template <int bytes, bool sloped, bool limited, bool from_light_row = false>
@@ -242,38 +279,43 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const s
     r.q3 = _mm256_set1_ps(a.light_q[3]);
   }
   const std::uint16_t* texels = a.texels;
-  __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(a.x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  const __m256i eight = _mm256_set1_epi32(8);
+  // The columns as floats, stepped by 8: exact for any screen column.
+  const __m256 iota = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+  __m256 column = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(a.x)), iota);
+  const __m256 eight = _mm256_set1_ps(8.0f);
   std::uint8_t* destination = a.destination;
   const std::int32_t count = a.count;
-  std::int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i pixel = avx2_pixels<sloped, limited, from_light_row>(r, l, texels, xs);
-    if constexpr (bytes == 2) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), avx2_pack16(pixel));
-    } else {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination), pixel);
+  if (count >= 8) {
+    // Whole blocks, the last one ending at the span's end: where the count
+    // is not a multiple of 8 it overlaps the block before it, whose pixels
+    // it writes again with the same values.
+    std::uint8_t* const last = destination + static_cast<std::intptr_t>(count - 8) * bytes;
+    // The blocks before the last, by their offset from it (counted up to 0).
+    for (std::intptr_t offset = -static_cast<std::intptr_t>(count - 8) * bytes; offset < 0; offset += 8 * bytes) {
+      avx2_store<bytes>(last + offset, avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column));
+      column = _mm256_add_ps(column, eight);
     }
-    destination += 8 * bytes;
-    xs = _mm256_add_epi32(xs, eight);
+    column = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(a.x + count - 8)), iota);
+    avx2_store<bytes>(last, avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column));
+    return;
   }
-  const std::int32_t left = count - i;
-  if (left > 0) {
-    // The last pixels: all eight lanes computed, only the span's stored.
-    const __m256i pixel = avx2_pixels<sloped, limited, from_light_row>(r, l, texels, xs);
+  if (count > 0) {
+    // Fewer than eight pixels: all eight lanes computed, only the span's
+    // stored.
+    const __m256i pixel = avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column);
     if constexpr (bytes == 2) {
       // Pairs of pixels by a masked store of 32-bit words, an odd last one
       // by itself.
-      const __m128i packed = avx2_pack16(pixel);
-      const __m128i pairs = _mm_cmpgt_epi32(_mm_set1_epi32(left >> 1), _mm_setr_epi32(0, 1, 2, 3));
+      const __m128i packed = _mm256_castsi256_si128(pixel);
+      const __m128i pairs = _mm_cmpgt_epi32(_mm_set1_epi32(count >> 1), _mm_setr_epi32(0, 1, 2, 3));
       _mm_maskstore_epi32(reinterpret_cast<int*>(destination), pairs, packed);
-      if ((left & 1) != 0) {
+      if ((count & 1) != 0) {
         alignas(16) std::uint16_t lanes[8];
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes), packed);
-        __builtin_memcpy(destination + 2 * (left - 1), &lanes[left - 1], 2);
+        __builtin_memcpy(destination + 2 * (count - 1), &lanes[count - 1], 2);
       }
     } else {
-      const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
       _mm256_maskstore_epi32(reinterpret_cast<int*>(destination), keep, pixel);
     }
   }
@@ -351,6 +393,13 @@ void draw__prepare_lanes(const span_kernel_args& a, span_lanes* l) {
   fill_lanes(l->v_mask, a.v_mask);
   fill_lanes(l->last_index, last);
   fill_lanes(l->last_texel, a.texels[last]);
+  fill_lanes(l->five_bits, 31);
+  fill_lanes(l->one, 1.0f);
+  fill_lanes(l->zero, 0.0f);
+  for (int i = 0; i < 16; ++i) {
+    l->mask16_red_green[i] = static_cast<std::uint16_t>(a.mask[(i & 4) == 0 ? 0 : 1]);
+    l->mask16_blue[i] = static_cast<std::uint16_t>(a.mask[2]);
+  }
   for (int c = 0; c < 3; ++c) {
     fill_lanes(l->mask[c], static_cast<std::int32_t>(a.mask[c]));
     fill_lanes(l->base[c], a.light_base[c]);

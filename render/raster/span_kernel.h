@@ -39,6 +39,15 @@ struct span_lanes {
   alignas(32) std::int32_t mask[3][8];
   alignas(32) float base[3][8];
   alignas(32) float limit[3][8];
+  // The colour masks in 16 bits for 2-byte pixels: per 128-bit half four
+  // times red's, then four times green's; blue's in all.
+  alignas(32) std::uint16_t mask16_red_green[16];
+  alignas(32) std::uint16_t mask16_blue[16];
+  // Constants, read as memory operands like the terms above (in registers
+  // they would be made again per call or per block).
+  alignas(32) std::int32_t five_bits[8];  // 31
+  alignas(32) float one[8];
+  alignas(32) float zero[8];
   // 1 when the constant light factors keep every channel value within
   // [0, mask] (the limits can be skipped). Sloped light factors are taken
   // from the arguments of each call.

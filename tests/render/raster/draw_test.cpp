@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "raster_random.h"
 #include "raster_scene.h"
@@ -338,6 +340,77 @@ TEST_F(DrawTest, SlopedLoopsEnteredDirectlyEqualTheReference) {
         a.destination = got.data() + bytes;
         (from_light_row ? sloped.from_light_row : sloped.own_t)(a);
         ASSERT_TRUE(got == expected) << bytes << " bytes, count " << count << (from_light_row ? ", light row terms" : "");
+      }
+    }
+  }
+}
+
+// Light factors far past the limits, infinite or not a number (as a zero
+// denominator of the row terms gives them): every loop limits them as the
+// reference does, at both pixel sizes, constant and sloped.
+TEST_F(DrawTest, LightFactorsPastEveryLimitGiveTheReferencesPixels) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct factor_case {
+    const char* name;
+    float base, slope;
+    bool zero_denominator;  // t is then infinite, or not a number at t's zero
+  };
+  const factor_case cases[] = {
+      {"not a number", nan, 0.0f, false},
+      {"infinite", inf, 0.0f, false},
+      {"minus infinite", -inf, 0.0f, false},
+      {"negative past the 32-bit range", -3e9f, 0.0f, false},
+      {"positive past the 32-bit range", 3e9f, 0.0f, false},
+      {"minus zero and tiny negatives", -0.0f, -1e-30f, false},
+      {"slope from far below to far above", -5e9f, 1e10f, false},
+      {"infinite t", 0.2f, 0.5f, true},
+  };
+  std::mt19937 random(11);
+  const test_texture t = random_texture(random, 32, 16);
+  for (std::int32_t bytes : {2, 4}) {
+    define(64, 8, bytes);
+    const span_kernel reference = bytes == 2 ? draw__span_reference_2 : draw__span_reference_4;
+    std::vector<named_kernel> ks = kernels(bytes);
+    if (span_kernel avx2 = draw__span_avx2(bytes)) {
+      const span_kernel_sloped sloped = draw__span_kernel_sloped(avx2);
+      ks.push_back({"avx2 sloped", sloped.own_t});
+    }
+    for (const factor_case& c : cases) {
+      for (const std::int32_t sloped : {0, 1}) {
+        span_kernel_args a{};
+        a.x = 2;
+        a.count = 21;
+        a.p0 = 0.03f;
+        a.p1 = c.zero_denominator ? 0.0f : 0.001f;
+        a.p2 = c.zero_denominator ? 0.0f : 9.0f;
+        a.p3 = -7.0f;
+        a.u_left = 3.0f;
+        a.du = 40.0f;
+        a.v_left = 5.0f * 32.0f;
+        a.dv = 70.0f * 32.0f;
+        a.texels = t.texels.data();
+        a.u_mask = 31;
+        a.v_mask = 15 * 32;
+        for (int k = 0; k < 3; ++k) {
+          a.mask[k] = (k == 0 ? engine.screen.red_mask : k == 1 ? engine.screen.green_mask : engine.screen.blue_mask);
+          a.light_base[k] = c.base * engine.channel_multiplier[k];
+          a.light_slope[k] = c.slope * engine.channel_multiplier[k];
+        }
+        span_lanes lanes;
+        draw__prepare_lanes(a, &lanes);
+        a.lanes = &lanes;
+        a.sloped = sloped;
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(a.count * bytes));
+        a.destination = expected.data();
+        reference(a);
+        for (const named_kernel& k : ks) {
+          if (sloped == 0 && std::string(k.name) == "avx2 sloped") continue;
+          std::vector<std::uint8_t> got(expected.size(), 0xA5);
+          a.destination = got.data();
+          k.kernel(a);
+          EXPECT_TRUE(got == expected) << k.name << ", " << bytes << " bytes, " << c.name << (sloped ? ", sloped" : "");
+        }
       }
     }
   }
