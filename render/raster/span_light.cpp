@@ -162,8 +162,11 @@ struct lanes4 {
   alignas(16) float v[4];
 };
 
+// mask's lanes are all ones or all zeros. Written as a vector select so that
+// the AVX clone of the light rows takes one blend instruction for it.
 inline __m128 blend(__m128 mask, __m128 if_set, __m128 if_clear) {
-  return _mm_or_ps(_mm_and_ps(mask, if_set), _mm_andnot_ps(mask, if_clear));
+  return reinterpret_cast<__m128>(reinterpret_cast<__v4si>(mask) < 0 ? reinterpret_cast<__v4si>(if_set)
+                                                                      : reinterpret_cast<__v4si>(if_clear));
 }
 
 // |a - b| per lane, (dx dx + dy dy) + dz dz as the scalar sum.
@@ -176,8 +179,9 @@ inline __m128 distance4(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, _
 
 // The lights of up to four records on a light row, one record in each lane
 // (the operations of each lane are those of one light, in the same order): the
-// chord of each sphere on the row's line, its columns and its tent; active 0
-// for a light that misses the row. The projections go through the hook's
+// chord of each sphere on the row's line, its columns and its tent; active
+// (and active on the light row) 0 for a light that misses the row, its
+// intervals none yet. The projections go through the hook's
 // four-point form where it has one (the lanes of lights that miss the row
 // are projected too and not used), else through the hook one
 // point at a time. Under ThreadSanitizer one plain version: the clones'
@@ -296,6 +300,8 @@ VESK_LIGHT_ROW_CLONES void lights_on_row(light_record* const* records, std::int3
   for (std::int32_t j = 0; j < count; ++j) {
     light_record* r = records[j];
     r->active = 0;
+    r->active_on_light_row = 0;
+    r->intervals = nullptr;
     if ((alive_lanes >> j & 1) == 0) continue;
     float out[2];
     if (four) {
@@ -336,6 +342,7 @@ VESK_LIGHT_ROW_CLONES void lights_on_row(light_record* const* records, std::int3
     _mm_store_ps(r->falling_base, _mm_mul_ps(_mm_set1_ps(fb.v[j]), peak));
     _mm_store_ps(r->falling_slope, _mm_mul_ps(_mm_set1_ps(fs.v[j]), peak));
     r->active = 1;
+    r->active_on_light_row = 1;
   }
 }
 
@@ -476,23 +483,27 @@ void span_light__light_row(span_light_state* s, std::int32_t y, const float left
   line.project = s->project;
   line.project_x4 = s->project_x4;
   line.brightness_resistance = s->brightness_resistance;
-  light_record* group[4];
-  std::int32_t n = 0;
-  for (light_record* r = s->lights; r != nullptr; r = r->next) {
-    group[n++] = r;
-    if (n < 4 && r->next != nullptr) continue;
-    if (degenerate) {
-      for (std::int32_t j = 0; j < n; ++j) group[j]->active = 0;
-    } else {
-      lights_on_row(group, n, line);
+  if (degenerate) {
+    for (light_record* r = s->lights; r != nullptr; r = r->next) {
+      r->active = 0;
+      r->active_on_light_row = 0;
+      r->intervals = nullptr;
     }
+    return;
+  }
+  light_record* r = s->lights;
+  while (r != nullptr) {
+    light_record* group[4];
+    std::int32_t n = 0;
+    do {
+      group[n++] = r;
+      r = r->next;
+    } while (n < 4 && r != nullptr);
+    lights_on_row(group, n, line);
     for (std::int32_t j = 0; j < n; ++j) {
       light_record* g = group[j];
-      g->active_on_light_row = g->active;
-      g->intervals = nullptr;
       if (g->active != 0 && span_light__outline_begun(g, y)) build_intervals(g, y, centre_y, left_x, right_x);
     }
-    n = 0;
   }
 }
 
