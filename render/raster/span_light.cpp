@@ -561,7 +561,7 @@ void span_light__light_row(span_light_state* s, std::int32_t y, const float left
   const std::int32_t right_x = s->right_x;
   const float centre_y = static_cast<float>(y) + 0.5f;
   const std::int32_t left_x = row_left_column(p);
-  for (int i = 0; i < 4; ++i) s->q[i] = p[i];
+  std::memcpy(s->q, p, sizeof s->q);
   s->forced = 0;
   row_line line;
   line.el = left;
