@@ -316,6 +316,9 @@ TEST_F(SpanLightTest, EightLightsAPassGiveTheRecordsOfFourAPass) {
   const float er[3] = {20, 0, 40};
   const row_line terms = flat_row(-10, 10, 10);
   const std::size_t compared = offsetof(light_record, outlines) - offsetof(light_record, active);
+  struct eight_lanes_back {
+    ~eight_lanes_back() { span_light__allow_eight_lanes(true); }
+  } back;
   for (std::size_t count = 5; count <= std::size(table); ++count) {
     std::vector<scene_light> lights;
     for (std::size_t i = 0; i < count; ++i) lights.push_back(make_light(table[i].view, table[i].radius, {1, 0.5f, 2}));
@@ -342,7 +345,6 @@ TEST_F(SpanLightTest, EightLightsAPassGiveTheRecordsOfFourAPass) {
         active[eight] += r->active;
       }
     }
-    span_light__allow_eight_lanes(true);
     ASSERT_EQ(records[0].size(), count);
     EXPECT_GT(active[0], 1) << count << " lights";
     EXPECT_LT(active[0], static_cast<std::int32_t>(count)) << count << " lights";
