@@ -157,145 +157,213 @@ struct row_line {
   float brightness_resistance;
 };
 
-// Four lanes of floats.
-struct lanes4 {
-  alignas(16) float v[4];
+// The light rows' lanes: four floats (__m128), or eight (lanes8) for the
+// AVX form that takes up to eight lights at once. Both are written with the
+// vector operators, which give the single-precision operation of each lane
+// (the same as the scalar one); the few helpers below differ by width.
+typedef float lanes8 __attribute__((vector_size(32)));
+
+// The helpers of the eight lanes return 32-byte vectors (their arguments go
+// by reference); they are always inlined into the AVX function, so no call
+// passes one, and the warning on that calling convention is off (to the end
+// of the file, where the templates are instantiated).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <class V>
+constexpr std::int32_t lane_count = sizeof(V) / sizeof(float);
+
+template <class V>
+struct lane_array {
+  alignas(sizeof(V)) float v[lane_count<V>];
 };
 
-inline __m128 blend(__m128 mask, __m128 if_set, __m128 if_clear) {
-  return _mm_or_ps(_mm_and_ps(mask, if_set), _mm_andnot_ps(mask, if_clear));
+template <class V>
+inline __attribute__((always_inline)) void store_lanes(lane_array<V>* a, const V& x) {
+  std::memcpy(a->v, &x, sizeof x);
+}
+
+template <class V>
+inline __attribute__((always_inline)) V splat(float x) {
+  if constexpr (lane_count<V> == 4) {
+    return _mm_set1_ps(x);
+  } else {
+    return V{x, x, x, x, x, x, x, x};
+  }
+}
+
+// mask's lanes are all ones or all zeros (the AVX forms take one blend
+// instruction for it).
+template <class V, class M>
+inline __attribute__((always_inline)) V blend(const M& mask, const V& if_set, const V& if_clear) {
+  return mask < 0 ? if_set : if_clear;
+}
+
+inline __attribute__((always_inline)) __m128 lane_sqrt(__m128 v) { return _mm_sqrt_ps(v); }
+inline __attribute__((always_inline)) lanes8 lane_sqrt(const lanes8& v) {
+  const __m128 lo = _mm_sqrt_ps(__builtin_shufflevector(v, v, 0, 1, 2, 3));
+  const __m128 hi = _mm_sqrt_ps(__builtin_shufflevector(v, v, 4, 5, 6, 7));
+  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// One bit a lane, as _mm_movemask_ps.
+template <class M>
+inline __attribute__((always_inline)) std::int32_t lane_bits(const M& mask) {
+  if constexpr (sizeof(M) == 16) {
+    return _mm_movemask_ps(reinterpret_cast<__m128>(mask));
+  } else {
+    const auto lo = __builtin_shufflevector(mask, mask, 0, 1, 2, 3);
+    const auto hi = __builtin_shufflevector(mask, mask, 4, 5, 6, 7);
+    return _mm_movemask_ps(reinterpret_cast<__m128>(lo)) | _mm_movemask_ps(reinterpret_cast<__m128>(hi)) << 4;
+  }
+}
+
+// Position and radius of four records in lanes (record 0 again past count;
+// the eight-lane form is called with more than four).
+inline __attribute__((always_inline)) void positions4(light_record* const* records, std::int32_t count, __m128 out[4]) {
+  for (std::int32_t j = 0; j < 4; ++j) out[j] = _mm_load_ps(records[j < count ? j : 0]->position);
+  _MM_TRANSPOSE4_PS(out[0], out[1], out[2], out[3]);
+}
+
+inline __attribute__((always_inline)) void positions(light_record* const* records, std::int32_t count, __m128 out[4]) {
+  positions4(records, count, out);
+}
+inline __attribute__((always_inline)) void positions(light_record* const* records, std::int32_t count, lanes8 out[4]) {
+  __m128 lo[4], hi[4];
+  positions4(records, count, lo);
+  positions4(records + 4, count - 4, hi);
+  for (std::int32_t k = 0; k < 4; ++k) out[k] = __builtin_shufflevector(lo[k], hi[k], 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
 // |a - b| per lane, (dx dx + dy dy) + dz dz as the scalar sum.
-inline __m128 distance4(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
-  const __m128 dx = _mm_sub_ps(ax, bx);
-  const __m128 dy = _mm_sub_ps(ay, by);
-  const __m128 dz = _mm_sub_ps(az, bz);
-  return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+template <class V>
+inline __attribute__((always_inline)) V distance(const V& ax, const V& ay, const V& az, const V& bx, const V& by,
+                                                   const V& bz) {
+  const V dx = ax - bx;
+  const V dy = ay - by;
+  const V dz = az - bz;
+  return lane_sqrt((dx * dx + dy * dy) + dz * dz);
 }
 
-// The lights of up to four records on a light row, one record in each lane
-// (the operations of each lane are those of one light, in the same order): the
-// chord of each sphere on the row's line, its columns and its tent; active 0
-// for a light that misses the row. The projections go through the hook's
-// four-point form where it has one (the lanes of lights that miss the row
-// are projected too and not used), else through the hook one
-// point at a time. Under ThreadSanitizer one plain version: the clones'
-// resolver runs while the program is relocated, before the sanitizer's
-// runtime is up, and its instrumented code crashes there.
-#if defined(__SANITIZE_THREAD__)
-#define VESK_LIGHT_ROW_CLONES
-#else
-#define VESK_LIGHT_ROW_CLONES __attribute__((target_clones("avx", "default")))
-#endif
-VESK_LIGHT_ROW_CLONES void lights_on_row(light_record* const* records, std::int32_t count, const row_line& line) {
-  __m128 px, py, pz, radius;
+// The lights of up to one record a lane on a light row (the operations of
+// each lane are those of one light, in the same order): the chord of each
+// sphere on the row's line, its columns and its tent; active (and active on
+// the light row) 0 for a light that misses the row, its intervals none yet.
+// The projections go through the hook's four-point form where it has one
+// (the lanes of lights that miss the row are projected too and not used),
+// else through the hook one point at a time.
+template <class V>
+inline __attribute__((always_inline)) void light_lanes(light_record* const* records, std::int32_t count,
+                                                       const row_line& line) {
+  constexpr std::int32_t n = lane_count<V>;
+  V px, py, pz, radius;
   {
-    __m128 rows[4];
-    for (std::int32_t j = 0; j < 4; ++j) {
-      rows[j] = _mm_load_ps(records[j < count ? j : 0]->position);
-    }
-    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+    V rows[4];
+    positions(records, count, rows);
     px = rows[0];
     py = rows[1];
     pz = rows[2];
     radius = rows[3];
   }
-  const __m128 zero = _mm_setzero_ps();
-  const __m128 elx = _mm_set1_ps(line.el[0]), ely = _mm_set1_ps(line.el[1]), elz = _mm_set1_ps(line.el[2]);
-  const __m128 dx = _mm_set1_ps(line.d[0]), dy = _mm_set1_ps(line.d[1]), dz = _mm_set1_ps(line.d[2]);
+  const V zero = splat<V>(0.0f);
+  const V elx = splat<V>(line.el[0]), ely = splat<V>(line.el[1]), elz = splat<V>(line.el[2]);
+  const V dx = splat<V>(line.d[0]), dy = splat<V>(line.d[1]), dz = splat<V>(line.d[2]);
   // The line as P(s) = E_L + s x D.
-  const __m128 ex = _mm_sub_ps(elx, px);
-  const __m128 ey = _mm_sub_ps(ely, py);
-  const __m128 ez = _mm_sub_ps(elz, pz);
-  const __m128 b = _mm_mul_ps(
-      _mm_set1_ps(2.0f), _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, ex), _mm_mul_ps(dy, ey)), _mm_mul_ps(dz, ez)));
-  const __m128 c = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), _mm_mul_ps(ez, ez)),
-                              _mm_mul_ps(radius, radius));
-  const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(_mm_set1_ps(line.four_a), c));
-  __m128 alive = _mm_and_ps(_mm_cmpgt_ps(radius, zero), _mm_cmpgt_ps(disc, zero));
-  const __m128 root = _mm_sqrt_ps(_mm_max_ps(disc, zero));
-  const __m128 minus_b = _mm_xor_ps(b, _mm_set1_ps(-0.0f));
-  const __m128 two_a = _mm_set1_ps(line.two_a);
-  const __m128 s1 = _mm_div_ps(_mm_sub_ps(minus_b, root), two_a);
-  const __m128 s2 = _mm_div_ps(_mm_add_ps(minus_b, root), two_a);
-  const __m128 half = _mm_set1_ps(0.5f);
-  const __m128 p1x = _mm_add_ps(elx, _mm_mul_ps(dx, s1));
-  const __m128 p1y = _mm_add_ps(ely, _mm_mul_ps(dy, s1));
-  const __m128 p1z = _mm_add_ps(elz, _mm_mul_ps(dz, s1));
-  const __m128 p2x = _mm_add_ps(elx, _mm_mul_ps(dx, s2));
-  const __m128 p2y = _mm_add_ps(ely, _mm_mul_ps(dy, s2));
-  const __m128 p2z = _mm_add_ps(elz, _mm_mul_ps(dz, s2));
-  const __m128 mx = _mm_mul_ps(_mm_add_ps(p1x, p2x), half);
-  const __m128 my = _mm_mul_ps(_mm_add_ps(p1y, p2y), half);
-  const __m128 mz = _mm_mul_ps(_mm_add_ps(p1z, p2z), half);
-  const __m128 near = _mm_set1_ps(line.near);
-  const __m128 p1_near = _mm_cmplt_ps(p1z, near);
-  const __m128 p2_near = _mm_cmplt_ps(p2z, near);
-  alive = _mm_andnot_ps(_mm_and_ps(p1_near, p2_near), alive);
+  const V ex = elx - px;
+  const V ey = ely - py;
+  const V ez = elz - pz;
+  const V b = splat<V>(2.0f) * ((dx * ex + dy * ey) + dz * ez);
+  const V c = ((ex * ex + ey * ey) + ez * ez) - radius * radius;
+  const V disc = b * b - splat<V>(line.four_a) * c;
+  auto alive = (radius > zero) & (disc > zero);
+  // max(disc, 0) as _mm_max_ps: 0 where disc is not greater (NaN included).
+  const V root = lane_sqrt(blend(disc > zero, disc, zero));
+  const V minus_b = -b;
+  const V two_a = splat<V>(line.two_a);
+  const V s1 = (minus_b - root) / two_a;
+  const V s2 = (minus_b + root) / two_a;
+  const V half = splat<V>(0.5f);
+  const V p1x = elx + dx * s1;
+  const V p1y = ely + dy * s1;
+  const V p1z = elz + dz * s1;
+  const V p2x = elx + dx * s2;
+  const V p2y = ely + dy * s2;
+  const V p2z = elz + dz * s2;
+  const V mx = (p1x + p2x) * half;
+  const V my = (p1y + p2y) * half;
+  const V mz = (p1z + p2z) * half;
+  const V near = splat<V>(line.near);
+  const auto p1_near = p1z < near;
+  const auto p2_near = p2z < near;
+  alive = ~(p1_near & p2_near) & alive;
   // A chord end nearer than the near value moves along the chord to depth N - 0.5.
-  lanes4 q1x, q1y, q1z, q2x, q2y, q2z, m_x, m_y, m_z;
-  if (_mm_movemask_ps(_mm_and_ps(_mm_or_ps(p1_near, p2_near), alive)) == 0) {
-    _mm_store_ps(q1x.v, p1x);
-    _mm_store_ps(q1y.v, p1y);
-    _mm_store_ps(q1z.v, p1z);
-    _mm_store_ps(q2x.v, p2x);
-    _mm_store_ps(q2y.v, p2y);
-    _mm_store_ps(q2z.v, p2z);
+  lane_array<V> q1x, q1y, q1z, q2x, q2y, q2z, m_x, m_y, m_z;
+  if (lane_bits((p1_near | p2_near) & alive) == 0) {
+    store_lanes(&q1x, p1x);
+    store_lanes(&q1y, p1y);
+    store_lanes(&q1z, p1z);
+    store_lanes(&q2x, p2x);
+    store_lanes(&q2y, p2y);
+    store_lanes(&q2z, p2z);
   } else {
-    const __m128 target = _mm_set1_ps(line.target);
-    const __m128 f1 = _mm_div_ps(_mm_sub_ps(target, p2z), _mm_sub_ps(p1z, p2z));
-    const __m128 f2 = _mm_div_ps(_mm_sub_ps(target, p1z), _mm_sub_ps(p2z, p1z));
-    _mm_store_ps(q1x.v, blend(p1_near, _mm_add_ps(p2x, _mm_mul_ps(_mm_sub_ps(p1x, p2x), f1)), p1x));
-    _mm_store_ps(q1y.v, blend(p1_near, _mm_add_ps(p2y, _mm_mul_ps(_mm_sub_ps(p1y, p2y), f1)), p1y));
-    _mm_store_ps(q1z.v, blend(p1_near, _mm_add_ps(p2z, _mm_mul_ps(_mm_sub_ps(p1z, p2z), f1)), p1z));
-    _mm_store_ps(q2x.v, blend(p2_near, _mm_add_ps(p1x, _mm_mul_ps(_mm_sub_ps(p2x, p1x), f2)), p2x));
-    _mm_store_ps(q2y.v, blend(p2_near, _mm_add_ps(p1y, _mm_mul_ps(_mm_sub_ps(p2y, p1y), f2)), p2y));
-    _mm_store_ps(q2z.v, blend(p2_near, _mm_add_ps(p1z, _mm_mul_ps(_mm_sub_ps(p2z, p1z), f2)), p2z));
+    const V target = splat<V>(line.target);
+    const V f1 = (target - p2z) / (p1z - p2z);
+    const V f2 = (target - p1z) / (p2z - p1z);
+    store_lanes(&q1x, blend(p1_near, p2x + (p1x - p2x) * f1, p1x));
+    store_lanes(&q1y, blend(p1_near, p2y + (p1y - p2y) * f1, p1y));
+    store_lanes(&q1z, blend(p1_near, p2z + (p1z - p2z) * f1, p1z));
+    store_lanes(&q2x, blend(p2_near, p1x + (p2x - p1x) * f2, p2x));
+    store_lanes(&q2y, blend(p2_near, p1y + (p2y - p1y) * f2, p2y));
+    store_lanes(&q2z, blend(p2_near, p1z + (p2z - p1z) * f2, p2z));
   }
-  _mm_store_ps(m_x.v, mx);
-  _mm_store_ps(m_y.v, my);
-  _mm_store_ps(m_z.v, mz);
+  store_lanes(&m_x, mx);
+  store_lanes(&m_y, my);
+  store_lanes(&m_z, mz);
 
   // The tent: linear in the light row parameter on each side of M.
-  const __m128 h = distance4(mx, my, mz, p1x, p1y, p1z);
-  const __m128 dl = distance4(elx, ely, elz, mx, my, mz);
-  const __m128 dr = distance4(_mm_set1_ps(line.er[0]), _mm_set1_ps(line.er[1]), _mm_set1_ps(line.er[2]), mx, my, mz);
-  const __m128 peak_factor = _mm_mul_ps(
-      _mm_div_ps(_mm_sub_ps(radius, distance4(mx, my, mz, px, py, pz)), radius), _mm_set1_ps(line.brightness_resistance));
+  const V h = distance(mx, my, mz, p1x, p1y, p1z);
+  const V dl = distance(elx, ely, elz, mx, my, mz);
+  const V dr = distance(splat<V>(line.er[0]), splat<V>(line.er[1]), splat<V>(line.er[2]), mx, my, mz);
+  const V peak_factor = ((radius - distance(mx, my, mz, px, py, pz)) / radius) * splat<V>(line.brightness_resistance);
   // M's place along D in the dominant coordinate: before E_L, beyond E_R or between.
-  const __m128 along = _mm_mul_ps(_mm_sub_ps(line.k == 2 ? mz : mx, line.k == 2 ? elz : elx), _mm_set1_ps(line.sign));
-  const __m128 before = _mm_cmplt_ps(along, zero);
-  const __m128 beyond = _mm_andnot_ps(before, _mm_cmpgt_ps(along, _mm_set1_ps(line.span)));
-  const __m128 sa = _mm_add_ps(h, dl), sb = _mm_sub_ps(h, dl), sc = _mm_add_ps(h, dr), sd = _mm_sub_ps(h, dr);
-  const __m128 a_h = _mm_div_ps(sa, h);
-  const __m128 b_h = _mm_div_ps(sb, h);
-  const __m128 ca_h = _mm_div_ps(_mm_sub_ps(sc, sa), h);
-  const __m128 db_h = _mm_div_ps(_mm_sub_ps(sd, sb), h);
-  const __m128 cb_h = _mm_div_ps(_mm_sub_ps(sc, sb), h);
-  const __m128 da_h = _mm_div_ps(_mm_sub_ps(sd, sa), h);
+  const V along = ((line.k == 2 ? mz : mx) - (line.k == 2 ? elz : elx)) * splat<V>(line.sign);
+  const auto before = along < zero;
+  const auto beyond = ~before & (along > splat<V>(line.span));
+  const V sa = h + dl, sb = h - dl, sc = h + dr, sd = h - dr;
+  const V a_h = sa / h;
+  const V b_h = sb / h;
+  const V ca_h = (sc - sa) / h;
+  const V db_h = (sd - sb) / h;
+  const V cb_h = (sc - sb) / h;
+  const V da_h = (sd - sa) / h;
   // Rising and falling base and slope as factors of the peak.
-  lanes4 rb, rs, fb, fs, pf;
-  _mm_store_ps(rb.v, blend(before, a_h, b_h));
-  _mm_store_ps(rs.v, blend(before, ca_h, blend(beyond, db_h, cb_h)));
-  _mm_store_ps(fb.v, blend(before, b_h, a_h));
-  _mm_store_ps(fs.v, blend(before, db_h, blend(beyond, ca_h, da_h)));
-  _mm_store_ps(pf.v, peak_factor);
-  const std::int32_t alive_lanes = _mm_movemask_ps(alive);
-  const std::int32_t before_lanes = _mm_movemask_ps(before);
-  const std::int32_t beyond_lanes = _mm_movemask_ps(beyond);
+  lane_array<V> rb, rs, fb, fs, pf;
+  store_lanes(&rb, blend(before, a_h, b_h));
+  store_lanes(&rs, blend(before, ca_h, blend(beyond, db_h, cb_h)));
+  store_lanes(&fb, blend(before, b_h, a_h));
+  store_lanes(&fs, blend(before, db_h, blend(beyond, ca_h, da_h)));
+  store_lanes(&pf, peak_factor);
+  const std::int32_t alive_lanes = lane_bits(alive);
+  const std::int32_t before_lanes = lane_bits(before);
+  const std::int32_t beyond_lanes = lane_bits(beyond);
 
-  lanes4 first_x, last_x, middle_x;
+  lane_array<V> first_x, last_x, middle_x;
   const bool four = line.project_x4 != nullptr && alive_lanes != 0;
   if (four) {
     line.project_x4(first_x.v, q1x.v, q1z.v);
     line.project_x4(last_x.v, q2x.v, q2z.v);
     line.project_x4(middle_x.v, m_x.v, m_z.v);
+    if (n == 8 && (alive_lanes >> 4) != 0) {
+      line.project_x4(first_x.v + 4, q1x.v + 4, q1z.v + 4);
+      line.project_x4(last_x.v + 4, q2x.v + 4, q2z.v + 4);
+      line.project_x4(middle_x.v + 4, m_x.v + 4, m_z.v + 4);
+    }
   }
 
   for (std::int32_t j = 0; j < count; ++j) {
     light_record* r = records[j];
     r->active = 0;
+    r->active_on_light_row = 0;
+    r->intervals = nullptr;
     if ((alive_lanes >> j & 1) == 0) continue;
     float out[2];
     if (four) {
@@ -336,7 +404,27 @@ VESK_LIGHT_ROW_CLONES void lights_on_row(light_record* const* records, std::int3
     _mm_store_ps(r->falling_base, _mm_mul_ps(_mm_set1_ps(fb.v[j]), peak));
     _mm_store_ps(r->falling_slope, _mm_mul_ps(_mm_set1_ps(fs.v[j]), peak));
     r->active = 1;
+    r->active_on_light_row = 1;
   }
+}
+
+// Four lights a pass. Under ThreadSanitizer one plain version: the clones'
+// resolver runs while the program is relocated, before the sanitizer's
+// runtime is up, and its instrumented code crashes there.
+#if defined(__SANITIZE_THREAD__)
+#define VESK_LIGHT_ROW_CLONES
+#else
+#define VESK_LIGHT_ROW_CLONES __attribute__((target_clones("avx", "default")))
+#endif
+VESK_LIGHT_ROW_CLONES void lights_on_row(light_record* const* records, std::int32_t count, const row_line& line) {
+  light_lanes<__m128>(records, count, line);
+}
+
+// Five to eight lights a pass, where the processor has AVX (each lane gives
+// the values of the four-lane form).
+__attribute__((target("avx"))) void lights_on_row8(light_record* const* records, std::int32_t count,
+                                                   const row_line& line) {
+  light_lanes<lanes8>(records, count, line);
 }
 
 inline void min_to(std::int32_t* a, std::int32_t b) {
@@ -448,6 +536,22 @@ inline std::int32_t row_left_column(const float p[4]) {
 
 }  // namespace
 
+namespace {
+
+bool has_avx() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}
+
+const bool avx_available = has_avx();
+bool eight_lanes_on = avx_available;
+
+}  // namespace
+
+bool span_light__eight_lanes() { return eight_lanes_on; }
+
+void span_light__allow_eight_lanes(bool allowed) { eight_lanes_on = allowed && avx_available; }
+
 void span_light__shadow_row(light_record* r, std::int32_t y, const float p[4], std::int32_t right_x) {
   build_intervals(r, y, static_cast<float>(y) + 0.5f, row_left_column(p), right_x);
 }
@@ -457,7 +561,7 @@ void span_light__light_row(span_light_state* s, std::int32_t y, const float left
   const std::int32_t right_x = s->right_x;
   const float centre_y = static_cast<float>(y) + 0.5f;
   const std::int32_t left_x = row_left_column(p);
-  for (int i = 0; i < 4; ++i) s->q[i] = p[i];
+  std::memcpy(s->q, p, sizeof s->q);
   s->forced = 0;
   row_line line;
   line.el = left;
@@ -476,23 +580,39 @@ void span_light__light_row(span_light_state* s, std::int32_t y, const float left
   line.project = s->project;
   line.project_x4 = s->project_x4;
   line.brightness_resistance = s->brightness_resistance;
-  light_record* group[4];
-  std::int32_t n = 0;
-  for (light_record* r = s->lights; r != nullptr; r = r->next) {
-    group[n++] = r;
-    if (n < 4 && r->next != nullptr) continue;
-    if (degenerate) {
-      for (std::int32_t j = 0; j < n; ++j) group[j]->active = 0;
+  if (degenerate) {
+    for (light_record* r = s->lights; r != nullptr; r = r->next) {
+      r->active = 0;
+      r->active_on_light_row = 0;
+      r->intervals = nullptr;
+    }
+    return;
+  }
+  // Four lights a pass, or up to eight where more follow and the processor
+  // has AVX.
+  light_record* r = s->lights;
+  while (r != nullptr) {
+    light_record* group[8];
+    std::int32_t n = 0;
+    do {
+      group[n++] = r;
+      r = r->next;
+    } while (n < 4 && r != nullptr);
+    if (r != nullptr && eight_lanes_on) {
+      do {
+        group[n++] = r;
+        r = r->next;
+      } while (n < 8 && r != nullptr);
+    }
+    if (n > 4) {
+      lights_on_row8(group, n, line);
     } else {
       lights_on_row(group, n, line);
     }
     for (std::int32_t j = 0; j < n; ++j) {
       light_record* g = group[j];
-      g->active_on_light_row = g->active;
-      g->intervals = nullptr;
       if (g->active != 0 && span_light__outline_begun(g, y)) build_intervals(g, y, centre_y, left_x, right_x);
     }
-    n = 0;
   }
 }
 

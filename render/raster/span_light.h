@@ -123,6 +123,10 @@ void span_light__shadow_row(light_record* r, std::int32_t y, const float p[4], s
 // shadowed intervals (s->right_x already set).
 void span_light__light_row(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
                            const float p[4]);
+// Whether the light rows take up to eight lights a pass (the processor has
+// AVX and the tests have not turned it off); both widths give the same values.
+bool span_light__eight_lanes();
+void span_light__allow_eight_lanes(bool allowed);
 // Row y with the camera points of the left and right edges, the row terms
 // P0..P3 and the right edge's rounded x. Inline: the span drawing calls it
 // on every row, and on the rows between light rows only the shadowed

@@ -2,6 +2,7 @@
 // intervals cut by shadow outlines, light segments, whole lit polygons drawn
 // by every span loop, and the flat polygon light.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/report_capture.h"
@@ -293,6 +294,62 @@ TEST_F(SpanLightTest, FiveLightsOnARowEachGiveTheirTent) {
     EXPECT_NEAR(f[static_cast<std::size_t>(x)], expected, 0.062f * engine.channel_multiplier[1]) << "column " << x;
   }
   for (std::size_t i = 0; i < lights.size(); ++i) EXPECT_GT(lit[i], 3) << "light " << i;
+}
+
+// Polygons with five to nine lights, where the light rows take eight lights a
+// pass (with AVX): every light record gets the same bits as from passes of
+// four. The lights are on the row with the chord's middle within it, before
+// its left end and beyond its right end, cut at the near value, missing the
+// row and of radius 0.
+TEST_F(SpanLightTest, EightLightsAPassGiveTheRecordsOfFourAPass) {
+  define(320, 200, 4, 128.0f, 1);
+  if (!span_light__eight_lanes()) GTEST_SKIP() << "no AVX";
+  struct light_case {
+    vec3 view;
+    float radius;
+  };
+  const light_case table[] = {
+      {{0, 0, 20}, 6},     {{0, 50, 20}, 5},  {{-22, 0, 5}, 6}, {{-30, 0, 0}, 5},   {{25, 1, 44}, 7},
+      {{5, 2, 25}, 0},     {{-5, -1, 14}, 4}, {{10, 0.5f, 30}, 9}, {{-18, 0, 7}, 3},
+  };
+  const float el[3] = {-20, 0, 6};
+  const float er[3] = {20, 0, 40};
+  const row_line terms = flat_row(-10, 10, 10);
+  const std::size_t compared = offsetof(light_record, outlines) - offsetof(light_record, active);
+  struct eight_lanes_back {
+    ~eight_lanes_back() { span_light__allow_eight_lanes(true); }
+  } back;
+  for (std::size_t count = 5; count <= std::size(table); ++count) {
+    std::vector<scene_light> lights;
+    for (std::size_t i = 0; i < count; ++i) lights.push_back(make_light(table[i].view, table[i].radius, {1, 0.5f, 2}));
+    std::vector<std::unique_ptr<entry_builder>> entries;
+    received_light* list = nullptr;
+    for (scene_light& l : lights) {
+      entries.push_back(std::make_unique<entry_builder>(&l, list));
+      list = entries.back()->entry;
+    }
+    polygon_record p = polygon_with(list, 0.75f);
+    const float base[3] = {0.25f, 0.5f, 0.125f};
+    std::vector<std::vector<std::uint8_t>> records[2];
+    std::int32_t active[2] = {0, 0};
+    for (int eight = 0; eight < 2; ++eight) {
+      span_light__allow_eight_lanes(eight != 0);
+      span_light_state s;
+      engine__frame_init();
+      span_light__polygon_setup(&s, &p, base, 0);
+      span_light__row_setup(&s, 0, el, er, terms.p, clip__round(terms.right_x));
+      ASSERT_EQ(s.light_row, 1);
+      for (const light_record* r = s.lights; r != nullptr; r = r->next) {
+        const auto* from = reinterpret_cast<const std::uint8_t*>(&r->active);
+        records[eight].emplace_back(from, from + compared);
+        active[eight] += r->active;
+      }
+    }
+    ASSERT_EQ(records[0].size(), count);
+    EXPECT_GT(active[0], 1) << count << " lights";
+    EXPECT_LT(active[0], static_cast<std::int32_t>(count)) << count << " lights";
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(records[1][i], records[0][i]) << count << " lights, record " << i;
+  }
 }
 
 // An outline that lies wholly outside the columns the row draws, though
