@@ -135,13 +135,6 @@ inline __attribute__((always_inline)) void build_intervals(light_record* r, std:
   }
 }
 
-inline float length(const float a[3], const float b[3]) {
-  const float dx = a[0] - b[0];
-  const float dy = a[1] - b[1];
-  const float dz = a[2] - b[2];
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // The row's line and what every light on it shares.
 struct row_line {
   const float* el;
@@ -425,10 +418,6 @@ VESK_LIGHT_ROW_CLONES void lights_on_row(light_record* const* records, std::int3
 __attribute__((target("avx"))) void lights_on_row8(light_record* const* records, std::int32_t count,
                                                    const row_line& line) {
   light_lanes<lanes8>(records, count, line);
-}
-
-inline void min_to(std::int32_t* a, std::int32_t b) {
-  if (b < *a) *a = b;
 }
 
 // Inserts the scanner into the chain by top row (after those of the same row).
