@@ -23,13 +23,21 @@ struct draw_vertex {
   float u, v;
 };
 
+// An edge walker: the edge's start point and its differences to the end
+// point (taken once per edge), and the values at the current row.
 struct draw_edge {
-  const draw_vertex* p;
-  const draw_vertex* q;
   long end_row;
+  float screen_x, screen_y;
   float x_slope;
   float a, b, c;
-  // At the current row.
+  float camera_x, camera_y, camera_z;
+  float u, v;
+  float d_camera_x, d_camera_y, d_camera_z;
+  float du, dv;
+};
+
+// An edge's values at a row.
+struct edge_row {
   float x;
   float camera_x, camera_y, camera_z;
   float u, v;
@@ -37,26 +45,43 @@ struct draw_edge {
 
 void set_edge(draw_edge& e, const draw_vertex* p, const draw_vertex* q) {
   const float inverse = engine.inverse_perspective;
-  e.p = p;
-  e.q = q;
   e.end_row = clip__round(q->screen_y);
+  e.screen_x = p->screen_x;
+  e.screen_y = p->screen_y;
   e.x_slope = (q->screen_x - p->screen_x) / (q->screen_y - p->screen_y);
   e.a = p->camera_z * inverse;
   e.b = p->camera_z * inverse - q->camera_z * inverse;
   e.c = q->camera_z * inverse * (q->screen_y - p->screen_y);
+  e.camera_x = p->camera_x;
+  e.camera_y = p->camera_y;
+  e.camera_z = p->camera_z;
+  e.u = p->u;
+  e.v = p->v;
+  e.d_camera_x = q->camera_x - p->camera_x;
+  e.d_camera_y = q->camera_y - p->camera_y;
+  e.d_camera_z = q->camera_z - p->camera_z;
+  e.du = q->u - p->u;
+  e.dv = q->v - p->v;
 }
 
-inline __attribute__((always_inline)) void evaluate(draw_edge& e, std::int32_t y) {
-  const draw_vertex& p = *e.p;
-  const draw_vertex& q = *e.q;
-  const float s = static_cast<float>(y) + 0.5f - p.screen_y;
+// The edge's values at row y; the camera x and y only for the lighting.
+template <bool lit>
+inline __attribute__((always_inline)) edge_row evaluate(const draw_edge& e, std::int32_t y) {
+  const float s = static_cast<float>(y) + 0.5f - e.screen_y;
   const float t = s * e.a / (s * e.b + e.c);
-  e.x = p.screen_x + e.x_slope * s;
-  e.camera_z = p.camera_z + (q.camera_z - p.camera_z) * t;
-  e.camera_x = p.camera_x + (q.camera_x - p.camera_x) * t;
-  e.camera_y = p.camera_y + (q.camera_y - p.camera_y) * t;
-  e.u = p.u + (q.u - p.u) * t;
-  e.v = p.v + (q.v - p.v) * t;
+  edge_row r;
+  r.x = e.screen_x + e.x_slope * s;
+  r.camera_z = e.camera_z + e.d_camera_z * t;
+  if (lit) {
+    r.camera_x = e.camera_x + e.d_camera_x * t;
+    r.camera_y = e.camera_y + e.d_camera_y * t;
+  } else {
+    r.camera_x = 0.0f;
+    r.camera_y = 0.0f;
+  }
+  r.u = e.u + e.du * t;
+  r.v = e.v + e.dv * t;
+  return r;
 }
 
 // The pixels of one lit span, light segment by light segment.
@@ -157,58 +182,37 @@ inline __attribute__((always_inline)) void walk_edges(draw_edge& left, draw_edge
 
 // The row terms of the span loop from the edges evaluated at row y; with
 // light, also the row's lighting.
-inline __attribute__((always_inline)) void set_row(span_kernel_args& args, span_light_state* light, bool lit,
-                                                   draw_edge& left, draw_edge& right, std::int32_t row) {
+template <bool lit>
+inline __attribute__((always_inline)) void set_row(span_kernel_args& args, span_light_state* light,
+                                                   const draw_edge& left_edge, const draw_edge& right_edge,
+                                                   std::int32_t row) {
   const float inverse = engine.inverse_perspective;
-  evaluate(left, row);
-  evaluate(right, row);
-  args.du = right.u - left.u;
-  args.dv = right.v - left.v;
-  args.u_left = left.u;
-  args.v_left = left.v;
-  args.p0 = left.camera_z * inverse;
-  args.p1 = left.camera_z * inverse - right.camera_z * inverse;
-  args.p2 = (right.x - left.x) * (right.camera_z * inverse);
-  args.p3 = 0.5f - left.x;
+  const edge_row l = evaluate<lit>(left_edge, row);
+  const edge_row r = evaluate<lit>(right_edge, row);
+  args.du = r.u - l.u;
+  args.dv = r.v - l.v;
+  args.u_left = l.u;
+  args.v_left = l.v;
+  args.p0 = l.camera_z * inverse;
+  args.p1 = l.camera_z * inverse - r.camera_z * inverse;
+  args.p2 = (r.x - l.x) * (r.camera_z * inverse);
+  args.p3 = 0.5f - l.x;
   if (lit) {
-    const float el[3] = {left.camera_x, left.camera_y, left.camera_z};
-    const float er[3] = {right.camera_x, right.camera_y, right.camera_z};
+    const float el[3] = {l.camera_x, l.camera_y, l.camera_z};
+    const float er[3] = {r.camera_x, r.camera_y, r.camera_z};
     const float p[4] = {args.p0, args.p1, args.p2, args.p3};
-    span_light__row_setup(light, row, el, er, p, static_cast<std::int32_t>(clip__round(right.x)));
+    span_light__row_setup(light, row, el, er, p, static_cast<std::int32_t>(clip__round(r.x)));
   }
 }
 
-// The spans of rows [band_first, band_end). The rows above the band move the
-// edge walkers and the light row counter on as drawing them would; the last
-// light row above the band is worked out again when the band's first row is
-// not one, so that every band draws what the whole polygon would.
-void draw_prepared(const prepared_polygon& pp, span_kernel kernel, span_light_memory* memory,
-                   std::int32_t band_first, std::int32_t band_end) {
-  const polygon_record* polygon = pp.polygon;
-  const engine_span* s = polygon->span_chain;
-  if (s == nullptr || s->row >= band_end || pp.last_row < band_first) return;
+// The spans of a polygon's rows [band_first, band_end) from its first span s,
+// with its lighting (lit: light records) or its base colour alone.
+template <bool lit>
+void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel kernel, span_kernel_args& args,
+               span_light_state& light, std::int32_t band_first, std::int32_t band_end) {
   const draw_vertex* v = pp.v;
   const std::int32_t n = pp.n;
   const std::int32_t top = pp.top;
-
-  span_kernel_args args{};
-  args.texels = pp.texels;
-  args.u_mask = pp.x_size - 1;
-  args.v_mask = (pp.y_size - 1) * pp.x_size;
-  args.mask[0] = engine.screen.red_mask;
-  args.mask[1] = engine.screen.green_mask;
-  args.mask[2] = engine.screen.blue_mask;
-  for (std::int32_t c = 0; c < 3; ++c) {
-    args.light_base[c] = pp.base[c] * engine.channel_multiplier[c];
-    args.light_slope[c] = 0.0f;
-  }
-  args.sloped = 0;
-  span_lanes lanes;
-  draw__prepare_lanes(args, &lanes);
-  args.lanes = &lanes;
-  span_light_state light;
-  span_light__polygon_setup(&light, polygon, args.light_base, s->row, memory);
-  const bool lit = light.lights != nullptr;
   const span_kernel_sloped lit_kernels = draw__span_kernel_sloped(lit ? kernel : nullptr);
 
   const std::int32_t bytes = engine.screen.bytes_per_pixel;
@@ -259,12 +263,12 @@ void draw_prepared(const prepared_polygon& pp, span_kernel kernel, span_light_me
           const std::int32_t counter = light.row_counter;
           light.row_counter = light_counter;
           light.forced = light_forced;
-          set_row(args, &light, lit, light_left, light_right, light_row);
+          set_row<lit>(args, &light, light_left, light_right, light_row);
           light.row_counter = counter;
           light.forced = 0;
         }
       }
-      set_row(args, &light, lit, left, right, row);
+      set_row<lit>(args, &light, left, right, row);
     }
     if (lit) {
       draw_lit_span(args, &light, s,
@@ -277,6 +281,40 @@ void draw_prepared(const prepared_polygon& pp, span_kernel kernel, span_light_me
     args.x = s->left_x;
     args.count = s->right_x - s->left_x + 1;
     kernel(args);
+  }
+}
+
+// The spans of rows [band_first, band_end). The rows above the band move the
+// edge walkers and the light row counter on as drawing them would; the last
+// light row above the band is worked out again when the band's first row is
+// not one, so that every band draws what the whole polygon would.
+void draw_prepared(const prepared_polygon& pp, span_kernel kernel, span_light_memory* memory,
+                   std::int32_t band_first, std::int32_t band_end) {
+  const polygon_record* polygon = pp.polygon;
+  const engine_span* s = polygon->span_chain;
+  if (s == nullptr || s->row >= band_end || pp.last_row < band_first) return;
+
+  span_kernel_args args{};
+  args.texels = pp.texels;
+  args.u_mask = pp.x_size - 1;
+  args.v_mask = (pp.y_size - 1) * pp.x_size;
+  args.mask[0] = engine.screen.red_mask;
+  args.mask[1] = engine.screen.green_mask;
+  args.mask[2] = engine.screen.blue_mask;
+  for (std::int32_t c = 0; c < 3; ++c) {
+    args.light_base[c] = pp.base[c] * engine.channel_multiplier[c];
+    args.light_slope[c] = 0.0f;
+  }
+  args.sloped = 0;
+  span_lanes lanes;
+  draw__prepare_lanes(args, &lanes);
+  args.lanes = &lanes;
+  span_light_state light;
+  span_light__polygon_setup(&light, polygon, args.light_base, s->row, memory);
+  if (light.lights != nullptr) {
+    draw_rows<true>(pp, s, kernel, args, light, band_first, band_end);
+  } else {
+    draw_rows<false>(pp, s, kernel, args, light, band_first, band_end);
   }
 }
 
