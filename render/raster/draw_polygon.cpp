@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstddef>
 #include <thread>
 #include <vector>
 
@@ -23,64 +24,82 @@ struct draw_vertex {
   float u, v;
 };
 
-// An edge walker: the edge's start point and its differences to the end
-// point (taken once per edge), and the values at the current row.
-struct draw_edge {
-  long end_row;
-  float screen_x, screen_y;
-  float x_slope;
-  float a, b, c;
-  float camera_x, camera_y, camera_z;
-  float u, v;
-  float d_camera_x, d_camera_y, d_camera_z;
-  float du, dv;
+// The two edge walkers of a polygon, the left one in lane 0 and the right
+// one in lane 1, so that a row evaluates both with the same packed
+// operations (the unused lanes stay finite). Per side: the edge's start
+// point and its differences to the end point, taken once per edge.
+struct edge_pair {
+  alignas(16) float screen_y[4];
+  alignas(16) float a[4];
+  alignas(16) float b[4];
+  alignas(16) float c[4];
+  // screen x, camera z, u, v and their steps: x per row, the rest per t.
+  alignas(16) float start[2][4];
+  alignas(16) float delta[2][4];
+  // camera x, y (and two zero lanes), for the lighting.
+  alignas(16) float camera_xy[2][4];
+  alignas(16) float d_camera_xy[2][4];
+  long end_row[2];
 };
 
-// An edge's values at a row.
-struct edge_row {
-  float x;
-  float camera_x, camera_y, camera_z;
-  float u, v;
-};
-
-void set_edge(draw_edge& e, const draw_vertex* p, const draw_vertex* q) {
-  const float inverse = engine.inverse_perspective;
-  e.end_row = clip__round(q->screen_y);
-  e.screen_x = p->screen_x;
-  e.screen_y = p->screen_y;
-  e.x_slope = (q->screen_x - p->screen_x) / (q->screen_y - p->screen_y);
-  e.a = p->camera_z * inverse;
-  e.b = p->camera_z * inverse - q->camera_z * inverse;
-  e.c = q->camera_z * inverse * (q->screen_y - p->screen_y);
-  e.camera_x = p->camera_x;
-  e.camera_y = p->camera_y;
-  e.camera_z = p->camera_z;
-  e.u = p->u;
-  e.v = p->v;
-  e.d_camera_x = q->camera_x - p->camera_x;
-  e.d_camera_y = q->camera_y - p->camera_y;
-  e.d_camera_z = q->camera_z - p->camera_z;
-  e.du = q->u - p->u;
-  e.dv = q->v - p->v;
+void init_edges(edge_pair& e) {
+  e = edge_pair{};
+  e.c[2] = 1.0f;
+  e.c[3] = 1.0f;
 }
 
-// The edge's values at row y; the camera x and y only for the lighting.
+void set_edge(edge_pair& e, std::int32_t side, const draw_vertex* p, const draw_vertex* q) {
+  const float inverse = engine.inverse_perspective;
+  e.end_row[side] = clip__round(q->screen_y);
+  e.screen_y[side] = p->screen_y;
+  e.a[side] = p->camera_z * inverse;
+  e.b[side] = p->camera_z * inverse - q->camera_z * inverse;
+  e.c[side] = q->camera_z * inverse * (q->screen_y - p->screen_y);
+  float* start = e.start[side];
+  float* delta = e.delta[side];
+  start[0] = p->screen_x;
+  start[1] = p->camera_z;
+  start[2] = p->u;
+  start[3] = p->v;
+  delta[0] = (q->screen_x - p->screen_x) / (q->screen_y - p->screen_y);
+  delta[1] = q->camera_z - p->camera_z;
+  delta[2] = q->u - p->u;
+  delta[3] = q->v - p->v;
+  e.camera_xy[side][0] = p->camera_x;
+  e.camera_xy[side][1] = p->camera_y;
+  e.d_camera_xy[side][0] = q->camera_x - p->camera_x;
+  e.d_camera_xy[side][1] = q->camera_y - p->camera_y;
+}
+
+// Both edges' values at row y: per side (x, camera z, u, v) and, for the
+// lighting, (camera x, camera y). Every lane takes the operations of the
+// one-value form: s = y + 0.5 - screen y, t = s a / (s b + c), x = start +
+// slope s, the rest start + difference t.
+struct edge_rows {
+  __m128 left, right;
+  __m128 left_xy, right_xy;
+};
+
 template <bool lit>
-inline __attribute__((always_inline)) edge_row evaluate(const draw_edge& e, std::int32_t y) {
-  const float s = static_cast<float>(y) + 0.5f - e.screen_y;
-  const float t = s * e.a / (s * e.b + e.c);
-  edge_row r;
-  r.x = e.screen_x + e.x_slope * s;
-  r.camera_z = e.camera_z + e.d_camera_z * t;
+inline __attribute__((always_inline)) edge_rows evaluate(const edge_pair& e, std::int32_t y) {
+  const __m128 s = _mm_sub_ps(_mm_set1_ps(static_cast<float>(y) + 0.5f), _mm_load_ps(e.screen_y));
+  const __m128 t = _mm_div_ps(_mm_mul_ps(s, _mm_load_ps(e.a)),
+                              _mm_add_ps(_mm_mul_ps(s, _mm_load_ps(e.b)), _mm_load_ps(e.c)));
+  const __m128 st = _mm_unpacklo_ps(s, t);  // s left, t left, s right, t right
+  const __m128 left_factor = _mm_shuffle_ps(st, st, _MM_SHUFFLE(1, 1, 1, 0));
+  const __m128 right_factor = _mm_shuffle_ps(st, st, _MM_SHUFFLE(3, 3, 3, 2));
+  edge_rows r;
+  r.left = _mm_add_ps(_mm_load_ps(e.start[0]), _mm_mul_ps(_mm_load_ps(e.delta[0]), left_factor));
+  r.right = _mm_add_ps(_mm_load_ps(e.start[1]), _mm_mul_ps(_mm_load_ps(e.delta[1]), right_factor));
   if (lit) {
-    r.camera_x = e.camera_x + e.d_camera_x * t;
-    r.camera_y = e.camera_y + e.d_camera_y * t;
+    const __m128 left_t = _mm_shuffle_ps(t, t, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 right_t = _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1));
+    r.left_xy = _mm_add_ps(_mm_load_ps(e.camera_xy[0]), _mm_mul_ps(_mm_load_ps(e.d_camera_xy[0]), left_t));
+    r.right_xy = _mm_add_ps(_mm_load_ps(e.camera_xy[1]), _mm_mul_ps(_mm_load_ps(e.d_camera_xy[1]), right_t));
   } else {
-    r.camera_x = 0.0f;
-    r.camera_y = 0.0f;
+    r.left_xy = _mm_setzero_ps();
+    r.right_xy = _mm_setzero_ps();
   }
-  r.u = e.u + e.du * t;
-  r.v = e.v + e.dv * t;
   return r;
 }
 
@@ -165,43 +184,53 @@ bool prepare(prepared_polygon* pp, const polygon_record* polygon) {
 
 // Moves the edge walkers on to row y. A walker passes at most every edge once
 // in a frame.
-inline __attribute__((always_inline)) void walk_edges(draw_edge& left, draw_edge& right, std::int32_t& left_index,
+inline __attribute__((always_inline)) void walk_edges(edge_pair& edges, std::int32_t& left_index,
                                                       std::int32_t& right_index, const draw_vertex* v,
                                                       std::int32_t n, std::int32_t row) {
-  for (std::int32_t k = 0; __builtin_expect(left.end_row <= row, 0) && k < n; ++k) {
+  for (std::int32_t k = 0; __builtin_expect(edges.end_row[0] <= row, 0) && k < n; ++k) {
     const std::int32_t next = left_index == 0 ? n - 1 : left_index - 1;
-    set_edge(left, &v[left_index], &v[next]);
+    set_edge(edges, 0, &v[left_index], &v[next]);
     left_index = next;
   }
-  for (std::int32_t k = 0; __builtin_expect(right.end_row <= row, 0) && k < n; ++k) {
+  for (std::int32_t k = 0; __builtin_expect(edges.end_row[1] <= row, 0) && k < n; ++k) {
     const std::int32_t next = right_index + 1 == n ? 0 : right_index + 1;
-    set_edge(right, &v[right_index], &v[next]);
+    set_edge(edges, 1, &v[right_index], &v[next]);
     right_index = next;
   }
 }
 
+static_assert(offsetof(span_kernel_args, p3) - offsetof(span_kernel_args, p0) == 3 * sizeof(float));
+static_assert(offsetof(span_kernel_args, dv) - offsetof(span_kernel_args, u_left) == 3 * sizeof(float));
+
 // The row terms of the span loop from the edges evaluated at row y; with
-// light, also the row's lighting.
+// light, also the row's lighting:
+//   u_left, du, v_left, dv = lu, ru - lu, lv, rv - lv;
+//   p0 = lz i, p1 = lz i - rz i, p2 = (rx - lx) (rz i), p3 = 0.5 - lx
+// (l, r the left and right edge, z the camera z, i the inverse perspective).
 template <bool lit>
 inline __attribute__((always_inline)) void set_row(span_kernel_args& args, span_light_state* light,
-                                                   const draw_edge& left_edge, const draw_edge& right_edge,
-                                                   std::int32_t row) {
-  const float inverse = engine.inverse_perspective;
-  const edge_row l = evaluate<lit>(left_edge, row);
-  const edge_row r = evaluate<lit>(right_edge, row);
-  args.du = r.u - l.u;
-  args.dv = r.v - l.v;
-  args.u_left = l.u;
-  args.v_left = l.v;
-  args.p0 = l.camera_z * inverse;
-  args.p1 = l.camera_z * inverse - r.camera_z * inverse;
-  args.p2 = (r.x - l.x) * (r.camera_z * inverse);
-  args.p3 = 0.5f - l.x;
+                                                   const edge_pair& edges, std::int32_t row) {
+  const edge_rows e = evaluate<lit>(edges, row);
+  const __m128 inverse = _mm_set1_ps(engine.inverse_perspective);
+  const __m128 difference = _mm_sub_ps(e.right, e.left);
+  _mm_storeu_ps(&args.u_left, _mm_unpackhi_ps(e.left, difference));
+  const __m128 left_i = _mm_mul_ps(e.left, inverse);    // lane 1: lz i
+  const __m128 right_i = _mm_mul_ps(e.right, inverse);  // lane 1: rz i
+  const __m128 p1 = _mm_sub_ps(left_i, right_i);        // lane 1
+  const __m128 p2 = _mm_mul_ss(difference, _mm_shuffle_ps(right_i, right_i, _MM_SHUFFLE(1, 1, 1, 1)));
+  const __m128 p3 = _mm_sub_ss(_mm_set_ss(0.5f), e.left);
+  const __m128 p01 = _mm_unpacklo_ps(left_i, p1);  // lanes 2, 3: p0, p1
+  const __m128 p23 = _mm_unpacklo_ps(p2, p3);      // lanes 0, 1: p2, p3
+  _mm_storeu_ps(&args.p0, _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(1, 0, 3, 2)));
   if (lit) {
-    const float el[3] = {l.camera_x, l.camera_y, l.camera_z};
-    const float er[3] = {r.camera_x, r.camera_y, r.camera_z};
+    alignas(16) float el[4];
+    alignas(16) float er[4];
+    _mm_store_ps(el, e.left_xy);
+    _mm_store_ps(er, e.right_xy);
+    el[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.left, e.left, _MM_SHUFFLE(1, 1, 1, 1)));
+    er[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.right, e.right, _MM_SHUFFLE(1, 1, 1, 1)));
     const float p[4] = {args.p0, args.p1, args.p2, args.p3};
-    span_light__row_setup(light, row, el, er, p, static_cast<std::int32_t>(clip__round(r.x)));
+    span_light__row_setup(light, row, el, er, p, static_cast<std::int32_t>(clip__round(_mm_cvtss_f32(e.right))));
   }
 }
 
@@ -218,17 +247,17 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
   const std::int32_t bytes = engine.screen.bytes_per_pixel;
   std::int32_t left_index = top == 0 ? n - 1 : top - 1;
   std::int32_t right_index = top + 1 == n ? 0 : top + 1;
-  draw_edge left;
-  draw_edge right;
-  set_edge(left, &v[top], &v[left_index]);
-  set_edge(right, &v[top], &v[right_index]);
+  edge_pair edges;
+  init_edges(edges);
+  set_edge(edges, 0, &v[top], &v[left_index]);
+  set_edge(edges, 1, &v[top], &v[right_index]);
 
   bool first = true;
   std::int32_t row = 0;
   // Above the band.
   bool replay = false;
-  draw_edge light_left{};
-  draw_edge light_right{};
+  edge_pair light_edges;
+  init_edges(light_edges);
   std::int32_t light_row = 0;
   std::int32_t light_counter = 0;
   std::int32_t light_forced = 0;
@@ -237,11 +266,10 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
     if (lit && !first) span_light__row_step(&light, s->row - row);
     first = false;
     row = s->row;
-    walk_edges(left, right, left_index, right_index, v, n, row);
+    walk_edges(edges, left_index, right_index, v, n, row);
     if (lit && (light.forced != 0 || light.row_counter == 0)) {
       replay = true;
-      light_left = left;
-      light_right = right;
+      light_edges = edges;
       light_row = row;
       light_counter = light.row_counter;
       light_forced = light.forced;
@@ -255,7 +283,7 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
       first = false;
       row = s->row;
       if (__builtin_expect(row >= band_end, 0)) break;
-      walk_edges(left, right, left_index, right_index, v, n, row);
+      walk_edges(edges, left_index, right_index, v, n, row);
       if (__builtin_expect(replay, 0)) {
         replay = false;
         if (light.forced == 0 && light.row_counter != 0) {
@@ -263,12 +291,12 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
           const std::int32_t counter = light.row_counter;
           light.row_counter = light_counter;
           light.forced = light_forced;
-          set_row<lit>(args, &light, light_left, light_right, light_row);
+          set_row<lit>(args, &light, light_edges, light_row);
           light.row_counter = counter;
           light.forced = 0;
         }
       }
-      set_row<lit>(args, &light, left, right, row);
+      set_row<lit>(args, &light, edges, row);
     }
     if (lit) {
       draw_lit_span(args, &light, s,
