@@ -104,16 +104,19 @@ inline __attribute__((always_inline)) edge_rows evaluate(const edge_pair& e, std
 }
 
 // The pixels of one lit span, light segment by light segment.
-void draw_lit_span(span_kernel_args& args, span_light_state* light, const engine_span* s, std::uint8_t* row_pixels,
-                   std::int32_t bytes, const span_kernel_sloped& kernels) {
+void draw_lit_span(span_kernel_args& args, span_light_state* light, __m128 base_lanes, const engine_span* s,
+                   std::uint8_t* row_pixels, std::int32_t bytes, const span_kernel_sloped& kernels) {
   std::int32_t x = s->left_x;
   const std::int32_t end = s->right_x + 1;
   args.sloped = 1;
   args.light_q = span_light__row_terms(light);
   const span_kernel kernel = args.light_q != nullptr ? kernels.from_light_row : kernels.own_t;
   while (x < end) {
-    std::int32_t next_break = end;
-    span_light__segment(light, x, args.light_base, args.light_slope, &next_break);
+    __m128 base;
+    __m128 slope;
+    std::int32_t next_break = span_light__segment_lanes(light, x, base_lanes, &base, &slope);
+    span_light__store3(args.light_base, base);
+    span_light__store3(args.light_slope, slope);
     if (next_break <= x || next_break > end) next_break = end;
     args.destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
     args.x = x;
@@ -243,6 +246,7 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
   const std::int32_t n = pp.n;
   const std::int32_t top = pp.top;
   const span_kernel_sloped lit_kernels = draw__span_kernel_sloped(lit ? kernel : nullptr);
+  const __m128 base_lanes = span_light__base_lanes(&light);
 
   const std::int32_t bytes = engine.screen.bytes_per_pixel;
   std::int32_t left_index = top == 0 ? n - 1 : top - 1;
@@ -299,7 +303,7 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
       set_row<lit>(args, &light, edges, row);
     }
     if (lit) {
-      draw_lit_span(args, &light, s,
+      draw_lit_span(args, &light, base_lanes, s,
                     engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row, bytes,
                     lit_kernels);
       continue;
