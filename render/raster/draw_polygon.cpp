@@ -281,38 +281,43 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
     }
   }
 
-  for (; s != nullptr; s = s->polygon_link) {
-    if (first || s->row != row) {
-      if (lit && !first) span_light__row_step(&light, s->row - row);
-      first = false;
-      row = s->row;
-      if (__builtin_expect(row >= band_end, 0)) break;
-      walk_edges(edges, left_index, right_index, v, n, row);
-      if (__builtin_expect(replay, 0)) {
-        replay = false;
-        if (light.forced == 0 && light.row_counter != 0) {
-          // The band's first row takes the light row above it.
-          const std::int32_t counter = light.row_counter;
-          light.row_counter = light_counter;
-          light.forced = light_forced;
-          set_row<lit>(args, &light, light_edges, light_row);
-          light.row_counter = counter;
-          light.forced = 0;
-        }
-      }
-      set_row<lit>(args, &light, edges, row);
-    }
+  // The band's first row, which takes the light row above the band again
+  // when it is not one itself.
+  if (s == nullptr) return;
+  if (lit && !first) span_light__row_step(&light, s->row - row);
+  row = s->row;
+  if (row >= band_end) return;
+  walk_edges(edges, left_index, right_index, v, n, row);
+  if (lit && replay && light.forced == 0 && light.row_counter != 0) {
+    const std::int32_t counter = light.row_counter;
+    light.row_counter = light_counter;
+    light.forced = light_forced;
+    set_row<lit>(args, &light, light_edges, light_row);
+    light.row_counter = counter;
+    light.forced = 0;
+  }
+  set_row<lit>(args, &light, edges, row);
+  for (;;) {
     if (lit) {
       draw_lit_span(args, &light, base_lanes, s,
                     engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row, bytes,
                     lit_kernels);
-      continue;
+    } else {
+      args.destination = engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row +
+                         static_cast<std::intptr_t>(s->left_x) * bytes;
+      args.x = s->left_x;
+      args.count = s->right_x - s->left_x + 1;
+      kernel(args);
     }
-    args.destination = engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row +
-                       static_cast<std::intptr_t>(s->left_x) * bytes;
-    args.x = s->left_x;
-    args.count = s->right_x - s->left_x + 1;
-    kernel(args);
+    s = s->polygon_link;
+    if (s == nullptr) return;
+    if (s->row != row) {
+      if (lit) span_light__row_step(&light, s->row - row);
+      row = s->row;
+      if (__builtin_expect(row >= band_end, 0)) return;
+      walk_edges(edges, left_index, right_index, v, n, row);
+      set_row<lit>(args, &light, edges, row);
+    }
   }
 }
 
