@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstddef>
 #include <thread>
 #include <vector>
 
@@ -23,53 +24,99 @@ struct draw_vertex {
   float u, v;
 };
 
-struct draw_edge {
-  const draw_vertex* p;
-  const draw_vertex* q;
-  long end_row;
-  float x_slope;
-  float a, b, c;
-  // At the current row.
-  float x;
-  float camera_x, camera_y, camera_z;
-  float u, v;
+// The two edge walkers of a polygon, the left one in lane 0 and the right
+// one in lane 1, so that a row evaluates both with the same packed
+// operations (the unused lanes stay finite). Per side: the edge's start
+// point and its differences to the end point, taken once per edge.
+struct edge_pair {
+  alignas(16) float screen_y[4];
+  alignas(16) float a[4];
+  alignas(16) float b[4];
+  alignas(16) float c[4];
+  // screen x, camera z, u, v and their steps: x per row, the rest per t.
+  alignas(16) float start[2][4];
+  alignas(16) float delta[2][4];
+  // camera x, y (and two zero lanes), for the lighting.
+  alignas(16) float camera_xy[2][4];
+  alignas(16) float d_camera_xy[2][4];
+  long end_row[2];
 };
 
-void set_edge(draw_edge& e, const draw_vertex* p, const draw_vertex* q) {
-  const float inverse = engine.inverse_perspective;
-  e.p = p;
-  e.q = q;
-  e.end_row = clip__round(q->screen_y);
-  e.x_slope = (q->screen_x - p->screen_x) / (q->screen_y - p->screen_y);
-  e.a = p->camera_z * inverse;
-  e.b = p->camera_z * inverse - q->camera_z * inverse;
-  e.c = q->camera_z * inverse * (q->screen_y - p->screen_y);
+void init_edges(edge_pair& e) {
+  e = edge_pair{};
+  e.c[2] = 1.0f;
+  e.c[3] = 1.0f;
 }
 
-inline __attribute__((always_inline)) void evaluate(draw_edge& e, std::int32_t y) {
-  const draw_vertex& p = *e.p;
-  const draw_vertex& q = *e.q;
-  const float s = static_cast<float>(y) + 0.5f - p.screen_y;
-  const float t = s * e.a / (s * e.b + e.c);
-  e.x = p.screen_x + e.x_slope * s;
-  e.camera_z = p.camera_z + (q.camera_z - p.camera_z) * t;
-  e.camera_x = p.camera_x + (q.camera_x - p.camera_x) * t;
-  e.camera_y = p.camera_y + (q.camera_y - p.camera_y) * t;
-  e.u = p.u + (q.u - p.u) * t;
-  e.v = p.v + (q.v - p.v) * t;
+void set_edge(edge_pair& e, std::int32_t side, const draw_vertex* p, const draw_vertex* q) {
+  const float inverse = engine.inverse_perspective;
+  e.end_row[side] = clip__round(q->screen_y);
+  e.screen_y[side] = p->screen_y;
+  e.a[side] = p->camera_z * inverse;
+  e.b[side] = p->camera_z * inverse - q->camera_z * inverse;
+  e.c[side] = q->camera_z * inverse * (q->screen_y - p->screen_y);
+  float* start = e.start[side];
+  float* delta = e.delta[side];
+  start[0] = p->screen_x;
+  start[1] = p->camera_z;
+  start[2] = p->u;
+  start[3] = p->v;
+  delta[0] = (q->screen_x - p->screen_x) / (q->screen_y - p->screen_y);
+  delta[1] = q->camera_z - p->camera_z;
+  delta[2] = q->u - p->u;
+  delta[3] = q->v - p->v;
+  e.camera_xy[side][0] = p->camera_x;
+  e.camera_xy[side][1] = p->camera_y;
+  e.d_camera_xy[side][0] = q->camera_x - p->camera_x;
+  e.d_camera_xy[side][1] = q->camera_y - p->camera_y;
+}
+
+// Both edges' values at row y: per side (x, camera z, u, v) and, for the
+// lighting, (camera x, camera y). Every lane takes the operations of the
+// one-value form: s = y + 0.5 - screen y, t = s a / (s b + c), x = start +
+// slope s, the rest start + difference t.
+struct edge_rows {
+  __m128 left, right;
+  __m128 left_xy, right_xy;
+};
+
+template <bool lit>
+inline __attribute__((always_inline)) edge_rows evaluate(const edge_pair& e, std::int32_t y) {
+  const __m128 s = _mm_sub_ps(_mm_set1_ps(static_cast<float>(y) + 0.5f), _mm_load_ps(e.screen_y));
+  const __m128 t = _mm_div_ps(_mm_mul_ps(s, _mm_load_ps(e.a)),
+                              _mm_add_ps(_mm_mul_ps(s, _mm_load_ps(e.b)), _mm_load_ps(e.c)));
+  const __m128 st = _mm_unpacklo_ps(s, t);  // s left, t left, s right, t right
+  const __m128 left_factor = _mm_shuffle_ps(st, st, _MM_SHUFFLE(1, 1, 1, 0));
+  const __m128 right_factor = _mm_shuffle_ps(st, st, _MM_SHUFFLE(3, 3, 3, 2));
+  edge_rows r;
+  r.left = _mm_add_ps(_mm_load_ps(e.start[0]), _mm_mul_ps(_mm_load_ps(e.delta[0]), left_factor));
+  r.right = _mm_add_ps(_mm_load_ps(e.start[1]), _mm_mul_ps(_mm_load_ps(e.delta[1]), right_factor));
+  if (lit) {
+    const __m128 left_t = _mm_shuffle_ps(t, t, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 right_t = _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1));
+    r.left_xy = _mm_add_ps(_mm_load_ps(e.camera_xy[0]), _mm_mul_ps(_mm_load_ps(e.d_camera_xy[0]), left_t));
+    r.right_xy = _mm_add_ps(_mm_load_ps(e.camera_xy[1]), _mm_mul_ps(_mm_load_ps(e.d_camera_xy[1]), right_t));
+  } else {
+    r.left_xy = _mm_setzero_ps();
+    r.right_xy = _mm_setzero_ps();
+  }
+  return r;
 }
 
 // The pixels of one lit span, light segment by light segment.
-void draw_lit_span(span_kernel_args& args, span_light_state* light, const engine_span* s, std::uint8_t* row_pixels,
-                   std::int32_t bytes, const span_kernel_sloped& kernels) {
+void draw_lit_span(span_kernel_args& args, span_light_state* light, __m128 base_lanes, const engine_span* s,
+                   std::uint8_t* row_pixels, std::int32_t bytes, const span_kernel_sloped& kernels) {
   std::int32_t x = s->left_x;
   const std::int32_t end = s->right_x + 1;
   args.sloped = 1;
   args.light_q = span_light__row_terms(light);
   const span_kernel kernel = args.light_q != nullptr ? kernels.from_light_row : kernels.own_t;
   while (x < end) {
-    std::int32_t next_break = end;
-    span_light__segment(light, x, args.light_base, args.light_slope, &next_break);
+    __m128 base;
+    __m128 slope;
+    std::int32_t next_break = span_light__segment_lanes(light, x, base_lanes, &base, &slope);
+    span_light__store3(args.light_base, base);
+    span_light__store3(args.light_slope, slope);
     if (next_break <= x || next_break > end) next_break = end;
     args.destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
     args.x = x;
@@ -140,41 +187,137 @@ bool prepare(prepared_polygon* pp, const polygon_record* polygon) {
 
 // Moves the edge walkers on to row y. A walker passes at most every edge once
 // in a frame.
-inline __attribute__((always_inline)) void walk_edges(draw_edge& left, draw_edge& right, std::int32_t& left_index,
+inline __attribute__((always_inline)) void walk_edges(edge_pair& edges, std::int32_t& left_index,
                                                       std::int32_t& right_index, const draw_vertex* v,
                                                       std::int32_t n, std::int32_t row) {
-  for (std::int32_t k = 0; __builtin_expect(left.end_row <= row, 0) && k < n; ++k) {
+  for (std::int32_t k = 0; __builtin_expect(edges.end_row[0] <= row, 0) && k < n; ++k) {
     const std::int32_t next = left_index == 0 ? n - 1 : left_index - 1;
-    set_edge(left, &v[left_index], &v[next]);
+    set_edge(edges, 0, &v[left_index], &v[next]);
     left_index = next;
   }
-  for (std::int32_t k = 0; __builtin_expect(right.end_row <= row, 0) && k < n; ++k) {
+  for (std::int32_t k = 0; __builtin_expect(edges.end_row[1] <= row, 0) && k < n; ++k) {
     const std::int32_t next = right_index + 1 == n ? 0 : right_index + 1;
-    set_edge(right, &v[right_index], &v[next]);
+    set_edge(edges, 1, &v[right_index], &v[next]);
     right_index = next;
   }
 }
 
+static_assert(offsetof(span_kernel_args, p3) - offsetof(span_kernel_args, p0) == 3 * sizeof(float));
+static_assert(offsetof(span_kernel_args, dv) - offsetof(span_kernel_args, u_left) == 3 * sizeof(float));
+
 // The row terms of the span loop from the edges evaluated at row y; with
-// light, also the row's lighting.
-inline __attribute__((always_inline)) void set_row(span_kernel_args& args, span_light_state* light, bool lit,
-                                                   draw_edge& left, draw_edge& right, std::int32_t row) {
-  const float inverse = engine.inverse_perspective;
-  evaluate(left, row);
-  evaluate(right, row);
-  args.du = right.u - left.u;
-  args.dv = right.v - left.v;
-  args.u_left = left.u;
-  args.v_left = left.v;
-  args.p0 = left.camera_z * inverse;
-  args.p1 = left.camera_z * inverse - right.camera_z * inverse;
-  args.p2 = (right.x - left.x) * (right.camera_z * inverse);
-  args.p3 = 0.5f - left.x;
+// light, also the row's lighting:
+//   u_left, du, v_left, dv = lu, ru - lu, lv, rv - lv;
+//   p0 = lz i, p1 = lz i - rz i, p2 = (rx - lx) (rz i), p3 = 0.5 - lx
+// (l, r the left and right edge, z the camera z, i the inverse perspective).
+template <bool lit>
+inline __attribute__((always_inline)) void set_row(span_kernel_args& args, span_light_state* light,
+                                                   const edge_pair& edges, std::int32_t row) {
+  const edge_rows e = evaluate<lit>(edges, row);
+  const __m128 inverse = _mm_set1_ps(engine.inverse_perspective);
+  const __m128 difference = _mm_sub_ps(e.right, e.left);
+  _mm_storeu_ps(&args.u_left, _mm_unpackhi_ps(e.left, difference));
+  const __m128 left_i = _mm_mul_ps(e.left, inverse);    // lane 1: lz i
+  const __m128 right_i = _mm_mul_ps(e.right, inverse);  // lane 1: rz i
+  const __m128 p1 = _mm_sub_ps(left_i, right_i);        // lane 1
+  const __m128 p2 = _mm_mul_ss(difference, _mm_shuffle_ps(right_i, right_i, _MM_SHUFFLE(1, 1, 1, 1)));
+  const __m128 p3 = _mm_sub_ss(_mm_set_ss(0.5f), e.left);
+  const __m128 p01 = _mm_unpacklo_ps(left_i, p1);  // lanes 2, 3: p0, p1
+  const __m128 p23 = _mm_unpacklo_ps(p2, p3);      // lanes 0, 1: p2, p3
+  _mm_storeu_ps(&args.p0, _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(1, 0, 3, 2)));
   if (lit) {
-    const float el[3] = {left.camera_x, left.camera_y, left.camera_z};
-    const float er[3] = {right.camera_x, right.camera_y, right.camera_z};
+    alignas(16) float el[4];
+    alignas(16) float er[4];
+    _mm_store_ps(el, e.left_xy);
+    _mm_store_ps(er, e.right_xy);
+    el[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.left, e.left, _MM_SHUFFLE(1, 1, 1, 1)));
+    er[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.right, e.right, _MM_SHUFFLE(1, 1, 1, 1)));
     const float p[4] = {args.p0, args.p1, args.p2, args.p3};
-    span_light__row_setup(light, row, el, er, p, static_cast<std::int32_t>(clip__round(right.x)));
+    span_light__row_setup(light, row, el, er, p, static_cast<std::int32_t>(clip__round(_mm_cvtss_f32(e.right))));
+  }
+}
+
+// The spans of a polygon's rows [band_first, band_end) from its first span s,
+// with its lighting (lit: light records) or its base colour alone.
+template <bool lit>
+void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel kernel, span_kernel_args& args,
+               span_light_state& light, std::int32_t band_first, std::int32_t band_end) {
+  const draw_vertex* v = pp.v;
+  const std::int32_t n = pp.n;
+  const std::int32_t top = pp.top;
+  const span_kernel_sloped lit_kernels = draw__span_kernel_sloped(lit ? kernel : nullptr);
+  const __m128 base_lanes = span_light__base_lanes(&light);
+
+  const std::int32_t bytes = engine.screen.bytes_per_pixel;
+  std::int32_t left_index = top == 0 ? n - 1 : top - 1;
+  std::int32_t right_index = top + 1 == n ? 0 : top + 1;
+  edge_pair edges;
+  init_edges(edges);
+  set_edge(edges, 0, &v[top], &v[left_index]);
+  set_edge(edges, 1, &v[top], &v[right_index]);
+
+  bool first = true;
+  std::int32_t row = 0;
+  // Above the band.
+  bool replay = false;
+  edge_pair light_edges;
+  init_edges(light_edges);
+  std::int32_t light_row = 0;
+  std::int32_t light_counter = 0;
+  std::int32_t light_forced = 0;
+  for (; s != nullptr && s->row < band_first; s = s->polygon_link) {
+    if (!first && s->row == row) continue;
+    if (lit && !first) span_light__row_step(&light, s->row - row);
+    first = false;
+    row = s->row;
+    walk_edges(edges, left_index, right_index, v, n, row);
+    if (lit && (light.forced != 0 || light.row_counter == 0)) {
+      replay = true;
+      light_edges = edges;
+      light_row = row;
+      light_counter = light.row_counter;
+      light_forced = light.forced;
+      light.forced = 0;  // as the light row leaves it
+    }
+  }
+
+  // The band's first row, which takes the light row above the band again
+  // when it is not one itself.
+  if (s == nullptr) return;
+  if (lit && !first) span_light__row_step(&light, s->row - row);
+  row = s->row;
+  if (row >= band_end) return;
+  walk_edges(edges, left_index, right_index, v, n, row);
+  if (lit && replay && light.forced == 0 && light.row_counter != 0) {
+    const std::int32_t counter = light.row_counter;
+    light.row_counter = light_counter;
+    light.forced = light_forced;
+    set_row<lit>(args, &light, light_edges, light_row);
+    light.row_counter = counter;
+    light.forced = 0;
+  }
+  set_row<lit>(args, &light, edges, row);
+  for (;;) {
+    if (lit) {
+      draw_lit_span(args, &light, base_lanes, s,
+                    engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row, bytes,
+                    lit_kernels);
+    } else {
+      args.destination = engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row +
+                         static_cast<std::intptr_t>(s->left_x) * bytes;
+      args.x = s->left_x;
+      args.count = s->right_x - s->left_x + 1;
+      kernel(args);
+    }
+    s = s->polygon_link;
+    if (s == nullptr) return;
+    if (s->row != row) {
+      if (lit) span_light__row_step(&light, s->row - row);
+      row = s->row;
+      if (__builtin_expect(row >= band_end, 0)) return;
+      walk_edges(edges, left_index, right_index, v, n, row);
+      set_row<lit>(args, &light, edges, row);
+    }
   }
 }
 
@@ -187,9 +330,6 @@ void draw_prepared(const prepared_polygon& pp, span_kernel kernel, span_light_me
   const polygon_record* polygon = pp.polygon;
   const engine_span* s = polygon->span_chain;
   if (s == nullptr || s->row >= band_end || pp.last_row < band_first) return;
-  const draw_vertex* v = pp.v;
-  const std::int32_t n = pp.n;
-  const std::int32_t top = pp.top;
 
   span_kernel_args args{};
   args.texels = pp.texels;
@@ -208,75 +348,10 @@ void draw_prepared(const prepared_polygon& pp, span_kernel kernel, span_light_me
   args.lanes = &lanes;
   span_light_state light;
   span_light__polygon_setup(&light, polygon, args.light_base, s->row, memory);
-  const bool lit = light.lights != nullptr;
-  const span_kernel_sloped lit_kernels = draw__span_kernel_sloped(lit ? kernel : nullptr);
-
-  const std::int32_t bytes = engine.screen.bytes_per_pixel;
-  std::int32_t left_index = top == 0 ? n - 1 : top - 1;
-  std::int32_t right_index = top + 1 == n ? 0 : top + 1;
-  draw_edge left;
-  draw_edge right;
-  set_edge(left, &v[top], &v[left_index]);
-  set_edge(right, &v[top], &v[right_index]);
-
-  bool first = true;
-  std::int32_t row = 0;
-  // Above the band.
-  bool replay = false;
-  draw_edge light_left{};
-  draw_edge light_right{};
-  std::int32_t light_row = 0;
-  std::int32_t light_counter = 0;
-  std::int32_t light_forced = 0;
-  for (; s != nullptr && s->row < band_first; s = s->polygon_link) {
-    if (!first && s->row == row) continue;
-    if (lit && !first) span_light__row_step(&light, s->row - row);
-    first = false;
-    row = s->row;
-    walk_edges(left, right, left_index, right_index, v, n, row);
-    if (lit && (light.forced != 0 || light.row_counter == 0)) {
-      replay = true;
-      light_left = left;
-      light_right = right;
-      light_row = row;
-      light_counter = light.row_counter;
-      light_forced = light.forced;
-      light.forced = 0;  // as the light row leaves it
-    }
-  }
-
-  for (; s != nullptr; s = s->polygon_link) {
-    if (first || s->row != row) {
-      if (lit && !first) span_light__row_step(&light, s->row - row);
-      first = false;
-      row = s->row;
-      if (__builtin_expect(row >= band_end, 0)) break;
-      walk_edges(left, right, left_index, right_index, v, n, row);
-      if (__builtin_expect(replay, 0)) {
-        replay = false;
-        if (light.forced == 0 && light.row_counter != 0) {
-          // The band's first row takes the light row above it.
-          const std::int32_t counter = light.row_counter;
-          light.row_counter = light_counter;
-          light.forced = light_forced;
-          set_row(args, &light, lit, light_left, light_right, light_row);
-          light.row_counter = counter;
-          light.forced = 0;
-        }
-      }
-      set_row(args, &light, lit, left, right, row);
-    }
-    if (lit) {
-      draw_lit_span(args, &light, s,
-                    engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row, bytes,
-                    lit_kernels);
-      continue;
-    }
-    args.destination = engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row +
-                       static_cast<std::intptr_t>(s->left_x) * bytes;
-    args.x = s->left_x;
-    args.count = s->right_x - s->left_x + 1;
-    kernel(args);
+  if (light.lights != nullptr) {
+    draw_rows<true>(pp, s, kernel, args, light, band_first, band_end);
+  } else {
+    draw_rows<false>(pp, s, kernel, args, light, band_first, band_end);
   }
 }
 

@@ -167,12 +167,19 @@ inline void span_light__min_to(std::int32_t* a, std::int32_t b) {
   if (b < *a) *a = b;
 }
 
-// The light factors from column x on (base, slope per channel, against the
-// light row parameter) and the column of the next break. Inline: the span
-// drawing calls it at every light break.
-inline void span_light__segment(span_light_state* s, std::int32_t x, float base[3], float slope[3],
-                         std::int32_t* next_break) {
-  __m128 b = _mm_setr_ps(s->base[0], s->base[1], s->base[2], 0.0f);
+// The base colour in lanes (the fourth 0), as span_light__segment_lanes
+// takes it.
+inline __m128 span_light__base_lanes(const span_light_state* s) {
+  return _mm_setr_ps(s->base[0], s->base[1], s->base[2], 0.0f);
+}
+// The light factors from column x on in lanes (base and slope against the
+// light row parameter, the fourth lane 0) from the base colour's lanes; the
+// column of the next break. Inline: the span drawing calls it at every light
+// break.
+inline __attribute__((always_inline)) std::int32_t span_light__segment_lanes(span_light_state* s, std::int32_t x,
+                                                                             __m128 base_lanes, __m128* base,
+                                                                             __m128* slope) {
+  __m128 b = base_lanes;
   __m128 k = _mm_setzero_ps();
   std::int32_t nb = s->right_x;
   for (light_record* r = s->lights; r != nullptr; r = r->next) {
@@ -215,9 +222,22 @@ inline void span_light__segment(span_light_state* s, std::int32_t x, float base[
       }
     }
   }
-  _mm_storel_pi(reinterpret_cast<__m64*>(base), b);
-  _mm_store_ss(base + 2, _mm_movehl_ps(b, b));
-  _mm_storel_pi(reinterpret_cast<__m64*>(slope), k);
-  _mm_store_ss(slope + 2, _mm_movehl_ps(k, k));
-  *next_break = nb;
+  *base = b;
+  *slope = k;
+  return nb;
+}
+// Stores the first three lanes of v at out.
+inline void span_light__store3(float out[3], __m128 v) {
+  _mm_storel_pi(reinterpret_cast<__m64*>(out), v);
+  _mm_store_ss(out + 2, _mm_movehl_ps(v, v));
+}
+// The light factors from column x on (base, slope per channel, against the
+// light row parameter) and the column of the next break.
+inline void span_light__segment(span_light_state* s, std::int32_t x, float base[3], float slope[3],
+                                std::int32_t* next_break) {
+  __m128 b;
+  __m128 k;
+  *next_break = span_light__segment_lanes(s, x, span_light__base_lanes(s), &b, &k);
+  span_light__store3(base, b);
+  span_light__store3(slope, k);
 }
