@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/configuration.h"
 
 namespace {
@@ -92,6 +96,52 @@ void placement::from_position(placement* p, const vector* position) {
   identity_axes(p);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// A vector in the first three lanes of a register (the fourth is 0).
+__m128 load3(const vector* v) {
+  const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(v)));
+  return _mm_movelh_ps(xy, _mm_load_ss(&v->z));
+}
+
+void store3(vector* v, __m128 x) {
+  _mm_storel_pi(reinterpret_cast<__m64*>(v), x);
+  _mm_store_ss(&v->z, _mm_movehl_ps(x, x));
+}
+
+// The point's components, each in all lanes, times the axes and added to
+// the position in the order of the one-point forms, ((position + x ax) + y ay)
+// + z az in every lane, so that every component gets the same bits. The point is read
+// whole before anything is written (out may be in).
+template <bool with_position>
+void carry_points(vector* out, const vector* in, std::int32_t count, const placement* p) {
+  const __m128 position = with_position ? load3(&p->position) : _mm_setzero_ps();
+  const __m128 ax = load3(&p->axis_x);
+  const __m128 ay = load3(&p->axis_y);
+  const __m128 az = load3(&p->axis_z);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const __m128 x = _mm_load1_ps(&in[i].x);
+    const __m128 y = _mm_load1_ps(&in[i].y);
+    const __m128 z = _mm_load1_ps(&in[i].z);
+    __m128 sum = _mm_mul_ps(x, ax);
+    if (with_position) sum = _mm_add_ps(sum, position);
+    sum = _mm_add_ps(sum, _mm_mul_ps(y, ay));
+    sum = _mm_add_ps(sum, _mm_mul_ps(z, az));
+    store3(&out[i], sum);
+  }
+}
+
+}  // namespace
+
+void placement::array_to_world(vector* out, const vector* in, std::int32_t count, const placement* p) {
+  carry_points<true>(out, in, count, p);
+}
+
+void placement::rotate(vector* out, const vector* in, std::int32_t count, const placement* p) {
+  carry_points<false>(out, in, count, p);
+}
+#else
 void placement::array_to_world(vector* out, const vector* in, std::int32_t count, const placement* p) {
   for (std::int32_t i = 0; i < count; ++i) to_world(&out[i], &in[i], p);
 }
@@ -99,6 +149,7 @@ void placement::array_to_world(vector* out, const vector* in, std::int32_t count
 void placement::rotate(vector* out, const vector* in, std::int32_t count, const placement* p) {
   for (std::int32_t i = 0; i < count; ++i) rotate(&out[i], &in[i], p);
 }
+#endif
 
 void placement::compose(placement* out, const placement* q, const placement* p) {
   placement r;
