@@ -102,13 +102,14 @@ namespace {
 static_assert(sizeof(vector) == 3 * sizeof(float), "points are packed float triples");
 
 // A vector in the first three lanes of a register (the fourth is 0).
+// (The 8-byte moves take unaligned addresses: a vector is aligned to 4.)
 __m128 load3(const vector* v) {
-  const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(v)));
+  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)));
   return _mm_movelh_ps(xy, _mm_load_ss(&v->z));
 }
 
 void store3(vector* v, __m128 x) {
-  _mm_storel_pi(reinterpret_cast<__m64*>(v), x);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_castps_si128(x));
   _mm_store_ss(&v->z, _mm_movehl_ps(x, x));
 }
 
