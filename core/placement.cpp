@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/configuration.h"
 
 namespace {
@@ -92,6 +96,89 @@ void placement::from_position(placement* p, const vector* position) {
   identity_axes(p);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+static_assert(sizeof(vector) == 3 * sizeof(float), "points are packed float triples");
+
+// A vector in the first three lanes of a register (the fourth is 0).
+// (The 8-byte moves take unaligned addresses: a vector is aligned to 4.)
+__m128 load3(const vector* v) {
+  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)));
+  return _mm_movelh_ps(xy, _mm_load_ss(&v->z));
+}
+
+void store3(vector* v, __m128 x) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_castps_si128(x));
+  _mm_store_ss(&v->z, _mm_movehl_ps(x, x));
+}
+
+// One component of four points: ((position + x a) + y b) + z c, the order of
+// the one-point forms, so that every component gets the same bits.
+template <bool with_position>
+__m128 component(__m128 x, __m128 y, __m128 z, __m128 position, __m128 a, __m128 b, __m128 c) {
+  __m128 sum = _mm_mul_ps(x, a);
+  if (with_position) sum = _mm_add_ps(sum, position);
+  sum = _mm_add_ps(sum, _mm_mul_ps(y, b));
+  return _mm_add_ps(sum, _mm_mul_ps(z, c));
+}
+
+// Four points at a time, their components turned into one register each and
+// back; the rest one at a time with the components in the lanes. Each block
+// is read whole before it is written (out may be in).
+template <bool with_position>
+void carry_points(vector* out, const vector* in, std::int32_t count, const placement* p) {
+  const __m128 px = _mm_set1_ps(p->position.x), py = _mm_set1_ps(p->position.y), pz = _mm_set1_ps(p->position.z);
+  const __m128 xx = _mm_set1_ps(p->axis_x.x), xy = _mm_set1_ps(p->axis_x.y), xz = _mm_set1_ps(p->axis_x.z);
+  const __m128 yx = _mm_set1_ps(p->axis_y.x), yy = _mm_set1_ps(p->axis_y.y), yz = _mm_set1_ps(p->axis_y.z);
+  const __m128 zx = _mm_set1_ps(p->axis_z.x), zy = _mm_set1_ps(p->axis_z.y), zz = _mm_set1_ps(p->axis_z.z);
+  std::int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const float* from = &in[i].x;
+    const __m128 a = _mm_loadu_ps(from);      // x0 y0 z0 x1
+    const __m128 b = _mm_loadu_ps(from + 4);  // y1 z1 x2 y2
+    const __m128 c = _mm_loadu_ps(from + 8);  // z2 x3 y3 z3
+    const __m128 x2y2x3y3 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));
+    const __m128 y0z0y1z1 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));
+    const __m128 x = _mm_shuffle_ps(a, x2y2x3y3, _MM_SHUFFLE(2, 0, 3, 0));
+    const __m128 y = _mm_shuffle_ps(y0z0y1z1, x2y2x3y3, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128 z = _mm_shuffle_ps(y0z0y1z1, c, _MM_SHUFFLE(3, 0, 3, 1));
+    const __m128 ox = component<with_position>(x, y, z, px, xx, yx, zx);
+    const __m128 oy = component<with_position>(x, y, z, py, xy, yy, zy);
+    const __m128 oz = component<with_position>(x, y, z, pz, xz, yz, zz);
+    const __m128 x0y0x1y1 = _mm_unpacklo_ps(ox, oy);
+    const __m128 z0z0x1x1 = _mm_shuffle_ps(oz, ox, _MM_SHUFFLE(1, 1, 0, 0));
+    const __m128 y1y1z1z1 = _mm_shuffle_ps(oy, oz, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 x2x2y2y2 = _mm_shuffle_ps(ox, oy, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128 z2z2x3x3 = _mm_shuffle_ps(oz, ox, _MM_SHUFFLE(3, 3, 2, 2));
+    const __m128 y3y3z3z3 = _mm_shuffle_ps(oy, oz, _MM_SHUFFLE(3, 3, 3, 3));
+    float* to = &out[i].x;
+    _mm_storeu_ps(to, _mm_shuffle_ps(x0y0x1y1, z0z0x1x1, _MM_SHUFFLE(2, 0, 1, 0)));
+    _mm_storeu_ps(to + 4, _mm_shuffle_ps(y1y1z1z1, x2x2y2y2, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(to + 8, _mm_shuffle_ps(z2z2x3x3, y3y3z3z3, _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+  const __m128 position = with_position ? load3(&p->position) : _mm_setzero_ps();
+  const __m128 ax = load3(&p->axis_x);
+  const __m128 ay = load3(&p->axis_y);
+  const __m128 az = load3(&p->axis_z);
+  for (; i < count; ++i) {
+    const __m128 x = _mm_load1_ps(&in[i].x);
+    const __m128 y = _mm_load1_ps(&in[i].y);
+    const __m128 z = _mm_load1_ps(&in[i].z);
+    store3(&out[i], component<with_position>(x, y, z, position, ax, ay, az));
+  }
+}
+
+}  // namespace
+
+void placement::array_to_world(vector* out, const vector* in, std::int32_t count, const placement* p) {
+  carry_points<true>(out, in, count, p);
+}
+
+void placement::rotate(vector* out, const vector* in, std::int32_t count, const placement* p) {
+  carry_points<false>(out, in, count, p);
+}
+#else
 void placement::array_to_world(vector* out, const vector* in, std::int32_t count, const placement* p) {
   for (std::int32_t i = 0; i < count; ++i) to_world(&out[i], &in[i], p);
 }
@@ -99,6 +186,7 @@ void placement::array_to_world(vector* out, const vector* in, std::int32_t count
 void placement::rotate(vector* out, const vector* in, std::int32_t count, const placement* p) {
   for (std::int32_t i = 0; i < count; ++i) rotate(&out[i], &in[i], p);
 }
+#endif
 
 void placement::compose(placement* out, const placement* q, const placement* p) {
   placement r;

@@ -264,12 +264,15 @@ void room_add_lit_pieces(room* r) {
   room_add_lit_dynamic_pieces(r);
 }
 
+void room_send_reached(room* r) {
+  if (r->drawn) return;
+  scene_frame.current_room = r;
+  r->connector.send_code(0, msg_room_reached);
+  r->drawn = 1;
+}
+
 void room_add_lit_dynamic_pieces(room* r) {
-  if (!r->drawn) {
-    scene_frame.current_room = r;
-    r->connector.send_code(0, msg_room_reached);
-    r->drawn = 1;
-  }
+  room_send_reached(r);
   chain_pool& chains = scene_control.chains;
   for (std::uintptr_t* slot = chains.first_slot(r->dynamic_pieces); slot; slot = chains.next_slot(r->dynamic_pieces, slot))
     piece_add_shadow_infos(reinterpret_cast<piece*>(*slot), r);

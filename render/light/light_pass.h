@@ -25,6 +25,8 @@ void traverse_rooms_for_light(scene_light* light, std::uintptr_t* room_chain, st
 void room_add_lit_pieces(room* r);
 void room_add_lit_own_pieces(room* r);
 void room_add_lit_dynamic_pieces(room* r);
+// msg_room_reached to a room not drawn this frame (then drawn), as above.
+void room_send_reached(room* r);
 
 // The window test of the light walks: whether the walk (stamp `walk`)
 // standing in room r, entered through `entry`, passes window w; `world` for

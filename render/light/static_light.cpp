@@ -192,19 +192,26 @@ void room_make_static_light_list(room* r) {
 
 namespace {
 
-// The effect's pieces placed for the frame with their face flags, and its
-// records marked for this light (a group once, whatever the number of rooms
-// its piece stands in) and appended to *taken in order; a record of a
-// visible group with a polygon makes the light's shadows due. The records'
-// refresh and lists (which need the pieces' frame points) wait until the
-// light is known to matter (list_taken).
-void take_static_records(room_static_light_effect* e, std::uintptr_t* taken) {
-  if (e->piece_count == 0) return;
+// The effect's pieces placed for the frame with their face flags; whether
+// one of them is projected this frame (only its groups can be handled).
+std::int32_t prepare_static_pieces(room_static_light_effect* e) {
+  std::int32_t projected = 0;
   for (std::uint32_t i = 0; i < e->piece_count; ++i) {
     piece* p = e->pieces[i];
     p->make_view_placement();
     if (!p->face_flags) p->make_face_flags();
+    if (p->flags & piece_flag::projected) projected = 1;
   }
+  return projected;
+}
+
+// The effect's records (its pieces prepared) marked for this light (a group
+// once, whatever the number of rooms its piece stands in) and appended to
+// *taken in order; a record of a visible group with a polygon makes the
+// light's shadows due. The records' refresh and lists (which need the
+// pieces' frame points) wait until the light is known to matter (list_taken).
+void take_static_records(room_static_light_effect* e, std::uintptr_t* taken) {
+  if (e->piece_count == 0) return;
   scene_light* light = shadow_control.light;
   for (std::uint32_t i = 0; i < e->shadow_info_count; ++i) {
     piece_shadow_info* r = e->shadow_infos[i];
@@ -242,6 +249,7 @@ void list_taken(std::uintptr_t taken) {
 
 void room_static_effect_add_shadow_infos(room_static_light_effect* e) {
   std::uintptr_t taken = empty_chain;
+  prepare_static_pieces(e);
   take_static_records(e, &taken);
   list_taken(taken);
   clear(&taken);
@@ -304,11 +312,28 @@ void project_static_light(scene_light* light) {
   // the shadows due), but refreshed and listed only when the shadows are due
   // after the dynamic pieces too: a light whose lit faces all lie out of
   // sight gives the engine nothing, and the frame points of every piece it
-  // reaches are then not needed.
+  // reaches are then not needed. When none of the effects' pieces is
+  // projected, no record makes the shadows due: the records are then taken
+  // only before the first dynamic piece is offered (their marks keep a
+  // dynamic piece that is also one of theirs from being listed twice), and
+  // a light that reaches no dynamic piece takes none.
   std::uintptr_t taken = empty_chain;
-  each_effect([&](room_static_light_effect* e) { take_static_records(e, &taken); });
+  std::int32_t projected = 0;
+  each_effect([&](room_static_light_effect* e) { projected |= prepare_static_pieces(e); });
+  bool records_taken = false;
+  auto take_records = [&] {
+    if (records_taken) return;
+    records_taken = true;
+    each_effect([&](room_static_light_effect* e) { take_static_records(e, &taken); });
+  };
+  if (projected) take_records();
   shadow_control.clear_lists();
-  each_effect([](room_static_light_effect* e) { room_add_lit_dynamic_pieces(e->in_room); });
+  each_effect([&](room_static_light_effect* e) {
+    room* r = e->in_room;
+    room_send_reached(r);
+    if (r->dynamic_pieces != empty_chain) take_records();
+    room_add_lit_dynamic_pieces(r);
+  });
   shadow_control.close_lists();
   if (light->flags & scene_light::shadows_due) {
     list_taken(taken);

@@ -62,11 +62,8 @@ void scene_frame_register_hardware(const scene_frame_hooks* hooks) {
   registered_hardware.apply_ambient_offset = nullptr;
 }
 
-void* scene_frame_allocate(memory_simple* memory, std::int64_t count, std::int64_t size) {
-  const std::int64_t bytes = request_size(count, size);
-  if (bytes < 0)
-    fatal_report("system", "connect", "E3397", "memory_simple::create: A masodik darabnal nagyobbat akart foglalni !");
-  return memory->create(static_cast<std::int32_t>(bytes));
+void scene_frame_request_too_large() {
+  fatal_report("system", "connect", "E3397", "memory_simple::create: A masodik darabnal nagyobbat akart foglalni !");
 }
 
 void* scene_pool_allocate(std::int64_t count, std::int64_t size) {

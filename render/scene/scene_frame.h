@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/memory_simple.h"
 #include "render/render_hooks.h"  // scene_frame_hooks
 
 struct camera;
@@ -50,6 +51,11 @@ extern scene_frame_state scene_frame;
 // Allocations whose sizes come from data are computed in 64 bits: a size that
 // does not fit the managers' 32-bit requests ends in the manager's report of a
 // request too large (E3397 for the frame memories, E3393 for the pool).
-void* scene_frame_allocate(memory_simple* memory, std::int64_t count, std::int64_t size);
+[[noreturn]] void scene_frame_request_too_large();
+// Inline: the frame asks for many small blocks, most of a constant size.
+inline void* scene_frame_allocate(memory_simple* memory, std::int64_t count, std::int64_t size) {
+  if (count < 0 || size < 0 || (size != 0 && count > INT32_MAX / size)) scene_frame_request_too_large();
+  return memory->create(static_cast<std::int32_t>(count * size));
+}
 void* scene_pool_allocate(std::int64_t count, std::int64_t size);
 void scene_pool_release(void* data);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -445,6 +447,37 @@ TEST_F(Placement, ArrayFormsCarryEachPoint) {
     placement::to_world(&one, &p);
     EXPECT_TRUE(near_vector(same[i], one, 0));
   }
+
+  // Blocks of four and the points after the last block, apart and in place:
+  // every component has the bits of the one-point forms, the point after
+  // the last is not written.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> any(-1000.0f, 1000.0f);
+  const placement q = from_angles(any(random), any(random), any(random), {any(random), any(random), any(random)});
+  for (std::int32_t count = 1; count <= 9; ++count)
+    for (bool in_place : {false, true})
+      for (bool with_position : {true, false}) {
+        vector points[10], carried[10];
+        for (vector& v : points) v = vector{any(random), any(random), any(random)};
+        for (vector& v : carried) v = in_place ? vector{} : sentinel;
+        if (in_place) std::copy(points, points + count, carried);
+        carried[count] = sentinel;
+        const vector* from = in_place ? carried : points;
+        if (with_position)
+          placement::array_to_world(carried, from, count, &q);
+        else
+          placement::rotate(carried, from, count, &q);
+        for (std::int32_t i = 0; i < count; ++i) {
+          vector one;
+          if (with_position)
+            placement::to_world(&one, &points[i], &q);
+          else
+            placement::rotate(&one, &points[i], &q);
+          EXPECT_EQ(std::memcmp(&carried[i], &one, sizeof one), 0)
+              << "point " << i << " of " << count << (in_place ? ", in place" : "") << (with_position ? "" : ", rotate");
+        }
+        EXPECT_TRUE(near_vector(carried[count], sentinel, 0)) << count;
+      }
 }
 
 TEST_F(Placement, IdentityAndFromPosition) {

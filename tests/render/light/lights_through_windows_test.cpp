@@ -203,4 +203,40 @@ TEST_F(LightsThroughWindows, AStaticLightLightsMovingPiecesOnlyThroughItsWindows
   scene.lights = nullptr;
 }
 
+// The static light's only piece (the far wall, hidden since the light was
+// worked out) is not projected, so its records are taken only when the
+// moving box in room B is offered: the box, seen through the window from
+// the light, is lit as the same light moving lights it.
+TEST_F(LightsThroughWindows, AStaticLightWhosePiecesAreOutOfViewLightsAMovingPiece) {
+  build(40, 60, 20, 40, 1);
+  piece* box = add_piece(make_piece(cube_vertices(6.0f, vector{-3, -3, -3}), cube_faces(), {{0, 6}}), 1);
+  box->place.position = vector{150, 30, 50};
+  place_camera(&cam, vector{190, 30, 50}, vector{-1, 0, 0}, &lv.rooms[1], width, height, 80.0f);
+  scene_light light = make_light({50, 30, 50}, &lv.rooms[0]);
+  light.flags = scene_light::static_light;
+  scene.light_count = 1;
+  scene.lights = &light;
+  scene_control.precalculate_static_light_effect();
+  ASSERT_EQ(lv.rooms[1].light_count, 1u);
+  far_wall->flags |= piece_flag::hidden;
+  const std::vector<std::uint32_t> dark = frame();  // no moving piece: the light is not due
+  moving = {box};
+  const std::vector<std::uint32_t> static_light = frame();
+  raster_test::write_png("static_light_on_a_moving_box");
+  scene_control.delete_static_light_effect();
+  scene.light_count = 0;
+  scene.lights = nullptr;
+
+  light.flags = 0;
+  frame_lights = {&light};
+  const std::vector<std::uint32_t> moving_light = frame();
+  moving = {};
+  const std::vector<std::uint32_t> without_box = frame();
+  EXPECT_EQ(without_box, dark);
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i < dark.size(); ++i) lit += moving_light[i] != without_box[i];
+  EXPECT_GT(lit, 20u) << "the box is in view";
+  EXPECT_EQ(static_light, moving_light) << "static and moving light light the box alike";
+}
+
 }  // namespace
