@@ -20,7 +20,10 @@ inline __attribute__((always_inline)) engine_span* take_span() {
     engine.free_spans = span->row_link;
     return span;
   }
-  if (__builtin_expect(engine.frame_end - engine.allocation_top < static_cast<std::ptrdiff_t>(sizeof(engine_span)), 0)) {
+  // The record's end against the frame end, as addresses (no pointer is
+  // formed past the frame end).
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(engine.allocation_top) + sizeof(engine_span);
+  if (__builtin_expect(end > reinterpret_cast<std::uintptr_t>(engine.frame_end), 0)) {
     engine_error_fatal("memory__need_new_work_memory_pointer: polygon work memory is full");
   }
   engine_span* span = reinterpret_cast<engine_span*>(engine.allocation_top);
