@@ -20,7 +20,10 @@ inline __attribute__((always_inline)) engine_span* take_span() {
     engine.free_spans = span->row_link;
     return span;
   }
-  if (__builtin_expect(engine.frame_end - engine.allocation_top < static_cast<std::ptrdiff_t>(sizeof(engine_span)), 0)) {
+  // The record's end against the frame end, as addresses (no pointer is
+  // formed past the frame end).
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(engine.allocation_top) + sizeof(engine_span);
+  if (__builtin_expect(end > reinterpret_cast<std::uintptr_t>(engine.frame_end), 0)) {
     engine_error_fatal("memory__need_new_work_memory_pointer: polygon work memory is full");
   }
   engine_span* span = reinterpret_cast<engine_span*>(engine.allocation_top);
@@ -294,26 +297,12 @@ inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span*
   return no_crossing(o, s, shape, false, link);
 }
 
-void insert_span(engine_span* s) {
-  engine_span** link = &engine.row_span_heads[s->row];
-  // The spans wholly left of S, passed in a loop of their own (past the
-  // first overlap the walk seldom meets one: S then starts beyond the span
-  // before).
-  engine_span* o = *link;
-  {
-    const std::int32_t s_left = s->left_x;
-    while (o != nullptr && o->right_x < s_left) {
-      link = &o->row_link;
-      o = o->row_link;
-    }
-  }
-  // o is the span at the link.
+// Inserts S into its row from O, the first span of the row that does not end
+// left of S, at its link.
+inline __attribute__((always_inline)) void insert_span(engine_span* s, engine_span* o, engine_span** link) {
+  // After a step that goes on, the span at the link never ends left of S
+  // either: S then starts just past the span it met or inside the one after.
   while (o != nullptr) {
-    if (o->right_x < s->left_x) {
-      link = &o->row_link;
-      o = o->row_link;
-      continue;
-    }
     if (s->right_x < o->left_x) {
       break;
     }
@@ -345,6 +334,51 @@ void insert_span(engine_span* s) {
     o = *link;
   }
   commit(s, link);
+}
+
+// A row's new span before it takes a record: its columns, its depth ends and
+// its depth step, as the span record would hold them.
+struct new_span {
+  std::int32_t left_x;
+  std::int32_t right_x;
+  float left_w;
+  float right_w;
+  float depth_step;
+};
+
+// Passes the spans from O on that hide the left part of N (nearer at both
+// ends of the overlap) with the same depth tests and the same cuts of N's
+// left end as the general walk (no_crossing, shapes 0 and 2), which would
+// only move N on there; O and its link are then where that walk would be.
+// True when they hide N to its right end: N then needs no record.
+inline __attribute__((always_inline)) bool pass_hiding_spans(new_span& n, engine_span*& o, engine_span**& link) {
+  // o does not end left of N.
+  while (o != nullptr && o->left_x <= n.left_x) {
+    float o_start, n_start;
+    if (n.left_x > o->left_x) {
+      n_start = n.left_w;
+      o_start = depth(o, n.left_x);
+    } else {
+      o_start = o->left_w;
+      n_start = n.left_w + n.depth_step * 0.0f;  // N's depth at its own left end
+    }
+    if (!(o_start > n_start)) {
+      return false;
+    }
+    if (n.right_x <= o->right_x) {
+      return depth(o, n.right_x) > n.right_w;
+    }
+    if (!(o->right_w > n.left_w + n.depth_step * static_cast<float>(o->right_x - n.left_x))) {
+      return false;
+    }
+    const std::int32_t x = o->right_x + 1;
+    n.left_w = n.left_w + n.depth_step * static_cast<float>(x - n.left_x);
+    n.left_x = x;
+    n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[n.right_x - n.left_x];
+    link = &o->row_link;
+    o = o->row_link;
+  }
+  return false;
 }
 
 struct edge_walker {
@@ -435,19 +469,31 @@ void span__insert_polygon(polygon_record* polygon) {
     if (rx < lx) {
       continue;
     }
-    engine_span* s = take_span();
-    s->left_x = static_cast<std::int32_t>(lx);
-    s->right_x = static_cast<std::int32_t>(rx);
+    new_span n{static_cast<std::int32_t>(lx), static_cast<std::int32_t>(rx), wl, wr, 0.0f};
     if (lx == rx) {
-      s->left_w = (wl + wr) * 0.5f;
-      s->right_w = s->left_w;
-    } else {
-      s->left_w = wl;
-      s->right_w = wr;
+      n.left_w = (wl + wr) * 0.5f;
+      n.right_w = n.left_w;
     }
+    n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[n.right_x - n.left_x];
+
+    // The spans wholly left of the new one, passed in a loop of their own.
+    engine_span** link = &engine.row_span_heads[y];
+    engine_span* o = *link;
+    while (o != nullptr && o->right_x < n.left_x) {
+      link = &o->row_link;
+      o = o->row_link;
+    }
+    if (pass_hiding_spans(n, o, link)) {
+      continue;
+    }
+    engine_span* s = take_span();
+    s->left_x = n.left_x;
+    s->right_x = n.right_x;
+    s->left_w = n.left_w;
+    s->right_w = n.right_w;
     s->row = static_cast<std::int32_t>(y);
-    refresh_step(s);
-    insert_span(s);
+    s->depth_step = n.depth_step;
+    insert_span(s, o, link);
   }
 }
 

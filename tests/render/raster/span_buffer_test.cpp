@@ -275,6 +275,135 @@ TEST_F(SpanBufferTest, IntersectingPolygonsSplitAtTheCrossingColumn) {
   EXPECT_EQ(rows, 80);
 }
 
+// A face x0 .. x1 wide and 80 high, its depth z0 at x0 and z1 at x1.
+struct slanted_face {
+  float x0, x1, z0, z1;
+};
+
+struct hidden_left_part_case {
+  const char* name;
+  std::vector<slanted_face> nearer;  // entered first, left to right
+  slanted_face added;
+  // What the added face keeps of each row: nothing, the columns right of
+  // the first face, or its own right part after the crossing column.
+  enum { nothing, right_of_first, right_part, whole } keeps;
+};
+
+// A new span is passed over the spans that hide its left part before it takes
+// a record: hidden by one span or by a run of them it takes none and leaves
+// the frame as it was; behind the first span only, it starts one column past
+// it with the depth its own line has there; where it is nearer at either end
+// of an overlap the general walk cuts it as before.
+TEST_F(SpanBufferTest, NewSpansHiddenOnTheirLeftArePassedBeforeTheyTakeARecord) {
+  const hidden_left_part_case cases[] = {
+      {"within one farther-away span", {{-60, 60, 90, 110}}, {-20, 20, 150, 160}, hidden_left_part_case::nothing},
+      {"behind two adjacent spans", {{-60, 0, 90, 110}, {0, 60, 110, 95}}, {-20, 20, 150, 140},
+       hidden_left_part_case::nothing},
+      {"behind the first span, then in the open", {{-60, 0, 90, 110}}, {-20, 40, 150, 120},
+       hidden_left_part_case::right_of_first},
+      {"behind two spans, then in the open", {{-60, -10, 90, 100}, {-10, 10, 100, 105}}, {-30, 40, 150, 120},
+       hidden_left_part_case::right_of_first},
+      {"nearer at the right end of the overlap", {{-60, 60, 100, 100}}, {-20, 20, 150, 60},
+       hidden_left_part_case::right_part},
+      {"nearer at the right end of the first span, which it passes", {{-60, 0, 100, 100}}, {-40, 40, 130, 30},
+       hidden_left_part_case::right_part},
+      {"nearer at the right end of the second span", {{-60, 0, 100, 100}, {0, 60, 100, 100}},
+       {-20, 20, 150, 60}, hidden_left_part_case::right_part},
+      {"at the same depth as the span around it", {{-60, 60, 100, 100}}, {-20, 20, 100, 100},
+       hidden_left_part_case::whole},
+  };
+  const std::vector<std::array<float, 2>> uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  auto corners = [](const slanted_face& f) {
+    return std::vector<vec3>{{f.x0, 40, f.z0}, {f.x1, 40, f.z1}, {f.x1, -40, f.z1}, {f.x0, -40, f.z0}};
+  };
+  for (const hidden_left_part_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    define(320, 200, 4, 160.0f, 8);
+    world = scene();
+    test_texture t = solid_texture(0x1234);
+    std::vector<polygon_record*> nearer;
+    for (const slanted_face& f : c.nearer) nearer.push_back(add(world.add_face(corners(f), uv, &t)));
+    for (polygon_record* p : nearer) ASSERT_NE(p, nullptr);
+    std::vector<engine_span> before;
+    for (polygon_record* p : nearer)
+      for (const engine_span* s = p->span_chain; s != nullptr; s = s->polygon_link) before.push_back(*s);
+    face& added = world.add_face(corners(c.added), uv, &t);
+    const vertex_run run = vertices_of(add(added, 0));
+    std::uint8_t* const top = engine.frame_top;
+    engine_span* const free_spans = engine.free_spans;
+    polygon_record* p = add(added);
+
+    if (c.keeps == hidden_left_part_case::nothing) {
+      EXPECT_EQ(p, nullptr);
+      EXPECT_EQ(engine.frame_top, top);
+      EXPECT_EQ(engine.free_spans, free_spans);
+      std::size_t i = 0;
+      for (polygon_record* q : nearer)
+        for (const engine_span* s = q->span_chain; s != nullptr; s = s->polygon_link, ++i) {
+          ASSERT_LT(i, before.size());
+          EXPECT_EQ(s->left_x, before[i].left_x);
+          EXPECT_EQ(s->right_x, before[i].right_x);
+          EXPECT_EQ(s->left_w, before[i].left_w);
+          EXPECT_EQ(s->right_w, before[i].right_w);
+        }
+      EXPECT_EQ(i, before.size());
+      continue;
+    }
+    ASSERT_NE(p, nullptr);
+    // Rows where the added face meets a nearer one; above and below them it
+    // keeps its whole rows.
+    std::int32_t cut_rows = 0;
+    for (const engine_span* s = p->span_chain; s != nullptr; s = s->polygon_link) {
+      SCOPED_TRACE("row " + std::to_string(s->row));
+      const row_span r = reference_row(run, s->row);
+      ASSERT_TRUE(r.covered);
+      // Every shape keeps the added span's right end and its line.
+      EXPECT_EQ(s->right_x, r.right_x);
+      EXPECT_EQ(s->right_w, r.right_w);
+      const engine_span* first = engine.row_span_heads[s->row];
+      const engine_span* before_s = nullptr;
+      for (const engine_span* n = first; n != s; n = n->row_link) before_s = n;
+      if (s->left_x > r.left_x) {
+        ++cut_rows;
+        // The nearer spans end just before the added one.
+        ASSERT_NE(before_s, nullptr);
+        EXPECT_EQ(before_s->right_x + 1, s->left_x);
+      }
+      switch (c.keeps) {
+        case hidden_left_part_case::right_of_first: {
+          // The left end cut past each nearer span as the walk does: the
+          // span's line at the first column past it, then that line's.
+          engine_span line{r.left_x, r.right_x, r.left_w, r.right_w, s->row, nullptr, nullptr, nullptr, 0.0f};
+          line.depth_step = (r.right_w - r.left_w) * engine.reciprocal_table[r.right_x - r.left_x];
+          for (const engine_span* n = first; n != s; n = n->row_link) {
+            if (n->right_x < line.left_x) continue;
+            line.left_w = span__depth_at(&line, n->right_x + 1);
+            line.left_x = n->right_x + 1;
+            line.depth_step = (line.right_w - line.left_w) * engine.reciprocal_table[line.right_x - line.left_x];
+          }
+          EXPECT_EQ(s->left_x, line.left_x);
+          EXPECT_EQ(s->left_w, line.left_w);
+          EXPECT_EQ(s->depth_step, line.depth_step);
+          break;
+        }
+        case hidden_left_part_case::right_part:
+          EXPECT_GE(s->left_x, r.left_x);
+          EXPECT_LT(s->left_x, r.right_x);
+          break;
+        default:
+          EXPECT_EQ(s->left_x, r.left_x);
+          EXPECT_EQ(s->left_w, r.left_w);
+          break;
+      }
+    }
+    if (c.keeps == hidden_left_part_case::whole) {
+      EXPECT_EQ(cut_rows, 0);
+    } else {
+      EXPECT_GT(cut_rows, 40);
+    }
+  }
+}
+
 struct visibility_case {
   const char* name;
   std::int32_t x, y;
