@@ -541,8 +541,15 @@ bool span_light__eight_lanes() { return eight_lanes_on; }
 
 void span_light__allow_eight_lanes(bool allowed) { eight_lanes_on = allowed && avx_available; }
 
-void span_light__shadow_row(light_record* r, std::int32_t y, const float p[4], std::int32_t right_x) {
-  build_intervals(r, y, static_cast<float>(y) + 0.5f, row_left_column(p), right_x);
+void span_light__shadow_rows(light_record* r, std::int32_t y, const float p[4], std::int32_t right_x) {
+  const float centre_y = static_cast<float>(y) + 0.5f;
+  const std::int32_t left_x = row_left_column(p);
+  build_intervals(r, y, centre_y, left_x, right_x);
+  for (r = r->next; r != nullptr; r = r->next) {
+    r->active = r->active_on_light_row;
+    r->intervals = nullptr;
+    if (r->active != 0 && span_light__outline_begun(r, y)) build_intervals(r, y, centre_y, left_x, right_x);
+  }
 }
 
 void span_light__light_row(span_light_state* s, std::int32_t y, const float left[3], const float right[3],

@@ -116,9 +116,12 @@ inline void span_light__row_step(span_light_state* s, std::int32_t d) {
 inline bool span_light__outline_begun(const light_record* r, std::int32_t y) {
   return r->outlines != nullptr && r->outlines->top_row <= y;
 }
-// The shadowed intervals of the light on row y (its outlines begun), with
-// the row terms P0..P3; the right edge's rounded x is right_x.
-void span_light__shadow_row(light_record* r, std::int32_t y, const float p[4], std::int32_t right_x);
+// Row y between light rows from light r on: r's shadowed intervals (its
+// active set and its outlines begun), then for each light after it its state
+// of the last light row and, where its outlines have begun, its intervals;
+// with the row terms P0..P3, the right edge's rounded x is right_x. One call
+// a row, from the first light that has intervals to build.
+void span_light__shadow_rows(light_record* r, std::int32_t y, const float p[4], std::int32_t right_x);
 // A light row: the lights' chords and tents on the row's line and their
 // shadowed intervals (s->right_x already set).
 void span_light__light_row(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
@@ -144,7 +147,10 @@ inline void span_light__row_setup(span_light_state* s, std::int32_t y, const flo
   for (light_record* r = s->lights; r != nullptr; r = r->next) {
     r->active = r->active_on_light_row;
     r->intervals = nullptr;
-    if (r->active != 0 && span_light__outline_begun(r, y)) span_light__shadow_row(r, y, p, right_x);
+    if (r->active != 0 && span_light__outline_begun(r, y)) {
+      span_light__shadow_rows(r, y, p, right_x);
+      return;
+    }
   }
 }
 // The light row parameters of columns [x, end): null on a light row (they
