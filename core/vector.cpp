@@ -32,12 +32,6 @@ void vector::triangle_unit_normal(vector* out, const vector* a, const vector* b,
   out->z /= len;
 }
 
-std::int32_t vector::cross(vector* out, const vector* a, const vector* b) {
-  const vector r{a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x};
-  *out = r;
-  return (r.x != 0.0f || r.y != 0.0f || r.z != 0.0f) ? 1 : 0;
-}
-
 float vector::length(const vector* v) { return std::sqrt(length_squared(v)); }
 
 std::int32_t vector::normalise(vector* out, const vector* v) {
@@ -84,17 +78,6 @@ void vector::snap_small(vector* v, float limit) {
   snap_small(&v->z, limit);
 }
 
-std::int32_t sphere_overlap(const float* r1, const vector* d, const float* r2) {
-  const float sum = *r1 + *r2;
-  return sum * sum >= length_squared(d) ? 1 : 0;
-}
-
-std::int32_t sphere_overlap(const vector* c1, const float* r1, const vector* c2, const float* r2) {
-  const vector d = difference(c2, c1);
-  const float sum = *r1 + *r2;
-  return length_squared(&d) <= sum * sum ? 1 : 0;
-}
-
 std::int32_t swept_sphere_test(const float* r1, const vector* d, const vector* m, const float* r2) {
   const float sum = *r1 + *r2;
   const float s = sum * sum;
@@ -116,25 +99,4 @@ std::int32_t swept_sphere_test(const vector* c1, const float* r1, const vector* 
                                const float* r2) {
   const vector d = difference(c2, c1);
   return swept_sphere_test(r1, &d, m, r2);
-}
-
-std::int32_t sphere_to_distance_100(vector* out_c, float* out_r, float* out_d2, const vector* c, const float* r) {
-  const float d2 = length_squared(c);
-  *out_d2 = d2;
-  const float q = d2 - *r * *r;
-  if (q <= 0.0f) {
-    *out_c = vector{0.0f, 0.0f, 0.0f};
-    *out_r = 100.0f;
-    return 1;
-  }
-  const float k = 100.0f / std::sqrt(q);
-  const float radius = k * *r;
-  *out_c = vector{k * c->x, k * c->y, k * c->z};
-  *out_r = radius;
-  return 0;
-}
-
-std::int32_t sphere_to_distance_100(vector* out_c, float* out_r, const vector* c, const float* r) {
-  float d2;
-  return sphere_to_distance_100(out_c, out_r, &d2, c, r);
 }

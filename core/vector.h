@@ -20,7 +20,11 @@ struct vector {
   static void triangle_unit_normal(vector* out, const vector* a, const vector* b, const vector* c);
   // out = a x b; 1 when any component of out differs from 0, 0 when all are 0.
   // out may be a or b.
-  static std::int32_t cross(vector* out, const vector* a, const vector* b);
+  static std::int32_t cross(vector* out, const vector* a, const vector* b) {
+    const vector r{a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x};
+    *out = r;
+    return (r.x != 0.0f || r.y != 0.0f || r.z != 0.0f) ? 1 : 0;
+  }
   static float length(const vector* v);
   // out = v / |v| and 1; (1, 0, 0) and 0 when |v| is 0. out may be v.
   static std::int32_t normalise(vector* out, const vector* v);
@@ -39,8 +43,16 @@ struct vector {
 };
 
 // 1 when two spheres of radii r1 and r2 whose centres lie d apart overlap or touch.
-std::int32_t sphere_overlap(const float* r1, const vector* d, const float* r2);
-std::int32_t sphere_overlap(const vector* c1, const float* r1, const vector* c2, const float* r2);
+// Inline: the scene's searches and the lights call these per room and piece.
+inline std::int32_t sphere_overlap(const float* r1, const vector* d, const float* r2) {
+  const float sum = *r1 + *r2;
+  return sum * sum >= d->x * d->x + d->y * d->y + d->z * d->z ? 1 : 0;
+}
+inline std::int32_t sphere_overlap(const vector* c1, const float* r1, const vector* c2, const float* r2) {
+  const vector d{c2->x - c1->x, c2->y - c1->y, c2->z - c1->z};
+  const float sum = *r1 + *r2;
+  return d.x * d.x + d.y * d.y + d.z * d.z <= sum * sum ? 1 : 0;
+}
 
 // 1 when a sphere of radius r2 that starts at offset d from the centre of a
 // sphere of radius r1 and moves by m relative to it comes within r1 + r2 of
@@ -52,5 +64,24 @@ std::int32_t swept_sphere_test(const vector* c1, const float* r1, const vector* 
 // The sphere of the same apparent size seen from the origin whose tangent
 // length from the origin is 100. out_d2 = |c|^2. When the origin is on or
 // inside the sphere: out_c = 0, out_r = 100 and result 1; else result 0.
-std::int32_t sphere_to_distance_100(vector* out_c, float* out_r, float* out_d2, const vector* c, const float* r);
-std::int32_t sphere_to_distance_100(vector* out_c, float* out_r, const vector* c, const float* r);
+inline std::int32_t sphere_to_distance_100(vector* out_c, float* out_r, float* out_d2, const vector* c,
+                                           const float* r) {
+  const float d2 = c->x * c->x + c->y * c->y + c->z * c->z;
+  *out_d2 = d2;
+  const float q = d2 - *r * *r;
+  if (q <= 0.0f) {
+    *out_c = vector{0.0f, 0.0f, 0.0f};
+    *out_r = 100.0f;
+    return 1;
+  }
+  // The compiler's sqrtf: <cmath> here would bring the C maths names into every includer.
+  const float k = 100.0f / __builtin_sqrtf(q);
+  const float radius = k * *r;
+  *out_c = vector{k * c->x, k * c->y, k * c->z};
+  *out_r = radius;
+  return 0;
+}
+inline std::int32_t sphere_to_distance_100(vector* out_c, float* out_r, const vector* c, const float* r) {
+  float d2;
+  return sphere_to_distance_100(out_c, out_r, &d2, c, r);
+}
