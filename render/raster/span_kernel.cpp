@@ -295,7 +295,10 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const s
       avx2_store<bytes>(last + offset, avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column));
       column = _mm256_add_ps(column, eight);
     }
-    column = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(a.x + count - 8)), iota);
+    // Back from the column after the blocks to count - 8 by (-count) & 7
+    // columns: integers, so exact, and the same floats as x + count - 8 + lane.
+    static const float steps_back[8] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+    column = _mm256_sub_ps(column, _mm256_broadcast_ss(&steps_back[-count & 7]));
     avx2_store<bytes>(last, avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column));
     return;
   }
