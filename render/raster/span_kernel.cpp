@@ -295,7 +295,10 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const s
       avx2_store<bytes>(last + offset, avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column));
       column = _mm256_add_ps(column, eight);
     }
-    column = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(a.x + count - 8)), iota);
+    // Back from the column after the blocks to count - 8 by (-count) & 7
+    // columns: integers, so exact, and the same floats as x + count - 8 + lane.
+    static const float steps_back[8] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+    column = _mm256_sub_ps(column, _mm256_broadcast_ss(&steps_back[-count & 7]));
     avx2_store<bytes>(last, avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column));
     return;
   }
@@ -304,15 +307,17 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const s
     // stored.
     const __m256i pixel = avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column);
     if constexpr (bytes == 2) {
-      // Pairs of pixels by a masked store of 32-bit words, an odd last one
-      // by itself.
+      // Pairs of pixels by a masked store of 32-bit words; with an odd
+      // count the first pixel by itself and the pairs after it from the
+      // lanes moved down by one pixel.
       const __m128i packed = _mm256_castsi256_si128(pixel);
       const __m128i pairs = _mm_cmpgt_epi32(_mm_set1_epi32(count >> 1), _mm_setr_epi32(0, 1, 2, 3));
-      _mm_maskstore_epi32(reinterpret_cast<int*>(destination), pairs, packed);
       if ((count & 1) != 0) {
-        alignas(16) std::uint16_t lanes[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), packed);
-        __builtin_memcpy(destination + 2 * (count - 1), &lanes[count - 1], 2);
+        const std::uint16_t first = static_cast<std::uint16_t>(_mm_cvtsi128_si32(packed));
+        __builtin_memcpy(destination, &first, 2);
+        _mm_maskstore_epi32(reinterpret_cast<int*>(destination + 2), pairs, _mm_srli_si128(packed, 2));
+      } else {
+        _mm_maskstore_epi32(reinterpret_cast<int*>(destination), pairs, packed);
       }
     } else {
       const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
