@@ -27,25 +27,40 @@ std::vector<named_kernel> kernels(std::int32_t bytes) {
 
 class DrawTest : public RasterTest {};
 
-// One pixel at column 0 with t = 0: u = round(u left), v = round(v left).
-span_kernel_args one_pixel(std::uint8_t* destination, const test_texture& t, float u, float v, float light) {
+// A span of `count` columns from x with the row terms p over the whole of
+// the texture (v in texel rows), lit by base + slope x t (each times the
+// channel multiplier) on the screen's colour masks; not sloped, no lanes.
+span_kernel_args textured_span(const test_texture& t, std::int32_t x, std::int32_t count, const float p[4],
+                               float u_left, float du, float v_left, float dv, float base, float slope) {
   span_kernel_args a{};
-  a.destination = destination;
-  a.x = 0;
-  a.count = 1;
-  a.p0 = 1.0f;
-  a.p1 = 0.0f;
-  a.p2 = 1.0f;
-  a.p3 = 0.0f;
-  a.u_left = u;
-  a.v_left = v * static_cast<float>(t.x_size);
+  a.x = x;
+  a.count = count;
+  a.p0 = p[0];
+  a.p1 = p[1];
+  a.p2 = p[2];
+  a.p3 = p[3];
+  a.u_left = u_left;
+  a.du = du;
+  a.v_left = v_left * static_cast<float>(t.x_size);
+  a.dv = dv * static_cast<float>(t.x_size);
   a.texels = t.texels.data();
   a.u_mask = t.x_size - 1;
   a.v_mask = (t.y_size - 1) * t.x_size;
-  for (int c = 0; c < 3; ++c) a.light_base[c] = light * engine.channel_multiplier[c];
   a.mask[0] = engine.screen.red_mask;
   a.mask[1] = engine.screen.green_mask;
   a.mask[2] = engine.screen.blue_mask;
+  for (int k = 0; k < 3; ++k) {
+    a.light_base[k] = base * engine.channel_multiplier[k];
+    a.light_slope[k] = slope * engine.channel_multiplier[k];
+  }
+  return a;
+}
+
+// One pixel at column 0 with t = 0: u = round(u left), v = round(v left).
+span_kernel_args one_pixel(std::uint8_t* destination, const test_texture& t, float u, float v, float light) {
+  const float p[4] = {1.0f, 0.0f, 1.0f, 0.0f};
+  span_kernel_args a = textured_span(t, 0, 1, p, u, 0.0f, v, 0.0f, light, 0.0f);
+  a.destination = destination;
   return a;
 }
 
@@ -233,25 +248,8 @@ TEST_F(DrawTest, LightRowTermsGiveEachColumnTheInterpolationRowsParameter) {
   std::mt19937 random(5);
   const test_texture t = random_texture(random, 16, 16);
   for (const terms_case& c : cases) {
-    span_kernel_args a{};
-    a.x = 17;
-    a.count = 150;
-    a.p0 = 0.03f;
-    a.p1 = 0.001f;
-    a.p2 = 9.0f;
-    a.p3 = -16.5f;
-    a.u_left = 3.0f;
-    a.du = 40.0f;
-    a.v_left = 5.0f * 16.0f;
-    a.dv = 70.0f * 16.0f;
-    a.texels = t.texels.data();
-    a.u_mask = 15;
-    a.v_mask = 15 * 16;
-    for (int k = 0; k < 3; ++k) {
-      a.mask[k] = (k == 0 ? engine.screen.red_mask : k == 1 ? engine.screen.green_mask : engine.screen.blue_mask);
-      a.light_base[k] = 0.2f * engine.channel_multiplier[k];
-      a.light_slope[k] = c.slope * engine.channel_multiplier[k];
-    }
+    const float p[4] = {0.03f, 0.001f, 9.0f, -16.5f};
+    span_kernel_args a = textured_span(t, 17, 150, p, 3.0f, 40.0f, 5.0f, 70.0f, 0.2f, c.slope);
     a.sloped = 1;
     a.light_q = c.q;
     std::vector<std::uint32_t> expected(static_cast<std::size_t>(a.count));
@@ -308,24 +306,14 @@ TEST_F(DrawTest, SlopedLoopsEnteredDirectlyEqualTheReference) {
     const span_kernel_sloped sloped = draw__span_kernel_sloped(avx2);
     for (const bool from_light_row : {false, true}) {
       for (std::int32_t count = 1; count <= 40; ++count) {
-        span_kernel_args a{};
-        a.x = 3 + count;
-        a.count = count;
-        a.p0 = 0.03f;
-        a.p1 = 0.001f;
-        a.p2 = 9.0f;
-        a.p3 = -2.5f;
-        a.u_left = uniform(random, -40.0f, 40.0f);
-        a.du = uniform(random, -300.0f, 300.0f);
-        a.v_left = uniform(random, -40.0f, 40.0f) * 32.0f;
-        a.dv = uniform(random, -300.0f, 300.0f) * 32.0f;
-        a.texels = t.texels.data();
-        a.u_mask = 31;
-        a.v_mask = 15 * 32;
-        for (int k = 0; k < 3; ++k) {
-          a.mask[k] = (k == 0 ? engine.screen.red_mask : k == 1 ? engine.screen.green_mask : engine.screen.blue_mask);
-          a.light_base[k] = uniform(random, -0.5f, 1.5f) * engine.channel_multiplier[k];
-        }
+        const float p[4] = {0.03f, 0.001f, 9.0f, -2.5f};
+        // Drawn in this order, one by one.
+        const float u_left = uniform(random, -40.0f, 40.0f);
+        const float du = uniform(random, -300.0f, 300.0f);
+        const float v_left = uniform(random, -40.0f, 40.0f);
+        const float dv = uniform(random, -300.0f, 300.0f);
+        span_kernel_args a = textured_span(t, 3 + count, count, p, u_left, du, v_left, dv, 0.0f, 0.0f);
+        for (int k = 0; k < 3; ++k) a.light_base[k] = uniform(random, -0.5f, 1.5f) * engine.channel_multiplier[k];
         span_lanes lanes;
         draw__prepare_lanes(a, &lanes);
         a.lanes = &lanes;
@@ -378,25 +366,8 @@ TEST_F(DrawTest, LightFactorsPastEveryLimitGiveTheReferencesPixels) {
     }
     for (const factor_case& c : cases) {
       for (const std::int32_t sloped : {0, 1}) {
-        span_kernel_args a{};
-        a.x = 2;
-        a.count = 21;
-        a.p0 = 0.03f;
-        a.p1 = c.zero_denominator ? 0.0f : 0.001f;
-        a.p2 = c.zero_denominator ? 0.0f : 9.0f;
-        a.p3 = -7.0f;
-        a.u_left = 3.0f;
-        a.du = 40.0f;
-        a.v_left = 5.0f * 32.0f;
-        a.dv = 70.0f * 32.0f;
-        a.texels = t.texels.data();
-        a.u_mask = 31;
-        a.v_mask = 15 * 32;
-        for (int k = 0; k < 3; ++k) {
-          a.mask[k] = (k == 0 ? engine.screen.red_mask : k == 1 ? engine.screen.green_mask : engine.screen.blue_mask);
-          a.light_base[k] = c.base * engine.channel_multiplier[k];
-          a.light_slope[k] = c.slope * engine.channel_multiplier[k];
-        }
+        const float p[4] = {0.03f, c.zero_denominator ? 0.0f : 0.001f, c.zero_denominator ? 0.0f : 9.0f, -7.0f};
+        span_kernel_args a = textured_span(t, 2, 21, p, 3.0f, 40.0f, 5.0f, 70.0f, c.base, c.slope);
         span_lanes lanes;
         draw__prepare_lanes(a, &lanes);
         a.lanes = &lanes;
