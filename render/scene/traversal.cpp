@@ -1,7 +1,10 @@
 // The visible-room traversal: a depth-first walk from the camera's room
 // through open windows that face the eye and, seen from it, overlap both the
 // window through which the current room was entered and the camera's clip
-// window. Only sign codes of dot products are used (no polygon clipping).
+// window (sign codes of dot products, no polygon clipping), and whose
+// projected box meets the box of the chain of windows that leads to them:
+// a room seen through no pixel is not entered.
+#include <algorithm>
 #include <cstdint>
 
 #include "core/memory_simple.h"
@@ -15,6 +18,82 @@ namespace {
 
 constexpr std::uint32_t in_front_bit = window_code_in_front;
 
+// A box on the projection plane at the focus: pixels from the screen
+// centre, y upwards.
+struct screen_box {
+  float x0, y0, x1, y1;
+  bool empty() const { return x0 > x1 || y0 > y1; }
+  bool inside(const screen_box& b) const { return x0 >= b.x0 && x1 <= b.x1 && y0 >= b.y0 && y1 <= b.y1; }
+};
+
+screen_box meet(const screen_box& a, const screen_box& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+screen_box join(const screen_box& a, const screen_box& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Pixels added on every side of a projected box, for the rasteriser's
+// rounding and the projection's own.
+constexpr float box_margin = 2.0f;
+// Windows are cut at this depth before they are projected (a fraction of
+// the eye tolerance): a window the eye stands farther than the tolerance
+// from has no point nearer the eye than that, so what lies closer to the
+// eye's plane projects hundreds of focus lengths off the screen.
+constexpr float depth_floor_by_tolerance = 0.002f;
+
+// What the traversal keeps of a window over the frame, after its view edge
+// planes (the same frame allocation).
+struct window_walk_record {
+  screen_box own;     // the window's projected box, with the margin
+  screen_box passed;  // the union of the chain boxes the walk passed it with
+  std::uint32_t own_state;    // one of the three below
+  std::uint32_t passed_side;  // the side (side_a or side_b) from which the walk passed it
+};
+constexpr std::uint32_t own_unknown = 0, own_known = 1, limits_nothing = 2;
+
+constexpr std::int64_t record_vectors = (sizeof(window_walk_record) + sizeof(vector) - 1) / sizeof(vector);
+
+window_walk_record* walk_record(room_window_record* w) {
+  return reinterpret_cast<window_walk_record*>(w->view_edge_planes + w->vertex_count);
+}
+
+vector* allocate_planes(room_window_record* w) {
+  return static_cast<vector*>(
+      scene_frame_allocate(scene_frame.frame_memory, std::int64_t(w->vertex_count) + record_vectors, sizeof(vector)));
+}
+
+// The box of the window's part at depth `floor` or beyond, projected at the focus.
+screen_box projected_box(const room_window_record* w, float focus, float floor) {
+  screen_box b{0.0f, 0.0f, -1.0f, -1.0f};
+  bool any = false;
+  auto add = [&](float x, float y, float z) {
+    const float k = focus / z;
+    const float px = k * x, py = k * y;
+    if (!any) {
+      b = {px, py, px, py};
+      any = true;
+      return;
+    }
+    b.x0 = std::min(b.x0, px), b.x1 = std::max(b.x1, px);
+    b.y0 = std::min(b.y0, py), b.y1 = std::max(b.y1, py);
+  };
+  const vector* v = w->view_geometry + 2;
+  for (std::uint32_t i = 0; i < w->vertex_count; ++i) {
+    const vector* p = &v[i];
+    const vector* q = &v[i + 1 == w->vertex_count ? 0 : i + 1];
+    const bool p_in = p->z >= floor, q_in = q->z >= floor;
+    if (p_in) add(p->x, p->y, p->z);
+    if (p_in != q_in) {
+      const float t = (floor - p->z) / (q->z - p->z);
+      add(p->x + t * (q->x - p->x), p->y + t * (q->y - p->y), floor);
+    }
+  }
+  if (!any) return b;
+  return {b.x0 - box_margin, b.y0 - box_margin, b.x1 + box_margin, b.y1 + box_margin};
+}
+
 void append(std::uintptr_t* chain, const void* p) {
   *scene_control.chains.append(chain) = reinterpret_cast<std::uintptr_t>(p);
 }
@@ -26,15 +105,19 @@ void clear(std::uintptr_t* chain) {
 // The window in camera coordinates: normal turned, centre and vertices carried.
 void make_view_geometry(room_window_record* w, const placement* view) {
   memory_simple* frame = scene_frame.frame_memory;
-  if (!w->view_edge_planes)
-    w->view_edge_planes = static_cast<vector*>(scene_frame_allocate(frame, w->vertex_count, sizeof(vector)));
+  if (!w->view_edge_planes) w->view_edge_planes = allocate_planes(w);
   if (!w->view_geometry)
     w->view_geometry = static_cast<vector*>(scene_frame_allocate(frame, std::int64_t(w->vertex_count) + 2, sizeof(vector)));
   placement::rotate(&w->view_geometry[0], &w->geometry[0], view);
   placement::array_to_world(w->view_geometry + 1, w->geometry + 1, std::int32_t(w->vertex_count + 1), view);
+  walk_record(w)->own_state = own_unknown;
+  walk_record(w)->passed_side = 0;
 }
 
-// Whether the walk standing in room r may pass window w.
+// Whether the walk standing in room r may pass window w (entered through
+// `clip`): 0 no, 1 for the first time, 2 again with a chain box that the
+// boxes it was passed with before do not hold, so that what lies beyond
+// is walked again.
 std::int32_t accept(room_window_record* w, room* r, room_window_record* clip, room_window_record* camera_clip,
                     const camera* cam) {
   const auto stamp = reinterpret_cast<std::uintptr_t>(cam);
@@ -42,7 +125,6 @@ std::int32_t accept(room_window_record* w, room* r, room_window_record* clip, ro
   const std::uint32_t sides = room_window_record::side_a | room_window_record::side_b;
   bool side_known = false;
   if (w->stamp == stamp) {
-    if (w->flags & room_window_record::accepted) return 0;
     if (w->flags & sides) {
       if (!(w->flags & own_side)) return 0;
       side_known = true;
@@ -52,6 +134,8 @@ std::int32_t accept(room_window_record* w, room* r, room_window_record* clip, ro
     w->stamp = stamp;
     w->flags &= ~(sides | room_window_record::accepted);
   }
+  window_walk_record* record = walk_record(w);
+  if ((w->flags & room_window_record::accepted) && record->passed_side != own_side) return 0;
   if (!side_known) {
     const float tolerance = scene_frame.window_tolerance;
     const vector* n = &w->view_geometry[0];
@@ -65,6 +149,7 @@ std::int32_t accept(room_window_record* w, room* r, room_window_record* clip, ro
       // outline, and the window then limits nothing sideways.
       if (!w->contains_point(&cam->view_point)) return 0;
       for (std::uint32_t i = 0; i < w->vertex_count; ++i) w->view_edge_planes[i] = *n;
+      record->own_state = limits_nothing;
     } else {
       const vector apex{-tolerance * n->x, -tolerance * n->y, -tolerance * n->z};
       w->build_view_edge_planes(&apex);
@@ -72,8 +157,26 @@ std::int32_t accept(room_window_record* w, room* r, room_window_record* clip, ro
     w->build_view_cone();
     w->flags |= own_side;
   }
+  // The box of the chain of windows through w.
+  screen_box chain = walk_record(clip)->passed;
+  if (record->own_state != limits_nothing) {
+    if (record->own_state == own_unknown) {
+      record->own = projected_box(w, cam->focus, depth_floor_by_tolerance * scene_frame.window_tolerance);
+      record->own_state = own_known;
+    }
+    chain = meet(chain, record->own);
+    if (chain.empty()) return 0;
+  }
+  const bool again = w->flags & room_window_record::accepted;
+  if (again && chain.inside(record->passed)) return 0;
   if (!clip->overlaps(w)) return 0;
-  if (camera_clip != clip && !camera_clip->overlaps(w)) return 0;
+  if (!again && camera_clip != clip && !camera_clip->overlaps(w)) return 0;
+  if (again) {
+    record->passed = join(record->passed, chain);
+    return 2;
+  }
+  record->passed = chain;
+  record->passed_side = own_side;
   w->flags |= room_window_record::accepted;
   return 1;
 }
@@ -111,8 +214,12 @@ void scene_control_class::find_visible_rooms() {
   clear(&room_lights);
 
   room_window_record* camera_clip = cam->get_room_window();
-  camera_clip->view_edge_planes =
-      static_cast<vector*>(scene_frame_allocate(&frame_memory, camera_clip->vertex_count, sizeof(vector)));
+  camera_clip->view_edge_planes = allocate_planes(camera_clip);
+  {
+    // The screen's own box: the clip rectangle.
+    const float* c = cam->rectangle;
+    walk_record(camera_clip)->passed = {c[0] - box_margin, c[1] - box_margin, c[2] + box_margin, c[3] + box_margin};
+  }
   {
     // The clip window has flag 1: its apex lies behind the eye.
     const vector* n = &camera_clip->view_geometry[0];
@@ -140,7 +247,8 @@ void scene_control_class::find_visible_rooms() {
   walk_room_windows(cam->in_room, &scratch_memory,
                     [&](room_window_record* w, room* current, room_window_record* entry, room* next) {
                       if (w->flags & room_window_record::closed) return false;
-                      if (!accept(w, current, entry ? entry : camera_clip, camera_clip, cam)) return false;
+                      const std::int32_t passed = accept(w, current, entry ? entry : camera_clip, camera_clip, cam);
+                      if (passed != 1) return passed == 2;
                       w->onward_link = current->onward_windows;
                       current->onward_windows = w;
                       enter(next, w);

@@ -173,11 +173,12 @@ TEST_F(Traversal, VisitsWhatRaysReachThroughOpenWindowsAndNothingBehindClosedOne
 // Rooms joined by hand-placed windows (the normal from the first three
 // corners points into room a).
 struct hand_level {
-  room rooms[3];
+  static constexpr int room_count = 4;
+  room rooms[room_count];
   std::vector<room_window_record*> windows;
-  probe probes[3];
+  probe probes[room_count];
   void start() {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < room_count; ++i) {
       rooms[i].init();
       probes[i].point.init(&probe::handler);
       probes[i].index = i;
@@ -256,6 +257,94 @@ TEST_F(Traversal, WindowsNearTheEyeBehindItAndTwiceIntoOneRoom) {
     cam.render();
     EXPECT_EQ(probe::drawn, c.drawn);
     EXPECT_EQ(into_far, c.windows_into_far_room);
+    lv.stop();
+  }
+}
+
+// The rooms that rays through the pixel centres reach through a hand level
+// of windows in planes z = constant (z_square), each crossing farther along
+// the ray than the one before.
+std::set<int> rooms_by_pixel_rays(const hand_level& lv, const camera& cam, vector eye) {
+  placement pose;
+  placement::invert(&pose, &cam.view);
+  std::set<int> reached{0};
+  for (int py = 0; py < height; ++py)
+    for (int px = 0; px < width; ++px) {
+      const vector local{(float(px) + 0.5f - width / 2) / focus, (height / 2 - (float(py) + 0.5f)) / focus, 1.0f};
+      vector d;
+      placement::rotate(&d, &local, &pose);
+      int at = 0;
+      float t_last = 0.0f;
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (const room_window_record* w : lv.windows) {
+          if (w->room_a != &lv.rooms[at] && w->room_b != &lv.rooms[at]) continue;
+          const vector* v = w->vertices();
+          const float t = (v[0].z - eye.z) / d.z;
+          if (!(t > t_last)) continue;
+          const float x = eye.x + t * d.x, y = eye.y + t * d.y;
+          if (x < v[0].x || x > v[1].x || y < v[0].y || y > v[2].y) continue;
+          at = int(w->other_room(&lv.rooms[at]) - lv.rooms);
+          t_last = t;
+          reached.insert(at);
+          moved = true;
+          break;
+        }
+      }
+    }
+  return reached;
+}
+
+// Chains of windows, each of which overlaps the one before it and the
+// screen: a room is entered where some pixel sees it through the whole
+// chain (a sliver of one column will do), and left out where none does.
+// The eye at z = 40 looks along -z; a window at depth z0 spans columns
+// 320 x / (40 - z0) from the screen centre.
+TEST_F(Traversal, EntersARoomOnlyWhereAPixelSeesItThroughTheChainOfWindows) {
+  struct window_at {
+    int a, b;
+    float z0, x0, x1;
+  };
+  struct chain_case {
+    const char* what;
+    std::vector<window_at> windows;
+    std::vector<int> drawn;
+  };
+  const chain_case cases[] = {
+      // Columns -300..-100, -150..50 (the chain -150..-100), then -80..100.
+      {"beside the chain, overlapping its last window",
+       {{0, 1, 0, -37.5f, -12.5f}, {1, 2, -40, -37.5f, 12.5f}, {2, 3, -80, -30.0f, 37.5f}},
+       {0, 1, 2}},
+      // The last window from column -101: one column of the chain.
+      {"a sliver of the chain",
+       {{0, 1, 0, -37.5f, -12.5f}, {1, 2, -40, -37.5f, 12.5f}, {2, 3, -80, -37.875f, 37.5f}},
+       {0, 1, 2, 3}},
+      // Two windows into room 1 (columns -300..-200 and 0..200), one into
+      // room 2 (-250..150), and room 3 (50..100) seen only through the
+      // second: the window into room 2, passed first with the narrow
+      // chain, is passed again with the wide one.
+      {"a narrow chain first, then a wide one",
+       {{0, 1, 0, -37.5f, -25.0f}, {0, 1, 0, 0.0f, 25.0f}, {1, 2, -40, -62.5f, 37.5f}, {2, 3, -80, 18.75f, 37.5f}},
+       {0, 1, 2, 3}},
+      {"the wide chain first",
+       {{0, 1, 0, 0.0f, 25.0f}, {0, 1, 0, -37.5f, -25.0f}, {1, 2, -40, -62.5f, 37.5f}, {2, 3, -80, 18.75f, 37.5f}},
+       {0, 1, 2, 3}},
+  };
+  const vector eye{0, 0, 40};
+  for (const chain_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hand_level lv;
+    lv.start();
+    for (const window_at& w : c.windows) lv.add(w.a, w.b, z_square(w.z0, w.x0, w.x1));
+    lv.finish();
+    camera cam;
+    place_camera(&cam, eye, {0, 0, -1}, &lv.rooms[0], width, height, focus);
+    probe::drawn.clear();
+    probe::entered_from.clear();
+    cam.render();
+    EXPECT_EQ(probe::drawn, c.drawn);
+    const std::set<int> by_rays = rooms_by_pixel_rays(lv, cam, eye);
+    EXPECT_EQ(by_rays, std::set<int>(c.drawn.begin(), c.drawn.end())) << "the case's rooms are those the pixels see";
     lv.stop();
   }
 }
