@@ -1,9 +1,9 @@
 // The visible-room traversal: a depth-first walk from the camera's room
-// through open windows that face the eye and, seen from it, overlap both the
-// window through which the current room was entered and the camera's clip
-// window (sign codes of dot products, no polygon clipping), and whose
-// projected box meets the box of the chain of windows that leads to them:
-// a room seen through no pixel is not entered.
+// through open windows that face the eye and whose projected box meets the
+// box of the chain of windows (from the camera's clip window on) that leads
+// to them, so that a room seen through no pixel is not entered. Here too,
+// unused by the walk: the sign codes of a point against a window's view
+// planes and the overlap of two windows from them.
 #include <algorithm>
 #include <cstdint>
 
@@ -118,8 +118,7 @@ void make_view_geometry(room_window_record* w, const placement* view) {
 // `clip`): 0 no, 1 for the first time, 2 again with a chain box that the
 // boxes it was passed with before do not hold, so that what lies beyond
 // is walked again.
-std::int32_t accept(room_window_record* w, room* r, room_window_record* clip, room_window_record* camera_clip,
-                    const camera* cam) {
+std::int32_t accept(room_window_record* w, room* r, room_window_record* clip, const camera* cam) {
   const auto stamp = reinterpret_cast<std::uintptr_t>(cam);
   const std::uint32_t own_side = r == w->room_a ? room_window_record::side_a : room_window_record::side_b;
   const std::uint32_t sides = room_window_record::side_a | room_window_record::side_b;
@@ -167,10 +166,11 @@ std::int32_t accept(room_window_record* w, room* r, room_window_record* clip, ro
     chain = meet(chain, record->own);
     if (chain.empty()) return 0;
   }
+  // The boxes alone decide: the sign-code overlap of w with `clip` misses
+  // windows whose pictures overlap in a strip narrower than a pixel around
+  // pixel centres, and a room seen through a column of pixels was left out.
   const bool again = w->flags & room_window_record::accepted;
   if (again && chain.inside(record->passed)) return 0;
-  if (!clip->overlaps(w)) return 0;
-  if (!again && camera_clip != clip && !camera_clip->overlaps(w)) return 0;
   if (again) {
     record->passed = join(record->passed, chain);
     return 2;
@@ -247,7 +247,7 @@ void scene_control_class::find_visible_rooms() {
   walk_room_windows(cam->in_room, &scratch_memory,
                     [&](room_window_record* w, room* current, room_window_record* entry, room* next) {
                       if (w->flags & room_window_record::closed) return false;
-                      const std::int32_t passed = accept(w, current, entry ? entry : camera_clip, camera_clip, cam);
+                      const std::int32_t passed = accept(w, current, entry ? entry : camera_clip, cam);
                       if (passed != 1) return passed == 2;
                       w->onward_link = current->onward_windows;
                       current->onward_windows = w;

@@ -261,8 +261,8 @@ TEST_F(Traversal, WindowsNearTheEyeBehindItAndTwiceIntoOneRoom) {
   }
 }
 
-// The rooms that rays through the pixel centres reach through a hand level
-// of windows in planes z = constant (z_square), each crossing farther along
+// The rooms that rays through the pixel centres reach through the windows
+// of a hand level, each crossing (inside the window's outline) farther along
 // the ray than the one before.
 std::set<int> rooms_by_pixel_rays(const hand_level& lv, const camera& cam, vector eye) {
   placement pose;
@@ -279,11 +279,11 @@ std::set<int> rooms_by_pixel_rays(const hand_level& lv, const camera& cam, vecto
         moved = false;
         for (const room_window_record* w : lv.windows) {
           if (w->room_a != &lv.rooms[at] && w->room_b != &lv.rooms[at]) continue;
-          const vector* v = w->vertices();
-          const float t = (v[0].z - eye.z) / d.z;
+          const vector to_plane{w->vertices()[0].x - eye.x, w->vertices()[0].y - eye.y, w->vertices()[0].z - eye.z};
+          const float t = vector::dot(w->normal(), &to_plane) / vector::dot(w->normal(), &d);
           if (!(t > t_last)) continue;
-          const float x = eye.x + t * d.x, y = eye.y + t * d.y;
-          if (x < v[0].x || x > v[1].x || y < v[0].y || y > v[2].y) continue;
+          const vector crossing{eye.x + t * d.x, eye.y + t * d.y, eye.z + t * d.z};
+          if (!w->contains_point(&crossing)) continue;
           at = int(w->other_room(&lv.rooms[at]) - lv.rooms);
           t_last = t;
           reached.insert(at);
@@ -347,6 +347,34 @@ TEST_F(Traversal, EntersARoomOnlyWhereAPixelSeesItThroughTheChainOfWindows) {
     EXPECT_EQ(by_rays, std::set<int>(c.drawn.begin(), c.drawn.end())) << "the case's rooms are those the pixels see";
     lv.stop();
   }
+}
+
+// Two slanted windows whose pictures overlap in a strip a tenth of a pixel
+// wide around the centres of one column of pixels (from a frame of the demo
+// game's first level, eye at the origin looking along +z): the room behind
+// the second is seen and entered.
+TEST_F(Traversal, EntersARoomSeenThroughATenthOfAPixel) {
+  // Camera coordinates at focus 300, depths scaled by 320 / 300 for the
+  // test's focus of 320 (the same picture).
+  auto at_focus = [](float x, float y, float z) { return vector{x, y, z * (320.0f / 300.0f)}; };
+  hand_level lv;
+  lv.start();
+  const vector eye{0, 0, 0};
+  // Into room 1 from the camera's room (its normal points into room 1),
+  // then from room 1 into room 2.
+  lv.add(1, 0, {at_focus(183.634f, -72.4414f, 264.149f), at_focus(183.634f, 103.559f, 264.149f),
+                at_focus(30.1021f, 103.559f, 309.181f), at_focus(30.1021f, -72.4414f, 309.181f)});
+  lv.add(1, 2, {at_focus(327.949f, 103.559f, 471.931f), at_focus(282.916f, 103.559f, 318.399f),
+                at_focus(282.916f, -72.4414f, 318.399f), at_focus(327.949f, -72.4414f, 471.931f)});
+  lv.finish();
+  camera cam;
+  place_camera(&cam, eye, {0, 0, 1}, &lv.rooms[0], width, height, focus);
+  probe::drawn.clear();
+  probe::entered_from.clear();
+  cam.render();
+  EXPECT_EQ(rooms_by_pixel_rays(lv, cam, eye), (std::set<int>{0, 1, 2})) << "a column of pixels sees room 2";
+  EXPECT_EQ(probe::drawn, (std::vector<int>{0, 1, 2}));
+  lv.stop();
 }
 
 }  // namespace
