@@ -15,9 +15,10 @@ namespace {
 
 constexpr const char* memory_full = "memory__need_new_work_memory_pointer: polygon work memory is full";
 
-// Room for `bytes` at p within the frame memory, or the engine's report.
-std::uint8_t* frame_room(std::uint8_t* p, std::size_t bytes, const std::uint8_t* end) {
-  const std::size_t align = alignof(light_record);
+// Room for `bytes` at p (aligned to `align`) within the frame memory, or the
+// engine's report.
+std::uint8_t* frame_room(std::uint8_t* p, std::size_t bytes, const std::uint8_t* end,
+                         std::size_t align = alignof(light_record)) {
   auto address = reinterpret_cast<std::uintptr_t>(p);
   address = (address + align - 1) & ~(std::uintptr_t(align) - 1);
   auto* q = reinterpret_cast<std::uint8_t*>(address);
@@ -150,6 +151,27 @@ struct row_line {
   float brightness_resistance;
 };
 
+// A pass of the light rows: up to four lights, or up to eight where the
+// processor has AVX and more than four follow. Its records lie right after it
+// in the frame memory (the polygon's first record after its first group), and
+// it keeps in lanes what the passes take of them that does not change along
+// the polygon: position, radius and radius squared, the lanes past the count
+// those of the group's first record (of its fifth in the upper four).
+struct alignas(32) light_group {
+  float x[8];
+  float y[8];
+  float z[8];
+  float radius[8];
+  float radius_squared[8];
+  light_group* next;
+  std::int32_t count;
+};
+
+static_assert(sizeof(light_group) % alignof(light_record) == 0);
+
+inline light_record* group_records(light_group* g) { return reinterpret_cast<light_record*>(g + 1); }
+inline light_group* first_group(const span_light_state* s) { return reinterpret_cast<light_group*>(s->lights) - 1; }
+
 // The light rows' lanes: four floats (__m128), or eight (lanes8) for the
 // AVX form that takes up to eight lights at once. Both are written with the
 // vector operators, which give the single-precision operation of each lane
@@ -210,21 +232,11 @@ inline __attribute__((always_inline)) std::int32_t lane_bits(const M& mask) {
   }
 }
 
-// Position and radius of four records in lanes (record 0 again past count;
-// the eight-lane form is called with more than four).
-inline __attribute__((always_inline)) void positions4(light_record* const* records, std::int32_t count, __m128 out[4]) {
-  for (std::int32_t j = 0; j < 4; ++j) out[j] = _mm_load_ps(records[j < count ? j : 0]->position);
-  _MM_TRANSPOSE4_PS(out[0], out[1], out[2], out[3]);
-}
-
-inline __attribute__((always_inline)) void positions(light_record* const* records, std::int32_t count, __m128 out[4]) {
-  positions4(records, count, out);
-}
-inline __attribute__((always_inline)) void positions(light_record* const* records, std::int32_t count, lanes8 out[4]) {
-  __m128 lo[4], hi[4];
-  positions4(records, count, lo);
-  positions4(records + 4, count - 4, hi);
-  for (std::int32_t k = 0; k < 4; ++k) out[k] = __builtin_shufflevector(lo[k], hi[k], 0, 1, 2, 3, 4, 5, 6, 7);
+template <class V>
+inline __attribute__((always_inline)) V load_lanes(const float* from) {
+  V v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
 }
 
 // |a - b| per lane, (dx dx + dy dy) + dz dz as the scalar sum.
@@ -245,18 +257,14 @@ inline __attribute__((always_inline)) V distance(const V& ax, const V& ay, const
 // (the lanes of lights that miss the row are projected too and not used),
 // else through the hook one point at a time.
 template <class V>
-inline __attribute__((always_inline)) void light_lanes(light_record* const* records, std::int32_t count,
-                                                       const row_line& line) {
+inline __attribute__((always_inline)) void light_lanes(light_group* g, const row_line& line) {
   constexpr std::int32_t n = lane_count<V>;
-  V px, py, pz, radius;
-  {
-    V rows[4];
-    positions(records, count, rows);
-    px = rows[0];
-    py = rows[1];
-    pz = rows[2];
-    radius = rows[3];
-  }
+  light_record* const records = group_records(g);
+  const std::int32_t count = g->count;
+  const V px = load_lanes<V>(g->x);
+  const V py = load_lanes<V>(g->y);
+  const V pz = load_lanes<V>(g->z);
+  const V radius = load_lanes<V>(g->radius);
   const V zero = splat<V>(0.0f);
   const V elx = splat<V>(line.el[0]), ely = splat<V>(line.el[1]), elz = splat<V>(line.el[2]);
   const V dx = splat<V>(line.d[0]), dy = splat<V>(line.d[1]), dz = splat<V>(line.d[2]);
@@ -265,7 +273,7 @@ inline __attribute__((always_inline)) void light_lanes(light_record* const* reco
   const V ey = ely - py;
   const V ez = elz - pz;
   const V b = splat<V>(2.0f) * ((dx * ex + dy * ey) + dz * ez);
-  const V c = ((ex * ex + ey * ey) + ez * ez) - radius * radius;
+  const V c = ((ex * ex + ey * ey) + ez * ez) - load_lanes<V>(g->radius_squared);
   const V disc = b * b - splat<V>(line.four_a) * c;
   auto alive = (radius > zero) & (disc > zero);
   // max(disc, 0) as _mm_max_ps: 0 where disc is not greater (NaN included).
@@ -353,7 +361,7 @@ inline __attribute__((always_inline)) void light_lanes(light_record* const* reco
   }
 
   for (std::int32_t j = 0; j < count; ++j) {
-    light_record* r = records[j];
+    light_record* r = records + j;
     r->active = 0;
     r->active_on_light_row = 0;
     r->intervals = nullptr;
@@ -409,16 +417,21 @@ inline __attribute__((always_inline)) void light_lanes(light_record* const* reco
 #else
 #define VESK_LIGHT_ROW_CLONES __attribute__((target_clones("avx", "default")))
 #endif
-VESK_LIGHT_ROW_CLONES void lights_on_row(light_record* const* records, std::int32_t count, const row_line& line) {
-  light_lanes<__m128>(records, count, line);
-}
+VESK_LIGHT_ROW_CLONES void lights_on_row(light_group* g, const row_line& line) { light_lanes<__m128>(g, line); }
 
 // Five to eight lights a pass, where the processor has AVX (each lane gives
 // the values of the four-lane form).
-__attribute__((target("avx"))) void lights_on_row8(light_record* const* records, std::int32_t count,
-                                                   const row_line& line) {
-  light_lanes<lanes8>(records, count, line);
+__attribute__((target("avx"))) void lights_on_row8(light_group* g, const row_line& line) {
+  light_lanes<lanes8>(g, line);
 }
+
+bool has_avx() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}
+
+const bool avx_available = has_avx();
+bool eight_lanes_on = avx_available;
 
 // Inserts the scanner into the chain by top row (after those of the same row).
 void chain_by_top_row(shadow_scanner** head, shadow_scanner* sc) {
@@ -451,65 +464,92 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
   s->memory = memory;
   std::uint8_t* top = memory->top;
   const std::uint8_t* memory_end = memory->end;
+  std::int32_t remaining = 0;
+  for (const engine_light_entry* e = polygon->light_list; e != nullptr; e = e->next) ++remaining;
   light_record** tail = &s->lights;
-  for (engine_light_entry* e = polygon->light_list; e != nullptr; e = e->next) {
-    auto* r = reinterpret_cast<light_record*>(frame_room(top, sizeof(light_record), memory_end));
-    top = reinterpret_cast<std::uint8_t*>(r + 1);
-    *r = light_record{};
-    r->memory = memory;
-    const vector position = e->light.view_position;
-    const vector colour = e->light.color;
-    r->radius = e->light.radius;
-    r->inverse_radius = 1.0f / r->radius;
-    r->position[0] = position.x;
-    r->position[1] = position.y;
-    r->position[2] = position.z;
-    r->colour[0] = colour.x * engine.channel_multiplier[0];
-    r->colour[1] = colour.y * engine.channel_multiplier[1];
-    r->colour[2] = colour.z * engine.channel_multiplier[2];
-    r->colour[3] = 0.0f;
-    if (e->last_shadow != nullptr) {
-      std::uint8_t* polygon_start = engine_light_first_shadow(e);
-      for (;;) {
-        std::uint8_t* end = shadow_polygon_end(polygon_start);
-        const std::uint8_t* points = shadow_polygon_points(polygon_start);
-        const std::int32_t count = static_cast<std::int32_t>((end - points) / 8);
-        if (count >= 3) {
-          auto* sc = reinterpret_cast<shadow_scanner*>(frame_room(top, sizeof(shadow_scanner), memory_end));
-          top = reinterpret_cast<std::uint8_t*>(sc + 1);
-          sc->points = points;
-          sc->count = count;
-          std::int32_t first = 0;
-          float top_y = 0.0f;
-          float bottom_y = 0.0f;
-          float least_x = 0.0f;
-          float greatest_x = 0.0f;
-          for (std::int32_t i = 0; i < count; ++i) {
-            float x, y;
-            point_of(sc, i, &x, &y);
-            if (i == 0 || y < top_y) {
-              top_y = y;
-              first = i;
+  light_group** group_tail = nullptr;
+  engine_light_entry* e = polygon->light_list;
+  while (e != nullptr) {
+    // Four lights a pass, or up to eight where more follow and the processor
+    // has AVX; the group, then its records, then their outlines' scanners.
+    const std::int32_t n = std::min(remaining, remaining > 4 && eight_lanes_on ? 8 : 4);
+    remaining -= n;
+    auto* g = reinterpret_cast<light_group*>(
+        frame_room(top, sizeof(light_group) + n * sizeof(light_record), memory_end, alignof(light_group)));
+    light_record* records = group_records(g);
+    top = reinterpret_cast<std::uint8_t*>(records + n);
+    g->next = nullptr;
+    g->count = n;
+    if (group_tail != nullptr) *group_tail = g;
+    group_tail = &g->next;
+    for (std::int32_t j = 0; j < n; ++j, e = e->next) {
+      light_record* r = records + j;
+      *r = light_record{};
+      r->memory = memory;
+      const vector position = e->light.view_position;
+      const vector colour = e->light.color;
+      r->radius = e->light.radius;
+      r->inverse_radius = 1.0f / r->radius;
+      r->position[0] = position.x;
+      r->position[1] = position.y;
+      r->position[2] = position.z;
+      r->colour[0] = colour.x * engine.channel_multiplier[0];
+      r->colour[1] = colour.y * engine.channel_multiplier[1];
+      r->colour[2] = colour.z * engine.channel_multiplier[2];
+      r->colour[3] = 0.0f;
+      if (e->last_shadow != nullptr) {
+        std::uint8_t* polygon_start = engine_light_first_shadow(e);
+        for (;;) {
+          std::uint8_t* end = shadow_polygon_end(polygon_start);
+          const std::uint8_t* points = shadow_polygon_points(polygon_start);
+          const std::int32_t count = static_cast<std::int32_t>((end - points) / 8);
+          if (count >= 3) {
+            auto* sc = reinterpret_cast<shadow_scanner*>(frame_room(top, sizeof(shadow_scanner), memory_end));
+            top = reinterpret_cast<std::uint8_t*>(sc + 1);
+            sc->points = points;
+            sc->count = count;
+            std::int32_t first = 0;
+            float top_y = 0.0f;
+            float bottom_y = 0.0f;
+            float least_x = 0.0f;
+            float greatest_x = 0.0f;
+            for (std::int32_t i = 0; i < count; ++i) {
+              float x, y;
+              point_of(sc, i, &x, &y);
+              if (i == 0 || y < top_y) {
+                top_y = y;
+                first = i;
+              }
+              if (i == 0 || y > bottom_y) bottom_y = y;
+              if (i == 0 || x < least_x) least_x = x;
+              if (i == 0 || x > greatest_x) greatest_x = x;
             }
-            if (i == 0 || y > bottom_y) bottom_y = y;
-            if (i == 0 || x < least_x) least_x = x;
-            if (i == 0 || x > greatest_x) greatest_x = x;
+            sc->top_row = clip__round(top_y);
+            sc->bottom_row = clip__round(bottom_y);
+            // Clamped so that a runaway outline cannot overflow the columns.
+            sc->min_column =
+                static_cast<std::int32_t>(std::clamp<long>(clip__round(least_x), -0x40000000L, 0x40000000L)) - 1;
+            sc->max_column =
+                static_cast<std::int32_t>(std::clamp<long>(clip__round(greatest_x), -0x40000000L, 0x40000000L)) + 1;
+            set_walker_edge(sc, &sc->left, first, first == 0 ? count - 1 : first - 1);
+            set_walker_edge(sc, &sc->right, first, first + 1 == count ? 0 : first + 1);
+            chain_by_top_row(&r->outlines, sc);
           }
-          sc->top_row = clip__round(top_y);
-          sc->bottom_row = clip__round(bottom_y);
-          // Clamped so that a runaway outline cannot overflow the columns.
-          sc->min_column = static_cast<std::int32_t>(std::clamp<long>(clip__round(least_x), -0x40000000L, 0x40000000L)) - 1;
-          sc->max_column = static_cast<std::int32_t>(std::clamp<long>(clip__round(greatest_x), -0x40000000L, 0x40000000L)) + 1;
-          set_walker_edge(sc, &sc->left, first, first == 0 ? count - 1 : first - 1);
-          set_walker_edge(sc, &sc->right, first, first + 1 == count ? 0 : first + 1);
-          chain_by_top_row(&r->outlines, sc);
+          if (polygon_start == e->last_shadow) break;
+          polygon_start = end;
         }
-        if (polygon_start == e->last_shadow) break;
-        polygon_start = end;
       }
+      *tail = r;
+      tail = &r->next;
     }
-    *tail = r;
-    tail = &r->next;
+    for (std::int32_t j = 0; j < 8; ++j) {
+      const light_record* r = records + (j < n ? j : j < 4 || n <= 4 ? 0 : 4);
+      g->x[j] = r->position[0];
+      g->y[j] = r->position[1];
+      g->z[j] = r->position[2];
+      g->radius[j] = r->radius;
+      g->radius_squared[j] = r->radius * r->radius;
+    }
   }
   memory->scratch_pointer = top;
   memory->scratch_mark = top;
@@ -522,18 +562,6 @@ namespace {
 inline std::int32_t row_left_column(const float p[4]) {
   return static_cast<std::int32_t>(std::clamp<long>(clip__round(0.5f - p[3]), -0x40000000L, 0x40000000L)) - 1;
 }
-
-}  // namespace
-
-namespace {
-
-bool has_avx() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx") != 0;
-}
-
-const bool avx_available = has_avx();
-bool eight_lanes_on = avx_available;
 
 }  // namespace
 
@@ -584,30 +612,17 @@ void span_light__light_row(span_light_state* s, std::int32_t y, const float left
     }
     return;
   }
-  // Four lights a pass, or up to eight where more follow and the processor
-  // has AVX.
-  light_record* r = s->lights;
-  while (r != nullptr) {
-    light_record* group[8];
-    std::int32_t n = 0;
-    do {
-      group[n++] = r;
-      r = r->next;
-    } while (n < 4 && r != nullptr);
-    if (r != nullptr && eight_lanes_on) {
-      do {
-        group[n++] = r;
-        r = r->next;
-      } while (n < 8 && r != nullptr);
-    }
+  for (light_group* g = first_group(s); g != nullptr; g = g->next) {
+    const std::int32_t n = g->count;
     if (n > 4) {
-      lights_on_row8(group, n, line);
+      lights_on_row8(g, line);
     } else {
-      lights_on_row(group, n, line);
+      lights_on_row(g, line);
     }
+    light_record* records = group_records(g);
     for (std::int32_t j = 0; j < n; ++j) {
-      light_record* g = group[j];
-      if (g->active != 0 && span_light__outline_begun(g, y)) build_intervals(g, y, centre_y, left_x, right_x);
+      light_record* r = records + j;
+      if (r->active != 0 && span_light__outline_begun(r, y)) build_intervals(r, y, centre_y, left_x, right_x);
     }
   }
 }

@@ -424,11 +424,11 @@ TEST_F(SpanLightTest, LightRowsFollowTheInterpolationRowNumber) {
     std::int32_t active_on_light_row = 0;
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       if (i > 0) span_light__row_step(&s, c.rows[i] - c.rows[i - 1]);
-      // The light moves out of reach after the first row: rows that are not
-      // light rows keep it active.
-      light.view_position.y = i == 0 ? 3.0f : 9.0f;
-      s.lights->position[1] = light.view_position.y;
-      const row_line r = flat_row(-10, 10, 10);
+      // The row's line moves out of the light's reach after the first row
+      // (y = 3 - 9 on the light of radius 5): rows that are not light rows
+      // keep it active.
+      row_line r = flat_row(-10, 10, 10);
+      if (i > 0) r.el[1] = r.er[1] = -6.0f;
       span_light__row_setup(&s, c.rows[i], r.el, r.er, r.p, clip__round(r.right_x));
       got.push_back(s.light_row);
       if (s.light_row != 0) active_on_light_row = i == 0 ? 1 : 0;
