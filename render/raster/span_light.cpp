@@ -145,18 +145,15 @@ struct row_line {
   float four_a, two_a;  // 4 |D|^2, 2 |D|^2
   float sign;          // of D's dominant coordinate
   float span;          // |D| in the dominant coordinate
-  float near, target;  // the near value and N - 0.5
-  void (*project)(float out[2], const float point[3]);
-  void (*project_x4)(float out[4], const float x[4], const float z[4]);
-  float brightness_resistance;
 };
 
 // A pass of the light rows: up to four lights, or up to eight where the
 // processor has AVX and more than four follow. Its records lie right after it
 // in the frame memory (the polygon's first record after its first group), and
-// it keeps in lanes what the passes take of them that does not change along
-// the polygon: position, radius and radius squared, the lanes past the count
-// those of the group's first record (of its fifth in the upper four).
+// it keeps what the passes take that does not change along the polygon: in
+// lanes the records' position, radius and radius squared (the lanes past the
+// count those of the group's first record, of its fifth in the upper four),
+// and the near value, N - 0.5, the brightness resistance and the projections.
 struct alignas(32) light_group {
   float x[8];
   float y[8];
@@ -165,6 +162,10 @@ struct alignas(32) light_group {
   float radius_squared[8];
   light_group* next;
   std::int32_t count;
+  float near, target;
+  float brightness_resistance;
+  void (*project)(float out[2], const float point[3]);
+  void (*project_x4)(float out[4], const float x[4], const float z[4]);
 };
 
 static_assert(sizeof(light_group) % alignof(light_record) == 0);
@@ -292,7 +293,7 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
   const V mx = (p1x + p2x) * half;
   const V my = (p1y + p2y) * half;
   const V mz = (p1z + p2z) * half;
-  const V near = splat<V>(line.near);
+  const V near = splat<V>(g->near);
   const auto p1_near = p1z < near;
   const auto p2_near = p2z < near;
   alive = ~(p1_near & p2_near) & alive;
@@ -306,7 +307,7 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
     store_lanes(&q2y, p2y);
     store_lanes(&q2z, p2z);
   } else {
-    const V target = splat<V>(line.target);
+    const V target = splat<V>(g->target);
     const V f1 = (target - p2z) / (p1z - p2z);
     const V f2 = (target - p1z) / (p2z - p1z);
     store_lanes(&q1x, blend(p1_near, p2x + (p1x - p2x) * f1, p1x));
@@ -324,7 +325,7 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
   const V h = distance(mx, my, mz, p1x, p1y, p1z);
   const V dl = distance(elx, ely, elz, mx, my, mz);
   const V dr = distance(splat<V>(line.er[0]), splat<V>(line.er[1]), splat<V>(line.er[2]), mx, my, mz);
-  const V peak_factor = ((radius - distance(mx, my, mz, px, py, pz)) / radius) * splat<V>(line.brightness_resistance);
+  const V peak_factor = ((radius - distance(mx, my, mz, px, py, pz)) / radius) * splat<V>(g->brightness_resistance);
   // M's place along D in the dominant coordinate: before E_L, beyond E_R or between.
   const V along = ((line.k == 2 ? mz : mx) - (line.k == 2 ? elz : elx)) * splat<V>(line.sign);
   const auto before = along < zero;
@@ -348,15 +349,16 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
   const std::int32_t beyond_lanes = lane_bits(beyond);
 
   lane_array<V> first_x, last_x, middle_x;
-  const bool four = line.project_x4 != nullptr && alive_lanes != 0;
+  const auto project_x4 = g->project_x4;
+  const bool four = project_x4 != nullptr && alive_lanes != 0;
   if (four) {
-    line.project_x4(first_x.v, q1x.v, q1z.v);
-    line.project_x4(last_x.v, q2x.v, q2z.v);
-    line.project_x4(middle_x.v, m_x.v, m_z.v);
+    project_x4(first_x.v, q1x.v, q1z.v);
+    project_x4(last_x.v, q2x.v, q2z.v);
+    project_x4(middle_x.v, m_x.v, m_z.v);
     if (n == 8 && (alive_lanes >> 4) != 0) {
-      line.project_x4(first_x.v + 4, q1x.v + 4, q1z.v + 4);
-      line.project_x4(last_x.v + 4, q2x.v + 4, q2z.v + 4);
-      line.project_x4(middle_x.v + 4, m_x.v + 4, m_z.v + 4);
+      project_x4(first_x.v + 4, q1x.v + 4, q1z.v + 4);
+      project_x4(last_x.v + 4, q2x.v + 4, q2z.v + 4);
+      project_x4(middle_x.v + 4, m_x.v + 4, m_z.v + 4);
     }
   }
 
@@ -372,22 +374,22 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
       r->last_x = last_x.v[j];
     } else {
       const float q1[3] = {q1x.v[j], q1y.v[j], q1z.v[j]};
-      line.project(out, q1);
+      g->project(out, q1);
       r->first_x = out[0];
       const float q2[3] = {q2x.v[j], q2y.v[j], q2z.v[j]};
-      line.project(out, q2);
+      g->project(out, q2);
       r->last_x = out[0];
     }
     r->first_column = static_cast<std::int32_t>(clip__round(r->first_x));
     r->last_column = static_cast<std::int32_t>(clip__round(r->last_x));
     if (r->first_column == r->last_column) continue;
     const bool between = ((before_lanes | beyond_lanes) >> j & 1) == 0;
-    if (between || m_z.v[j] >= line.near) {
+    if (between || m_z.v[j] >= g->near) {
       if (four) {
         r->middle_x = middle_x.v[j];
       } else {
         const float m[3] = {m_x.v[j], m_y.v[j], m_z.v[j]};
-        line.project(out, m);
+        g->project(out, m);
         r->middle_x = out[0];
       }
       r->middle_column = static_cast<std::int32_t>(clip__round(r->middle_x));
@@ -409,15 +411,15 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
   }
 }
 
-// Four lights a pass. Under ThreadSanitizer one plain version: the clones'
-// resolver runs while the program is relocated, before the sanitizer's
-// runtime is up, and its instrumented code crashes there.
+// The light row is built for SSE and for AVX encoding, with the four-lane
+// pass inline. Under ThreadSanitizer one plain version: the clones' resolver
+// runs while the program is relocated, before the sanitizer's runtime is up,
+// and its instrumented code crashes there.
 #if defined(__SANITIZE_THREAD__)
 #define VESK_LIGHT_ROW_CLONES
 #else
 #define VESK_LIGHT_ROW_CLONES __attribute__((target_clones("avx", "default")))
 #endif
-VESK_LIGHT_ROW_CLONES void lights_on_row(light_group* g, const row_line& line) { light_lanes<__m128>(g, line); }
 
 // Five to eight lights a pass, where the processor has AVX (each lane gives
 // the values of the four-lane form).
@@ -480,6 +482,11 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
     top = reinterpret_cast<std::uint8_t*>(records + n);
     g->next = nullptr;
     g->count = n;
+    g->near = static_cast<float>(engine.clip.near_value);
+    g->target = g->near - 0.5f;
+    g->brightness_resistance = s->brightness_resistance;
+    g->project = s->project;
+    g->project_x4 = s->project_x4;
     if (group_tail != nullptr) *group_tail = g;
     group_tail = &g->next;
     for (std::int32_t j = 0; j < n; ++j, e = e->next) {
@@ -580,8 +587,8 @@ void span_light__shadow_rows(light_record* r, std::int32_t y, const float p[4], 
   }
 }
 
-void span_light__light_row(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
-                           const float p[4]) {
+VESK_LIGHT_ROW_CLONES void span_light__light_row(span_light_state* s, std::int32_t y, const float left[3],
+                                                 const float right[3], const float p[4]) {
   const std::int32_t right_x = s->right_x;
   const float centre_y = static_cast<float>(y) + 0.5f;
   const std::int32_t left_x = row_left_column(p);
@@ -599,11 +606,6 @@ void span_light__light_row(span_light_state* s, std::int32_t y, const float left
   line.two_a = 2.0f * a;
   line.sign = line.d[line.k] > 0.0f ? 1.0f : -1.0f;
   line.span = std::fabs(line.d[line.k]);
-  line.near = static_cast<float>(engine.clip.near_value);
-  line.target = line.near - 0.5f;
-  line.project = s->project;
-  line.project_x4 = s->project_x4;
-  line.brightness_resistance = s->brightness_resistance;
   if (degenerate) {
     for (light_record* r = s->lights; r != nullptr; r = r->next) {
       r->active = 0;
@@ -617,7 +619,7 @@ void span_light__light_row(span_light_state* s, std::int32_t y, const float left
     if (n > 4) {
       lights_on_row8(g, line);
     } else {
-      lights_on_row(g, line);
+      light_lanes<__m128>(g, line);
     }
     light_record* records = group_records(g);
     for (std::int32_t j = 0; j < n; ++j) {
