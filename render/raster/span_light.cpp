@@ -147,6 +147,13 @@ struct row_line {
   float span;          // |D| in the dominant coordinate
 };
 
+// The row and the columns its shadowed intervals are built for.
+struct row_place {
+  std::int32_t y;
+  float centre_y;  // y + 0.5
+  std::int32_t left_x, right_x;
+};
+
 // A pass of the light rows: up to four lights, or up to eight where the
 // processor has AVX and more than four follow. Its records lie right after it
 // in the frame memory (the polygon's first record after its first group), and
@@ -253,12 +260,13 @@ inline __attribute__((always_inline)) V distance(const V& ax, const V& ay, const
 // The lights of up to one record a lane on a light row (the operations of
 // each lane are those of one light, in the same order): the chord of each
 // sphere on the row's line, its columns and its tent; active (and active on
-// the light row) 0 for a light that misses the row, its intervals none yet.
+// the light row) 0 for a light that misses the row, and the shadowed
+// intervals of the others.
 // The projections go through the hook's four-point form where it has one
 // (the lanes of lights that miss the row are projected too and not used),
 // else through the hook one point at a time.
 template <class V>
-inline __attribute__((always_inline)) void light_lanes(light_group* g, const row_line& line) {
+inline __attribute__((always_inline)) void light_lanes(light_group* g, const row_line& line, const row_place& place) {
   constexpr std::int32_t n = lane_count<V>;
   light_record* const records = group_records(g);
   const std::int32_t count = g->count;
@@ -362,52 +370,59 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
     }
   }
 
+  // Each record's values, and its shadowed intervals on the row where it is
+  // lit and its outlines have begun.
   for (std::int32_t j = 0; j < count; ++j) {
     light_record* r = records + j;
-    r->active = 0;
-    r->active_on_light_row = 0;
     r->intervals = nullptr;
-    if ((alive_lanes >> j & 1) == 0) continue;
-    float out[2];
-    if (four) {
-      r->first_x = first_x.v[j];
-      r->last_x = last_x.v[j];
-    } else {
-      const float q1[3] = {q1x.v[j], q1y.v[j], q1z.v[j]};
-      g->project(out, q1);
-      r->first_x = out[0];
-      const float q2[3] = {q2x.v[j], q2y.v[j], q2z.v[j]};
-      g->project(out, q2);
-      r->last_x = out[0];
-    }
-    r->first_column = static_cast<std::int32_t>(clip__round(r->first_x));
-    r->last_column = static_cast<std::int32_t>(clip__round(r->last_x));
-    if (r->first_column == r->last_column) continue;
-    const bool between = ((before_lanes | beyond_lanes) >> j & 1) == 0;
-    if (between || m_z.v[j] >= g->near) {
+    std::int32_t on = 0;
+    if ((alive_lanes >> j & 1) != 0) {
+      float out[2];
       if (four) {
-        r->middle_x = middle_x.v[j];
+        r->first_x = first_x.v[j];
+        r->last_x = last_x.v[j];
       } else {
-        const float m[3] = {m_x.v[j], m_y.v[j], m_z.v[j]};
-        g->project(out, m);
-        r->middle_x = out[0];
+        const float q1[3] = {q1x.v[j], q1y.v[j], q1z.v[j]};
+        g->project(out, q1);
+        r->first_x = out[0];
+        const float q2[3] = {q2x.v[j], q2y.v[j], q2z.v[j]};
+        g->project(out, q2);
+        r->last_x = out[0];
       }
-      r->middle_column = static_cast<std::int32_t>(clip__round(r->middle_x));
-    } else if ((before_lanes >> j & 1) != 0) {
-      r->middle_x = r->first_x;
-      r->middle_column = r->first_column;
-    } else {
-      r->middle_x = r->last_x;
-      r->middle_column = r->last_column;
+      r->first_column = static_cast<std::int32_t>(clip__round(r->first_x));
+      r->last_column = static_cast<std::int32_t>(clip__round(r->last_x));
+      if (r->first_column != r->last_column) {
+        const bool between = ((before_lanes | beyond_lanes) >> j & 1) == 0;
+        if (between || m_z.v[j] >= g->near) {
+          if (four) {
+            r->middle_x = middle_x.v[j];
+          } else {
+            const float m[3] = {m_x.v[j], m_y.v[j], m_z.v[j]};
+            g->project(out, m);
+            r->middle_x = out[0];
+          }
+          r->middle_column = static_cast<std::int32_t>(clip__round(r->middle_x));
+        } else if ((before_lanes >> j & 1) != 0) {
+          r->middle_x = r->first_x;
+          r->middle_column = r->first_column;
+        } else {
+          r->middle_x = r->last_x;
+          r->middle_column = r->last_column;
+        }
+        // Per channel in the lanes (the fourth is 0).
+        const __m128 peak = _mm_mul_ps(_mm_set1_ps(pf.v[j]), _mm_load_ps(r->colour));
+        _mm_store_ps(r->rising_base, _mm_mul_ps(_mm_set1_ps(rb.v[j]), peak));
+        _mm_store_ps(r->rising_slope, _mm_mul_ps(_mm_set1_ps(rs.v[j]), peak));
+        _mm_store_ps(r->falling_base, _mm_mul_ps(_mm_set1_ps(fb.v[j]), peak));
+        _mm_store_ps(r->falling_slope, _mm_mul_ps(_mm_set1_ps(fs.v[j]), peak));
+        on = 1;
+      }
     }
-    // Per channel in the lanes (the fourth is 0).
-    const __m128 peak = _mm_mul_ps(_mm_set1_ps(pf.v[j]), _mm_load_ps(r->colour));
-    _mm_store_ps(r->rising_base, _mm_mul_ps(_mm_set1_ps(rb.v[j]), peak));
-    _mm_store_ps(r->rising_slope, _mm_mul_ps(_mm_set1_ps(rs.v[j]), peak));
-    _mm_store_ps(r->falling_base, _mm_mul_ps(_mm_set1_ps(fb.v[j]), peak));
-    _mm_store_ps(r->falling_slope, _mm_mul_ps(_mm_set1_ps(fs.v[j]), peak));
-    r->active = 1;
-    r->active_on_light_row = 1;
+    r->active = on;
+    r->active_on_light_row = on;
+    if (on != 0 && span_light__outline_begun(r, place.y)) {
+      build_intervals(r, place.y, place.centre_y, place.left_x, place.right_x);
+    }
   }
 }
 
@@ -423,8 +438,8 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
 
 // Five to eight lights a pass, where the processor has AVX (each lane gives
 // the values of the four-lane form).
-__attribute__((target("avx"))) void lights_on_row8(light_group* g, const row_line& line) {
-  light_lanes<lanes8>(g, line);
+__attribute__((target("avx"))) void lights_on_row8(light_group* g, const row_line& line, const row_place& place) {
+  light_lanes<lanes8>(g, line, place);
 }
 
 bool has_avx() {
@@ -614,17 +629,12 @@ VESK_LIGHT_ROW_CLONES void span_light__light_row(span_light_state* s, std::int32
     }
     return;
   }
+  const row_place place{y, centre_y, left_x, right_x};
   for (light_group* g = first_group(s); g != nullptr; g = g->next) {
-    const std::int32_t n = g->count;
-    if (n > 4) {
-      lights_on_row8(g, line);
+    if (g->count > 4) {
+      lights_on_row8(g, line, place);
     } else {
-      light_lanes<__m128>(g, line);
-    }
-    light_record* records = group_records(g);
-    for (std::int32_t j = 0; j < n; ++j) {
-      light_record* r = records + j;
-      if (r->active != 0 && span_light__outline_begun(r, y)) build_intervals(r, y, centre_y, left_x, right_x);
+      light_lanes<__m128>(g, line, place);
     }
   }
 }
