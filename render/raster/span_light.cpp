@@ -339,22 +339,20 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
   const auto before = along < zero;
   const auto beyond = ~before & (along > splat<V>(line.span));
   const V sa = h + dl, sb = h - dl, sc = h + dr, sd = h - dr;
-  const V a_h = sa / h;
-  const V b_h = sb / h;
-  const V ca_h = (sc - sa) / h;
-  const V db_h = (sd - sb) / h;
-  const V cb_h = (sc - sb) / h;
-  const V da_h = (sd - sa) / h;
-  // Rising and falling base and slope as factors of the peak.
+  const V ca = sc - sa, db = sd - sb, cb = sc - sb, da = sd - sa;
+  // Rising and falling base and slope as factors of the peak: each lane's
+  // numerator chosen, then divided by h.
   lane_array<V> rb, rs, fb, fs, pf;
-  store_lanes(&rb, blend(before, a_h, b_h));
-  store_lanes(&rs, blend(before, ca_h, blend(beyond, db_h, cb_h)));
-  store_lanes(&fb, blend(before, b_h, a_h));
-  store_lanes(&fs, blend(before, db_h, blend(beyond, ca_h, da_h)));
+  store_lanes(&rb, blend(before, sa, sb) / h);
+  store_lanes(&rs, blend(before, ca, blend(beyond, db, cb)) / h);
+  store_lanes(&fb, blend(before, sb, sa) / h);
+  store_lanes(&fs, blend(before, db, blend(beyond, ca, da)) / h);
   store_lanes(&pf, peak_factor);
   const std::int32_t alive_lanes = lane_bits(alive);
   const std::int32_t before_lanes = lane_bits(before);
-  const std::int32_t beyond_lanes = lane_bits(beyond);
+  // M projected for the middle where it is between the ends or not nearer
+  // than the near value; else the middle is the end it lies beyond.
+  const std::int32_t middle_lanes = lane_bits(~(before | beyond) | (mz >= near));
 
   lane_array<V> first_x, last_x, middle_x;
   const auto project_x4 = g->project_x4;
@@ -392,8 +390,7 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
       r->first_column = static_cast<std::int32_t>(clip__round(r->first_x));
       r->last_column = static_cast<std::int32_t>(clip__round(r->last_x));
       if (r->first_column != r->last_column) {
-        const bool between = ((before_lanes | beyond_lanes) >> j & 1) == 0;
-        if (between || m_z.v[j] >= g->near) {
+        if ((middle_lanes >> j & 1) != 0) {
           if (four) {
             r->middle_x = middle_x.v[j];
           } else {
