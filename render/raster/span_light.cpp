@@ -101,10 +101,9 @@ inline void merge_interval(light_record* r, std::int32_t left, std::int32_t righ
 // An outline wholly outside the columns that the light reaches and the row
 // draws (from left_x on, before right_x) is passed over: its interval could
 // shadow no pixel that is drawn (its walkers catch up on the row that needs
-// them).
+// them). The callers have emptied r's intervals.
 inline __attribute__((always_inline)) void build_intervals(light_record* r, std::int32_t y, float centre_y,
                                                           std::int32_t left_x, std::int32_t right_x) {
-  r->intervals = nullptr;
   const std::int32_t first_column = r->first_column;
   const std::int32_t last_column = r->last_column;
   const std::int32_t from = first_column > left_x ? first_column : left_x;
@@ -591,6 +590,7 @@ void span_light__allow_eight_lanes(bool allowed) { eight_lanes_on = allowed && a
 void span_light__shadow_rows(light_record* r, std::int32_t y, const float p[4], std::int32_t right_x) {
   const float centre_y = static_cast<float>(y) + 0.5f;
   const std::int32_t left_x = row_left_column(p);
+  r->intervals = nullptr;
   build_intervals(r, y, centre_y, left_x, right_x);
   for (r = r->next; r != nullptr; r = r->next) {
     r->active = r->active_on_light_row;
