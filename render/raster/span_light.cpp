@@ -354,16 +354,31 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
   const std::int32_t middle_lanes = lane_bits(~(before | beyond) | (mz >= near));
 
   lane_array<V> first_x, last_x, middle_x;
-  const auto project_x4 = g->project_x4;
-  const bool four = project_x4 != nullptr && alive_lanes != 0;
-  if (four) {
-    project_x4(first_x.v, q1x.v, q1z.v);
-    project_x4(last_x.v, q2x.v, q2z.v);
-    project_x4(middle_x.v, m_x.v, m_z.v);
-    if (n == 8 && (alive_lanes >> 4) != 0) {
-      project_x4(first_x.v + 4, q1x.v + 4, q1z.v + 4);
-      project_x4(last_x.v + 4, q2x.v + 4, q2z.v + 4);
-      project_x4(middle_x.v + 4, m_x.v + 4, m_z.v + 4);
+  if (alive_lanes != 0) {
+    const auto project_x4 = g->project_x4;
+    if (project_x4 != nullptr) {
+      project_x4(first_x.v, q1x.v, q1z.v);
+      project_x4(last_x.v, q2x.v, q2z.v);
+      project_x4(middle_x.v, m_x.v, m_z.v);
+      if (n == 8 && (alive_lanes >> 4) != 0) {
+        project_x4(first_x.v + 4, q1x.v + 4, q1z.v + 4);
+        project_x4(last_x.v + 4, q2x.v + 4, q2z.v + 4);
+        project_x4(middle_x.v + 4, m_x.v + 4, m_z.v + 4);
+      }
+    } else {
+      for (std::int32_t j = 0; j < count; ++j) {
+        if ((alive_lanes >> j & 1) == 0) continue;
+        float out[2];
+        const float q1[3] = {q1x.v[j], q1y.v[j], q1z.v[j]};
+        g->project(out, q1);
+        first_x.v[j] = out[0];
+        const float q2[3] = {q2x.v[j], q2y.v[j], q2z.v[j]};
+        g->project(out, q2);
+        last_x.v[j] = out[0];
+        const float m[3] = {m_x.v[j], m_y.v[j], m_z.v[j]};
+        g->project(out, m);
+        middle_x.v[j] = out[0];
+      }
     }
   }
 
@@ -374,29 +389,13 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
     r->intervals = nullptr;
     std::int32_t on = 0;
     if ((alive_lanes >> j & 1) != 0) {
-      float out[2];
-      if (four) {
-        r->first_x = first_x.v[j];
-        r->last_x = last_x.v[j];
-      } else {
-        const float q1[3] = {q1x.v[j], q1y.v[j], q1z.v[j]};
-        g->project(out, q1);
-        r->first_x = out[0];
-        const float q2[3] = {q2x.v[j], q2y.v[j], q2z.v[j]};
-        g->project(out, q2);
-        r->last_x = out[0];
-      }
+      r->first_x = first_x.v[j];
+      r->last_x = last_x.v[j];
       r->first_column = static_cast<std::int32_t>(clip__round(r->first_x));
       r->last_column = static_cast<std::int32_t>(clip__round(r->last_x));
       if (r->first_column != r->last_column) {
         if ((middle_lanes >> j & 1) != 0) {
-          if (four) {
-            r->middle_x = middle_x.v[j];
-          } else {
-            const float m[3] = {m_x.v[j], m_y.v[j], m_z.v[j]};
-            g->project(out, m);
-            r->middle_x = out[0];
-          }
+          r->middle_x = middle_x.v[j];
           r->middle_column = static_cast<std::int32_t>(clip__round(r->middle_x));
         } else if ((before_lanes >> j & 1) != 0) {
           r->middle_x = r->first_x;
