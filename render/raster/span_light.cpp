@@ -220,22 +220,18 @@ inline __attribute__((always_inline)) V blend(const M& mask, const V& if_set, co
   return mask < 0 ? if_set : if_clear;
 }
 
+// The eight-lane forms call the AVX builtins: they are inlined only into the
+// AVX pass, which is where those are expanded.
 inline __attribute__((always_inline)) __m128 lane_sqrt(__m128 v) { return _mm_sqrt_ps(v); }
-inline __attribute__((always_inline)) lanes8 lane_sqrt(const lanes8& v) {
-  const __m128 lo = _mm_sqrt_ps(__builtin_shufflevector(v, v, 0, 1, 2, 3));
-  const __m128 hi = _mm_sqrt_ps(__builtin_shufflevector(v, v, 4, 5, 6, 7));
-  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-}
+inline __attribute__((always_inline)) lanes8 lane_sqrt(const lanes8& v) { return __builtin_ia32_sqrtps256(v); }
 
-// One bit a lane, as _mm_movemask_ps.
+// One bit a lane, as _mm_movemask_ps (_mm256_movemask_ps).
 template <class M>
 inline __attribute__((always_inline)) std::int32_t lane_bits(const M& mask) {
   if constexpr (sizeof(M) == 16) {
     return _mm_movemask_ps(reinterpret_cast<__m128>(mask));
   } else {
-    const auto lo = __builtin_shufflevector(mask, mask, 0, 1, 2, 3);
-    const auto hi = __builtin_shufflevector(mask, mask, 4, 5, 6, 7);
-    return _mm_movemask_ps(reinterpret_cast<__m128>(lo)) | _mm_movemask_ps(reinterpret_cast<__m128>(hi)) << 4;
+    return __builtin_ia32_movmskps256(reinterpret_cast<lanes8>(mask));
   }
 }
 
