@@ -15,9 +15,10 @@ namespace {
 
 constexpr const char* memory_full = "memory__need_new_work_memory_pointer: polygon work memory is full";
 
-// Room for `bytes` at p within the frame memory, or the engine's report.
-std::uint8_t* frame_room(std::uint8_t* p, std::size_t bytes, const std::uint8_t* end) {
-  const std::size_t align = alignof(light_record);
+// Room for `bytes` at p (aligned to `align`) within the frame memory, or the
+// engine's report.
+std::uint8_t* frame_room(std::uint8_t* p, std::size_t bytes, const std::uint8_t* end,
+                         std::size_t align = alignof(light_record)) {
   auto address = reinterpret_cast<std::uintptr_t>(p);
   address = (address + align - 1) & ~(std::uintptr_t(align) - 1);
   auto* q = reinterpret_cast<std::uint8_t*>(address);
@@ -100,10 +101,9 @@ inline void merge_interval(light_record* r, std::int32_t left, std::int32_t righ
 // An outline wholly outside the columns that the light reaches and the row
 // draws (from left_x on, before right_x) is passed over: its interval could
 // shadow no pixel that is drawn (its walkers catch up on the row that needs
-// them).
+// them). The callers have emptied r's intervals.
 inline __attribute__((always_inline)) void build_intervals(light_record* r, std::int32_t y, float centre_y,
                                                           std::int32_t left_x, std::int32_t right_x) {
-  r->intervals = nullptr;
   const std::int32_t first_column = r->first_column;
   const std::int32_t last_column = r->last_column;
   const std::int32_t from = first_column > left_x ? first_column : left_x;
@@ -144,11 +144,40 @@ struct row_line {
   float four_a, two_a;  // 4 |D|^2, 2 |D|^2
   float sign;          // of D's dominant coordinate
   float span;          // |D| in the dominant coordinate
-  float near, target;  // the near value and N - 0.5
+};
+
+// The row and the columns its shadowed intervals are built for.
+struct row_place {
+  std::int32_t y;
+  float centre_y;  // y + 0.5
+  std::int32_t left_x, right_x;
+};
+
+// A pass of the light rows: up to four lights, or up to eight where the
+// processor has AVX and more than four follow. Its records lie right after it
+// in the frame memory (the polygon's first record after its first group), and
+// it keeps what the passes take that does not change along the polygon: in
+// lanes the records' position, radius and radius squared (the lanes past the
+// count those of the group's first record, of its fifth in the upper four),
+// and the near value, N - 0.5, the brightness resistance and the projections.
+struct alignas(32) light_group {
+  float x[8];
+  float y[8];
+  float z[8];
+  float radius[8];
+  float radius_squared[8];
+  light_group* next;
+  std::int32_t count;
+  float near, target;
+  float brightness_resistance;
   void (*project)(float out[2], const float point[3]);
   void (*project_x4)(float out[4], const float x[4], const float z[4]);
-  float brightness_resistance;
 };
+
+static_assert(sizeof(light_group) % alignof(light_record) == 0);
+
+inline light_record* group_records(light_group* g) { return reinterpret_cast<light_record*>(g + 1); }
+inline light_group* first_group(const span_light_state* s) { return reinterpret_cast<light_group*>(s->lights) - 1; }
 
 // The light rows' lanes: four floats (__m128), or eight (lanes8) for the
 // AVX form that takes up to eight lights at once. Both are written with the
@@ -191,40 +220,26 @@ inline __attribute__((always_inline)) V blend(const M& mask, const V& if_set, co
   return mask < 0 ? if_set : if_clear;
 }
 
+// The eight-lane forms call the AVX builtins: they are inlined only into the
+// AVX pass, which is where those are expanded.
 inline __attribute__((always_inline)) __m128 lane_sqrt(__m128 v) { return _mm_sqrt_ps(v); }
-inline __attribute__((always_inline)) lanes8 lane_sqrt(const lanes8& v) {
-  const __m128 lo = _mm_sqrt_ps(__builtin_shufflevector(v, v, 0, 1, 2, 3));
-  const __m128 hi = _mm_sqrt_ps(__builtin_shufflevector(v, v, 4, 5, 6, 7));
-  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-}
+inline __attribute__((always_inline)) lanes8 lane_sqrt(const lanes8& v) { return __builtin_ia32_sqrtps256(v); }
 
-// One bit a lane, as _mm_movemask_ps.
+// One bit a lane, as _mm_movemask_ps (_mm256_movemask_ps).
 template <class M>
 inline __attribute__((always_inline)) std::int32_t lane_bits(const M& mask) {
   if constexpr (sizeof(M) == 16) {
     return _mm_movemask_ps(reinterpret_cast<__m128>(mask));
   } else {
-    const auto lo = __builtin_shufflevector(mask, mask, 0, 1, 2, 3);
-    const auto hi = __builtin_shufflevector(mask, mask, 4, 5, 6, 7);
-    return _mm_movemask_ps(reinterpret_cast<__m128>(lo)) | _mm_movemask_ps(reinterpret_cast<__m128>(hi)) << 4;
+    return __builtin_ia32_movmskps256(reinterpret_cast<lanes8>(mask));
   }
 }
 
-// Position and radius of four records in lanes (record 0 again past count;
-// the eight-lane form is called with more than four).
-inline __attribute__((always_inline)) void positions4(light_record* const* records, std::int32_t count, __m128 out[4]) {
-  for (std::int32_t j = 0; j < 4; ++j) out[j] = _mm_load_ps(records[j < count ? j : 0]->position);
-  _MM_TRANSPOSE4_PS(out[0], out[1], out[2], out[3]);
-}
-
-inline __attribute__((always_inline)) void positions(light_record* const* records, std::int32_t count, __m128 out[4]) {
-  positions4(records, count, out);
-}
-inline __attribute__((always_inline)) void positions(light_record* const* records, std::int32_t count, lanes8 out[4]) {
-  __m128 lo[4], hi[4];
-  positions4(records, count, lo);
-  positions4(records + 4, count - 4, hi);
-  for (std::int32_t k = 0; k < 4; ++k) out[k] = __builtin_shufflevector(lo[k], hi[k], 0, 1, 2, 3, 4, 5, 6, 7);
+template <class V>
+inline __attribute__((always_inline)) V load_lanes(const float* from) {
+  V v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
 }
 
 // |a - b| per lane, (dx dx + dy dy) + dz dz as the scalar sum.
@@ -240,23 +255,20 @@ inline __attribute__((always_inline)) V distance(const V& ax, const V& ay, const
 // The lights of up to one record a lane on a light row (the operations of
 // each lane are those of one light, in the same order): the chord of each
 // sphere on the row's line, its columns and its tent; active (and active on
-// the light row) 0 for a light that misses the row, its intervals none yet.
+// the light row) 0 for a light that misses the row, and the shadowed
+// intervals of the others.
 // The projections go through the hook's four-point form where it has one
 // (the lanes of lights that miss the row are projected too and not used),
 // else through the hook one point at a time.
 template <class V>
-inline __attribute__((always_inline)) void light_lanes(light_record* const* records, std::int32_t count,
-                                                       const row_line& line) {
+inline __attribute__((always_inline)) void light_lanes(light_group* g, const row_line& line, const row_place& place) {
   constexpr std::int32_t n = lane_count<V>;
-  V px, py, pz, radius;
-  {
-    V rows[4];
-    positions(records, count, rows);
-    px = rows[0];
-    py = rows[1];
-    pz = rows[2];
-    radius = rows[3];
-  }
+  light_record* const records = group_records(g);
+  const std::int32_t count = g->count;
+  const V px = load_lanes<V>(g->x);
+  const V py = load_lanes<V>(g->y);
+  const V pz = load_lanes<V>(g->z);
+  const V radius = load_lanes<V>(g->radius);
   const V zero = splat<V>(0.0f);
   const V elx = splat<V>(line.el[0]), ely = splat<V>(line.el[1]), elz = splat<V>(line.el[2]);
   const V dx = splat<V>(line.d[0]), dy = splat<V>(line.d[1]), dz = splat<V>(line.d[2]);
@@ -265,7 +277,7 @@ inline __attribute__((always_inline)) void light_lanes(light_record* const* reco
   const V ey = ely - py;
   const V ez = elz - pz;
   const V b = splat<V>(2.0f) * ((dx * ex + dy * ey) + dz * ez);
-  const V c = ((ex * ex + ey * ey) + ez * ez) - radius * radius;
+  const V c = ((ex * ex + ey * ey) + ez * ez) - load_lanes<V>(g->radius_squared);
   const V disc = b * b - splat<V>(line.four_a) * c;
   auto alive = (radius > zero) & (disc > zero);
   // max(disc, 0) as _mm_max_ps: 0 where disc is not greater (NaN included).
@@ -284,7 +296,7 @@ inline __attribute__((always_inline)) void light_lanes(light_record* const* reco
   const V mx = (p1x + p2x) * half;
   const V my = (p1y + p2y) * half;
   const V mz = (p1z + p2z) * half;
-  const V near = splat<V>(line.near);
+  const V near = splat<V>(g->near);
   const auto p1_near = p1z < near;
   const auto p2_near = p2z < near;
   alive = ~(p1_near & p2_near) & alive;
@@ -298,7 +310,7 @@ inline __attribute__((always_inline)) void light_lanes(light_record* const* reco
     store_lanes(&q2y, p2y);
     store_lanes(&q2z, p2z);
   } else {
-    const V target = splat<V>(line.target);
+    const V target = splat<V>(g->target);
     const V f1 = (target - p2z) / (p1z - p2z);
     const V f2 = (target - p1z) / (p2z - p1z);
     store_lanes(&q1x, blend(p1_near, p2x + (p1x - p2x) * f1, p1x));
@@ -316,109 +328,118 @@ inline __attribute__((always_inline)) void light_lanes(light_record* const* reco
   const V h = distance(mx, my, mz, p1x, p1y, p1z);
   const V dl = distance(elx, ely, elz, mx, my, mz);
   const V dr = distance(splat<V>(line.er[0]), splat<V>(line.er[1]), splat<V>(line.er[2]), mx, my, mz);
-  const V peak_factor = ((radius - distance(mx, my, mz, px, py, pz)) / radius) * splat<V>(line.brightness_resistance);
+  const V peak_factor = ((radius - distance(mx, my, mz, px, py, pz)) / radius) * splat<V>(g->brightness_resistance);
   // M's place along D in the dominant coordinate: before E_L, beyond E_R or between.
   const V along = ((line.k == 2 ? mz : mx) - (line.k == 2 ? elz : elx)) * splat<V>(line.sign);
   const auto before = along < zero;
   const auto beyond = ~before & (along > splat<V>(line.span));
   const V sa = h + dl, sb = h - dl, sc = h + dr, sd = h - dr;
-  const V a_h = sa / h;
-  const V b_h = sb / h;
-  const V ca_h = (sc - sa) / h;
-  const V db_h = (sd - sb) / h;
-  const V cb_h = (sc - sb) / h;
-  const V da_h = (sd - sa) / h;
-  // Rising and falling base and slope as factors of the peak.
+  const V ca = sc - sa, db = sd - sb, cb = sc - sb, da = sd - sa;
+  // Rising and falling base and slope as factors of the peak: each lane's
+  // numerator chosen, then divided by h.
   lane_array<V> rb, rs, fb, fs, pf;
-  store_lanes(&rb, blend(before, a_h, b_h));
-  store_lanes(&rs, blend(before, ca_h, blend(beyond, db_h, cb_h)));
-  store_lanes(&fb, blend(before, b_h, a_h));
-  store_lanes(&fs, blend(before, db_h, blend(beyond, ca_h, da_h)));
+  store_lanes(&rb, blend(before, sa, sb) / h);
+  store_lanes(&rs, blend(before, ca, blend(beyond, db, cb)) / h);
+  store_lanes(&fb, blend(before, sb, sa) / h);
+  store_lanes(&fs, blend(before, db, blend(beyond, ca, da)) / h);
   store_lanes(&pf, peak_factor);
   const std::int32_t alive_lanes = lane_bits(alive);
   const std::int32_t before_lanes = lane_bits(before);
-  const std::int32_t beyond_lanes = lane_bits(beyond);
+  // M projected for the middle where it is between the ends or not nearer
+  // than the near value; else the middle is the end it lies beyond.
+  const std::int32_t middle_lanes = lane_bits(~(before | beyond) | (mz >= near));
 
   lane_array<V> first_x, last_x, middle_x;
-  const bool four = line.project_x4 != nullptr && alive_lanes != 0;
-  if (four) {
-    line.project_x4(first_x.v, q1x.v, q1z.v);
-    line.project_x4(last_x.v, q2x.v, q2z.v);
-    line.project_x4(middle_x.v, m_x.v, m_z.v);
-    if (n == 8 && (alive_lanes >> 4) != 0) {
-      line.project_x4(first_x.v + 4, q1x.v + 4, q1z.v + 4);
-      line.project_x4(last_x.v + 4, q2x.v + 4, q2z.v + 4);
-      line.project_x4(middle_x.v + 4, m_x.v + 4, m_z.v + 4);
+  if (alive_lanes != 0) {
+    const auto project_x4 = g->project_x4;
+    if (project_x4 != nullptr) {
+      project_x4(first_x.v, q1x.v, q1z.v);
+      project_x4(last_x.v, q2x.v, q2z.v);
+      project_x4(middle_x.v, m_x.v, m_z.v);
+      if (n == 8 && (alive_lanes >> 4) != 0) {
+        project_x4(first_x.v + 4, q1x.v + 4, q1z.v + 4);
+        project_x4(last_x.v + 4, q2x.v + 4, q2z.v + 4);
+        project_x4(middle_x.v + 4, m_x.v + 4, m_z.v + 4);
+      }
+    } else {
+      for (std::int32_t j = 0; j < count; ++j) {
+        if ((alive_lanes >> j & 1) == 0) continue;
+        float out[2];
+        const float q1[3] = {q1x.v[j], q1y.v[j], q1z.v[j]};
+        g->project(out, q1);
+        first_x.v[j] = out[0];
+        const float q2[3] = {q2x.v[j], q2y.v[j], q2z.v[j]};
+        g->project(out, q2);
+        last_x.v[j] = out[0];
+        const float m[3] = {m_x.v[j], m_y.v[j], m_z.v[j]};
+        g->project(out, m);
+        middle_x.v[j] = out[0];
+      }
     }
   }
 
+  // Each record's values, and its shadowed intervals on the row where it is
+  // lit and its outlines have begun.
   for (std::int32_t j = 0; j < count; ++j) {
-    light_record* r = records[j];
-    r->active = 0;
-    r->active_on_light_row = 0;
+    light_record* r = records + j;
     r->intervals = nullptr;
-    if ((alive_lanes >> j & 1) == 0) continue;
-    float out[2];
-    if (four) {
+    std::int32_t on = 0;
+    if ((alive_lanes >> j & 1) != 0) {
       r->first_x = first_x.v[j];
       r->last_x = last_x.v[j];
-    } else {
-      const float q1[3] = {q1x.v[j], q1y.v[j], q1z.v[j]};
-      line.project(out, q1);
-      r->first_x = out[0];
-      const float q2[3] = {q2x.v[j], q2y.v[j], q2z.v[j]};
-      line.project(out, q2);
-      r->last_x = out[0];
-    }
-    r->first_column = static_cast<std::int32_t>(clip__round(r->first_x));
-    r->last_column = static_cast<std::int32_t>(clip__round(r->last_x));
-    if (r->first_column == r->last_column) continue;
-    const bool between = ((before_lanes | beyond_lanes) >> j & 1) == 0;
-    if (between || m_z.v[j] >= line.near) {
-      if (four) {
-        r->middle_x = middle_x.v[j];
-      } else {
-        const float m[3] = {m_x.v[j], m_y.v[j], m_z.v[j]};
-        line.project(out, m);
-        r->middle_x = out[0];
+      r->first_column = static_cast<std::int32_t>(clip__round(r->first_x));
+      r->last_column = static_cast<std::int32_t>(clip__round(r->last_x));
+      if (r->first_column != r->last_column) {
+        if ((middle_lanes >> j & 1) != 0) {
+          r->middle_x = middle_x.v[j];
+          r->middle_column = static_cast<std::int32_t>(clip__round(r->middle_x));
+        } else if ((before_lanes >> j & 1) != 0) {
+          r->middle_x = r->first_x;
+          r->middle_column = r->first_column;
+        } else {
+          r->middle_x = r->last_x;
+          r->middle_column = r->last_column;
+        }
+        // Per channel in the lanes (the fourth is 0).
+        const __m128 peak = _mm_mul_ps(_mm_set1_ps(pf.v[j]), _mm_load_ps(r->colour));
+        _mm_store_ps(r->rising_base, _mm_mul_ps(_mm_set1_ps(rb.v[j]), peak));
+        _mm_store_ps(r->rising_slope, _mm_mul_ps(_mm_set1_ps(rs.v[j]), peak));
+        _mm_store_ps(r->falling_base, _mm_mul_ps(_mm_set1_ps(fb.v[j]), peak));
+        _mm_store_ps(r->falling_slope, _mm_mul_ps(_mm_set1_ps(fs.v[j]), peak));
+        on = 1;
       }
-      r->middle_column = static_cast<std::int32_t>(clip__round(r->middle_x));
-    } else if ((before_lanes >> j & 1) != 0) {
-      r->middle_x = r->first_x;
-      r->middle_column = r->first_column;
-    } else {
-      r->middle_x = r->last_x;
-      r->middle_column = r->last_column;
     }
-    // Per channel in the lanes (the fourth is 0).
-    const __m128 peak = _mm_mul_ps(_mm_set1_ps(pf.v[j]), _mm_load_ps(r->colour));
-    _mm_store_ps(r->rising_base, _mm_mul_ps(_mm_set1_ps(rb.v[j]), peak));
-    _mm_store_ps(r->rising_slope, _mm_mul_ps(_mm_set1_ps(rs.v[j]), peak));
-    _mm_store_ps(r->falling_base, _mm_mul_ps(_mm_set1_ps(fb.v[j]), peak));
-    _mm_store_ps(r->falling_slope, _mm_mul_ps(_mm_set1_ps(fs.v[j]), peak));
-    r->active = 1;
-    r->active_on_light_row = 1;
+    r->active = on;
+    r->active_on_light_row = on;
+    if (on != 0 && span_light__outline_begun(r, place.y)) {
+      build_intervals(r, place.y, place.centre_y, place.left_x, place.right_x);
+    }
   }
 }
 
-// Four lights a pass. Under ThreadSanitizer one plain version: the clones'
-// resolver runs while the program is relocated, before the sanitizer's
-// runtime is up, and its instrumented code crashes there.
+// The light row is built for SSE and for AVX encoding, with the four-lane
+// pass inline. Under ThreadSanitizer one plain version: the clones' resolver
+// runs while the program is relocated, before the sanitizer's runtime is up,
+// and its instrumented code crashes there.
 #if defined(__SANITIZE_THREAD__)
 #define VESK_LIGHT_ROW_CLONES
 #else
 #define VESK_LIGHT_ROW_CLONES __attribute__((target_clones("avx", "default")))
 #endif
-VESK_LIGHT_ROW_CLONES void lights_on_row(light_record* const* records, std::int32_t count, const row_line& line) {
-  light_lanes<__m128>(records, count, line);
-}
 
 // Five to eight lights a pass, where the processor has AVX (each lane gives
 // the values of the four-lane form).
-__attribute__((target("avx"))) void lights_on_row8(light_record* const* records, std::int32_t count,
-                                                   const row_line& line) {
-  light_lanes<lanes8>(records, count, line);
+__attribute__((target("avx"))) void lights_on_row8(light_group* g, const row_line& line, const row_place& place) {
+  light_lanes<lanes8>(g, line, place);
 }
+
+bool has_avx() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}
+
+const bool avx_available = has_avx();
+bool eight_lanes_on = avx_available;
 
 // Inserts the scanner into the chain by top row (after those of the same row).
 void chain_by_top_row(shadow_scanner** head, shadow_scanner* sc) {
@@ -451,65 +472,97 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
   s->memory = memory;
   std::uint8_t* top = memory->top;
   const std::uint8_t* memory_end = memory->end;
+  std::int32_t remaining = 0;
+  for (const engine_light_entry* e = polygon->light_list; e != nullptr; e = e->next) ++remaining;
   light_record** tail = &s->lights;
-  for (engine_light_entry* e = polygon->light_list; e != nullptr; e = e->next) {
-    auto* r = reinterpret_cast<light_record*>(frame_room(top, sizeof(light_record), memory_end));
-    top = reinterpret_cast<std::uint8_t*>(r + 1);
-    *r = light_record{};
-    r->memory = memory;
-    const vector position = e->light.view_position;
-    const vector colour = e->light.color;
-    r->radius = e->light.radius;
-    r->inverse_radius = 1.0f / r->radius;
-    r->position[0] = position.x;
-    r->position[1] = position.y;
-    r->position[2] = position.z;
-    r->colour[0] = colour.x * engine.channel_multiplier[0];
-    r->colour[1] = colour.y * engine.channel_multiplier[1];
-    r->colour[2] = colour.z * engine.channel_multiplier[2];
-    r->colour[3] = 0.0f;
-    if (e->last_shadow != nullptr) {
-      std::uint8_t* polygon_start = engine_light_first_shadow(e);
-      for (;;) {
-        std::uint8_t* end = shadow_polygon_end(polygon_start);
-        const std::uint8_t* points = shadow_polygon_points(polygon_start);
-        const std::int32_t count = static_cast<std::int32_t>((end - points) / 8);
-        if (count >= 3) {
-          auto* sc = reinterpret_cast<shadow_scanner*>(frame_room(top, sizeof(shadow_scanner), memory_end));
-          top = reinterpret_cast<std::uint8_t*>(sc + 1);
-          sc->points = points;
-          sc->count = count;
-          std::int32_t first = 0;
-          float top_y = 0.0f;
-          float bottom_y = 0.0f;
-          float least_x = 0.0f;
-          float greatest_x = 0.0f;
-          for (std::int32_t i = 0; i < count; ++i) {
-            float x, y;
-            point_of(sc, i, &x, &y);
-            if (i == 0 || y < top_y) {
-              top_y = y;
-              first = i;
+  light_group** group_tail = nullptr;
+  engine_light_entry* e = polygon->light_list;
+  while (e != nullptr) {
+    // Four lights a pass, or up to eight where more follow and the processor
+    // has AVX; the group, then its records, then their outlines' scanners.
+    const std::int32_t n = std::min(remaining, remaining > 4 && eight_lanes_on ? 8 : 4);
+    remaining -= n;
+    auto* g = reinterpret_cast<light_group*>(
+        frame_room(top, sizeof(light_group) + n * sizeof(light_record), memory_end, alignof(light_group)));
+    light_record* records = group_records(g);
+    top = reinterpret_cast<std::uint8_t*>(records + n);
+    g->next = nullptr;
+    g->count = n;
+    g->near = static_cast<float>(engine.clip.near_value);
+    g->target = g->near - 0.5f;
+    g->brightness_resistance = s->brightness_resistance;
+    g->project = s->project;
+    g->project_x4 = s->project_x4;
+    if (group_tail != nullptr) *group_tail = g;
+    group_tail = &g->next;
+    for (std::int32_t j = 0; j < n; ++j, e = e->next) {
+      light_record* r = records + j;
+      *r = light_record{};
+      r->memory = memory;
+      const vector position = e->light.view_position;
+      const vector colour = e->light.color;
+      r->radius = e->light.radius;
+      r->inverse_radius = 1.0f / r->radius;
+      r->position[0] = position.x;
+      r->position[1] = position.y;
+      r->position[2] = position.z;
+      r->colour[0] = colour.x * engine.channel_multiplier[0];
+      r->colour[1] = colour.y * engine.channel_multiplier[1];
+      r->colour[2] = colour.z * engine.channel_multiplier[2];
+      r->colour[3] = 0.0f;
+      if (e->last_shadow != nullptr) {
+        std::uint8_t* polygon_start = engine_light_first_shadow(e);
+        for (;;) {
+          std::uint8_t* end = shadow_polygon_end(polygon_start);
+          const std::uint8_t* points = shadow_polygon_points(polygon_start);
+          const std::int32_t count = static_cast<std::int32_t>((end - points) / 8);
+          if (count >= 3) {
+            auto* sc = reinterpret_cast<shadow_scanner*>(frame_room(top, sizeof(shadow_scanner), memory_end));
+            top = reinterpret_cast<std::uint8_t*>(sc + 1);
+            sc->points = points;
+            sc->count = count;
+            std::int32_t first = 0;
+            float top_y = 0.0f;
+            float bottom_y = 0.0f;
+            float least_x = 0.0f;
+            float greatest_x = 0.0f;
+            for (std::int32_t i = 0; i < count; ++i) {
+              float x, y;
+              point_of(sc, i, &x, &y);
+              if (i == 0 || y < top_y) {
+                top_y = y;
+                first = i;
+              }
+              if (i == 0 || y > bottom_y) bottom_y = y;
+              if (i == 0 || x < least_x) least_x = x;
+              if (i == 0 || x > greatest_x) greatest_x = x;
             }
-            if (i == 0 || y > bottom_y) bottom_y = y;
-            if (i == 0 || x < least_x) least_x = x;
-            if (i == 0 || x > greatest_x) greatest_x = x;
+            sc->top_row = clip__round(top_y);
+            sc->bottom_row = clip__round(bottom_y);
+            // Clamped so that a runaway outline cannot overflow the columns.
+            sc->min_column =
+                static_cast<std::int32_t>(std::clamp<long>(clip__round(least_x), -0x40000000L, 0x40000000L)) - 1;
+            sc->max_column =
+                static_cast<std::int32_t>(std::clamp<long>(clip__round(greatest_x), -0x40000000L, 0x40000000L)) + 1;
+            set_walker_edge(sc, &sc->left, first, first == 0 ? count - 1 : first - 1);
+            set_walker_edge(sc, &sc->right, first, first + 1 == count ? 0 : first + 1);
+            chain_by_top_row(&r->outlines, sc);
           }
-          sc->top_row = clip__round(top_y);
-          sc->bottom_row = clip__round(bottom_y);
-          // Clamped so that a runaway outline cannot overflow the columns.
-          sc->min_column = static_cast<std::int32_t>(std::clamp<long>(clip__round(least_x), -0x40000000L, 0x40000000L)) - 1;
-          sc->max_column = static_cast<std::int32_t>(std::clamp<long>(clip__round(greatest_x), -0x40000000L, 0x40000000L)) + 1;
-          set_walker_edge(sc, &sc->left, first, first == 0 ? count - 1 : first - 1);
-          set_walker_edge(sc, &sc->right, first, first + 1 == count ? 0 : first + 1);
-          chain_by_top_row(&r->outlines, sc);
+          if (polygon_start == e->last_shadow) break;
+          polygon_start = end;
         }
-        if (polygon_start == e->last_shadow) break;
-        polygon_start = end;
       }
+      *tail = r;
+      tail = &r->next;
     }
-    *tail = r;
-    tail = &r->next;
+    for (std::int32_t j = 0; j < 8; ++j) {
+      const light_record* r = records + (j < n ? j : j < 4 || n <= 4 ? 0 : 4);
+      g->x[j] = r->position[0];
+      g->y[j] = r->position[1];
+      g->z[j] = r->position[2];
+      g->radius[j] = r->radius;
+      g->radius_squared[j] = r->radius * r->radius;
+    }
   }
   memory->scratch_pointer = top;
   memory->scratch_mark = top;
@@ -525,18 +578,6 @@ inline std::int32_t row_left_column(const float p[4]) {
 
 }  // namespace
 
-namespace {
-
-bool has_avx() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx") != 0;
-}
-
-const bool avx_available = has_avx();
-bool eight_lanes_on = avx_available;
-
-}  // namespace
-
 bool span_light__eight_lanes() { return eight_lanes_on; }
 
 void span_light__allow_eight_lanes(bool allowed) { eight_lanes_on = allowed && avx_available; }
@@ -544,6 +585,7 @@ void span_light__allow_eight_lanes(bool allowed) { eight_lanes_on = allowed && a
 void span_light__shadow_rows(light_record* r, std::int32_t y, const float p[4], std::int32_t right_x) {
   const float centre_y = static_cast<float>(y) + 0.5f;
   const std::int32_t left_x = row_left_column(p);
+  r->intervals = nullptr;
   build_intervals(r, y, centre_y, left_x, right_x);
   for (r = r->next; r != nullptr; r = r->next) {
     r->active = r->active_on_light_row;
@@ -552,8 +594,8 @@ void span_light__shadow_rows(light_record* r, std::int32_t y, const float p[4], 
   }
 }
 
-void span_light__light_row(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
-                           const float p[4]) {
+VESK_LIGHT_ROW_CLONES void span_light__light_row(span_light_state* s, std::int32_t y, const float left[3],
+                                                 const float right[3], const float p[4]) {
   const std::int32_t right_x = s->right_x;
   const float centre_y = static_cast<float>(y) + 0.5f;
   const std::int32_t left_x = row_left_column(p);
@@ -571,11 +613,6 @@ void span_light__light_row(span_light_state* s, std::int32_t y, const float left
   line.two_a = 2.0f * a;
   line.sign = line.d[line.k] > 0.0f ? 1.0f : -1.0f;
   line.span = std::fabs(line.d[line.k]);
-  line.near = static_cast<float>(engine.clip.near_value);
-  line.target = line.near - 0.5f;
-  line.project = s->project;
-  line.project_x4 = s->project_x4;
-  line.brightness_resistance = s->brightness_resistance;
   if (degenerate) {
     for (light_record* r = s->lights; r != nullptr; r = r->next) {
       r->active = 0;
@@ -584,30 +621,12 @@ void span_light__light_row(span_light_state* s, std::int32_t y, const float left
     }
     return;
   }
-  // Four lights a pass, or up to eight where more follow and the processor
-  // has AVX.
-  light_record* r = s->lights;
-  while (r != nullptr) {
-    light_record* group[8];
-    std::int32_t n = 0;
-    do {
-      group[n++] = r;
-      r = r->next;
-    } while (n < 4 && r != nullptr);
-    if (r != nullptr && eight_lanes_on) {
-      do {
-        group[n++] = r;
-        r = r->next;
-      } while (n < 8 && r != nullptr);
-    }
-    if (n > 4) {
-      lights_on_row8(group, n, line);
+  const row_place place{y, centre_y, left_x, right_x};
+  for (light_group* g = first_group(s); g != nullptr; g = g->next) {
+    if (g->count > 4) {
+      lights_on_row8(g, line, place);
     } else {
-      lights_on_row(group, n, line);
-    }
-    for (std::int32_t j = 0; j < n; ++j) {
-      light_record* g = group[j];
-      if (g->active != 0 && span_light__outline_begun(g, y)) build_intervals(g, y, centre_y, left_x, right_x);
+      light_lanes<__m128>(g, line, place);
     }
   }
 }

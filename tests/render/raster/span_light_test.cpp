@@ -296,58 +296,104 @@ TEST_F(SpanLightTest, FiveLightsOnARowEachGiveTheirTent) {
   for (std::size_t i = 0; i < lights.size(); ++i) EXPECT_GT(lit[i], 3) << "light " << i;
 }
 
-// Polygons with five to nine lights, where the light rows take eight lights a
-// pass (with AVX): every light record gets the same bits as from passes of
-// four. The lights are on the row with the chord's middle within it, before
+// Lights of a light row: on the row with the chord's middle within it, before
 // its left end and beyond its right end, cut at the near value, missing the
 // row and of radius 0.
+struct row_light_case {
+  vec3 view;
+  float radius;
+};
+constexpr row_light_case row_lights[] = {
+    {{0, 0, 20}, 6},     {{0, 50, 20}, 5},  {{-22, 0, 5}, 6}, {{-30, 0, 0}, 5},   {{25, 1, 44}, 7},
+    {{5, 2, 25}, 0},     {{-5, -1, 14}, 4}, {{10, 0.5f, 30}, 9}, {{-18, 0, 7}, 3},
+};
+
+// The light records (from active up to the outlines, as bytes) of one light
+// row of a polygon with the first `count` of row_lights; how many are active.
+std::vector<std::vector<std::uint8_t>> light_row_records(std::size_t count, const float p[4], std::int32_t right_x,
+                                                         std::int32_t* active) {
+  const float el[3] = {-20, 0, 6};
+  const float er[3] = {20, 0, 40};
+  std::vector<scene_light> lights;
+  for (std::size_t i = 0; i < count; ++i) {
+    lights.push_back(make_light(row_lights[i].view, row_lights[i].radius, {1, 0.5f, 2}));
+  }
+  std::vector<std::unique_ptr<entry_builder>> entries;
+  received_light* list = nullptr;
+  for (scene_light& l : lights) {
+    entries.push_back(std::make_unique<entry_builder>(&l, list));
+    list = entries.back()->entry;
+  }
+  polygon_record polygon{};
+  polygon.brightness_resistance = 0.75f;
+  polygon.light_list = list;
+  const float base[3] = {0.25f, 0.5f, 0.125f};
+  span_light_state s;
+  engine__frame_init();
+  span_light__polygon_setup(&s, &polygon, base, 0);
+  span_light__row_setup(&s, 0, el, er, p, right_x);
+  EXPECT_EQ(s.light_row, 1);
+  const std::size_t compared = offsetof(light_record, outlines) - offsetof(light_record, active);
+  std::vector<std::vector<std::uint8_t>> records;
+  *active = 0;
+  for (const light_record* r = s.lights; r != nullptr; r = r->next) {
+    const auto* from = reinterpret_cast<const std::uint8_t*>(&r->active);
+    records.emplace_back(from, from + compared);
+    *active += r->active;
+  }
+  return records;
+}
+
+// Polygons with five to nine lights, where the light rows take eight lights a
+// pass (with AVX): every light record gets the same bits as from passes of
+// four.
 TEST_F(SpanLightTest, EightLightsAPassGiveTheRecordsOfFourAPass) {
   define(320, 200, 4, 128.0f, 1);
   if (!span_light__eight_lanes()) GTEST_SKIP() << "no AVX";
-  struct light_case {
-    vec3 view;
-    float radius;
-  };
-  const light_case table[] = {
-      {{0, 0, 20}, 6},     {{0, 50, 20}, 5},  {{-22, 0, 5}, 6}, {{-30, 0, 0}, 5},   {{25, 1, 44}, 7},
-      {{5, 2, 25}, 0},     {{-5, -1, 14}, 4}, {{10, 0.5f, 30}, 9}, {{-18, 0, 7}, 3},
-  };
-  const float el[3] = {-20, 0, 6};
-  const float er[3] = {20, 0, 40};
   const row_line terms = flat_row(-10, 10, 10);
-  const std::size_t compared = offsetof(light_record, outlines) - offsetof(light_record, active);
   struct eight_lanes_back {
     ~eight_lanes_back() { span_light__allow_eight_lanes(true); }
   } back;
-  for (std::size_t count = 5; count <= std::size(table); ++count) {
-    std::vector<scene_light> lights;
-    for (std::size_t i = 0; i < count; ++i) lights.push_back(make_light(table[i].view, table[i].radius, {1, 0.5f, 2}));
-    std::vector<std::unique_ptr<entry_builder>> entries;
-    received_light* list = nullptr;
-    for (scene_light& l : lights) {
-      entries.push_back(std::make_unique<entry_builder>(&l, list));
-      list = entries.back()->entry;
-    }
-    polygon_record p = polygon_with(list, 0.75f);
-    const float base[3] = {0.25f, 0.5f, 0.125f};
+  for (std::size_t count = 5; count <= std::size(row_lights); ++count) {
     std::vector<std::vector<std::uint8_t>> records[2];
     std::int32_t active[2] = {0, 0};
     for (int eight = 0; eight < 2; ++eight) {
       span_light__allow_eight_lanes(eight != 0);
-      span_light_state s;
-      engine__frame_init();
-      span_light__polygon_setup(&s, &p, base, 0);
-      span_light__row_setup(&s, 0, el, er, terms.p, clip__round(terms.right_x));
-      ASSERT_EQ(s.light_row, 1);
-      for (const light_record* r = s.lights; r != nullptr; r = r->next) {
-        const auto* from = reinterpret_cast<const std::uint8_t*>(&r->active);
-        records[eight].emplace_back(from, from + compared);
-        active[eight] += r->active;
-      }
+      records[eight] = light_row_records(count, terms.p, clip__round(terms.right_x), &active[eight]);
     }
     ASSERT_EQ(records[0].size(), count);
+    ASSERT_EQ(records[1].size(), count);
     EXPECT_GT(active[0], 1) << count << " lights";
     EXPECT_LT(active[0], static_cast<std::int32_t>(count)) << count << " lights";
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(records[1][i], records[0][i]) << count << " lights, record " << i;
+  }
+}
+
+// A projection hook without the four-point form: the light rows project one
+// point at a time and give every record the bits of the four-point form, for
+// passes of one to eight lights.
+TEST_F(SpanLightTest, TheOnePointProjectionGivesTheRecordsOfTheFourPointForm) {
+  define(320, 200, 4, 128.0f, 1);
+  const row_line terms = flat_row(-10, 10, 10);
+  struct hooks_back {
+    ~hooks_back() { engine__reset_hooks(); }
+  } back;
+  for (std::size_t count = 1; count <= std::size(row_lights); ++count) {
+    std::vector<std::vector<std::uint8_t>> records[2];
+    std::int32_t active[2] = {0, 0};
+    for (int one_point = 0; one_point < 2; ++one_point) {
+      engine__reset_hooks();
+      if (one_point != 0) {
+        engine_hooks camera{};
+        camera.project_point = engine__hooks().project_point;
+        engine__set_hooks(&camera);
+        ASSERT_EQ(engine__hooks().project_x4, nullptr);
+      }
+      records[one_point] = light_row_records(count, terms.p, clip__round(terms.right_x), &active[one_point]);
+    }
+    ASSERT_EQ(records[0].size(), count);
+    ASSERT_EQ(records[1].size(), count);
+    EXPECT_GT(active[0], 0) << count << " lights";
     for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(records[1][i], records[0][i]) << count << " lights, record " << i;
   }
 }
@@ -424,11 +470,11 @@ TEST_F(SpanLightTest, LightRowsFollowTheInterpolationRowNumber) {
     std::int32_t active_on_light_row = 0;
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       if (i > 0) span_light__row_step(&s, c.rows[i] - c.rows[i - 1]);
-      // The light moves out of reach after the first row: rows that are not
-      // light rows keep it active.
-      light.view_position.y = i == 0 ? 3.0f : 9.0f;
-      s.lights->position[1] = light.view_position.y;
-      const row_line r = flat_row(-10, 10, 10);
+      // The row's line moves out of the light's reach after the first row
+      // (y = 3 - 9 on the light of radius 5): rows that are not light rows
+      // keep it active.
+      row_line r = flat_row(-10, 10, 10);
+      if (i > 0) r.el[1] = r.er[1] = -6.0f;
       span_light__row_setup(&s, c.rows[i], r.el, r.er, r.p, clip__round(r.right_x));
       got.push_back(s.light_row);
       if (s.light_row != 0) active_on_light_row = i == 0 ? 1 : 0;
