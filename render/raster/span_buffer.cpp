@@ -92,7 +92,8 @@ inline __attribute__((always_inline)) engine_span* copy_of(const engine_span* s)
 }
 
 // A copy of S ending at x, committed at the link; returns the copy's link.
-inline __attribute__((always_inline)) engine_span** commit_copy_of_new(const engine_span* s, std::int32_t right, engine_span** link, engine_span**& tail) {
+inline __attribute__((always_inline)) engine_span** commit_copy_of_new(const engine_span* s, std::int32_t right,
+                                                                     engine_span** link, engine_span**& tail) {
   engine_span* c = copy_of(s);
   move_right(c, right);
   commit(c, link, tail);
@@ -125,7 +126,8 @@ inline __attribute__((always_inline)) void remove(engine_span* o, engine_span** 
 }
 
 // S lies within O.
-inline __attribute__((always_inline)) void cut_around(engine_span* o, engine_span* s, engine_span** link, engine_span**& tail) {
+inline __attribute__((always_inline)) void cut_around(engine_span* o, engine_span* s, engine_span** link,
+                                                      engine_span**& tail) {
   const bool left = s->left_x == o->left_x;
   const bool right = s->right_x == o->right_x;
   if (left && right) {
@@ -147,7 +149,8 @@ inline __attribute__((always_inline)) void cut_around(engine_span* o, engine_spa
 enum class step { done, go_on };
 
 // Table A: the same span nearer at both ends of the overlap.
-inline __attribute__((always_inline)) step no_crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_nearer, engine_span**& link, engine_span**& tail) {
+inline __attribute__((always_inline)) step no_crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_nearer,
+                                                       engine_span**& link, engine_span**& tail) {
   switch (shape) {
     case 0:
       if (o_nearer) {
@@ -211,7 +214,8 @@ inline __attribute__((always_inline)) std::int32_t crossing_column(const engine_
 }
 
 // Table B: the depth lines cross inside the overlap.
-inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_nearer_at_start, engine_span**& link, engine_span**& tail) {
+inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span* s, std::int32_t shape,
+                                                    bool o_nearer_at_start, engine_span**& link, engine_span**& tail) {
   const std::int32_t xc = crossing_column(o, s);
   if (o_nearer_at_start) {
     switch (shape) {
@@ -300,7 +304,8 @@ inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span*
 
 // Inserts S into its row from O, the first span of the row that does not end
 // left of S, at its link.
-inline __attribute__((always_inline)) void insert_span(engine_span* s, engine_span* o, engine_span** link, engine_span**& tail) {
+inline __attribute__((always_inline)) void insert_span(engine_span* s, engine_span* o, engine_span** link,
+                                                       engine_span**& tail) {
   // After a step that goes on, the span at the link never ends left of S
   // either: S then starts just past the span it met or inside the one after.
   while (o != nullptr) {
@@ -446,9 +451,11 @@ void span__insert_polygon(polygon_record* polygon) {
   // The last span the row above passed wholly left of its new span.
   engine_span* cursor = nullptr;
 
-  // Edges that end above the first row are passed by the walkers.
-  for (long y = std::max(clip__round(v[top].screen_y), first_row); y < end_row; ++y) {
-    while (__builtin_expect(left.end_row <= y, 0)) {
+  // Edges that end above the first row are passed by the walkers. The rows
+  // up to the next row at which an edge ends run without those tests.
+  long y = std::max(clip__round(v[top].screen_y), first_row);
+  while (y < end_row) {
+    while (left.end_row <= y) {
       if (taken >= n) {
         *tail = nullptr;
         return;
@@ -458,7 +465,7 @@ void span__insert_polygon(polygon_record* polygon) {
       left_index = next;
       ++taken;
     }
-    while (__builtin_expect(right.end_row <= y, 0)) {
+    while (right.end_row <= y) {
       if (taken >= n) {
         *tail = nullptr;
         return;
@@ -468,54 +475,57 @@ void span__insert_polygon(polygon_record* polygon) {
       right_index = next;
       ++taken;
     }
-    const float row_centre = static_cast<float>(y) + 0.5f;
-    const float sl = row_centre - left.p->screen_y;
-    const float sr = row_centre - right.p->screen_y;
-    const float xl = left.p->screen_x + left.x_slope * sl;
-    const float xr = right.p->screen_x + right.x_slope * sr;
-    const float wl = left.p_w + left.w_slope * sl;
-    const float wr = right.p_w + right.w_slope * sr;
-    const long lx = std::max<long>(clip__round(xl), 0);
-    const long rx = std::min<long>(std::max<long>(clip__round(xr), 0) - 1, last_column);
-    if (rx < lx) {
-      continue;
-    }
-    new_span n{static_cast<std::int32_t>(lx), static_cast<std::int32_t>(rx), wl, wr, 0.0f};
-    if (lx == rx) {
-      n.left_w = (wl + wr) * 0.5f;
-      n.right_w = n.left_w;
-    }
-    n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[n.right_x - n.left_x];
-
-    // The spans wholly left of the new one, passed in a loop of their own.
-    // The walk starts past the chain successor of the row above's last
-    // passed span where that successor lies on this row wholly left of the
-    // new span: every span before it in the row then lies left of it too.
-    engine_span** const head = &engine.row_span_heads[y];
-    engine_span** link = head;
-    if (cursor != nullptr) {
-      engine_span* const c = cursor->polygon_link;
-      if (c != nullptr && c->row == y && c->right_x < n.left_x) {
-        link = &c->row_link;
+    const long stop = std::min(std::min(left.end_row, right.end_row), end_row);
+    for (; y < stop; ++y) {
+      const float row_centre = static_cast<float>(y) + 0.5f;
+      const float sl = row_centre - left.p->screen_y;
+      const float sr = row_centre - right.p->screen_y;
+      const float xl = left.p->screen_x + left.x_slope * sl;
+      const float xr = right.p->screen_x + right.x_slope * sr;
+      const float wl = left.p_w + left.w_slope * sl;
+      const float wr = right.p_w + right.w_slope * sr;
+      const long lx = std::max<long>(clip__round(xl), 0);
+      const long rx = std::min<long>(std::max<long>(clip__round(xr), 0) - 1, last_column);
+      if (rx < lx) {
+        continue;
       }
+      new_span n{static_cast<std::int32_t>(lx), static_cast<std::int32_t>(rx), wl, wr, 0.0f};
+      if (lx == rx) {
+        n.left_w = (wl + wr) * 0.5f;
+        n.right_w = n.left_w;
+      }
+      n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[n.right_x - n.left_x];
+
+      // The spans wholly left of the new one, passed in a loop of their own.
+      // The walk starts past the chain successor of the row above's last
+      // passed span where that successor lies on this row wholly left of the
+      // new span: every span before it in the row then lies left of it too.
+      engine_span** const head = &engine.row_span_heads[y];
+      engine_span** link = head;
+      if (cursor != nullptr) {
+        engine_span* const c = cursor->polygon_link;
+        if (c != nullptr && c->row == y && c->right_x < n.left_x) {
+          link = &c->row_link;
+        }
+      }
+      engine_span* o = *link;
+      while (o != nullptr && o->right_x < n.left_x) {
+        link = &o->row_link;
+        o = o->row_link;
+      }
+      cursor = link == head ? nullptr : span_of_row_link(link);
+      if (pass_hiding_spans(n, o, link)) {
+        continue;
+      }
+      engine_span* s = take_span();
+      s->left_x = n.left_x;
+      s->right_x = n.right_x;
+      s->left_w = n.left_w;
+      s->right_w = n.right_w;
+      s->row = static_cast<std::int32_t>(y);
+      s->depth_step = n.depth_step;
+      insert_span(s, o, link, tail);
     }
-    engine_span* o = *link;
-    while (o != nullptr && o->right_x < n.left_x) {
-      link = &o->row_link;
-      o = o->row_link;
-    }
-    cursor = link == head ? nullptr : span_of_row_link(link);
-    if (pass_hiding_spans(n, o, link)) {
-      continue;
-    }
-    engine_span* s = take_span();
-    s->left_x = n.left_x;
-    s->right_x = n.right_x;
-    s->left_w = n.left_w;
-    s->right_w = n.right_w;
-    s->row = static_cast<std::int32_t>(y);
-    s->depth_step = n.depth_step;
-    insert_span(s, o, link, tail);
   }
   *tail = nullptr;
 }
