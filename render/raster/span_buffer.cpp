@@ -524,6 +524,11 @@ void span__insert_polygon(polygon_record* polygon) {
       s->right_w = n.right_w;
       s->row = static_cast<std::int32_t>(y);
       s->depth_step = n.depth_step;
+      // A span that meets no other span goes in without the walk's set-up.
+      if (o == nullptr || n.right_x < o->left_x) {
+        commit(s, link, tail);
+        continue;
+      }
       insert_span(s, o, link, tail);
     }
   }
