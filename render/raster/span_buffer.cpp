@@ -149,8 +149,8 @@ inline __attribute__((always_inline)) void cut_around(engine_span* o, engine_spa
 enum class step { done, go_on };
 
 // Table A: the same span nearer at both ends of the overlap.
-inline __attribute__((always_inline)) step no_crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_nearer,
-                                                       engine_span**& link, engine_span**& tail) {
+inline __attribute__((always_inline)) step no_crossing(engine_span* o, engine_span* s, std::int32_t shape,
+                                                       bool o_nearer, engine_span**& link, engine_span**& tail) {
   switch (shape) {
     case 0:
       if (o_nearer) {
