@@ -476,19 +476,24 @@ void span__insert_polygon(polygon_record* polygon) {
       ++taken;
     }
     const long stop = std::min(std::min(left.end_row, right.end_row), end_row);
+    // Both walkers side by side, lane 0 the left one and lane 1 the right
+    // one: each lane does the one-value operations of its walker.
+    const __m128 start_y = _mm_setr_ps(left.p->screen_y, right.p->screen_y, 0.0f, 0.0f);
+    const __m128 start_x = _mm_setr_ps(left.p->screen_x, right.p->screen_x, 0.0f, 0.0f);
+    const __m128 x_slope = _mm_setr_ps(left.x_slope, right.x_slope, 0.0f, 0.0f);
+    const __m128 start_w = _mm_setr_ps(left.p_w, right.p_w, 0.0f, 0.0f);
+    const __m128 w_slope = _mm_setr_ps(left.w_slope, right.w_slope, 0.0f, 0.0f);
     for (; y < stop; ++y) {
-      const float row_centre = static_cast<float>(y) + 0.5f;
-      const float sl = row_centre - left.p->screen_y;
-      const float sr = row_centre - right.p->screen_y;
-      const float xl = left.p->screen_x + left.x_slope * sl;
-      const float xr = right.p->screen_x + right.x_slope * sr;
-      const float wl = left.p_w + left.w_slope * sl;
-      const float wr = right.p_w + right.w_slope * sr;
-      const long lx = std::max<long>(clip__round(xl), 0);
-      const long rx = std::min<long>(std::max<long>(clip__round(xr), 0) - 1, last_column);
+      const __m128 from_start = _mm_sub_ps(_mm_set1_ps(static_cast<float>(y) + 0.5f), start_y);
+      const __m128 x = _mm_add_ps(start_x, _mm_mul_ps(x_slope, from_start));
+      const __m128 w = _mm_add_ps(start_w, _mm_mul_ps(w_slope, from_start));
+      const long lx = std::max<long>(_mm_cvtss_si64(x), 0);
+      const long rx = std::min<long>(std::max<long>(_mm_cvtss_si64(_mm_shuffle_ps(x, x, 1)), 0) - 1, last_column);
       if (rx < lx) {
         continue;
       }
+      const float wl = _mm_cvtss_f32(w);
+      const float wr = _mm_cvtss_f32(_mm_shuffle_ps(w, w, 1));
       new_span n{static_cast<std::int32_t>(lx), static_cast<std::int32_t>(rx), wl, wr, 0.0f};
       if (lx == rx) {
         n.left_w = (wl + wr) * 0.5f;
