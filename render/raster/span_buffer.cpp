@@ -4,7 +4,6 @@
 #include "render/raster/span_buffer.h"
 
 #include <algorithm>
-#include <cstddef>
 
 #include "render/raster/clip.h"
 
@@ -387,11 +386,6 @@ inline __attribute__((always_inline)) bool pass_hiding_spans(new_span& n, engine
   return false;
 }
 
-// The span whose row link is at LINK (a link that is not a row's head).
-inline __attribute__((always_inline)) engine_span* span_of_row_link(engine_span** link) {
-  return reinterpret_cast<engine_span*>(reinterpret_cast<std::uint8_t*>(link) - offsetof(engine_span, row_link));
-}
-
 struct edge_walker {
   const polygon_vertex* p;
   const polygon_vertex* q;
@@ -448,7 +442,7 @@ void span__insert_polygon(polygon_record* polygon) {
   set_edge(left, &v[top], &v[left_index]);
   set_edge(right, &v[top], &v[right_index]);
   std::int32_t taken = 2;
-  // The last span the row above passed wholly left of its new span.
+  // The last span wholly left of the row above's new span, if any.
   engine_span* cursor = nullptr;
 
   // Edges that end above the first row are passed by the walkers. The rows
@@ -502,23 +496,26 @@ void span__insert_polygon(polygon_record* polygon) {
       n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[n.right_x - n.left_x];
 
       // The spans wholly left of the new one, passed in a loop of their own.
-      // The walk starts past the chain successor of the row above's last
-      // passed span where that successor lies on this row wholly left of the
-      // new span: every span before it in the row then lies left of it too.
-      engine_span** const head = &engine.row_span_heads[y];
-      engine_span** link = head;
+      // The walk starts past the chain successor of the cursor (the row
+      // above's last span left of its new span) where that successor lies on
+      // this row wholly left of the new span: every span before it in the row
+      // then lies left of it too.
+      engine_span** link = &engine.row_span_heads[y];
       if (cursor != nullptr) {
         engine_span* const c = cursor->polygon_link;
-        if (c != nullptr && c->row == y && c->right_x < n.left_x) {
+        if (c != nullptr && c->row == static_cast<std::int32_t>(y) && c->right_x < n.left_x) {
           link = &c->row_link;
+          cursor = c;
+        } else {
+          cursor = nullptr;
         }
       }
       engine_span* o = *link;
       while (o != nullptr && o->right_x < n.left_x) {
+        cursor = o;
         link = &o->row_link;
         o = o->row_link;
       }
-      cursor = link == head ? nullptr : span_of_row_link(link);
       if (pass_hiding_spans(n, o, link)) {
         continue;
       }
