@@ -493,7 +493,7 @@ void span__insert_polygon(polygon_record* polygon) {
         n.left_w = (wl + wr) * 0.5f;
         n.right_w = n.left_w;
       }
-      n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[n.right_x - n.left_x];
+      n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[rx - lx];
 
       // The spans wholly left of the new one, passed in a loop of their own.
       // The walk starts past the chain successor of the cursor (the row
