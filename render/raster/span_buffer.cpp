@@ -9,9 +9,6 @@
 
 namespace {
 
-// The current polygon's chain end, to which committed spans are appended.
-engine_span** chain_tail;
-
 // Span records in frame memory: taken from the free spans or at the
 // allocation top of the polygon being added, never past the frame end.
 inline __attribute__((always_inline)) engine_span* take_span() {
@@ -54,17 +51,20 @@ inline __attribute__((always_inline)) void refresh_step(engine_span* s) {
   s->depth_step = (s->right_w - s->left_w) * engine.reciprocal_table[s->right_x - s->left_x];
 }
 
-inline __attribute__((always_inline)) void commit(engine_span* s, engine_span** link) {
+// Puts S into the row at the link and at the end of the polygon's chain (the
+// tail, kept in a register over the polygon). The chain's last link is
+// written once, when the polygon ends: no span of the polygon being inserted
+// is met again while it is inserted.
+inline __attribute__((always_inline)) void commit(engine_span* s, engine_span** link, engine_span**& tail) {
   if (s->left_x == s->right_x) {
     s->left_w = s->right_w;
     refresh_step(s);
   }
   s->row_link = *link;
   *link = s;
-  s->polygon_link = nullptr;
-  s->back_link = chain_tail;
-  *chain_tail = s;
-  chain_tail = &s->polygon_link;
+  s->back_link = tail;
+  *tail = s;
+  tail = &s->polygon_link;
 }
 
 inline __attribute__((always_inline)) void move_left(engine_span* s, std::int32_t x) {
@@ -91,10 +91,11 @@ inline __attribute__((always_inline)) engine_span* copy_of(const engine_span* s)
 }
 
 // A copy of S ending at x, committed at the link; returns the copy's link.
-inline __attribute__((always_inline)) engine_span** commit_copy_of_new(const engine_span* s, std::int32_t right, engine_span** link) {
+inline __attribute__((always_inline)) engine_span** commit_copy_of_new(const engine_span* s, std::int32_t right,
+                                                                     engine_span** link, engine_span**& tail) {
   engine_span* c = copy_of(s);
   move_right(c, right);
-  commit(c, link);
+  commit(c, link, tail);
   return &c->row_link;
 }
 
@@ -124,47 +125,49 @@ inline __attribute__((always_inline)) void remove(engine_span* o, engine_span** 
 }
 
 // S lies within O.
-inline __attribute__((always_inline)) void cut_around(engine_span* o, engine_span* s, engine_span** link) {
+inline __attribute__((always_inline)) void cut_around(engine_span* o, engine_span* s, engine_span** link,
+                                                      engine_span**& tail) {
   const bool left = s->left_x == o->left_x;
   const bool right = s->right_x == o->right_x;
   if (left && right) {
     remove(o, link);
-    commit(s, link);
+    commit(s, link, tail);
   } else if (left) {
     move_left(o, s->right_x + 1);
-    commit(s, link);
+    commit(s, link, tail);
   } else if (right) {
     move_right(o, s->left_x - 1);
-    commit(s, &o->row_link);
+    commit(s, &o->row_link, tail);
   } else {
     link = split_before(o, s->left_x - 1, link);
     move_left(o, s->right_x + 1);
-    commit(s, link);
+    commit(s, link, tail);
   }
 }
 
 enum class step { done, go_on };
 
 // Table A: the same span nearer at both ends of the overlap.
-inline __attribute__((always_inline)) step no_crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_nearer, engine_span**& link) {
+inline __attribute__((always_inline)) step no_crossing(engine_span* o, engine_span* s, std::int32_t shape,
+                                                       bool o_nearer, engine_span**& link, engine_span**& tail) {
   switch (shape) {
     case 0:
       if (o_nearer) {
         give_back_new(s);
       } else {
-        cut_around(o, s, link);
+        cut_around(o, s, link, tail);
       }
       return step::done;
     case 1:
       if (o_nearer) {
         move_right(s, o->left_x - 1);
-        commit(s, link);
+        commit(s, link, tail);
       } else if (s->right_x == o->right_x) {
         remove(o, link);
-        commit(s, link);
+        commit(s, link, tail);
       } else {
         move_left(o, s->right_x + 1);
-        commit(s, link);
+        commit(s, link, tail);
       }
       return step::done;
     case 2:
@@ -180,7 +183,7 @@ inline __attribute__((always_inline)) step no_crossing(engine_span* o, engine_sp
       return step::go_on;
     default:
       if (o_nearer) {
-        commit_copy_of_new(s, o->left_x - 1, link);
+        commit_copy_of_new(s, o->left_x - 1, link, tail);
         link = &o->row_link;
         move_left(s, o->right_x + 1);
       } else {
@@ -210,7 +213,8 @@ inline __attribute__((always_inline)) std::int32_t crossing_column(const engine_
 }
 
 // Table B: the depth lines cross inside the overlap.
-inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span* s, std::int32_t shape, bool o_nearer_at_start, engine_span**& link) {
+inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span* s, std::int32_t shape,
+                                                    bool o_nearer_at_start, engine_span**& link, engine_span**& tail) {
   const std::int32_t xc = crossing_column(o, s);
   if (o_nearer_at_start) {
     switch (shape) {
@@ -218,11 +222,11 @@ inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span*
         if (xc > s->left_x) {
           move_left(s, xc);
         }
-        cut_around(o, s, link);
+        cut_around(o, s, link, tail);
         return step::done;
       case 1:
         if (xc - 1 >= o->left_x) {
-          link = commit_copy_of_new(s, o->left_x - 1, link);
+          link = commit_copy_of_new(s, o->left_x - 1, link, tail);
           if (s->right_x != o->right_x) {
             link = split_before(o, xc - 1, link);
             move_left(o, s->right_x + 1);
@@ -231,7 +235,7 @@ inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span*
             link = &o->row_link;
           }
           move_left(s, xc);
-          commit(s, link);
+          commit(s, link, tail);
           return step::done;
         }
         break;
@@ -245,7 +249,7 @@ inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span*
         break;
       default:
         if (xc - 1 >= o->left_x) {
-          link = commit_copy_of_new(s, o->left_x - 1, link);
+          link = commit_copy_of_new(s, o->left_x - 1, link, tail);
           move_right(o, xc - 1);
           link = &o->row_link;
           move_left(s, xc);
@@ -259,13 +263,13 @@ inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span*
         if (xc < s->right_x) {
           move_right(s, xc);
         }
-        cut_around(o, s, link);
+        cut_around(o, s, link, tail);
         return step::done;
       case 1:
         if (xc + 1 <= o->right_x) {
           move_left(o, xc + 1);
           move_right(s, xc);
-          commit(s, link);
+          commit(s, link, tail);
           return step::done;
         }
         break;
@@ -274,7 +278,7 @@ inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span*
           if (o->left_x < s->left_x) {
             link = split_before(o, s->left_x - 1, link);
           }
-          link = commit_copy_of_new(s, xc, link);
+          link = commit_copy_of_new(s, xc, link, tail);
           const std::int32_t former_right = o->right_x;
           move_left(o, xc + 1);
           link = &o->row_link;
@@ -284,7 +288,7 @@ inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span*
         break;
       default:
         if (xc + 1 <= o->right_x) {
-          link = commit_copy_of_new(s, xc, link);
+          link = commit_copy_of_new(s, xc, link, tail);
           const std::int32_t former_right = o->right_x;
           move_left(o, xc + 1);
           link = &o->row_link;
@@ -294,12 +298,13 @@ inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span*
         break;
     }
   }
-  return no_crossing(o, s, shape, false, link);
+  return no_crossing(o, s, shape, false, link, tail);
 }
 
 // Inserts S into its row from O, the first span of the row that does not end
 // left of S, at its link.
-inline __attribute__((always_inline)) void insert_span(engine_span* s, engine_span* o, engine_span** link) {
+inline __attribute__((always_inline)) void insert_span(engine_span* s, engine_span* o, engine_span** link,
+                                                       engine_span**& tail) {
   // After a step that goes on, the span at the link never ends left of S
   // either: S then starts just past the span it met or inside the one after.
   while (o != nullptr) {
@@ -326,14 +331,14 @@ inline __attribute__((always_inline)) void insert_span(engine_span* s, engine_sp
     const bool o_nearer_start = o_start > s_start;
     const bool o_nearer_end = o_end > s_end;
     const std::int32_t shape = (s->left_x < o->left_x ? 1 : 0) + (s->right_x > o->right_x ? 2 : 0);
-    const step next = o_nearer_start == o_nearer_end ? no_crossing(o, s, shape, o_nearer_start, link)
-                                                     : crossing(o, s, shape, o_nearer_start, link);
+    const step next = o_nearer_start == o_nearer_end ? no_crossing(o, s, shape, o_nearer_start, link, tail)
+                                                     : crossing(o, s, shape, o_nearer_start, link, tail);
     if (next == step::done) {
       return;
     }
     o = *link;
   }
-  commit(s, link);
+  commit(s, link, tail);
 }
 
 // A row's new span before it takes a record: its columns, its depth ends and
@@ -422,7 +427,8 @@ void span__insert_polygon(polygon_record* polygon) {
       top = i;
     }
   }
-  chain_tail = &polygon->span_chain;
+  // The polygon's chain end, to which committed spans are appended.
+  engine_span** tail = &polygon->span_chain;
 
   // Rows outside the screen cannot hold spans, whatever the clip bounds.
   const long first_row = std::max<long>(0, engine.clip.top);
@@ -436,11 +442,16 @@ void span__insert_polygon(polygon_record* polygon) {
   set_edge(left, &v[top], &v[left_index]);
   set_edge(right, &v[top], &v[right_index]);
   std::int32_t taken = 2;
+  // The last span wholly left of the row above's new span, if any.
+  engine_span* cursor = nullptr;
 
-  // Edges that end above the first row are passed by the walkers.
-  for (long y = std::max(clip__round(v[top].screen_y), first_row); y < end_row; ++y) {
-    while (__builtin_expect(left.end_row <= y, 0)) {
+  // Edges that end above the first row are passed by the walkers. The rows
+  // up to the next row at which an edge ends run without those tests.
+  long y = std::max(clip__round(v[top].screen_y), first_row);
+  while (y < end_row) {
+    while (left.end_row <= y) {
       if (taken >= n) {
+        *tail = nullptr;
         return;
       }
       const std::int32_t next = left_index == 0 ? n - 1 : left_index - 1;
@@ -448,8 +459,9 @@ void span__insert_polygon(polygon_record* polygon) {
       left_index = next;
       ++taken;
     }
-    while (__builtin_expect(right.end_row <= y, 0)) {
+    while (right.end_row <= y) {
       if (taken >= n) {
+        *tail = nullptr;
         return;
       }
       const std::int32_t next = right_index + 1 == n ? 0 : right_index + 1;
@@ -457,44 +469,72 @@ void span__insert_polygon(polygon_record* polygon) {
       right_index = next;
       ++taken;
     }
-    const float row_centre = static_cast<float>(y) + 0.5f;
-    const float sl = row_centre - left.p->screen_y;
-    const float sr = row_centre - right.p->screen_y;
-    const float xl = left.p->screen_x + left.x_slope * sl;
-    const float xr = right.p->screen_x + right.x_slope * sr;
-    const float wl = left.p_w + left.w_slope * sl;
-    const float wr = right.p_w + right.w_slope * sr;
-    const long lx = std::max<long>(clip__round(xl), 0);
-    const long rx = std::min<long>(std::max<long>(clip__round(xr), 0) - 1, last_column);
-    if (rx < lx) {
-      continue;
-    }
-    new_span n{static_cast<std::int32_t>(lx), static_cast<std::int32_t>(rx), wl, wr, 0.0f};
-    if (lx == rx) {
-      n.left_w = (wl + wr) * 0.5f;
-      n.right_w = n.left_w;
-    }
-    n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[n.right_x - n.left_x];
+    const long stop = std::min(std::min(left.end_row, right.end_row), end_row);
+    // Both walkers side by side, lane 0 the left one and lane 1 the right
+    // one: each lane does the one-value operations of its walker.
+    const __m128 start_y = _mm_setr_ps(left.p->screen_y, right.p->screen_y, 0.0f, 0.0f);
+    const __m128 start_x = _mm_setr_ps(left.p->screen_x, right.p->screen_x, 0.0f, 0.0f);
+    const __m128 x_slope = _mm_setr_ps(left.x_slope, right.x_slope, 0.0f, 0.0f);
+    const __m128 start_w = _mm_setr_ps(left.p_w, right.p_w, 0.0f, 0.0f);
+    const __m128 w_slope = _mm_setr_ps(left.w_slope, right.w_slope, 0.0f, 0.0f);
+    for (; y < stop; ++y) {
+      const __m128 from_start = _mm_sub_ps(_mm_set1_ps(static_cast<float>(y) + 0.5f), start_y);
+      const __m128 x = _mm_add_ps(start_x, _mm_mul_ps(x_slope, from_start));
+      const __m128 w = _mm_add_ps(start_w, _mm_mul_ps(w_slope, from_start));
+      const long lx = std::max<long>(_mm_cvtss_si64(x), 0);
+      const long rx = std::min<long>(std::max<long>(_mm_cvtss_si64(_mm_shuffle_ps(x, x, 1)), 0) - 1, last_column);
+      if (rx < lx) {
+        continue;
+      }
+      const float wl = _mm_cvtss_f32(w);
+      const float wr = _mm_cvtss_f32(_mm_shuffle_ps(w, w, 1));
+      new_span n{static_cast<std::int32_t>(lx), static_cast<std::int32_t>(rx), wl, wr, 0.0f};
+      if (lx == rx) {
+        n.left_w = (wl + wr) * 0.5f;
+        n.right_w = n.left_w;
+      }
+      n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[rx - lx];
 
-    // The spans wholly left of the new one, passed in a loop of their own.
-    engine_span** link = &engine.row_span_heads[y];
-    engine_span* o = *link;
-    while (o != nullptr && o->right_x < n.left_x) {
-      link = &o->row_link;
-      o = o->row_link;
+      // The spans wholly left of the new one, passed in a loop of their own.
+      // The walk starts past the chain successor of the cursor (the row
+      // above's last span left of its new span) where that successor lies on
+      // this row wholly left of the new span: every span before it in the row
+      // then lies left of it too.
+      engine_span** link = &engine.row_span_heads[y];
+      if (cursor != nullptr) {
+        engine_span* const c = cursor->polygon_link;
+        if (c != nullptr && c->row == static_cast<std::int32_t>(y) && c->right_x < n.left_x) {
+          link = &c->row_link;
+          cursor = c;
+        } else {
+          cursor = nullptr;
+        }
+      }
+      engine_span* o = *link;
+      while (o != nullptr && o->right_x < n.left_x) {
+        cursor = o;
+        link = &o->row_link;
+        o = o->row_link;
+      }
+      if (pass_hiding_spans(n, o, link)) {
+        continue;
+      }
+      engine_span* s = take_span();
+      s->left_x = n.left_x;
+      s->right_x = n.right_x;
+      s->left_w = n.left_w;
+      s->right_w = n.right_w;
+      s->row = static_cast<std::int32_t>(y);
+      s->depth_step = n.depth_step;
+      // A span that meets no other span goes in without the walk's set-up.
+      if (o == nullptr || n.right_x < o->left_x) {
+        commit(s, link, tail);
+        continue;
+      }
+      insert_span(s, o, link, tail);
     }
-    if (pass_hiding_spans(n, o, link)) {
-      continue;
-    }
-    engine_span* s = take_span();
-    s->left_x = n.left_x;
-    s->right_x = n.right_x;
-    s->left_w = n.left_w;
-    s->right_w = n.right_w;
-    s->row = static_cast<std::int32_t>(y);
-    s->depth_step = n.depth_step;
-    insert_span(s, o, link);
   }
+  *tail = nullptr;
 }
 
 std::int32_t engine__is_point_visible(std::int32_t x, std::int32_t y, float z) {
