@@ -205,54 +205,61 @@ std::int32_t prepare_static_pieces(room_static_light_effect* e) {
   return projected;
 }
 
+// Whether one of the effect's records makes the light's shadows due: a
+// visible group (its faces handled) with a face submitted. No marks are
+// needed to ask; a group met twice gives the same answer.
+bool static_records_due(const room_static_light_effect* e) {
+  for (std::uint32_t i = 0; i < e->shadow_info_count; ++i) {
+    const piece_shadow_info* r = e->shadow_infos[i];
+    const piece* p = r->owner;
+    if (!(p->group_flags[r->group_index] & face_handled)) continue;
+    const face_group& grp = *r->group;
+    for (std::uint32_t f = grp.first_face; f < grp.first_face + grp.face_count; ++f)
+      if (p->face_flags[f] & face_submitted) return true;
+  }
+  return false;
+}
+
+// A taken record refreshed for the frame (its piece's frame points made
+// first) and listed in the static lists: refreshed before it is listed, so
+// that its list is this frame's role.
+void list_record(piece_shadow_info* r) {
+  r->owner->make_view_points();
+  refresh_static(r);
+  shadow_control.append_static(r);
+}
+
 // The effect's records (its pieces prepared) marked for this light (a group
-// once, whatever the number of rooms its piece stands in) and appended to
-// *taken in order; a record of a visible group with a polygon makes the
-// light's shadows due. The records' refresh and lists (which need the
-// pieces' frame points) wait until the light is known to matter (list_taken).
+// once, whatever the number of rooms its piece stands in), in order: listed
+// at once when the light's shadows are known to be due, else appended to
+// *taken, whose records wait until the light is known to matter (list_taken).
 void take_static_records(room_static_light_effect* e, std::uintptr_t* taken) {
-  if (e->piece_count == 0) return;
-  scene_light* light = shadow_control.light;
   for (std::uint32_t i = 0; i < e->shadow_info_count; ++i) {
     piece_shadow_info* r = e->shadow_infos[i];
-    piece* p = r->owner;
-    std::uint8_t* byte = &p->group_flags[r->group_index];
+    std::uint8_t* byte = &r->owner->group_flags[r->group_index];
     if (*byte & group_has_shadow_info) continue;
     *byte |= group_has_shadow_info;
-    if (*byte & face_handled) {
-      const face_group& grp = *r->group;
-      for (std::uint32_t f = grp.first_face; f < grp.first_face + grp.face_count; ++f)
-        if (p->face_flags[f] & face_submitted) {
-          light->flags |= scene_light::shadows_due;
-          break;
-        }
-    }
     r->group_byte = byte;
-    append(taken, r);
+    if (taken)
+      append(taken, r);
+    else
+      list_record(r);
   }
 }
 
-// The taken records, in order, refreshed for the frame (their pieces' frame
-// points made first) and listed in the static lists.
+// The taken records, in order, refreshed and listed.
 void list_taken(std::uintptr_t taken) {
   chain_pool& chains = scene_control.chains;
-  for (std::uintptr_t* slot = chains.first_slot(taken); slot; slot = chains.next_slot(taken, slot)) {
-    auto* r = reinterpret_cast<piece_shadow_info*>(*slot);
-    r->owner->make_view_points();
-    // Refreshed before it is listed, so that its list is this frame's role.
-    refresh_static(r);
-    shadow_control.append_static(r);
-  }
+  for (std::uintptr_t* slot = chains.first_slot(taken); slot; slot = chains.next_slot(taken, slot))
+    list_record(reinterpret_cast<piece_shadow_info*>(*slot));
 }
 
 }  // namespace
 
 void room_static_effect_add_shadow_infos(room_static_light_effect* e) {
-  std::uintptr_t taken = empty_chain;
   prepare_static_pieces(e);
-  take_static_records(e, &taken);
-  list_taken(taken);
-  clear(&taken);
+  if (static_records_due(e)) shadow_control.light->flags |= scene_light::shadows_due;
+  take_static_records(e, nullptr);
 }
 
 void project_static_light(scene_light* light) {
@@ -262,10 +269,14 @@ void project_static_light(scene_light* light) {
     return;
   }
   // The precalculated graph, depth first; a window closed since stops it.
-  // Each window passed is seen from the light this frame, so that moving
-  // pieces beyond it are lit only where the light sees them through it.
+  // Each window passed is seen from the light this frame (its side planes
+  // and view cone in camera space), so that moving pieces beyond it are lit
+  // only where the light sees them through it; only those tests read them,
+  // so the windows are kept in walk order and seen before the first moving
+  // piece is offered.
   const auto stamp = reinterpret_cast<std::uintptr_t>(light);
   std::uintptr_t reached = empty_chain;
+  std::uintptr_t passed = empty_chain;
   memory_simple* scratch = scene_frame.scratch_memory;
   room* start = own->in_room;
   light_walk_begin();
@@ -280,7 +291,8 @@ void project_static_light(scene_light* light) {
       [&](room_window_record* w, room_static_light_effect* current, room_window_record*,
           room_static_light_effect* next) {
         if (w->flags & room_window_record::closed) return false;
-        light_walk_see_window(w, current->in_room, light, stamp);
+        append(&passed, w);
+        append(&passed, current->in_room);
         room* beyond = next->in_room;
         if (beyond->visit == stamp) {
           w->light_link = beyond->light_windows;
@@ -308,41 +320,63 @@ void project_static_light(scene_light* light) {
     for (std::uintptr_t* slot = chains.first_slot(reached); slot; slot = chains.next_slot(reached, slot))
       f(reinterpret_cast<room_static_light_effect*>(*slot));
   };
-  // The static records are taken first (their marks and whether they make
-  // the shadows due), but refreshed and listed only when the shadows are due
-  // after the dynamic pieces too: a light whose lit faces all lie out of
-  // sight gives the engine nothing, and the frame points of every piece it
-  // reaches are then not needed. When none of the effects' pieces is
-  // projected, no record makes the shadows due: the records are then taken
-  // only before the first dynamic piece is offered (their marks keep a
-  // dynamic piece that is also one of theirs from being listed twice), and
-  // a light that reaches no dynamic piece takes none.
-  std::uintptr_t taken = empty_chain;
+  // Whether a static record makes the shadows due is asked first, without
+  // marks (a light whose lit faces all lie out of sight gives the engine
+  // nothing, and most lights that reach the view are such). When it does,
+  // the records are taken (marked, so that a moving piece that is also one
+  // of theirs is not listed twice) and listed before the moving pieces are
+  // offered. Otherwise they are taken only before the first moving piece is
+  // offered, and listed only when a moving piece makes the shadows due; a
+  // light that reaches no moving piece takes none. When none of the
+  // effects' pieces is projected, no record can make the shadows due.
   std::int32_t projected = 0;
   each_effect([&](room_static_light_effect* e) { projected |= prepare_static_pieces(e); });
+  bool due = false;
+  if (projected) {
+    if (static_records_due(own)) due = true;
+    for (std::uintptr_t* slot = chains.first_slot(reached); slot && !due; slot = chains.next_slot(reached, slot))
+      if (static_records_due(reinterpret_cast<room_static_light_effect*>(*slot))) due = true;
+  }
+  std::uintptr_t taken = empty_chain;
   bool records_taken = false;
-  auto take_records = [&] {
-    if (records_taken) return;
+  if (due) {
+    light->flags |= scene_light::shadows_due;
     records_taken = true;
-    each_effect([&](room_static_light_effect* e) { take_static_records(e, &taken); });
-  };
-  if (projected) take_records();
+    each_effect([&](room_static_light_effect* e) { take_static_records(e, nullptr); });
+  }
+  bool windows_seen = false;
   shadow_control.clear_lists();
   each_effect([&](room_static_light_effect* e) {
     room* r = e->in_room;
     room_send_reached(r);
-    if (r->dynamic_pieces != empty_chain) take_records();
+    if (r->dynamic_pieces != empty_chain) {
+      if (!windows_seen) {
+        windows_seen = true;
+        for (std::uintptr_t* slot = chains.first_slot(passed); slot; slot = chains.next_slot(passed, slot)) {
+          auto* w = reinterpret_cast<room_window_record*>(*slot);
+          slot = chains.next_slot(passed, slot);
+          light_walk_see_window(w, reinterpret_cast<room*>(*slot), light, stamp);
+        }
+      }
+      if (!records_taken) {
+        records_taken = true;
+        each_effect([&](room_static_light_effect* t) { take_static_records(t, &taken); });
+      }
+    }
     room_add_lit_dynamic_pieces(r);
   });
   shadow_control.close_lists();
-  if (light->flags & scene_light::shadows_due) {
-    list_taken(taken);
-  } else {
-    chain_pool& taken_chains = scene_control.chains;
-    for (std::uintptr_t* slot = taken_chains.first_slot(taken); slot; slot = taken_chains.next_slot(taken, slot))
-      *reinterpret_cast<piece_shadow_info*>(*slot)->group_byte &= std::uint8_t(~group_has_shadow_info);
+  if (!due) {
+    if (light->flags & scene_light::shadows_due) {
+      list_taken(taken);
+    } else {
+      chain_pool& taken_chains = scene_control.chains;
+      for (std::uintptr_t* slot = taken_chains.first_slot(taken); slot; slot = taken_chains.next_slot(taken, slot))
+        *reinterpret_cast<piece_shadow_info*>(*slot)->group_byte &= std::uint8_t(~group_has_shadow_info);
+    }
+    clear(&taken);
   }
-  clear(&taken);
+  clear(&passed);
   shadow_control.close_static_lists();
   if (light->flags & scene_light::shadows_due) {
     shadow_control.received_size = received_start();
