@@ -502,9 +502,10 @@ void project_static_light_shadows() {
         static_record_to_camera(r);
         match_shadow_casters(r, d[1].first, 1);
         match_shadow_casters(r, d[3].first, 1);
-      } else if (match && list == 3 && (moving[1] || moving[3])) {
+      } else if (match && list == 3 && (moving[1] || moving[2] || moving[3])) {
         static_record_to_camera(r);
         match_shadow_casters(r, d[1].first, 1);
+        match_shadow_casters(r, d[2].first, 0);
         match_shadow_casters(r, d[3].first, 2);
       }
       project_calculate_static(r);

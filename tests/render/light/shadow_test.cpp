@@ -421,6 +421,37 @@ TEST_F(Shadows, AStaticReceiverComingIntoViewGetsTheMovingShadowAtOnce) {
   scene.lights = nullptr;
 }
 
+// A moving tile on the floor under the static box's shadow, receiving only
+// and also casting (its two lists): under a static light the box, which is in
+// view and so both casts and receives, shadows it as under the same light
+// moving; the static casters' outlines reach the camera for a moving
+// receiver of either role.
+TEST_F(Shadows, AStaticBoxShadowsAMovingTileAsTheMovingLightDoes) {
+  piece* tile = add_extra(make_piece({{-30, -99.5f, 10}, {30, -99.5f, 10}, {30, -99.5f, 90}, {-30, -99.5f, 90}},
+                                     {face_spec{{0, 3, 2, 1}, 0}}, {{0, 1}}));
+  ASSERT_GT(tile->normal_of(0)->y, 0.5f);
+  set_room_pieces({walls, box});
+  moving = {tile};
+  scene_light light = make_light(vector{5, -40, 90});
+  light.in_room = &hall;
+  for (bool casts : {false, true}) {
+    SCOPED_TRACE(casts ? "the tile casts too" : "the tile receives only");
+    if (casts)
+      tile->flags |= piece_flag::casts_shadows;
+    else
+      tile->flags &= ~piece_flag::casts_shadows;
+    unit_light = &light;
+    box->flags &= ~piece_flag::casts_shadows;
+    const std::vector<std::uint32_t> off = frame();
+    box->flags |= piece_flag::casts_shadows;
+    unit_light = &light;
+    const std::vector<std::uint32_t> on = frame();
+    EXPECT_NE(on, off) << "the box shadows the tile";
+    EXPECT_EQ(static_frame(&light), on) << "static and moving light shadow the moving tile alike";
+    raster_test::write_png(casts ? "shadow_on_moving_casting_tile" : "shadow_on_moving_tile");
+  }
+}
+
 // An outline walk stops at 1024 points: a cylinder lit on its top cap only
 // has as many outline points as sides; with more than 1024 it casts nothing,
 // under a moving and a static light, and nothing is written past the room.
