@@ -244,6 +244,7 @@ void piece_add_static_shadow_infos(piece* p, room* in_room, std::uintptr_t* chai
     r->group_byte = byte;
     r->face_infos = nullptr;
     r->outline_vertices = nullptr;
+    r->taken = 0;
     r->group_index = g;
     sphere_fields(r, &d, grp.radius);
     r->stored_cone_centre = r->cone_centre;
@@ -398,7 +399,6 @@ void outlines_to_camera() {
   for (int list : {1, 3})
     for (piece_shadow_info* r = shadow_control.static_lists[list].first; r; r = r->next) {
       if (!r->outline_count) continue;
-      shadow_control.received_size += caster_reservation(r->outline_count);
       if (!read) {
         r->outline = nullptr;
         continue;

@@ -220,38 +220,49 @@ bool static_records_due(const room_static_light_effect* e) {
   return false;
 }
 
-// A taken record refreshed for the frame (its piece's frame points made
-// first) and listed in the static lists: refreshed before it is listed, so
-// that its list is this frame's role.
+// A record refreshed for the frame (its piece's frame points made first)
+// and listed in the static lists: refreshed before it is listed, so that its
+// list is this frame's role.
 void list_record(piece_shadow_info* r) {
-  r->owner->make_view_points();
+  if (!r->owner->view_points) r->owner->make_view_points();
   refresh_static(r);
   shadow_control.append_static(r);
 }
 
-// The effect's records (its pieces prepared) marked for this light (a group
-// once, whatever the number of rooms its piece stands in), in order: listed
-// at once when the light's shadows are known to be due, else appended to
-// *taken, whose records wait until the light is known to matter (list_taken).
-void take_static_records(room_static_light_effect* e, std::uintptr_t* taken) {
+// The effect's records marked for this light (group flag 2), so that a
+// moving piece that is also one of theirs gets no second record.
+void mark_static_records(room_static_light_effect* e) {
   for (std::uint32_t i = 0; i < e->shadow_info_count; ++i) {
     piece_shadow_info* r = e->shadow_infos[i];
-    std::uint8_t* byte = &r->owner->group_flags[r->group_index];
-    if (*byte & group_has_shadow_info) continue;
-    *byte |= group_has_shadow_info;
-    r->group_byte = byte;
-    if (taken)
-      append(taken, r);
-    else
-      list_record(r);
+    r->group_byte = &r->owner->group_flags[r->group_index];
+    *r->group_byte |= group_has_shadow_info;
   }
 }
 
-// The taken records, in order, refreshed and listed.
-void list_taken(std::uintptr_t taken) {
-  chain_pool& chains = scene_control.chains;
-  for (std::uintptr_t* slot = chains.first_slot(taken); slot; slot = chains.next_slot(taken, slot))
-    list_record(reinterpret_cast<piece_shadow_info*>(*slot));
+void unmark_static_records(room_static_light_effect* e) {
+  for (std::uint32_t i = 0; i < e->shadow_info_count; ++i)
+    *e->shadow_infos[i]->group_byte &= std::uint8_t(~group_has_shadow_info);
+}
+
+// The pass of the frame that takes the records (a record is taken once a
+// pass, whatever the number of rooms its piece stands in).
+std::uint64_t last_pass = 0;
+
+// The effect's records not yet taken by pass `pass`, taken in order: each
+// caster's reservation added to *reserved, and the record listed when
+// `all` or when its group is in view with stored faces (then it receives or
+// is lit this frame). Without a moving record to match them with, the
+// others would give nothing: a group out of view neither receives nor is
+// lit, and a static caster's shadows on static receivers are stored.
+void take_static_records(room_static_light_effect* e, std::uint64_t pass, bool all, std::int64_t* reserved) {
+  for (std::uint32_t i = 0; i < e->shadow_info_count; ++i) {
+    piece_shadow_info* r = e->shadow_infos[i];
+    if (r->taken == pass) continue;
+    r->taken = pass;
+    if (r->outline_count) *reserved += caster_reservation(r->outline_count);
+    r->group_byte = &r->owner->group_flags[r->group_index];
+    if (all || ((*r->group_byte & face_handled) && r->face_infos)) list_record(r);
+  }
 }
 
 }  // namespace
@@ -259,7 +270,14 @@ void list_taken(std::uintptr_t taken) {
 void room_static_effect_add_shadow_infos(room_static_light_effect* e) {
   prepare_static_pieces(e);
   if (static_records_due(e)) shadow_control.light->flags |= scene_light::shadows_due;
-  take_static_records(e, nullptr);
+  for (std::uint32_t i = 0; i < e->shadow_info_count; ++i) {
+    piece_shadow_info* r = e->shadow_infos[i];
+    std::uint8_t* byte = &r->owner->group_flags[r->group_index];
+    if (*byte & group_has_shadow_info) continue;
+    *byte |= group_has_shadow_info;
+    r->group_byte = byte;
+    list_record(r);
+  }
 }
 
 void project_static_light(scene_light* light) {
@@ -322,29 +340,21 @@ void project_static_light(scene_light* light) {
   };
   // Whether a static record makes the shadows due is asked first, without
   // marks (a light whose lit faces all lie out of sight gives the engine
-  // nothing, and most lights that reach the view are such). When it does,
-  // the records are taken (marked, so that a moving piece that is also one
-  // of theirs is not listed twice) and listed before the moving pieces are
-  // offered. Otherwise they are taken only before the first moving piece is
-  // offered, and listed only when a moving piece makes the shadows due; a
-  // light that reaches no moving piece takes none. When none of the
-  // effects' pieces is projected, no record can make the shadows due.
+  // nothing, and most lights that reach the view are such; when none of the
+  // effects' pieces is projected, no record can). The records are marked
+  // only before the first moving piece is offered, so that a moving piece
+  // that is also one of theirs is not listed twice; they are taken and
+  // listed only once the shadows are due, by a static record or a moving one.
   std::int32_t projected = 0;
   each_effect([&](room_static_light_effect* e) { projected |= prepare_static_pieces(e); });
-  bool due = false;
   if (projected) {
-    if (static_records_due(own)) due = true;
+    bool due = static_records_due(own);
     for (std::uintptr_t* slot = chains.first_slot(reached); slot && !due; slot = chains.next_slot(reached, slot))
-      if (static_records_due(reinterpret_cast<room_static_light_effect*>(*slot))) due = true;
-  }
-  std::uintptr_t taken = empty_chain;
-  bool records_taken = false;
-  if (due) {
-    light->flags |= scene_light::shadows_due;
-    records_taken = true;
-    each_effect([&](room_static_light_effect* e) { take_static_records(e, nullptr); });
+      due = static_records_due(reinterpret_cast<room_static_light_effect*>(*slot));
+    if (due) light->flags |= scene_light::shadows_due;
   }
   bool windows_seen = false;
+  bool marked = false;
   shadow_control.clear_lists();
   each_effect([&](room_static_light_effect* e) {
     room* r = e->in_room;
@@ -358,33 +368,28 @@ void project_static_light(scene_light* light) {
           light_walk_see_window(w, reinterpret_cast<room*>(*slot), light, stamp);
         }
       }
-      if (!records_taken) {
-        records_taken = true;
-        each_effect([&](room_static_light_effect* t) { take_static_records(t, &taken); });
+      if (!marked) {
+        marked = true;
+        each_effect(mark_static_records);
       }
     }
     room_add_lit_dynamic_pieces(r);
   });
   shadow_control.close_lists();
-  if (!due) {
-    if (light->flags & scene_light::shadows_due) {
-      list_taken(taken);
-    } else {
-      chain_pool& taken_chains = scene_control.chains;
-      for (std::uintptr_t* slot = taken_chains.first_slot(taken); slot; slot = taken_chains.next_slot(taken, slot))
-        *reinterpret_cast<piece_shadow_info*>(*slot)->group_byte &= std::uint8_t(~group_has_shadow_info);
-    }
-    clear(&taken);
-  }
   clear(&passed);
-  shadow_control.close_static_lists();
   if (light->flags & scene_light::shadows_due) {
-    shadow_control.received_size = received_start();
+    const shadow_list* d = shadow_control.lists;
+    const bool all = d[1].first || d[2].first || d[3].first;
+    const std::uint64_t pass = ++last_pass;
+    std::int64_t reserved = received_start();
+    each_effect([&](room_static_light_effect* e) { take_static_records(e, pass, all, &reserved); });
+    shadow_control.close_static_lists();
+    shadow_control.received_size = reserved;
     outlines_to_camera();
     create_outlines();
     project_static_light_shadows();
   }
-  shadow_control.clear_static_marks();
+  if (marked) each_effect(unmark_static_records);
   shadow_control.clear_marks();
   shadow_control.end();
   light_walk_set_tested(0);
