@@ -36,23 +36,24 @@ struct face_state {
   vector sides[4];
 };
 
-// 0 when the face is skipped (light behind a face lit one-sided). The sides
-// of the pyramid from the light through the face are made only `with_sides`
-// (they reject the casters' outlines; a face without casters needs none).
+// 0 when the face is skipped (light behind a face lit one-sided). The
+// corners and the sides of the pyramid from the light through the face are
+// made only `with_sides` (the sides reject the casters' outlines; a face
+// without casters at run time needs neither).
 std::int32_t face_setup(face_state* s, const piece* p, std::uint32_t face_index, bool with_sides) {
   const face& f = p->faces[face_index];
   const scene_light* light = shadow_control.light;
   s->light = *shadow_control.light_position;
   s->normal = p->view_points[f.normal_offset / piece_point_stride];
   s->corner_count = std::int32_t(f.corner_count());
-  for (std::int32_t k = 0; k < s->corner_count; ++k) s->corners[k] = p->view_points[f.vertices[k] / piece_point_stride];
-  const vector to_face = sub(s->corners[0], s->light);
+  const vector to_face = sub(p->view_points[f.vertices[0] / piece_point_stride], s->light);
   s->f = vector::dot(&to_face, &s->normal) + shadow_control.plane_offset;
   s->shifted_light = sub(s->light, scale(s->normal, shadow_control.plane_offset));
   s->in_front = s->f < -shadow_control.light_plane_offset ? 1 : 0;
   const bool two_sided = (p->flags & piece_flag::lit_both_sides) || (light->flags & scene_light::two_sided);
   if (!s->in_front && !two_sided) return 0;
   if (!with_sides) return 1;
+  for (std::int32_t k = 0; k < s->corner_count; ++k) s->corners[k] = p->view_points[f.vertices[k] / piece_point_stride];
   vector e[4];
   for (std::int32_t k = 0; k < s->corner_count; ++k) e[k] = sub(s->corners[k], s->light);
   for (std::int32_t k = 0; k < s->corner_count; ++k) vector::cross(&s->sides[k], &e[k], &e[(k + 1) % s->corner_count]);
@@ -348,7 +349,7 @@ void project_precalculate(piece_shadow_info* r) {
   for (std::uint32_t i = grp.first_face; i < grp.first_face + grp.face_count; ++i) {
     if (!(p->face_flags[i] & face_lit) || p->faces[i].texture_index < 0) continue;
     face_state s;
-    if (!face_setup(&s, p, i, false)) continue;
+    if (!face_setup(&s, p, i, true)) continue;
     std::int32_t full = 0;
     const std::int64_t size = shadow_control.received_size;
     auto* base = static_cast<std::uint8_t*>(scene_frame_allocate(memory, 1, size));

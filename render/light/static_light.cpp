@@ -198,7 +198,7 @@ std::int32_t prepare_static_pieces(room_static_light_effect* e) {
   std::int32_t projected = 0;
   for (std::uint32_t i = 0; i < e->piece_count; ++i) {
     piece* p = e->pieces[i];
-    p->make_view_placement();
+    if (!(p->flags & piece_flag::view_placement_made)) p->make_view_placement();
     if (!p->face_flags) p->make_face_flags();
     if (p->flags & piece_flag::projected) projected = 1;
   }
