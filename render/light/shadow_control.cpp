@@ -244,6 +244,7 @@ void piece_add_static_shadow_infos(piece* p, room* in_room, std::uintptr_t* chai
     r->group_byte = byte;
     r->face_infos = nullptr;
     r->outline_vertices = nullptr;
+    r->taken = 0;
     r->group_index = g;
     sphere_fields(r, &d, grp.radius);
     r->stored_cone_centre = r->cone_centre;
@@ -261,16 +262,19 @@ void piece_add_static_shadow_infos(piece* p, room* in_room, std::uintptr_t* chai
 }
 
 void refresh_static(piece_shadow_info* r) {
-  const vector* lv = shadow_control.light_position;
-  const piece* p = r->owner;
-  const vector* centre = p->view_points + r->group->centre / piece_point_stride;
-  r->to_group = vector{centre->x - lv->x, centre->y - lv->y, centre->z - lv->z};
   r->flags &= ~(shadow_flag::receiver | shadow_flag::lit_not_receiver);
   if ((*r->group_byte & face_handled) && r->face_infos) {
     if (r->flags & shadow_flag::static_receiver) r->flags |= shadow_flag::receiver;
     if (r->flags & shadow_flag::static_lit) r->flags |= shadow_flag::lit_not_receiver;
   }
   r->casters = empty_chain;
+}
+
+void static_record_to_camera(piece_shadow_info* r) {
+  const vector* lv = shadow_control.light_position;
+  const piece* p = r->owner;
+  const vector* centre = p->view_points + r->group->centre / piece_point_stride;
+  r->to_group = vector{centre->x - lv->x, centre->y - lv->y, centre->z - lv->z};
   if (!(r->flags & shadow_flag::light_inside))
     placement::rotate(&r->cone_centre, &r->stored_cone_centre, &scene_frame.active_camera->view);
 }
@@ -387,16 +391,23 @@ void create_static_outlines() {
 }
 
 void outlines_to_camera() {
+  // Only a moving receiver is matched with the static casters (their shadows
+  // on static receivers are stored), so without one no outline is read.
+  const bool read = !light_casts_none(shadow_control.light) &&
+                    (shadow_control.lists[2].first || shadow_control.lists[3].first);
   const vector* lv = shadow_control.light_position;
   for (int list : {1, 3})
     for (piece_shadow_info* r = shadow_control.static_lists[list].first; r; r = r->next) {
       if (!r->outline_count) continue;
+      if (!read) {
+        r->outline = nullptr;
+        continue;
+      }
       r->outline = static_cast<vector*>(scene_frame_allocate(scene_frame.scratch_memory, r->outline_count, sizeof(vector)));
       for (std::uint32_t i = 0; i < r->outline_count; ++i) {
         const vector* v = r->owner->view_points + r->outline_vertices[i] / piece_point_stride;
         r->outline[i] = vector{v->x - lv->x, v->y - lv->y, v->z - lv->z};
       }
-      shadow_control.received_size += caster_reservation(r->outline_count);
     }
 }
 

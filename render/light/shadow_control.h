@@ -58,6 +58,7 @@ struct piece_shadow_info {
   face_static_shadow_info* face_infos;
   vector stored_cone_centre;  // world orientation
   std::uint32_t* outline_vertices;  // byte offset of each outline point
+  std::uint64_t taken;  // the static light pass that last took it (0 none)
 };
 // A record made per frame stops before the static fields.
 constexpr std::size_t dynamic_shadow_info_size = offsetof(piece_shadow_info, group_index);
@@ -110,10 +111,14 @@ void piece_add_static_shadow_infos(piece* p, room* r, std::uintptr_t* chain, std
 // static set in world space with their vertex offsets.
 void create_outlines();
 void create_static_outlines();
-// Per frame for a static light: the static casters' outlines in camera space,
-// and a static record for this frame.
+// Per frame for a static light: the listed static casters' outlines in
+// camera space when a moving receiver may read them (else the outlines are
+// null; their reservations are the caller's); a static record's role and
+// casters for this frame, and its group centre and view cone in camera space
+// (needed only where it is matched with a moving record).
 void outlines_to_camera();
 void refresh_static(piece_shadow_info* r);
+void static_record_to_camera(piece_shadow_info* r);
 // Match modes: 0 R shadows C, 1 C shadows R, 2 both.
 void match_shadow_casters(piece_shadow_info* r, piece_shadow_info* first, std::int32_t mode);
 // The outline walk over one group's lit faces (face byte bit face_lit): the

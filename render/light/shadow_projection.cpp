@@ -36,20 +36,24 @@ struct face_state {
   vector sides[4];
 };
 
-// 0 when the face is skipped (light behind a face lit one-sided).
-std::int32_t face_setup(face_state* s, const piece* p, std::uint32_t face_index) {
+// 0 when the face is skipped (light behind a face lit one-sided). The
+// corners and the sides of the pyramid from the light through the face are
+// made only `with_sides` (the sides reject the casters' outlines; a face
+// without casters at run time needs neither).
+std::int32_t face_setup(face_state* s, const piece* p, std::uint32_t face_index, bool with_sides) {
   const face& f = p->faces[face_index];
   const scene_light* light = shadow_control.light;
   s->light = *shadow_control.light_position;
   s->normal = p->view_points[f.normal_offset / piece_point_stride];
   s->corner_count = std::int32_t(f.corner_count());
-  for (std::int32_t k = 0; k < s->corner_count; ++k) s->corners[k] = p->view_points[f.vertices[k] / piece_point_stride];
-  const vector to_face = sub(s->corners[0], s->light);
+  const vector to_face = sub(p->view_points[f.vertices[0] / piece_point_stride], s->light);
   s->f = vector::dot(&to_face, &s->normal) + shadow_control.plane_offset;
   s->shifted_light = sub(s->light, scale(s->normal, shadow_control.plane_offset));
   s->in_front = s->f < -shadow_control.light_plane_offset ? 1 : 0;
   const bool two_sided = (p->flags & piece_flag::lit_both_sides) || (light->flags & scene_light::two_sided);
   if (!s->in_front && !two_sided) return 0;
+  if (!with_sides) return 1;
+  for (std::int32_t k = 0; k < s->corner_count; ++k) s->corners[k] = p->view_points[f.vertices[k] / piece_point_stride];
   vector e[4];
   for (std::int32_t k = 0; k < s->corner_count; ++k) e[k] = sub(s->corners[k], s->light);
   for (std::int32_t k = 0; k < s->corner_count; ++k) vector::cross(&s->sides[k], &e[k], &e[(k + 1) % s->corner_count]);
@@ -279,7 +283,7 @@ void project_calculate(piece_shadow_info* r) {
   for (std::uint32_t i = grp.first_face; i < grp.first_face + grp.face_count; ++i) {
     if (!(p->face_flags[i] & face_lit_with_polygon)) continue;
     face_state s;
-    if (!face_setup(&s, p, i)) continue;
+    if (!face_setup(&s, p, i, r->casters != empty_chain)) continue;
     shadow_writer w;
     received_light* rl = lay_received(p->face_ids[i], shadow_control.received_size, &w);
     if (s.in_front)
@@ -303,7 +307,7 @@ void project_calculate_static(piece_shadow_info* r) {
     const std::uint32_t i = grp.first_face + info->face;
     if (!(p->face_flags[i] & face_submitted)) continue;
     face_state s;
-    if (!face_setup(&s, p, i)) continue;
+    if (!face_setup(&s, p, i, r->casters != empty_chain)) continue;
     shadow_writer w;
     received_light* rl = lay_received(p->face_ids[i], shadow_control.received_size + info->size, &w);
     if (s.in_front) {
@@ -345,7 +349,7 @@ void project_precalculate(piece_shadow_info* r) {
   for (std::uint32_t i = grp.first_face; i < grp.first_face + grp.face_count; ++i) {
     if (!(p->face_flags[i] & face_lit) || p->faces[i].texture_index < 0) continue;
     face_state s;
-    if (!face_setup(&s, p, i)) continue;
+    if (!face_setup(&s, p, i, true)) continue;
     std::int32_t full = 0;
     const std::int64_t size = shadow_control.received_size;
     auto* base = static_cast<std::uint8_t*>(scene_frame_allocate(memory, 1, size));
@@ -483,18 +487,26 @@ void project_dynamic_shadows() { project_lists(shadow_control.lists, project_cal
 void project_static_shadows() { project_lists(shadow_control.static_lists, project_precalculate); }
 
 void project_static_light_shadows() {
+  // The static records against the moving ones only (the static shadows on
+  // static receivers are stored); a static record is placed in camera space
+  // only when there is a moving record to match it with.
   const bool match = matching_on();
   shadow_list* d = shadow_control.lists;
+  const bool moving[4] = {false, d[1].first != nullptr, d[2].first != nullptr, d[3].first != nullptr};
   for (int list = 0; list < 4; ++list)
     for (piece_shadow_info* r = shadow_control.static_lists[list].first; r; r = r->next) {
-      if (match && list == 1) {
+      if (match && list == 1 && (moving[2] || moving[3])) {
+        static_record_to_camera(r);
         match_shadow_casters(r, d[2].first, 0);
         match_shadow_casters(r, d[3].first, 0);
-      } else if (match && list == 2) {
+      } else if (match && list == 2 && (moving[1] || moving[3])) {
+        static_record_to_camera(r);
         match_shadow_casters(r, d[1].first, 1);
         match_shadow_casters(r, d[3].first, 1);
-      } else if (match && list == 3) {
+      } else if (match && list == 3 && (moving[1] || moving[2] || moving[3])) {
+        static_record_to_camera(r);
         match_shadow_casters(r, d[1].first, 1);
+        match_shadow_casters(r, d[2].first, 0);
         match_shadow_casters(r, d[3].first, 2);
       }
       project_calculate_static(r);

@@ -198,61 +198,86 @@ std::int32_t prepare_static_pieces(room_static_light_effect* e) {
   std::int32_t projected = 0;
   for (std::uint32_t i = 0; i < e->piece_count; ++i) {
     piece* p = e->pieces[i];
-    p->make_view_placement();
+    if (!(p->flags & piece_flag::view_placement_made)) p->make_view_placement();
     if (!p->face_flags) p->make_face_flags();
     if (p->flags & piece_flag::projected) projected = 1;
   }
   return projected;
 }
 
-// The effect's records (its pieces prepared) marked for this light (a group
-// once, whatever the number of rooms its piece stands in) and appended to
-// *taken in order; a record of a visible group with a polygon makes the
-// light's shadows due. The records' refresh and lists (which need the
-// pieces' frame points) wait until the light is known to matter (list_taken).
-void take_static_records(room_static_light_effect* e, std::uintptr_t* taken) {
-  if (e->piece_count == 0) return;
-  scene_light* light = shadow_control.light;
+// Whether one of the effect's records makes the light's shadows due: a
+// visible group (its faces handled) with a face submitted. No marks are
+// needed to ask; a group met twice gives the same answer.
+bool static_records_due(const room_static_light_effect* e) {
+  for (std::uint32_t i = 0; i < e->shadow_info_count; ++i) {
+    const piece_shadow_info* r = e->shadow_infos[i];
+    const piece* p = r->owner;
+    if (!(p->group_flags[r->group_index] & face_handled)) continue;
+    const face_group& grp = *r->group;
+    for (std::uint32_t f = grp.first_face; f < grp.first_face + grp.face_count; ++f)
+      if (p->face_flags[f] & face_submitted) return true;
+  }
+  return false;
+}
+
+// A record refreshed for the frame (its piece's frame points made first)
+// and listed in the static lists: refreshed before it is listed, so that its
+// list is this frame's role.
+void list_record(piece_shadow_info* r) {
+  if (!r->owner->view_points) r->owner->make_view_points();
+  refresh_static(r);
+  shadow_control.append_static(r);
+}
+
+// The effect's records marked for this light (group flag 2), so that a
+// moving piece that is also one of theirs gets no second record.
+void mark_static_records(room_static_light_effect* e) {
   for (std::uint32_t i = 0; i < e->shadow_info_count; ++i) {
     piece_shadow_info* r = e->shadow_infos[i];
-    piece* p = r->owner;
-    std::uint8_t* byte = &p->group_flags[r->group_index];
-    if (*byte & group_has_shadow_info) continue;
-    *byte |= group_has_shadow_info;
-    if (*byte & face_handled) {
-      const face_group& grp = *r->group;
-      for (std::uint32_t f = grp.first_face; f < grp.first_face + grp.face_count; ++f)
-        if (p->face_flags[f] & face_submitted) {
-          light->flags |= scene_light::shadows_due;
-          break;
-        }
-    }
-    r->group_byte = byte;
-    append(taken, r);
+    r->group_byte = &r->owner->group_flags[r->group_index];
+    *r->group_byte |= group_has_shadow_info;
   }
 }
 
-// The taken records, in order, refreshed for the frame (their pieces' frame
-// points made first) and listed in the static lists.
-void list_taken(std::uintptr_t taken) {
-  chain_pool& chains = scene_control.chains;
-  for (std::uintptr_t* slot = chains.first_slot(taken); slot; slot = chains.next_slot(taken, slot)) {
-    auto* r = reinterpret_cast<piece_shadow_info*>(*slot);
-    r->owner->make_view_points();
-    // Refreshed before it is listed, so that its list is this frame's role.
-    refresh_static(r);
-    shadow_control.append_static(r);
+void unmark_static_records(room_static_light_effect* e) {
+  for (std::uint32_t i = 0; i < e->shadow_info_count; ++i)
+    *e->shadow_infos[i]->group_byte &= std::uint8_t(~group_has_shadow_info);
+}
+
+// The pass of the frame that takes the records (a record is taken once a
+// pass, whatever the number of rooms its piece stands in).
+std::uint64_t last_pass = 0;
+
+// The effect's records not yet taken by pass `pass`, taken in order: each
+// caster's reservation added to *reserved, and the record listed when
+// `all` or when its group is in view with stored faces (then it receives or
+// is lit this frame). Without a moving record to match them with, the
+// others would give nothing: a group out of view neither receives nor is
+// lit, and a static caster's shadows on static receivers are stored.
+void take_static_records(room_static_light_effect* e, std::uint64_t pass, bool all, std::int64_t* reserved) {
+  for (std::uint32_t i = 0; i < e->shadow_info_count; ++i) {
+    piece_shadow_info* r = e->shadow_infos[i];
+    if (r->taken == pass) continue;
+    r->taken = pass;
+    if (r->outline_count) *reserved += caster_reservation(r->outline_count);
+    r->group_byte = &r->owner->group_flags[r->group_index];
+    if (all || ((*r->group_byte & face_handled) && r->face_infos)) list_record(r);
   }
 }
 
 }  // namespace
 
 void room_static_effect_add_shadow_infos(room_static_light_effect* e) {
-  std::uintptr_t taken = empty_chain;
   prepare_static_pieces(e);
-  take_static_records(e, &taken);
-  list_taken(taken);
-  clear(&taken);
+  if (static_records_due(e)) shadow_control.light->flags |= scene_light::shadows_due;
+  for (std::uint32_t i = 0; i < e->shadow_info_count; ++i) {
+    piece_shadow_info* r = e->shadow_infos[i];
+    std::uint8_t* byte = &r->owner->group_flags[r->group_index];
+    if (*byte & group_has_shadow_info) continue;
+    *byte |= group_has_shadow_info;
+    r->group_byte = byte;
+    list_record(r);
+  }
 }
 
 void project_static_light(scene_light* light) {
@@ -262,10 +287,14 @@ void project_static_light(scene_light* light) {
     return;
   }
   // The precalculated graph, depth first; a window closed since stops it.
-  // Each window passed is seen from the light this frame, so that moving
-  // pieces beyond it are lit only where the light sees them through it.
+  // Each window passed is seen from the light this frame (its side planes
+  // and view cone in camera space), so that moving pieces beyond it are lit
+  // only where the light sees them through it; only those tests read them,
+  // so the windows are kept in walk order and seen before the first moving
+  // piece is offered.
   const auto stamp = reinterpret_cast<std::uintptr_t>(light);
   std::uintptr_t reached = empty_chain;
+  std::uintptr_t passed = empty_chain;
   memory_simple* scratch = scene_frame.scratch_memory;
   room* start = own->in_room;
   light_walk_begin();
@@ -280,7 +309,8 @@ void project_static_light(scene_light* light) {
       [&](room_window_record* w, room_static_light_effect* current, room_window_record*,
           room_static_light_effect* next) {
         if (w->flags & room_window_record::closed) return false;
-        light_walk_see_window(w, current->in_room, light, stamp);
+        append(&passed, w);
+        append(&passed, current->in_room);
         room* beyond = next->in_room;
         if (beyond->visit == stamp) {
           w->light_link = beyond->light_windows;
@@ -308,49 +338,58 @@ void project_static_light(scene_light* light) {
     for (std::uintptr_t* slot = chains.first_slot(reached); slot; slot = chains.next_slot(reached, slot))
       f(reinterpret_cast<room_static_light_effect*>(*slot));
   };
-  // The static records are taken first (their marks and whether they make
-  // the shadows due), but refreshed and listed only when the shadows are due
-  // after the dynamic pieces too: a light whose lit faces all lie out of
-  // sight gives the engine nothing, and the frame points of every piece it
-  // reaches are then not needed. When none of the effects' pieces is
-  // projected, no record makes the shadows due: the records are then taken
-  // only before the first dynamic piece is offered (their marks keep a
-  // dynamic piece that is also one of theirs from being listed twice), and
-  // a light that reaches no dynamic piece takes none.
-  std::uintptr_t taken = empty_chain;
+  // Whether a static record makes the shadows due is asked first, without
+  // marks (a light whose lit faces all lie out of sight gives the engine
+  // nothing, and most lights that reach the view are such; when none of the
+  // effects' pieces is projected, no record can). The records are marked
+  // only before the first moving piece is offered, so that a moving piece
+  // that is also one of theirs is not listed twice; they are taken and
+  // listed only once the shadows are due, by a static record or a moving one.
   std::int32_t projected = 0;
   each_effect([&](room_static_light_effect* e) { projected |= prepare_static_pieces(e); });
-  bool records_taken = false;
-  auto take_records = [&] {
-    if (records_taken) return;
-    records_taken = true;
-    each_effect([&](room_static_light_effect* e) { take_static_records(e, &taken); });
-  };
-  if (projected) take_records();
+  if (projected) {
+    bool due = static_records_due(own);
+    for (std::uintptr_t* slot = chains.first_slot(reached); slot && !due; slot = chains.next_slot(reached, slot))
+      due = static_records_due(reinterpret_cast<room_static_light_effect*>(*slot));
+    if (due) light->flags |= scene_light::shadows_due;
+  }
+  bool windows_seen = false;
+  bool marked = false;
   shadow_control.clear_lists();
   each_effect([&](room_static_light_effect* e) {
     room* r = e->in_room;
     room_send_reached(r);
-    if (r->dynamic_pieces != empty_chain) take_records();
+    if (r->dynamic_pieces != empty_chain) {
+      if (!windows_seen) {
+        windows_seen = true;
+        for (std::uintptr_t* slot = chains.first_slot(passed); slot; slot = chains.next_slot(passed, slot)) {
+          auto* w = reinterpret_cast<room_window_record*>(*slot);
+          slot = chains.next_slot(passed, slot);
+          light_walk_see_window(w, reinterpret_cast<room*>(*slot), light, stamp);
+        }
+      }
+      if (!marked) {
+        marked = true;
+        each_effect(mark_static_records);
+      }
+    }
     room_add_lit_dynamic_pieces(r);
   });
   shadow_control.close_lists();
+  clear(&passed);
   if (light->flags & scene_light::shadows_due) {
-    list_taken(taken);
-  } else {
-    chain_pool& taken_chains = scene_control.chains;
-    for (std::uintptr_t* slot = taken_chains.first_slot(taken); slot; slot = taken_chains.next_slot(taken, slot))
-      *reinterpret_cast<piece_shadow_info*>(*slot)->group_byte &= std::uint8_t(~group_has_shadow_info);
-  }
-  clear(&taken);
-  shadow_control.close_static_lists();
-  if (light->flags & scene_light::shadows_due) {
-    shadow_control.received_size = received_start();
+    const shadow_list* d = shadow_control.lists;
+    const bool all = d[1].first || d[2].first || d[3].first;
+    const std::uint64_t pass = ++last_pass;
+    std::int64_t reserved = received_start();
+    each_effect([&](room_static_light_effect* e) { take_static_records(e, pass, all, &reserved); });
+    shadow_control.close_static_lists();
+    shadow_control.received_size = reserved;
     outlines_to_camera();
     create_outlines();
     project_static_light_shadows();
   }
-  shadow_control.clear_static_marks();
+  if (marked) each_effect(unmark_static_records);
   shadow_control.clear_marks();
   shadow_control.end();
   light_walk_set_tested(0);

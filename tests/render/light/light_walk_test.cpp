@@ -379,9 +379,9 @@ TEST_F(StaticLights, PiecesBeyondAWindowAreLitOnlyWhereTheLightSeesThemThroughIt
 namespace {
 
 // A static light whose lit faces have no polygon this frame (nothing of its
-// rooms drawn) gives the engine nothing: its records are taken and let go
-// again without the pieces' frame points, and leave no group marked, so that
-// the next light that reaches the same pieces takes them as well.
+// rooms drawn) gives the engine nothing: its records are not listed, the
+// pieces get no frame points, and no group is left marked, so that the next
+// light that reaches the same pieces takes them as well.
 TEST_F(StaticLights, ALightOutOfSightLeavesItsPiecesAsItFoundThem) {
   level lv;
   lv.cells = {{0, 0}, {1, 0}};

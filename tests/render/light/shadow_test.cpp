@@ -421,6 +421,49 @@ TEST_F(Shadows, AStaticReceiverComingIntoViewGetsTheMovingShadowAtOnce) {
   scene.lights = nullptr;
 }
 
+// A moving tile on the floor in the static box's shadow, receiving only and
+// also casting (its two lists), the box in view (so that it both casts and
+// receives) and behind the camera (out of view, casting only): under a
+// static light the box shadows the tile as under the same light moving. The
+// static records out of view and the casters' outlines are listed and
+// brought to the camera for a moving receiver of either role.
+TEST_F(Shadows, AStaticBoxShadowsAMovingTileAsTheMovingLightDoes) {
+  piece* tile = add_extra(make_piece({{-60, -99.5f, -50}, {60, -99.5f, -50}, {60, -99.5f, 90}, {-60, -99.5f, 90}},
+                                     {face_spec{{0, 3, 2, 1}, 0}}, {{0, 1}}));
+  ASSERT_GT(tile->normal_of(0)->y, 0.5f);
+  std::vector<vector> corners = cube_vertices(1.0f);
+  for (vector& v : corners) v = vector{-10 + v.x * 20, -100 + v.y * 25, -90 + v.z * 20};
+  piece* behind = add_extra(make_piece(corners, cube_faces(), {{0, 6}}));
+  struct box_case {
+    const char* name;
+    piece* box;
+    vector light;
+  };
+  for (const box_case& c : {box_case{"box in view", box, {5, -40, 90}}, box_case{"box out of view", behind, {0, -70, -98}}}) {
+    set_room_pieces({walls, c.box});
+    moving = {tile};
+    scene_light light = make_light(c.light);
+    light.in_room = &hall;
+    for (bool casts : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (casts ? ", the tile casts too" : ", the tile receives only"));
+      if (casts)
+        tile->flags |= piece_flag::casts_shadows;
+      else
+        tile->flags &= ~piece_flag::casts_shadows;
+      unit_light = &light;
+      c.box->flags &= ~piece_flag::casts_shadows;
+      const std::vector<std::uint32_t> off = frame();
+      c.box->flags |= piece_flag::casts_shadows;
+      unit_light = &light;
+      const std::vector<std::uint32_t> on = frame();
+      EXPECT_NE(on, off) << "the box shadows the tile";
+      EXPECT_EQ(static_frame(&light), on) << "static and moving light shadow the moving tile alike";
+      raster_test::write_png(std::string("shadow_on_moving_tile_") + (c.box == box ? "box_in_view" : "box_behind") +
+                             (casts ? "_casting" : ""));
+    }
+  }
+}
+
 // An outline walk stops at 1024 points: a cylinder lit on its top cap only
 // has as many outline points as sides; with more than 1024 it casts nothing,
 // under a moving and a static light, and nothing is written past the room.
