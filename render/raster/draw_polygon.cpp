@@ -111,20 +111,26 @@ void draw_lit_span(span_kernel_args& args, span_light_state* light, __m128 base_
   args.sloped = 1;
   args.light_q = span_light__row_terms(light);
   const span_kernel kernel = args.light_q != nullptr ? kernels.from_light_row : kernels.own_t;
+  std::uint8_t* destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
   while (x < end) {
     __m128 base;
     __m128 slope;
     std::int32_t next_break = span_light__segment_lanes(light, x, base_lanes, &base, &slope);
-    span_light__store3(args.light_base, base);
+    // The base in one store: its fourth lane lands on the slope's first
+    // channel, which the slope's store then writes.
+    _mm_storeu_ps(args.light_base, base);
     span_light__store3(args.light_slope, slope);
     if (next_break <= x || next_break > end) next_break = end;
-    args.destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
+    const std::int32_t count = next_break - x;
+    args.destination = destination;
     args.x = x;
-    args.count = next_break - x;
+    args.count = count;
     kernel(args);
+    destination += static_cast<std::intptr_t>(count) * bytes;
     x = next_break;
   }
 }
+static_assert(offsetof(span_kernel_args, light_slope) == offsetof(span_kernel_args, light_base) + 3 * sizeof(float));
 
 // A polygon as the drawing takes it: its vertices with the texture's
 // coordinate transform applied, the texture and the base light. Made on the
