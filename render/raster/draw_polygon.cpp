@@ -103,14 +103,62 @@ inline __attribute__((always_inline)) edge_rows evaluate(const edge_pair& e, std
   return r;
 }
 
-// The pixels of one lit span, light segment by light segment.
-void draw_lit_span(span_kernel_args& args, span_light_state* light, __m128 base_lanes, const engine_span* s,
-                   std::uint8_t* row_pixels, std::int32_t bytes, const span_kernel_sloped& kernels) {
+// The pixels of one lit span, light segment by light segment. With
+// base_only (the polygon's brightness resistance is 0, so that its lights'
+// factors are zeros unless a light's tent is degenerate), consecutive
+// segments whose factors are the base colour's with no slope and whose light
+// row parameter is finite are drawn in one call of `constant`, the span loop
+// for the polygon's constant factors, which gives the same pixels.
+template <bool base_only>
+inline __attribute__((always_inline)) void draw_lit_span(span_kernel_args& args, span_light_state* light,
+                                                         __m128 base_lanes, const engine_span* s,
+                                                         std::uint8_t* row_pixels, std::int32_t bytes,
+                                                         span_kernel constant, const span_kernel_sloped& kernels) {
   std::int32_t x = s->left_x;
   const std::int32_t end = s->right_x + 1;
   args.sloped = 1;
   args.light_q = span_light__row_terms(light);
   const span_kernel kernel = args.light_q != nullptr ? kernels.from_light_row : kernels.own_t;
+  if constexpr (base_only) {
+    const float* q = args.light_q != nullptr ? args.light_q : &args.p0;
+    std::int32_t run = x;  // the constant segments not drawn yet: [run, x)
+    while (x < end) {
+      __m128 base;
+      __m128 slope;
+      std::int32_t next_break = span_light__segment_lanes(light, x, base_lanes, &base, &slope);
+      if (next_break <= x || next_break > end) next_break = end;
+      if (span_light__base_only(base, slope, base_lanes) && span_light__parameter_finite(q, x, next_break - 1)) {
+        x = next_break;
+        continue;
+      }
+      if (run < x) {
+        _mm_storeu_ps(args.light_base, base_lanes);
+        args.sloped = 0;
+        args.destination = row_pixels + static_cast<std::intptr_t>(run) * bytes;
+        args.x = run;
+        args.count = x - run;
+        constant(args);
+        args.sloped = 1;
+      }
+      _mm_storeu_ps(args.light_base, base);
+      span_light__store3(args.light_slope, slope);
+      args.destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
+      args.x = x;
+      args.count = next_break - x;
+      kernel(args);
+      x = next_break;
+      run = x;
+    }
+    if (run < x) {
+      _mm_storeu_ps(args.light_base, base_lanes);
+      args.sloped = 0;
+      args.destination = row_pixels + static_cast<std::intptr_t>(run) * bytes;
+      args.x = run;
+      args.count = x - run;
+      constant(args);
+    }
+    return;
+  }
   std::uint8_t* destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
   while (x < end) {
     __m128 base;
@@ -245,7 +293,7 @@ inline __attribute__((always_inline)) void set_row(span_kernel_args& args, span_
 
 // The spans of a polygon's rows [band_first, band_end) from its first span s,
 // with its lighting (lit: light records) or its base colour alone.
-template <bool lit>
+template <bool lit, bool base_only = false>
 void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel kernel, span_kernel_args& args,
                span_light_state& light, std::int32_t band_first, std::int32_t band_end) {
   const draw_vertex* v = pp.v;
@@ -305,9 +353,9 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
   set_row<lit>(args, &light, edges, row);
   for (;;) {
     if (lit) {
-      draw_lit_span(args, &light, base_lanes, s,
+      draw_lit_span<base_only>(args, &light, base_lanes, s,
                     engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row, bytes,
-                    lit_kernels);
+                    kernel, lit_kernels);
     } else {
       args.destination = engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row +
                          static_cast<std::intptr_t>(s->left_x) * bytes;
@@ -355,7 +403,11 @@ void draw_prepared(const prepared_polygon& pp, span_kernel kernel, span_light_me
   span_light_state light;
   span_light__polygon_setup(&light, polygon, args.light_base, s->row, memory);
   if (light.lights != nullptr) {
-    draw_rows<true>(pp, s, kernel, args, light, band_first, band_end);
+    if (light.brightness_resistance == 0.0f) {
+      draw_rows<true, true>(pp, s, kernel, args, light, band_first, band_end);
+    } else {
+      draw_rows<true>(pp, s, kernel, args, light, band_first, band_end);
+    }
   } else {
     draw_rows<false>(pp, s, kernel, args, light, band_first, band_end);
   }

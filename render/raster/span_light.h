@@ -232,6 +232,30 @@ inline __attribute__((always_inline)) std::int32_t span_light__segment_lanes(spa
   *slope = k;
   return nb;
 }
+// Whether the light row parameter t = dx q0 / (dx q1 + q2), dx = x + q3, is
+// finite at every column x of [x0, x1] (the span loop's operations): dx, the
+// numerator and the denominator are each monotonic in x (every rounded step
+// is), so denominators of one sign at both ends bound every one away from 0
+// and the numerators' ends bound the rest. A light segment whose factors are
+// the polygon's base colour with no slope then gives base + 0 x t = base at
+// every pixel, which the span loop's constant factors give too.
+inline bool span_light__parameter_finite(const float q[4], std::int32_t x0, std::int32_t x1) {
+  const float dx0 = static_cast<float>(x0) + q[3];
+  const float dx1 = static_cast<float>(x1) + q[3];
+  const float d0 = dx0 * q[1] + q[2];
+  const float d1 = dx1 * q[1] + q[2];
+  const float n0 = __builtin_fabsf(dx0 * q[0]);
+  const float n1 = __builtin_fabsf(dx1 * q[0]);
+  const float least = __builtin_fminf(__builtin_fabsf(d0), __builtin_fabsf(d1));
+  const float most = n0 > n1 ? n0 : n1;
+  // d0 d1 > 0: one sign, neither 0 (a product that underflows fails too);
+  // most < least x 1e30 keeps every quotient below 1e30 (false for NaN).
+  return d0 * d1 > 0.0f && most < least * 1.0e30f;
+}
+// Whether light factors in lanes are the base colour's with no slope.
+inline bool span_light__base_only(__m128 base, __m128 slope, __m128 base_lanes) {
+  return _mm_movemask_ps(_mm_or_ps(_mm_cmpneq_ps(slope, _mm_setzero_ps()), _mm_cmpneq_ps(base, base_lanes))) == 0;
+}
 // Stores the first three lanes of v at out.
 inline void span_light__store3(float out[3], __m128 v) {
   _mm_storel_pi(reinterpret_cast<__m64*>(out), v);
