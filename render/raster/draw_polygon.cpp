@@ -110,7 +110,7 @@ inline __attribute__((always_inline)) edge_rows evaluate(const edge_pair& e, std
 // row parameter is finite are drawn in one call of `constant`, the span loop
 // for the polygon's constant factors, which gives the same pixels.
 template <bool base_only>
-inline __attribute__((always_inline)) void draw_lit_span(span_kernel_args& args, span_light_state* light,
+void draw_lit_span(span_kernel_args& args, span_light_state* light,
                                                          __m128 base_lanes, const engine_span* s,
                                                          std::uint8_t* row_pixels, std::int32_t bytes,
                                                          span_kernel constant, const span_kernel_sloped& kernels) {
@@ -375,6 +375,15 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
   }
 }
 
+// The lit rows of a polygon at brightness resistance 0, out of line: the
+// drawing of the other polygons keeps its own register use.
+__attribute__((noinline)) void draw_rows_base_only(const prepared_polygon& pp, const engine_span* s,
+                                                   span_kernel kernel, span_kernel_args& args,
+                                                   span_light_state& light, std::int32_t band_first,
+                                                   std::int32_t band_end) {
+  draw_rows<true, true>(pp, s, kernel, args, light, band_first, band_end);
+}
+
 // The spans of rows [band_first, band_end). The rows above the band move the
 // edge walkers and the light row counter on as drawing them would; the last
 // light row above the band is worked out again when the band's first row is
@@ -404,7 +413,7 @@ void draw_prepared(const prepared_polygon& pp, span_kernel kernel, span_light_me
   span_light__polygon_setup(&light, polygon, args.light_base, s->row, memory);
   if (light.lights != nullptr) {
     if (light.brightness_resistance == 0.0f) {
-      draw_rows<true, true>(pp, s, kernel, args, light, band_first, band_end);
+      draw_rows_base_only(pp, s, kernel, args, light, band_first, band_end);
     } else {
       draw_rows<true>(pp, s, kernel, args, light, band_first, band_end);
     }

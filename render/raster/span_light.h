@@ -246,7 +246,9 @@ inline bool span_light__parameter_finite(const float q[4], std::int32_t x0, std:
   const float d1 = dx1 * q[1] + q[2];
   const float n0 = __builtin_fabsf(dx0 * q[0]);
   const float n1 = __builtin_fabsf(dx1 * q[0]);
-  const float least = __builtin_fminf(__builtin_fabsf(d0), __builtin_fabsf(d1));
+  const float a0 = __builtin_fabsf(d0);
+  const float a1 = __builtin_fabsf(d1);
+  const float least = a0 < a1 ? a0 : a1;
   const float most = n0 > n1 ? n0 : n1;
   // d0 d1 > 0: one sign, neither 0 (a product that underflows fails too);
   // most < least x 1e30 keeps every quotient below 1e30 (false for NaN).
