@@ -110,10 +110,9 @@ inline __attribute__((always_inline)) edge_rows evaluate(const edge_pair& e, std
 // row parameter is finite are drawn in one call of `constant`, the span loop
 // for the polygon's constant factors, which gives the same pixels.
 template <bool base_only>
-void draw_lit_span(span_kernel_args& args, span_light_state* light,
-                                                         __m128 base_lanes, const engine_span* s,
-                                                         std::uint8_t* row_pixels, std::int32_t bytes,
-                                                         span_kernel constant, const span_kernel_sloped& kernels) {
+void draw_lit_span(span_kernel_args& args, span_light_state* light, __m128 base_lanes, bool zero_lanes,
+                   const engine_span* s, std::uint8_t* row_pixels, std::int32_t bytes, span_kernel constant,
+                   const span_kernel_sloped& kernels) {
   std::int32_t x = s->left_x;
   const std::int32_t end = s->right_x + 1;
   args.sloped = 1;
@@ -121,6 +120,17 @@ void draw_lit_span(span_kernel_args& args, span_light_state* light,
   const span_kernel kernel = args.light_q != nullptr ? kernels.from_light_row : kernels.own_t;
   if constexpr (base_only) {
     const float* q = args.light_q != nullptr ? args.light_q : &args.p0;
+    // Every light's factors zeros: every segment of the span has the base
+    // colour's, so that the whole span is one run.
+    if (zero_lanes && span_light__parameter_finite(q, x, end - 1)) {
+      _mm_storeu_ps(args.light_base, base_lanes);
+      args.sloped = 0;
+      args.destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
+      args.x = x;
+      args.count = end - x;
+      constant(args);
+      return;
+    }
     std::int32_t run = x;  // the constant segments not drawn yet: [run, x)
     while (x < end) {
       __m128 base;
@@ -319,6 +329,8 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
   std::int32_t light_row = 0;
   std::int32_t light_counter = 0;
   std::int32_t light_forced = 0;
+  // base_only: every light's factors of the last light row are zeros.
+  bool zero_lanes = false;
   for (; s != nullptr && s->row < band_first; s = s->polygon_link) {
     if (!first && s->row == row) continue;
     if (lit && !first) span_light__row_step(&light, s->row - row);
@@ -347,13 +359,15 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
     light.row_counter = light_counter;
     light.forced = light_forced;
     set_row<lit>(args, &light, light_edges, light_row);
+    if (base_only && light.light_row != 0) zero_lanes = span_light__lanes_zero(&light);
     light.row_counter = counter;
     light.forced = 0;
   }
   set_row<lit>(args, &light, edges, row);
+  if (base_only && light.light_row != 0) zero_lanes = span_light__lanes_zero(&light);
   for (;;) {
     if (lit) {
-      draw_lit_span<base_only>(args, &light, base_lanes, s,
+      draw_lit_span<base_only>(args, &light, base_lanes, zero_lanes, s,
                     engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row, bytes,
                     kernel, lit_kernels);
     } else {
@@ -371,6 +385,7 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
       if (__builtin_expect(row >= band_end, 0)) return;
       walk_edges(edges, left_index, right_index, v, n, row);
       set_row<lit>(args, &light, edges, row);
+      if (base_only && light.light_row != 0) zero_lanes = span_light__lanes_zero(&light);
     }
   }
 }

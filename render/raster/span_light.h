@@ -254,6 +254,21 @@ inline bool span_light__parameter_finite(const float q[4], std::int32_t x0, std:
   // most < least x 1e30 keeps every quotient below 1e30 (false for NaN).
   return d0 * d1 > 0.0f && most < least * 1.0e30f;
 }
+// Whether the factor lanes of every light record are zeros (of either
+// sign; NaN is not): the light segments of the rows up to the next light row
+// then all have the base colour's factors with no slope (records inactive on
+// the row, with lanes of earlier rows, only make the answer no more often).
+inline bool span_light__lanes_zero(const span_light_state* s) {
+  const __m128 zero = _mm_setzero_ps();
+  __m128 any = zero;
+  for (const light_record* r = s->lights; r != nullptr; r = r->next) {
+    any = _mm_or_ps(any, _mm_or_ps(_mm_cmpneq_ps(_mm_load_ps(r->rising_base), zero),
+                                   _mm_cmpneq_ps(_mm_load_ps(r->rising_slope), zero)));
+    any = _mm_or_ps(any, _mm_or_ps(_mm_cmpneq_ps(_mm_load_ps(r->falling_base), zero),
+                                   _mm_cmpneq_ps(_mm_load_ps(r->falling_slope), zero)));
+  }
+  return _mm_movemask_ps(any) == 0;
+}
 // Whether light factors in lanes are the base colour's with no slope.
 inline bool span_light__base_only(__m128 base, __m128 slope, __m128 base_lanes) {
   return _mm_movemask_ps(_mm_or_ps(_mm_cmpneq_ps(slope, _mm_setzero_ps()), _mm_cmpneq_ps(base, base_lanes))) == 0;
