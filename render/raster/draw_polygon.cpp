@@ -105,10 +105,11 @@ inline __attribute__((always_inline)) edge_rows evaluate(const edge_pair& e, std
 
 // The pixels of one lit span, light segment by light segment. With
 // base_only (the polygon's brightness resistance is 0, so that its lights'
-// factors are zeros unless a light's tent is degenerate), consecutive
-// segments whose factors are the base colour's with no slope and whose light
-// row parameter is finite are drawn in one call of `constant`, the span loop
-// for the polygon's constant factors, which gives the same pixels.
+// factors are zeros unless a light's tent is degenerate) and zero_lanes
+// (every light's factors of the last light row are zeros), a span whose
+// light row parameter is finite is drawn in one call of `constant`, the span
+// loop for the polygon's constant factors: every segment would have the base
+// colour's factors with no slope, base + 0 x t = base at every pixel.
 template <bool base_only>
 void draw_lit_span(span_kernel_args& args, span_light_state* light, __m128 base_lanes, bool zero_lanes,
                    const engine_span* s, std::uint8_t* row_pixels, std::int32_t bytes, span_kernel constant,
@@ -119,10 +120,9 @@ void draw_lit_span(span_kernel_args& args, span_light_state* light, __m128 base_
   args.light_q = span_light__row_terms(light);
   const span_kernel kernel = args.light_q != nullptr ? kernels.from_light_row : kernels.own_t;
   if constexpr (base_only) {
-    const float* q = args.light_q != nullptr ? args.light_q : &args.p0;
     // Every light's factors zeros: every segment of the span has the base
-    // colour's, so that the whole span is one run.
-    if (zero_lanes && span_light__parameter_finite(q, x, end - 1)) {
+    // colour's.
+    if (zero_lanes && span_light__parameter_finite(args.light_q != nullptr ? args.light_q : &args.p0, x, end - 1)) {
       _mm_storeu_ps(args.light_base, base_lanes);
       args.sloped = 0;
       args.destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
@@ -131,43 +131,6 @@ void draw_lit_span(span_kernel_args& args, span_light_state* light, __m128 base_
       constant(args);
       return;
     }
-    std::int32_t run = x;  // the constant segments not drawn yet: [run, x)
-    while (x < end) {
-      __m128 base;
-      __m128 slope;
-      std::int32_t next_break = span_light__segment_lanes(light, x, base_lanes, &base, &slope);
-      if (next_break <= x || next_break > end) next_break = end;
-      if (span_light__base_only(base, slope, base_lanes) && span_light__parameter_finite(q, x, next_break - 1)) {
-        x = next_break;
-        continue;
-      }
-      if (run < x) {
-        _mm_storeu_ps(args.light_base, base_lanes);
-        args.sloped = 0;
-        args.destination = row_pixels + static_cast<std::intptr_t>(run) * bytes;
-        args.x = run;
-        args.count = x - run;
-        constant(args);
-        args.sloped = 1;
-      }
-      _mm_storeu_ps(args.light_base, base);
-      span_light__store3(args.light_slope, slope);
-      args.destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
-      args.x = x;
-      args.count = next_break - x;
-      kernel(args);
-      x = next_break;
-      run = x;
-    }
-    if (run < x) {
-      _mm_storeu_ps(args.light_base, base_lanes);
-      args.sloped = 0;
-      args.destination = row_pixels + static_cast<std::intptr_t>(run) * bytes;
-      args.x = run;
-      args.count = x - run;
-      constant(args);
-    }
-    return;
   }
   std::uint8_t* destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
   while (x < end) {

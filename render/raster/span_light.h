@@ -256,8 +256,9 @@ inline bool span_light__parameter_finite(const float q[4], std::int32_t x0, std:
 }
 // Whether the factor lanes of every light record are zeros (of either
 // sign; NaN is not): the light segments of the rows up to the next light row
-// then all have the base colour's factors with no slope (records inactive on
-// the row, with lanes of earlier rows, only make the answer no more often).
+// then all have the base colour's factors (give or take the sign of a zero)
+// with no slope. Records inactive on the row keep lanes of earlier rows,
+// which can only make the answer no.
 inline bool span_light__lanes_zero(const span_light_state* s) {
   const __m128 zero = _mm_setzero_ps();
   __m128 any = zero;
@@ -268,10 +269,6 @@ inline bool span_light__lanes_zero(const span_light_state* s) {
                                    _mm_cmpneq_ps(_mm_load_ps(r->falling_slope), zero)));
   }
   return _mm_movemask_ps(any) == 0;
-}
-// Whether light factors in lanes are the base colour's with no slope.
-inline bool span_light__base_only(__m128 base, __m128 slope, __m128 base_lanes) {
-  return _mm_movemask_ps(_mm_or_ps(_mm_cmpneq_ps(slope, _mm_setzero_ps()), _mm_cmpneq_ps(base, base_lanes))) == 0;
 }
 // Stores the first three lanes of v at out.
 inline void span_light__store3(float out[3], __m128 v) {

@@ -551,9 +551,9 @@ TEST_F(LitFrameTest, LitFramesOfEverySpanLoopEqualTheReference) {
 
 // At brightness resistance 0 the lights' factors are zeros: the segments
 // give the polygon's base colour, which the drawing takes in one call of the
-// constant span loop for each run of such segments. Every loop draws the
-// frame without its lights byte for byte, and a frame where every other
-// polygon keeps its lights is drawn the same by every loop.
+// constant span loop for each span. Every loop draws the frame without its
+// lights byte for byte, and a frame where every other polygon keeps its
+// lights is drawn the same by every loop.
 TEST_F(LitFrameTest, LightsAtBrightnessResistanceZeroGiveTheBaseColour) {
   std::mt19937 random(79);
   for (std::int32_t bytes : {2, 4}) {
