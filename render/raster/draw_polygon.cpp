@@ -116,7 +116,8 @@ void draw_lit_span(span_kernel_args& args, span_light_state* light, __m128 base_
                    const span_kernel_sloped& kernels) {
   std::int32_t x = s->left_x;
   const std::int32_t end = s->right_x + 1;
-  args.sloped = 1;
+  // Without base_only every call is sloped (set once per polygon).
+  if constexpr (base_only) args.sloped = 1;
   args.light_q = span_light__row_terms(light);
   const span_kernel kernel = args.light_q != nullptr ? kernels.from_light_row : kernels.own_t;
   if constexpr (base_only) {
@@ -259,7 +260,7 @@ inline __attribute__((always_inline)) void set_row(span_kernel_args& args, span_
     _mm_store_ps(er, e.right_xy);
     el[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.left, e.left, _MM_SHUFFLE(1, 1, 1, 1)));
     er[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.right, e.right, _MM_SHUFFLE(1, 1, 1, 1)));
-    const float p[4] = {args.p0, args.p1, args.p2, args.p3};
+    const float* p = &args.p0;
     span_light__row_setup(light, row, el, er, p, static_cast<std::int32_t>(clip__round(_mm_cvtss_f32(e.right))));
   }
 }
@@ -274,6 +275,7 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
   const std::int32_t top = pp.top;
   const span_kernel_sloped lit_kernels = draw__span_kernel_sloped(lit ? kernel : nullptr);
   const __m128 base_lanes = span_light__base_lanes(&light);
+  if (lit) args.sloped = 1;
 
   const std::int32_t bytes = engine.screen.bytes_per_pixel;
   std::int32_t left_index = top == 0 ? n - 1 : top - 1;
