@@ -261,7 +261,7 @@ inline __attribute__((always_inline)) void set_row(span_kernel_args& args, span_
     el[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.left, e.left, _MM_SHUFFLE(1, 1, 1, 1)));
     er[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.right, e.right, _MM_SHUFFLE(1, 1, 1, 1)));
     const float* p = &args.p0;
-    span_light__row_setup(light, row, el, er, p, static_cast<std::int32_t>(clip__round(_mm_cvtss_f32(e.right))));
+    span_light__lit_row_setup(light, row, el, er, p, static_cast<std::int32_t>(clip__round(_mm_cvtss_f32(e.right))));
   }
 }
 

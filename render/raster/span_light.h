@@ -134,10 +134,20 @@ void span_light__allow_eight_lanes(bool allowed);
 // P0..P3 and the right edge's rounded x. Inline: the span drawing calls it
 // on every row, and on the rows between light rows only the shadowed
 // intervals are rebuilt (for lights whose outlines have begun).
+// The same for a polygon with lights (s->lights set).
+inline void span_light__lit_row_setup(span_light_state* s, std::int32_t y, const float left[3],
+                                      const float right[3], const float p[4], std::int32_t right_x);
 inline void span_light__row_setup(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
                                   const float p[4], std::int32_t right_x) {
+  if (s->lights == nullptr) {
+    s->right_x = right_x;
+    return;
+  }
+  span_light__lit_row_setup(s, y, left, right, p, right_x);
+}
+inline void span_light__lit_row_setup(span_light_state* s, std::int32_t y, const float left[3],
+                                      const float right[3], const float p[4], std::int32_t right_x) {
   s->right_x = right_x;
-  if (s->lights == nullptr) return;
   s->light_row = (s->forced != 0 || s->row_counter == 0) ? 1 : 0;
   s->memory->scratch_pointer = s->memory->scratch_mark;
   if (s->light_row != 0) {
