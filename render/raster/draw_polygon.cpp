@@ -36,9 +36,9 @@ struct edge_pair {
   // screen x, camera z, u, v and their steps: x per row, the rest per t.
   alignas(16) float start[2][4];
   alignas(16) float delta[2][4];
-  // camera x, y (and two zero lanes), for the lighting.
-  alignas(16) float camera_xy[2][4];
-  alignas(16) float d_camera_xy[2][4];
+  // camera x, y of the left side, then of the right, for the lighting.
+  alignas(16) float camera_xy[4];
+  alignas(16) float d_camera_xy[4];
   long end_row[2];
 };
 
@@ -65,19 +65,19 @@ void set_edge(edge_pair& e, std::int32_t side, const draw_vertex* p, const draw_
   delta[1] = q->camera_z - p->camera_z;
   delta[2] = q->u - p->u;
   delta[3] = q->v - p->v;
-  e.camera_xy[side][0] = p->camera_x;
-  e.camera_xy[side][1] = p->camera_y;
-  e.d_camera_xy[side][0] = q->camera_x - p->camera_x;
-  e.d_camera_xy[side][1] = q->camera_y - p->camera_y;
+  e.camera_xy[2 * side] = p->camera_x;
+  e.camera_xy[2 * side + 1] = p->camera_y;
+  e.d_camera_xy[2 * side] = q->camera_x - p->camera_x;
+  e.d_camera_xy[2 * side + 1] = q->camera_y - p->camera_y;
 }
 
 // Both edges' values at row y: per side (x, camera z, u, v) and, for the
-// lighting, (camera x, camera y). Every lane takes the operations of the
+// lighting, (camera x, camera y) of both sides in one. Every lane takes the operations of the
 // one-value form: s = y + 0.5 - screen y, t = s a / (s b + c), x = start +
 // slope s, the rest start + difference t.
 struct edge_rows {
   __m128 left, right;
-  __m128 left_xy, right_xy;
+  __m128 xy;
 };
 
 template <bool lit>
@@ -92,13 +92,10 @@ inline __attribute__((always_inline)) edge_rows evaluate(const edge_pair& e, std
   r.left = _mm_add_ps(_mm_load_ps(e.start[0]), _mm_mul_ps(_mm_load_ps(e.delta[0]), left_factor));
   r.right = _mm_add_ps(_mm_load_ps(e.start[1]), _mm_mul_ps(_mm_load_ps(e.delta[1]), right_factor));
   if (lit) {
-    const __m128 left_t = _mm_shuffle_ps(t, t, _MM_SHUFFLE(0, 0, 0, 0));
-    const __m128 right_t = _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1));
-    r.left_xy = _mm_add_ps(_mm_load_ps(e.camera_xy[0]), _mm_mul_ps(_mm_load_ps(e.d_camera_xy[0]), left_t));
-    r.right_xy = _mm_add_ps(_mm_load_ps(e.camera_xy[1]), _mm_mul_ps(_mm_load_ps(e.d_camera_xy[1]), right_t));
+    // t left, t left, t right, t right
+    r.xy = _mm_add_ps(_mm_load_ps(e.camera_xy), _mm_mul_ps(_mm_load_ps(e.d_camera_xy), _mm_unpacklo_ps(t, t)));
   } else {
-    r.left_xy = _mm_setzero_ps();
-    r.right_xy = _mm_setzero_ps();
+    r.xy = _mm_setzero_ps();
   }
   return r;
 }
@@ -256,8 +253,8 @@ inline __attribute__((always_inline)) void set_row(span_kernel_args& args, span_
   if (lit) {
     alignas(16) float el[4];
     alignas(16) float er[4];
-    _mm_store_ps(el, e.left_xy);
-    _mm_store_ps(er, e.right_xy);
+    _mm_store_ps(el, e.xy);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(er), e.xy);
     el[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.left, e.left, _MM_SHUFFLE(1, 1, 1, 1)));
     er[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.right, e.right, _MM_SHUFFLE(1, 1, 1, 1)));
     const float* p = &args.p0;
