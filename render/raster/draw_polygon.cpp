@@ -36,9 +36,9 @@ struct edge_pair {
   // screen x, camera z, u, v and their steps: x per row, the rest per t.
   alignas(16) float start[2][4];
   alignas(16) float delta[2][4];
-  // camera x, y (and two zero lanes), for the lighting.
-  alignas(16) float camera_xy[2][4];
-  alignas(16) float d_camera_xy[2][4];
+  // camera x, y of the left side, then of the right, for the lighting.
+  alignas(16) float camera_xy[4];
+  alignas(16) float d_camera_xy[4];
   long end_row[2];
 };
 
@@ -65,19 +65,19 @@ void set_edge(edge_pair& e, std::int32_t side, const draw_vertex* p, const draw_
   delta[1] = q->camera_z - p->camera_z;
   delta[2] = q->u - p->u;
   delta[3] = q->v - p->v;
-  e.camera_xy[side][0] = p->camera_x;
-  e.camera_xy[side][1] = p->camera_y;
-  e.d_camera_xy[side][0] = q->camera_x - p->camera_x;
-  e.d_camera_xy[side][1] = q->camera_y - p->camera_y;
+  e.camera_xy[2 * side] = p->camera_x;
+  e.camera_xy[2 * side + 1] = p->camera_y;
+  e.d_camera_xy[2 * side] = q->camera_x - p->camera_x;
+  e.d_camera_xy[2 * side + 1] = q->camera_y - p->camera_y;
 }
 
 // Both edges' values at row y: per side (x, camera z, u, v) and, for the
-// lighting, (camera x, camera y). Every lane takes the operations of the
+// lighting, (camera x, camera y) of both sides in one. Every lane takes the operations of the
 // one-value form: s = y + 0.5 - screen y, t = s a / (s b + c), x = start +
 // slope s, the rest start + difference t.
 struct edge_rows {
   __m128 left, right;
-  __m128 left_xy, right_xy;
+  __m128 xy;
 };
 
 template <bool lit>
@@ -92,39 +92,64 @@ inline __attribute__((always_inline)) edge_rows evaluate(const edge_pair& e, std
   r.left = _mm_add_ps(_mm_load_ps(e.start[0]), _mm_mul_ps(_mm_load_ps(e.delta[0]), left_factor));
   r.right = _mm_add_ps(_mm_load_ps(e.start[1]), _mm_mul_ps(_mm_load_ps(e.delta[1]), right_factor));
   if (lit) {
-    const __m128 left_t = _mm_shuffle_ps(t, t, _MM_SHUFFLE(0, 0, 0, 0));
-    const __m128 right_t = _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1));
-    r.left_xy = _mm_add_ps(_mm_load_ps(e.camera_xy[0]), _mm_mul_ps(_mm_load_ps(e.d_camera_xy[0]), left_t));
-    r.right_xy = _mm_add_ps(_mm_load_ps(e.camera_xy[1]), _mm_mul_ps(_mm_load_ps(e.d_camera_xy[1]), right_t));
+    // t left, t left, t right, t right
+    r.xy = _mm_add_ps(_mm_load_ps(e.camera_xy), _mm_mul_ps(_mm_load_ps(e.d_camera_xy), _mm_unpacklo_ps(t, t)));
   } else {
-    r.left_xy = _mm_setzero_ps();
-    r.right_xy = _mm_setzero_ps();
+    r.xy = _mm_setzero_ps();
   }
   return r;
 }
 
-// The pixels of one lit span, light segment by light segment.
-void draw_lit_span(span_kernel_args& args, span_light_state* light, __m128 base_lanes, const engine_span* s,
-                   std::uint8_t* row_pixels, std::int32_t bytes, const span_kernel_sloped& kernels) {
+// The pixels of one lit span, light segment by light segment. With
+// base_only (the polygon's brightness resistance is 0, so that its lights'
+// factors are zeros unless a light's tent is degenerate) and zero_lanes
+// (every light's factors of the last light row are zeros), a span whose
+// light row parameter is finite is drawn in one call of `constant`, the span
+// loop for the polygon's constant factors: every segment would have the base
+// colour's factors with no slope, base + 0 x t = base at every pixel.
+template <bool base_only>
+void draw_lit_span(span_kernel_args& args, span_light_state* light, __m128 base_lanes, bool zero_lanes,
+                   const engine_span* s, std::uint8_t* row_pixels, std::int32_t bytes, span_kernel constant,
+                   const span_kernel_sloped& kernels) {
   std::int32_t x = s->left_x;
   const std::int32_t end = s->right_x + 1;
-  args.sloped = 1;
+  // Without base_only every call is sloped (set once per polygon).
+  if constexpr (base_only) args.sloped = 1;
   args.light_q = span_light__row_terms(light);
   const span_kernel kernel = args.light_q != nullptr ? kernels.from_light_row : kernels.own_t;
+  if constexpr (base_only) {
+    // Every light's factors zeros: every segment of the span has the base
+    // colour's.
+    if (zero_lanes && span_light__parameter_finite(args.light_q != nullptr ? args.light_q : &args.p0, x, end - 1)) {
+      _mm_storeu_ps(args.light_base, base_lanes);
+      args.sloped = 0;
+      args.destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
+      args.x = x;
+      args.count = end - x;
+      constant(args);
+      return;
+    }
+  }
+  std::uint8_t* destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
   while (x < end) {
     __m128 base;
     __m128 slope;
     std::int32_t next_break = span_light__segment_lanes(light, x, base_lanes, &base, &slope);
-    span_light__store3(args.light_base, base);
+    // The base in one store: its fourth lane lands on the slope's first
+    // channel, which the slope's store then writes.
+    _mm_storeu_ps(args.light_base, base);
     span_light__store3(args.light_slope, slope);
     if (next_break <= x || next_break > end) next_break = end;
-    args.destination = row_pixels + static_cast<std::intptr_t>(x) * bytes;
+    const std::int32_t count = next_break - x;
+    args.destination = destination;
     args.x = x;
-    args.count = next_break - x;
+    args.count = count;
     kernel(args);
+    destination += static_cast<std::intptr_t>(count) * bytes;
     x = next_break;
   }
 }
+static_assert(offsetof(span_kernel_args, light_slope) == offsetof(span_kernel_args, light_base) + 3 * sizeof(float));
 
 // A polygon as the drawing takes it: its vertices with the texture's
 // coordinate transform applied, the texture and the base light. Made on the
@@ -228,18 +253,18 @@ inline __attribute__((always_inline)) void set_row(span_kernel_args& args, span_
   if (lit) {
     alignas(16) float el[4];
     alignas(16) float er[4];
-    _mm_store_ps(el, e.left_xy);
-    _mm_store_ps(er, e.right_xy);
+    _mm_store_ps(el, e.xy);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(er), e.xy);
     el[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.left, e.left, _MM_SHUFFLE(1, 1, 1, 1)));
     er[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.right, e.right, _MM_SHUFFLE(1, 1, 1, 1)));
-    const float p[4] = {args.p0, args.p1, args.p2, args.p3};
-    span_light__row_setup(light, row, el, er, p, static_cast<std::int32_t>(clip__round(_mm_cvtss_f32(e.right))));
+    const float* p = &args.p0;
+    span_light__lit_row_setup(light, row, el, er, p, static_cast<std::int32_t>(clip__round(_mm_cvtss_f32(e.right))));
   }
 }
 
 // The spans of a polygon's rows [band_first, band_end) from its first span s,
 // with its lighting (lit: light records) or its base colour alone.
-template <bool lit>
+template <bool lit, bool base_only = false>
 void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel kernel, span_kernel_args& args,
                span_light_state& light, std::int32_t band_first, std::int32_t band_end) {
   const draw_vertex* v = pp.v;
@@ -247,6 +272,7 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
   const std::int32_t top = pp.top;
   const span_kernel_sloped lit_kernels = draw__span_kernel_sloped(lit ? kernel : nullptr);
   const __m128 base_lanes = span_light__base_lanes(&light);
+  if (lit) args.sloped = 1;
 
   const std::int32_t bytes = engine.screen.bytes_per_pixel;
   std::int32_t left_index = top == 0 ? n - 1 : top - 1;
@@ -265,6 +291,8 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
   std::int32_t light_row = 0;
   std::int32_t light_counter = 0;
   std::int32_t light_forced = 0;
+  // base_only: every light's factors of the last light row are zeros.
+  bool zero_lanes = false;
   for (; s != nullptr && s->row < band_first; s = s->polygon_link) {
     if (!first && s->row == row) continue;
     if (lit && !first) span_light__row_step(&light, s->row - row);
@@ -293,15 +321,17 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
     light.row_counter = light_counter;
     light.forced = light_forced;
     set_row<lit>(args, &light, light_edges, light_row);
+    if (base_only && light.light_row != 0) zero_lanes = span_light__lanes_zero(&light);
     light.row_counter = counter;
     light.forced = 0;
   }
   set_row<lit>(args, &light, edges, row);
+  if (base_only && light.light_row != 0) zero_lanes = span_light__lanes_zero(&light);
   for (;;) {
     if (lit) {
-      draw_lit_span(args, &light, base_lanes, s,
+      draw_lit_span<base_only>(args, &light, base_lanes, zero_lanes, s,
                     engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row, bytes,
-                    lit_kernels);
+                    kernel, lit_kernels);
     } else {
       args.destination = engine.screen.pixels + static_cast<std::intptr_t>(row) * engine.screen.bytes_per_row +
                          static_cast<std::intptr_t>(s->left_x) * bytes;
@@ -317,8 +347,18 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
       if (__builtin_expect(row >= band_end, 0)) return;
       walk_edges(edges, left_index, right_index, v, n, row);
       set_row<lit>(args, &light, edges, row);
+      if (base_only && light.light_row != 0) zero_lanes = span_light__lanes_zero(&light);
     }
   }
+}
+
+// The lit rows of a polygon at brightness resistance 0, out of line: the
+// drawing of the other polygons keeps its own register use.
+__attribute__((noinline)) void draw_rows_base_only(const prepared_polygon& pp, const engine_span* s,
+                                                   span_kernel kernel, span_kernel_args& args,
+                                                   span_light_state& light, std::int32_t band_first,
+                                                   std::int32_t band_end) {
+  draw_rows<true, true>(pp, s, kernel, args, light, band_first, band_end);
 }
 
 // The spans of rows [band_first, band_end). The rows above the band move the
@@ -349,7 +389,11 @@ void draw_prepared(const prepared_polygon& pp, span_kernel kernel, span_light_me
   span_light_state light;
   span_light__polygon_setup(&light, polygon, args.light_base, s->row, memory);
   if (light.lights != nullptr) {
-    draw_rows<true>(pp, s, kernel, args, light, band_first, band_end);
+    if (light.brightness_resistance == 0.0f) {
+      draw_rows_base_only(pp, s, kernel, args, light, band_first, band_end);
+    } else {
+      draw_rows<true>(pp, s, kernel, args, light, band_first, band_end);
+    }
   } else {
     draw_rows<false>(pp, s, kernel, args, light, band_first, band_end);
   }

@@ -134,10 +134,20 @@ void span_light__allow_eight_lanes(bool allowed);
 // P0..P3 and the right edge's rounded x. Inline: the span drawing calls it
 // on every row, and on the rows between light rows only the shadowed
 // intervals are rebuilt (for lights whose outlines have begun).
+// The same for a polygon with lights (s->lights set).
+inline void span_light__lit_row_setup(span_light_state* s, std::int32_t y, const float left[3],
+                                      const float right[3], const float p[4], std::int32_t right_x);
 inline void span_light__row_setup(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
                                   const float p[4], std::int32_t right_x) {
+  if (s->lights == nullptr) {
+    s->right_x = right_x;
+    return;
+  }
+  span_light__lit_row_setup(s, y, left, right, p, right_x);
+}
+inline void span_light__lit_row_setup(span_light_state* s, std::int32_t y, const float left[3],
+                                      const float right[3], const float p[4], std::int32_t right_x) {
   s->right_x = right_x;
-  if (s->lights == nullptr) return;
   s->light_row = (s->forced != 0 || s->row_counter == 0) ? 1 : 0;
   s->memory->scratch_pointer = s->memory->scratch_mark;
   if (s->light_row != 0) {
@@ -231,6 +241,44 @@ inline __attribute__((always_inline)) std::int32_t span_light__segment_lanes(spa
   *base = b;
   *slope = k;
   return nb;
+}
+// Whether the light row parameter t = dx q0 / (dx q1 + q2), dx = x + q3, is
+// finite at every column x of [x0, x1] (the span loop's operations): dx, the
+// numerator and the denominator are each monotonic in x (every rounded step
+// is), so denominators of one sign at both ends bound every one away from 0
+// and the numerators' ends bound the rest. A light segment whose factors are
+// the polygon's base colour with no slope then gives base + 0 x t = base at
+// every pixel, which the span loop's constant factors give too.
+inline bool span_light__parameter_finite(const float q[4], std::int32_t x0, std::int32_t x1) {
+  const float dx0 = static_cast<float>(x0) + q[3];
+  const float dx1 = static_cast<float>(x1) + q[3];
+  const float d0 = dx0 * q[1] + q[2];
+  const float d1 = dx1 * q[1] + q[2];
+  const float n0 = __builtin_fabsf(dx0 * q[0]);
+  const float n1 = __builtin_fabsf(dx1 * q[0]);
+  const float a0 = __builtin_fabsf(d0);
+  const float a1 = __builtin_fabsf(d1);
+  const float least = a0 < a1 ? a0 : a1;
+  const float most = n0 > n1 ? n0 : n1;
+  // d0 d1 > 0: one sign, neither 0 (a product that underflows fails too);
+  // most < least x 1e30 keeps every quotient below 1e30 (false for NaN).
+  return d0 * d1 > 0.0f && most < least * 1.0e30f;
+}
+// Whether the factor lanes of every light record are zeros (of either
+// sign; NaN is not): the light segments of the rows up to the next light row
+// then all have the base colour's factors (give or take the sign of a zero)
+// with no slope. Records inactive on the row keep lanes of earlier rows,
+// which can only make the answer no.
+inline bool span_light__lanes_zero(const span_light_state* s) {
+  const __m128 zero = _mm_setzero_ps();
+  __m128 any = zero;
+  for (const light_record* r = s->lights; r != nullptr; r = r->next) {
+    any = _mm_or_ps(any, _mm_or_ps(_mm_cmpneq_ps(_mm_load_ps(r->rising_base), zero),
+                                   _mm_cmpneq_ps(_mm_load_ps(r->rising_slope), zero)));
+    any = _mm_or_ps(any, _mm_or_ps(_mm_cmpneq_ps(_mm_load_ps(r->falling_base), zero),
+                                   _mm_cmpneq_ps(_mm_load_ps(r->falling_slope), zero)));
+  }
+  return _mm_movemask_ps(any) == 0;
 }
 // Stores the first three lanes of v at out.
 inline void span_light__store3(float out[3], __m128 v) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "core/report_capture.h"
 #include "raster_random.h"
@@ -590,6 +591,93 @@ TEST_F(LitFrameTest, LitFramesOfEverySpanLoopEqualTheReference) {
       EXPECT_TRUE(fast == reference) << bytes << " bytes, n = " << n;
       EXPECT_TRUE(sse2 == reference) << bytes << " bytes, n = " << n;
       if (n == 1) write_png("lit_random_" + std::to_string(bytes * 8));
+    }
+  }
+}
+
+// At brightness resistance 0 the lights' factors are zeros: the segments
+// give the polygon's base colour, which the drawing takes in one call of the
+// constant span loop for each span. Every loop draws the frame without its
+// lights byte for byte, and a frame where every other polygon keeps its
+// lights is drawn the same by every loop.
+TEST_F(LitFrameTest, LightsAtBrightnessResistanceZeroGiveTheBaseColour) {
+  std::mt19937 random(79);
+  for (std::int32_t bytes : {2, 4}) {
+    for (std::int32_t n : {0, 1, 5}) {
+      random_lit_frame(random, bytes, n);
+      const std::size_t frame_bytes = static_cast<std::size_t>(engine.screen.bytes_per_row) * 200;
+      auto frame = [&](span_kernel kernel) {
+        engine__clear_screen(0);
+        if (kernel == nullptr) {
+          engine__draw();
+        } else {
+          for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next)
+            if (p->span_chain != nullptr) draw__polygon(p, kernel);
+        }
+        return std::vector<std::uint8_t>(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+      };
+      const span_kernel reference = bytes == 2 ? draw__span_reference_2 : draw__span_reference_4;
+      const span_kernel sse2 = bytes == 2 ? draw__span_sse2_2 : draw__span_sse2_4;
+      std::vector<received_light*> lists;
+      std::int32_t k = 0;
+      for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next, ++k) {
+        lists.push_back(p->light_list);
+        p->brightness_resistance = k % 2 == 0 ? 0.0f : 1.0f;
+      }
+      const std::vector<std::uint8_t> mixed = frame(reference);
+      EXPECT_TRUE(frame(sse2) == mixed) << bytes << " bytes, n = " << n;
+      EXPECT_TRUE(frame(nullptr) == mixed) << bytes << " bytes, n = " << n;
+      for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next) p->brightness_resistance = 0.0f;
+      const std::vector<std::uint8_t> lit = frame(reference);
+      EXPECT_TRUE(frame(sse2) == lit) << bytes << " bytes, n = " << n;
+      EXPECT_TRUE(frame(nullptr) == lit) << bytes << " bytes, n = " << n;
+      if (n == 1) write_png("lit_brightness_0_" + std::to_string(bytes * 8));
+      for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next) p->light_list = nullptr;
+      EXPECT_TRUE(frame(reference) == lit) << bytes << " bytes, n = " << n << ": the frame without lights";
+      k = 0;
+      for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next) p->light_list = lists[k++];
+    }
+  }
+}
+
+// The test that lets a segment of base factors take the constant span loop:
+// the light row parameter (the span loop's operations) is finite at every
+// column of the range when the test says so, and ranges where the
+// denominator reaches or crosses 0, or is too small for the numerators, or
+// where a term is not finite, are refused.
+TEST_F(LitFrameTest, LightRowParameterFiniteOverTheRange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct finite_case {
+    const char* name;
+    float q[4];
+    std::int32_t x0, x1;
+    bool finite;
+  };
+  const finite_case cases[] = {
+      {"flat row", {0.05f, 0.0f, 12.0f, -19.5f}, 20, 300, true},
+      {"slanted row", {0.05f, -0.03f, 9.0f, -10.5f}, 11, 250, true},
+      {"one column", {0.05f, -0.03f, 9.0f, -10.5f}, 40, 40, true},
+      {"falling denominator, positive throughout", {0.5f, -0.01f, 3.0f, 0.5f}, 0, 298, true},
+      {"denominator crosses 0 inside", {1.0f, -1.0f, 100.5f, 0.5f}, 0, 200, false},
+      {"denominator crosses 0 between two columns", {0.5f, -0.01f, 3.0f, 0.5f}, 0, 320, false},
+      {"denominator 0 at the last column", {1.0f, -1.0f, 100.5f, 0.5f}, 0, 100, false},
+      {"denominator 0 at the first column", {1.0f, 1.0f, -10.5f, 0.5f}, 10, 60, false},
+      {"tiny denominator", {1.0e10f, 1.0e-30f, 0.0f, 0.5f}, 1, 5, false},
+      {"NaN term", {nan, 0.0f, 1.0f, 0.5f}, 0, 10, false},
+      {"infinite numerator", {inf, 0.01f, 1.0f, 0.5f}, 0, 10, false},
+  };
+  for (const finite_case& c : cases) {
+    EXPECT_EQ(span_light__parameter_finite(c.q, c.x0, c.x1), c.finite) << c.name;
+    bool all = true;
+    for (std::int32_t x = c.x0; x <= c.x1; ++x) {
+      const float dx = static_cast<float>(x) + c.q[3];
+      all = all && std::isfinite(dx * c.q[0] / (dx * c.q[1] + c.q[2]));
+    }
+    if (c.finite) {
+      EXPECT_TRUE(all) << c.name;
+    } else if (std::string(c.name).rfind("denominator 0", 0) == 0 || std::string(c.name) == "denominator crosses 0 inside") {
+      EXPECT_FALSE(all) << c.name;
     }
   }
 }
