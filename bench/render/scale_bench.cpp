@@ -7,7 +7,10 @@
 // size of one kind draws the same polygons and the same image. Reports the
 // median and 90th-percentile ms per frame, the polygons drawn and the image
 // hash (label); a level is made and loaded (static light worked out) once,
-// when its first benchmark runs.
+// when its first benchmark runs. The lit grids' faces have brightness
+// resistance 0, so that their lights are worked out on every light row but
+// add nothing to a pixel; the shaded grids (6 x 6 and 32 x 32, whole and cut
+// 3 x 3) are the lit ones with faces that take the light.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -41,10 +44,12 @@ struct level_kind {
   int side;
   bool lit;
   int pieces;
+  bool shaded = false;  // lit, with faces that take the light
 };
 
 std::string file_name(const level_kind& k) {
-  return "grid_" + std::to_string(k.side) + (k.lit ? "_lit" : "") + "_cut" + std::to_string(k.pieces) + ".vesk";
+  return "grid_" + std::to_string(k.side) + (k.shaded ? "_shaded" : k.lit ? "_lit" : "") + "_cut" +
+         std::to_string(k.pieces) + ".vesk";
 }
 
 // A folder for the generated levels, the shared systems with the registry
@@ -100,6 +105,7 @@ struct scale_world {
     std::string command = "python3 " + generator.string() + " --grid " + std::to_string(k.side) + " " +
                           std::to_string(k.side) + " " + folder + name + " --cut " + std::to_string(k.pieces) + " --look-at 1260 1260";
     if (k.lit) command += " --lights";
+    if (k.shaded) command += " --lit-faces";
     if (std::system(command.c_str()) != 0) std::abort();
     holder.init(&empty_connect_handler);
     file = project_file_control.add_project_file();
@@ -174,6 +180,17 @@ void BM_GridFixed(benchmark::State& state, level_kind k) {
       state, frame_figures::hash_pixels(engine.screen.pixels, std::size_t(engine.screen.bytes_per_row) * height));
 }
 
+void register_kind(const level_kind& k) {
+  const std::string name = std::to_string(k.side) + "x" + std::to_string(k.side) +
+                           (k.shaded ? "/shaded" : k.lit ? "/lit" : "/unlit") + "/cut" + std::to_string(k.pieces);
+  benchmark::RegisterBenchmark(("BM_GridFrame/" + name).c_str(), BM_GridFrame, k)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(0.3);
+  benchmark::RegisterBenchmark(("BM_GridFixed/" + name).c_str(), BM_GridFixed, k)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(10);
+}
+
 // Every size of one kind after the other, so that each level is made once.
 void register_all() {
   for (int pieces : {1, 3, 9})
@@ -181,16 +198,10 @@ void register_all() {
       for (int side : {6, 12, 16, 24, 32}) {
         // A 9 x 9 cut of the largest grids is a text file of hundreds of MB.
         if (pieces == 9 && side > 16) continue;
-        const level_kind k{side, lit, pieces};
-        const std::string name = std::to_string(side) + "x" + std::to_string(side) + (lit ? "/lit" : "/unlit") +
-                                 "/cut" + std::to_string(pieces);
-        benchmark::RegisterBenchmark(("BM_GridFrame/" + name).c_str(), BM_GridFrame, k)
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.3);
-        benchmark::RegisterBenchmark(("BM_GridFixed/" + name).c_str(), BM_GridFixed, k)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(10);
+        register_kind({side, lit, pieces});
       }
+  for (int pieces : {1, 3})
+    for (int side : {6, 32}) register_kind({side, true, pieces, true});
 }
 
 const int registered = (register_all(), 0);

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the text project file "Vesk_scene" (or, with --grid NX NZ PATH
-[--lights] [--cut N] [--look-at X Z], a level of NX x NZ such rooms for the benchmarks, with
-a static light in every room and every face cut into N x N pieces when
-asked): two textured box rooms joined by a
+[--lights [--lit-faces]] [--cut N] [--look-at X Z], a level of NX x NZ such rooms for the
+benchmarks, with a static light in every room, faces that take that light (brightness resistance 1,
+else 0) and every face cut into N x N pieces when asked): two textured box rooms joined by a
 door-sized window in the middle of the 10 units thick wall between them, a
 camera in room A looking through the door into room B, and the scene chunk
 "Vesk_scene" that lists them.
@@ -101,14 +101,14 @@ def cut(faces, n):
     return out
 
 
-def obj(chunk_id, name, room_id, texture_id, faces, base, ambient=1.0):
+def obj(chunk_id, name, room_id, texture_id, faces, base, ambient=1.0, brightness=0.0):
     lines = ["", "[chunk]", "id=%d" % chunk_id, "type=object2", "name=%s" % name, "hide=false",
              "roomchunkid=%d" % room_id, "basepoint=%f,%f,%f" % base, "axisx=1.000000,0.000000,0.000000",
              "axisy=0.000000,1.000000,0.000000", "axisz=0.000000,0.000000,1.000000", "piecenumber=1", "faceindex=0",
              "facenumber=%d" % len(faces), "facenumber=%d" % len(faces)]
     vertices = []
     for i, (corners, others) in enumerate(faces):
-        lines += ["textureindexinobject=0", "brightnessresistance=0.000000", "ambient=%f,%f,%f" % ((ambient,) * 3),
+        lines += ["textureindexinobject=0", "brightnessresistance=%f" % brightness, "ambient=%f,%f,%f" % ((ambient,) * 3),
                   "color=0"]
         for c in corners:
             lines.append("vertexindex=%d" % len(vertices))
@@ -176,12 +176,13 @@ def wall_rect(axis, other, at, lo, hi, inward):
     return quad(corners, tuple(d)), ([other, 1] if other < 1 else [1, other])
 
 
-def grid(nx, nz, path, lights=False, pieces=1, end=None):
+def grid(nx, nz, path, lights=False, pieces=1, end=None, lit_faces=False):
     """nx x nz rooms of 200 x 100 x 200 with walls 10 thick between them and a
     door with its window in every shared wall; a camera in the first room.
     With `lights` every room has a static light (radius 300, so that it
     shines through its doors into the neighbours) and its faces a lower
-    ambient; `pieces` cuts every face into pieces x pieces. The camera looks
+    ambient; with `lit_faces` the faces take the lights (brightness
+    resistance 1), else the lights add nothing to their pixels; `pieces` cuts every face into pieces x pieces. The camera looks
     at `end` (x, z at height 40), else at the far corner."""
     pitch = 210.0
     lines = ["text"]
@@ -229,7 +230,7 @@ def grid(nx, nz, path, lights=False, pieces=1, end=None):
         next_id += 1
         objects.append(oid)
         lines += obj(oid, "box_%d_%d" % (i, j), room_id[(i, j)], k % 2, cut(faces, pieces),
-                     (x0 + 100.0, 50.0, z0 + 100.0), 0.25 if lights else 1.0)
+                     (x0 + 100.0, 50.0, z0 + 100.0), 0.25 if lights else 1.0, 1.0 if lit_faces else 0.0)
     light_ids = []
     if lights:
         for (i, j) in rooms:
@@ -264,6 +265,6 @@ if __name__ == "__main__":
         if "--look-at" in extra:
             at = extra.index("--look-at")
             end = (float(extra[at + 1]), float(extra[at + 2]))
-        grid(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], lights, pieces, end)
+        grid(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], lights, pieces, end, "--lit-faces" in extra)
     else:
         main(sys.argv[1] if len(sys.argv) > 1 else "Vesk_scene")
