@@ -245,10 +245,16 @@ std::int32_t room::sphere_reaches(const vector* centre, float radius, const vect
   return reaches(this, centre, radius, cone_centre, cone_radius, light_lists, target, room_new_search());
 }
 
+// Seen: inside the camera clip window's view and, outside the camera's room,
+// reached by the search; neither test changes what the other finds. The
+// search goes first: it gives up most spheres that the clip window shows (the
+// groups of a piece in view that lie outside the windows) in the rooms next
+// to the camera, where the clip test would have passed them at full cost.
 std::int32_t room::is_sphere_visible(const vector* centre, float radius, const vector* cone_centre, float cone_radius) {
-  if (!sphere_in_camera_view(centre, radius, cone_centre, cone_radius)) return 0;
-  if (this == scene_frame.camera_room) return 1;
-  return sphere_reaches(centre, radius, cone_centre, cone_radius, 0, scene_frame.camera_room);
+  if (this != scene_frame.camera_room &&
+      !sphere_reaches(centre, radius, cone_centre, cone_radius, 0, scene_frame.camera_room))
+    return 0;
+  return sphere_in_camera_view(centre, radius, cone_centre, cone_radius);
 }
 
 std::int32_t room::is_sphere_visible_through_windows(const vector* centre, float radius, const vector* cone_centre,
