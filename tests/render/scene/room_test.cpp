@@ -175,6 +175,70 @@ TEST_F(RoomWindowTest, SphereViewTestRejectsOnlySpheresWhollyOutsideAPlaneTouchi
   free_window(w);
 }
 
+// The view test one edge plane at a time, as the edge planes are defined: a
+// sphere is rejected wholly behind the tolerance plane or when d >= 0 and
+// |plane|^2 r^2 <= d^2 for some edge plane (d the centre's product with it).
+std::int32_t sphere_in_view_plane_by_plane(const room_window_record* w, const vector* c, float r) {
+  const float s = (w->flags & room_window_record::side_a) ? 1.0f : -1.0f;
+  const vector q{s * c->x, s * c->y, s * c->z};
+  if (vector::dot(&q, &w->view_geometry[0]) - scene_frame.window_tolerance >= r) return 0;
+  for (std::uint32_t i = 0; i < w->vertex_count; ++i) {
+    const vector* plane = &w->view_edge_planes[i];
+    const float d = vector::dot(&q, plane);
+    if (d >= 0.0f && vector::dot(plane, plane) * (r * r) <= d * d) return 0;
+  }
+  return 1;
+}
+
+TEST_F(RoomWindowTest, SphereViewTestTakesEveryEdgePlaneOfWindowsOfAnySize) {
+  // Windows of 3 to 9 vertices (the planes go four at a time, the rest one
+  // at a time), both sides, the eye in the window's plane (every edge plane
+  // the normal) and a doubled vertex (a zero edge plane, which rejects every
+  // sphere). Spheres anywhere, and spheres touching one edge plane exactly:
+  // the same answer as the plane-by-plane test.
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> coordinate(-12.0f, 12.0f), size(0.1f, 4.0f);
+  int seen = 0, rejected = 0;
+  for (std::uint32_t n = 3; n <= 9; ++n) {
+    std::vector<vector> vertices;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const float a = 6.2831853f * float(i) / float(n);
+      vertices.push_back({3.0f * std::cos(a), -3.0f * std::sin(a), 4.0f});
+    }
+    room_window_record* w = make_window(vertices, nullptr, nullptr);
+    w->view_geometry = w->geometry;
+    w->view_edge_planes = static_cast<vector*>(scene_frame_allocate(&frame, n, sizeof(vector)));
+    for (int form = 0; form < 4; ++form) {
+      SCOPED_TRACE(testing::Message() << n << " vertices, form " << form);
+      w->flags = form == 1 ? 0 : room_window_record::side_a;
+      if (form == 2) {
+        for (std::uint32_t i = 0; i < n; ++i) w->view_edge_planes[i] = *w->normal();
+      } else {
+        w->build_view_edge_planes(&vector::origin);
+      }
+      if (form == 3) w->view_edge_planes[n - 1] = vector{0.0f, 0.0f, 0.0f};
+      for (int k = 0; k < 400; ++k) {
+        vector c{coordinate(random), coordinate(random), coordinate(random)};
+        float r = size(random);
+        if (k % 2) {
+          // On the far side of one edge plane, as far from it as the radius.
+          const vector* plane = &w->view_edge_planes[std::uint32_t(k) % n];
+          const float s = (w->flags & room_window_record::side_a) ? 1.0f : -1.0f;
+          const vector q{s * c.x, s * c.y, s * c.z};
+          r = std::fabs(vector::dot(&q, plane)) / std::sqrt(vector::dot(plane, plane));
+          if (!(r > 0.0f && r < 100.0f)) r = size(random);
+        }
+        const std::int32_t expected = sphere_in_view_plane_by_plane(w, &c, r);
+        (expected ? seen : rejected) += 1;
+        ASSERT_EQ(w->sphere_in_view(&c, r), expected) << c.x << " " << c.y << " " << c.z << " r " << r;
+      }
+    }
+    free_window(w);
+  }
+  EXPECT_GT(seen, 500);
+  EXPECT_GT(rejected, 500);
+}
+
 TEST_F(RoomWindowTest, LoadedWindowsNeedThreeVertices) {
   for (std::int64_t count : {0, 1, 2, -1})
     EXPECT_REPORT(scene_report("load_room_window_chunk: Nulla a szoba ablak vertex szam !").c_str(),
