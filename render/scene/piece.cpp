@@ -364,19 +364,21 @@ void piece::project(room* r) {
   memory->get_mark(&mark);
   scene_frame.projected_points = static_cast<float*>(scene_frame_allocate(memory, vertex_count, 2 * sizeof(float)));
   project_points_by_active_camera(scene_frame.projected_points, view_points, std::int32_t(vertex_count));
-  for (std::uint32_t g = 0; g < group_count; ++g) project_group(g, r);
+  room_view_path path;
+  r->find_view_path(&path);
+  for (std::uint32_t g = 0; g < group_count; ++g) project_group(g, r, &path);
   memory->free_to_mark(mark);
   scene_frame.projected_points = nullptr;
 }
 
-void piece::project_group(std::uint32_t g, room* r) {
+void piece::project_group(std::uint32_t g, room* r, const room_view_path* path) {
   if (group_flags[g] & face_handled) return;
   const face_group& grp = groups[g];
   const vector* centre = view_points + grp.centre / piece_point_stride;
   vector cone;
   float cone_radius;
   sphere_to_distance_100(&cone, &cone_radius, centre, &grp.radius);
-  if (!r->is_sphere_visible(centre, grp.radius, &cone, cone_radius)) return;
+  if (!r->is_sphere_visible(centre, grp.radius, &cone, cone_radius, path)) return;
   group_flags[g] |= face_handled;
   for (std::uint32_t i = 0; i < grp.face_count; ++i) submit_face(grp.first_face + i);
 }

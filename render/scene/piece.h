@@ -11,6 +11,7 @@
 #include "render/face.h"
 
 struct room;
+struct room_view_path;
 struct texture;
 struct polygon_record;
 
@@ -104,7 +105,7 @@ struct piece {
   std::uint32_t face_index(const face* f) const { return std::uint32_t(f - faces); }
 
  private:
-  void project_group(std::uint32_t group_index, room* r);
+  void project_group(std::uint32_t group_index, room* r, const room_view_path* path);
   void submit_face(std::uint32_t face_index);
 };
 

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/chain_pool.h"
 #include "core/memory_simple.h"
 #include "core/report.h"
@@ -101,7 +105,29 @@ std::int32_t room_window_record::sphere_in_view(const vector* centre, float r) c
   const vector q{s * centre->x, s * centre->y, s * centre->z};
   if (vector::dot(&q, &view_geometry[0]) - scene_frame.window_tolerance >= r) return 0;
   const float r2 = r * r;
-  for (std::uint32_t i = 0; i < vertex_count; ++i) {
+  std::uint32_t i = 0;
+#if defined(__SSE2__)
+  // Four edge planes at a time, each lane the one-plane operations in their
+  // order (so the same bits): rejected when d >= 0 and |plane|^2 r^2 <= d^2.
+  const __m128 qx = _mm_set1_ps(q.x), qy = _mm_set1_ps(q.y), qz = _mm_set1_ps(q.z);
+  const __m128 rr = _mm_set1_ps(r2), zero = _mm_setzero_ps();
+  for (; i + 4 <= vertex_count; i += 4) {
+    const float* from = &view_edge_planes[i].x;
+    const __m128 a = _mm_loadu_ps(from);      // x0 y0 z0 x1
+    const __m128 b = _mm_loadu_ps(from + 4);  // y1 z1 x2 y2
+    const __m128 c = _mm_loadu_ps(from + 8);  // z2 x3 y3 z3
+    const __m128 x2y2x3y3 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));
+    const __m128 y0z0y1z1 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));
+    const __m128 x = _mm_shuffle_ps(a, x2y2x3y3, _MM_SHUFFLE(2, 0, 3, 0));
+    const __m128 y = _mm_shuffle_ps(y0z0y1z1, x2y2x3y3, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128 z = _mm_shuffle_ps(y0z0y1z1, c, _MM_SHUFFLE(3, 0, 3, 1));
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(qx, x), _mm_mul_ps(qy, y)), _mm_mul_ps(qz, z));
+    const __m128 l = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    const __m128 out = _mm_and_ps(_mm_cmpge_ps(d, zero), _mm_cmple_ps(_mm_mul_ps(l, rr), _mm_mul_ps(d, d)));
+    if (_mm_movemask_ps(out)) return 0;
+  }
+#endif
+  for (; i < vertex_count; ++i) {
     const vector* plane = &view_edge_planes[i];
     const float d = vector::dot(&q, plane);
     if (d >= 0.0f && length_squared(plane) * r2 <= d * d) return 0;
@@ -222,7 +248,78 @@ std::int32_t reaches_onward(room* r, const vector* centre, float radius, const v
   return 0;
 }
 
+// Whether the sphere passes one window's view cone and planes.
+std::int32_t shows(const room_window_record* w, const vector* centre, float radius, const vector* cone_centre,
+                   float cone_radius) {
+  return sphere_overlap(&w->view_cone_centre, &w->view_cone_radius, cone_centre, &cone_radius) &&
+         w->sphere_in_view(centre, radius);
+}
+
+// The rest of a search along a view path: the room where the path begins
+// reached from the camera's room, and the path's windows from windows[first]
+// on shown, those nearer the camera first.
+inline __attribute__((always_inline)) std::int32_t reaches_along(const room_view_path* path, std::uint32_t first,
+                                                                 const vector* centre, float radius,
+                                                                 const vector* cone_centre, float cone_radius) {
+  room* const camera_room = scene_frame.camera_room;
+  if (path->start != camera_room &&
+      !reaches_onward(camera_room, centre, radius, cone_centre, cone_radius, path->start, room_new_search()))
+    return 0;
+  for (std::uint32_t i = path->count; i-- > first;)
+    if (!shows(path->windows[i], centre, radius, cone_centre, cone_radius)) return 0;
+  return 1;
+}
+
 }  // namespace
+
+// The traversal puts each window it passes in the onward list of the room it
+// leaves and in the view list of the room it enters, at once, and passes a
+// window once a frame: a room's view list holds exactly the windows by which
+// onward paths enter it. So every onward path into a room with one view
+// window ends with that window, coming from the room behind it, and into a
+// room with none there is no path. Walking back over such rooms gives the
+// windows with which every path from the camera's room to this room ends: the
+// sphere is reached exactly when each of them shows it and the room where the
+// walk stopped is reached (the camera's room always is).
+void room::find_view_path(room_view_path* path) {
+  room* const camera_room = scene_frame.camera_room;
+  std::uint32_t n = 0;
+  room* r = this;
+  while (r != camera_room) {
+    room_window_record* v = r->view_windows;
+    if (!v) {
+      r = nullptr;  // entered by no window
+      break;
+    }
+    if (v->view_link) break;
+    room* from = v->other_room(r);
+    if (!from) {
+      r = nullptr;  // a window that is in no onward list
+      break;
+    }
+    if (n == room_view_path::longest) {
+      // Longer than the record (or view lists made in a cycle): the search
+      // from the camera's room to this room.
+      n = 0;
+      r = this;
+      break;
+    }
+    path->windows[n++] = v;
+    r = from;
+  }
+  path->count = n;
+  path->start = r;
+}
+
+// The window into the room first: most groups of a piece in view that are
+// not seen lie outside it.
+std::int32_t room::is_sphere_visible(const vector* centre, float radius, const vector* cone_centre, float cone_radius,
+                                     const room_view_path* path) {
+  if (!path->start) return 0;
+  if (path->count != 0 && !shows(path->windows[0], centre, radius, cone_centre, cone_radius)) return 0;
+  if (!reaches_along(path, 1, centre, radius, cone_centre, cone_radius)) return 0;
+  return sphere_in_camera_view(centre, radius, cone_centre, cone_radius);
+}
 
 std::uintptr_t room_new_search() {
   if (++last_search == 0) {
@@ -245,10 +342,30 @@ std::int32_t room::sphere_reaches(const vector* centre, float radius, const vect
   return reaches(this, centre, radius, cone_centre, cone_radius, light_lists, target, room_new_search());
 }
 
+// Seen: inside the camera clip window's view and, outside the camera's room,
+// reached by the search; neither test changes what the other finds. The
+// search goes first: it gives up most spheres that the clip window shows (the
+// groups of a piece in view that lie outside the windows) in the rooms next
+// to the camera, where the clip test would have passed them at full cost.
+// Every onward path begins with a window of the camera's room: a sphere that
+// none of them shows is not reached, one shown into this room is. The rest
+// go by the view path, from the camera's side first (most far lights that
+// pass the first windows are given up near the camera, not near the room).
 std::int32_t room::is_sphere_visible(const vector* centre, float radius, const vector* cone_centre, float cone_radius) {
-  if (!sphere_in_camera_view(centre, radius, cone_centre, cone_radius)) return 0;
-  if (this == scene_frame.camera_room) return 1;
-  return sphere_reaches(centre, radius, cone_centre, cone_radius, 0, scene_frame.camera_room);
+  room* const camera_room = scene_frame.camera_room;
+  if (this != camera_room) {
+    std::int32_t shown = 0;
+    for (room_window_record* w = camera_room->onward_windows; w; w = w->onward_link) {
+      if (!shows(w, centre, radius, cone_centre, cone_radius)) continue;
+      if (w->other_room(camera_room) == this) return sphere_in_camera_view(centre, radius, cone_centre, cone_radius);
+      shown = 1;
+    }
+    if (!shown) return 0;
+    room_view_path path;
+    find_view_path(&path);
+    if (!path.start || !reaches_along(&path, 0, centre, radius, cone_centre, cone_radius)) return 0;
+  }
+  return sphere_in_camera_view(centre, radius, cone_centre, cone_radius);
 }
 
 std::int32_t room::is_sphere_visible_through_windows(const vector* centre, float radius, const vector* cone_centre,

@@ -83,6 +83,19 @@ struct room_window_record {
   std::int32_t overlaps(const room_window_record* b) const;
 };
 
+// The windows with which every onward path of this frame from the camera's
+// room into a room ends: walking back from the room over rooms with one view
+// window each, the windows passed (windows[0] enters the room) and the room
+// where the walk stopped (the camera's room, or one with more view windows).
+// A sphere in the room is reached exactly when each window shows it and the
+// start room is reached. Only for the frame whose traversal made the lists.
+struct room_view_path {
+  static constexpr std::uint32_t longest = 32;
+  room* start;  // null: no path enters the room
+  std::uint32_t count;
+  room_window_record* windows[longest];
+};
+
 struct room {
   std::uint32_t piece_count;
   piece** pieces;
@@ -116,6 +129,14 @@ struct room {
 
   // The sphere (camera coordinates) and its view cone, standing in this room.
   std::int32_t is_sphere_visible(const vector* centre, float radius, const vector* cone_centre, float cone_radius);
+  // The same answer with this room's view path, found once for many spheres
+  // (the groups of a piece); the window into the room is tested first.
+  std::int32_t is_sphere_visible(const vector* centre, float radius, const vector* cone_centre, float cone_radius,
+                                 const room_view_path* path);
+  // This room's view path in this frame's view lists; longer than a path
+  // holds (or lists in a cycle): no windows, the search from the camera's
+  // room to this room.
+  void find_view_path(room_view_path* path);
   std::int32_t is_sphere_visible_through_windows(const vector* centre, float radius, const vector* cone_centre,
                                                  float cone_radius);
   std::int32_t is_sphere_lit_through_windows(const vector* centre, float radius, const vector* cone_centre,

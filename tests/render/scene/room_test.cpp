@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "core/report_capture.h"
@@ -173,6 +174,70 @@ TEST_F(RoomWindowTest, SphereViewTestRejectsOnlySpheresWhollyOutsideAPlaneTouchi
   }
   EXPECT_GT(seen, 100);
   free_window(w);
+}
+
+// The view test one edge plane at a time, as the edge planes are defined: a
+// sphere is rejected wholly behind the tolerance plane or when d >= 0 and
+// |plane|^2 r^2 <= d^2 for some edge plane (d the centre's product with it).
+std::int32_t sphere_in_view_plane_by_plane(const room_window_record* w, const vector* c, float r) {
+  const float s = (w->flags & room_window_record::side_a) ? 1.0f : -1.0f;
+  const vector q{s * c->x, s * c->y, s * c->z};
+  if (vector::dot(&q, &w->view_geometry[0]) - scene_frame.window_tolerance >= r) return 0;
+  for (std::uint32_t i = 0; i < w->vertex_count; ++i) {
+    const vector* plane = &w->view_edge_planes[i];
+    const float d = vector::dot(&q, plane);
+    if (d >= 0.0f && vector::dot(plane, plane) * (r * r) <= d * d) return 0;
+  }
+  return 1;
+}
+
+TEST_F(RoomWindowTest, SphereViewTestTakesEveryEdgePlaneOfWindowsOfAnySize) {
+  // Windows of 3 to 9 vertices (the planes go four at a time, the rest one
+  // at a time), both sides, the eye in the window's plane (every edge plane
+  // the normal) and a doubled vertex (a zero edge plane, which rejects every
+  // sphere). Spheres anywhere, and spheres touching one edge plane exactly:
+  // the same answer as the plane-by-plane test.
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> coordinate(-12.0f, 12.0f), size(0.1f, 4.0f);
+  int seen = 0, rejected = 0;
+  for (std::uint32_t n = 3; n <= 9; ++n) {
+    std::vector<vector> vertices;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const float a = 6.2831853f * float(i) / float(n);
+      vertices.push_back({3.0f * std::cos(a), -3.0f * std::sin(a), 4.0f});
+    }
+    room_window_record* w = make_window(vertices, nullptr, nullptr);
+    w->view_geometry = w->geometry;
+    w->view_edge_planes = static_cast<vector*>(scene_frame_allocate(&frame, n, sizeof(vector)));
+    for (int form = 0; form < 4; ++form) {
+      SCOPED_TRACE(testing::Message() << n << " vertices, form " << form);
+      w->flags = form == 1 ? 0 : room_window_record::side_a;
+      if (form == 2) {
+        for (std::uint32_t i = 0; i < n; ++i) w->view_edge_planes[i] = *w->normal();
+      } else {
+        w->build_view_edge_planes(&vector::origin);
+      }
+      if (form == 3) w->view_edge_planes[n - 1] = vector{0.0f, 0.0f, 0.0f};
+      for (int k = 0; k < 400; ++k) {
+        vector c{coordinate(random), coordinate(random), coordinate(random)};
+        float r = size(random);
+        if (k % 2) {
+          // On the far side of one edge plane, as far from it as the radius.
+          const vector* plane = &w->view_edge_planes[std::uint32_t(k) % n];
+          const float s = (w->flags & room_window_record::side_a) ? 1.0f : -1.0f;
+          const vector q{s * c.x, s * c.y, s * c.z};
+          r = std::fabs(vector::dot(&q, plane)) / std::sqrt(vector::dot(plane, plane));
+          if (!(r > 0.0f && r < 100.0f)) r = size(random);
+        }
+        const std::int32_t expected = sphere_in_view_plane_by_plane(w, &c, r);
+        (expected ? seen : rejected) += 1;
+        ASSERT_EQ(w->sphere_in_view(&c, r), expected) << c.x << " " << c.y << " " << c.z << " r " << r;
+      }
+    }
+    free_window(w);
+  }
+  EXPECT_GT(seen, 500);
+  EXPECT_GT(rejected, 500);
 }
 
 TEST_F(RoomWindowTest, LoadedWindowsNeedThreeVertices) {
@@ -433,6 +498,150 @@ TEST_F(SphereVisibilityTest, TheQueryStampWrapsWithoutHidingRooms) {
   EXPECT_EQ(scene.rooms[1].searched, 0u);
   EXPECT_EQ(visible(1, {0, 0, 20}, 1.0f), 1);
   scene_control.active_scene = saved;
+}
+
+// The whole search as the visibility test is defined: the camera clip test
+// and, outside the camera's room, a path of windows of the onward lists from
+// the camera's room into the sphere's room, each of which shows the sphere.
+std::int32_t seen_by_whole_search(room* in, const vector* c, float r) {
+  vector cone;
+  float cone_r;
+  sphere_to_distance_100(&cone, &cone_r, c, &r);
+  if (!sphere_in_camera_view(c, r, &cone, cone_r)) return 0;
+  std::set<const room*> searched{scene_frame.camera_room};
+  std::vector<room*> open{scene_frame.camera_room};
+  if (in == scene_frame.camera_room) return 1;
+  while (!open.empty()) {
+    room* from = open.back();
+    open.pop_back();
+    for (room_window_record* w = from->onward_windows; w; w = w->onward_link) {
+      if (!sphere_overlap(&w->view_cone_centre, &w->view_cone_radius, &cone, &cone_r)) continue;
+      if (!w->sphere_in_view(c, r)) continue;
+      room* next = w->other_room(from);
+      if (next == in) return 1;
+      if (next && searched.insert(next).second) open.push_back(next);
+    }
+  }
+  return 0;
+}
+
+// Rooms entered as a traversal enters them (each window in the onward list
+// of the room it leaves and the view list of the room it enters): room 1
+// from the camera's room 0 through A (x in [-2, 2]) and B (x in [6, 10]),
+// both at z = 10; room 2 from room 1 through C (z = 20, x in [-2, 24]),
+// room 3 from room 2 through D (z = 30, x in [-1, 1]); room 4 from room 0
+// through E (z = 10, x in [-10, -6]), room 5 from room 4 through F (z = 20,
+// x in [-20, -12]); room 6 from room 0 through a window wider than the
+// screen (z = 12, x in [-100, 100]); room 7 entered by no window; rooms 8
+// to 47 a chain of 40, each from the one before (room 0 for room 8) through
+// a window at z = 40 + i whose view is x / z in [-0.05, 0.05], y / z in
+// [0.2, 0.3].
+class SphereSearchTest : public scene_test {
+ protected:
+  void SetUp() override {
+    scene_test::SetUp();
+    cam.init();
+    cam.set_rectangle_clip(-320, -240, 320, 240, 320, 240);
+    cam.in_room = &scene.rooms[0];
+    cam.insert_to_room();
+    room_window_record* clip = cam.get_room_window();
+    clip->view_edge_planes = static_cast<vector*>(scene_frame_allocate(&frame, 4, sizeof(vector)));
+    const vector behind{0.0f, 0.0f, -0.5f};
+    clip->build_view_edge_planes(&behind);
+    clip->build_view_cone();
+    scene_frame.active_camera = &cam;
+    scene_frame.camera_room = &scene.rooms[0];
+    scene_frame.camera_clip_window = clip;
+    enter(0, 1, -2, 2, -2, 2, 10);
+    enter(0, 1, 6, 10, -2, 2, 10);
+    enter(1, 2, -2, 24, -2, 2, 20);
+    enter(2, 3, -1, 1, -2, 2, 30);
+    enter(0, 4, -10, -6, -2, 2, 10);
+    enter(4, 5, -20, -12, -2, 2, 20);
+    enter(0, 6, -100, 100, -2, 2, 12);
+    for (std::size_t i = 8; i < 48; ++i) {
+      const float z = 40.0f + float(i);
+      enter(i == 8 ? 0 : i - 1, i, -0.05f * z, 0.05f * z, 0.2f * z, 0.3f * z, z);
+    }
+  }
+  void TearDown() override {
+    scene.release();
+    frame.free_to_mark(frame_start);
+    scene_test::TearDown();
+  }
+  void enter(std::size_t from, std::size_t to, float x0, float x1, float y0, float y1, float z) {
+    room_window_record* w = scene.join(from, to, {{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x1, y0, z}});
+    w->view_geometry = w->geometry;
+    w->view_edge_planes = static_cast<vector*>(scene_frame_allocate(&frame, 4, sizeof(vector)));
+    w->build_view_edge_planes(&vector::origin);
+    w->build_view_cone();
+    w->flags = room_window_record::side_a;
+    w->view_link = scene.rooms[to].view_windows;
+    scene.rooms[to].view_windows = w;
+    w->onward_link = scene.rooms[from].onward_windows;
+    scene.rooms[from].onward_windows = w;
+  }
+  // The answer of the sphere test and of the test along the room's view
+  // path, both checked against the whole search.
+  std::int32_t visible(std::size_t in, vector c, float r) {
+    room* rm = &scene.rooms[in];
+    vector cone;
+    float cone_r;
+    sphere_to_distance_100(&cone, &cone_r, &c, &r);
+    const std::int32_t whole = seen_by_whole_search(rm, &c, r);
+    EXPECT_EQ(rm->is_sphere_visible(&c, r, &cone, cone_r), whole);
+    room_view_path path;
+    rm->find_view_path(&path);
+    EXPECT_EQ(rm->is_sphere_visible(&c, r, &cone, cone_r, &path), whole);
+    return whole;
+  }
+  scene_rooms scene{48};
+  camera cam;
+};
+
+TEST_F(SphereSearchTest, ViewPathsGiveTheAnswersOfTheWholeSearch) {
+  struct row {
+    std::size_t in;
+    vector c;
+    float r;
+    std::int32_t seen;
+    const char* what;
+  };
+  const row rows[] = {
+      {0, {0, 0, 5}, 1.0f, 1, "in the camera's room"},
+      {0, {0, 0, -5}, 1.0f, 0, "in the camera's room, behind the eye"},
+      {1, {0, 0, 15}, 1.0f, 1, "entered from the camera's room"},
+      {1, {8, 0, 15}, 1.0f, 1, "entered from the camera's room, the second window"},
+      {2, {0, 0, 25}, 1.0f, 1, "one window behind a room with two"},
+      {2, {20, 0, 25}, 1.0f, 1, "one window behind a room with two, seen only through the second"},
+      {2, {8, 0, 25}, 0.5f, 0, "between the two windows of the room before"},
+      {2, {-20, 0, 25}, 1.0f, 0, "outside the window into the room"},
+      {3, {0, 0, 35}, 0.5f, 1, "two single windows behind a room with two"},
+      {3, {4, 0, 35}, 0.5f, 0, "outside the window into the room, inside the one before"},
+      {3, {20, 0, 35}, 0.5f, 0, "inside the windows before, outside the last"},
+      {5, {-16, 0, 25}, 1.0f, 1, "single windows back to the camera's room"},
+      {5, {-8, 0, 25}, 1.0f, 0, "inside the first single window, outside the second"},
+      {5, {-16, 0, 25}, 0.25f, 1, "a small sphere on the single path"},
+      {6, {0, 0, 20}, 1.0f, 1, "through a window wider than the screen"},
+      {6, {120, 0, 20}, 1.0f, 0, "through a window wider than the screen, beside the screen"},
+      {7, {0, 0, 20}, 1.0f, 0, "a room entered by no window"},
+      {47, {0, 25, 100}, 0.5f, 1, "at the end of 40 single windows (more than a path holds)"},
+      {47, {0, 40, 100}, 0.5f, 0, "above the chain of 40"},
+      {20, {0, 16.25f, 65}, 0.5f, 1, "in the chain of 40"},
+      {20, {5, 16.25f, 65}, 0.5f, 0, "beside the chain of 40"},
+  };
+  for (const row& r : rows) EXPECT_EQ(visible(r.in, r.c, r.r), r.seen) << r.what;
+
+  // Spheres anywhere on the screen and beside it, in every room.
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> across(-1.2f, 1.2f), deep(-5.0f, 110.0f), size(0.01f, 0.2f);
+  int seen = 0;
+  for (int k = 0; k < 6000; ++k) {
+    const std::size_t in = std::size_t(random() % scene.rooms.size());
+    const float z = deep(random);
+    seen += visible(in, {across(random) * z, across(random) * z, z}, size(random) * std::fabs(z));
+  }
+  EXPECT_GT(seen, 150);
 }
 
 }  // namespace
