@@ -221,9 +221,23 @@ inline __attribute__((always_inline)) V blend(const M& mask, const V& if_set, co
 }
 
 // The eight-lane forms call the AVX builtins: they are inlined only into the
-// AVX pass, which is where those are expanded.
+// AVX pass, which is where those are expanded. Clang checks a builtin's
+// target against the function that holds it, so there (the fuzz build) they
+// take the two halves' SSE forms (the same roots and bits).
 inline __attribute__((always_inline)) __m128 lane_sqrt(__m128 v) { return _mm_sqrt_ps(v); }
+#if defined(__clang__)
+inline __attribute__((always_inline)) lanes8 lane_sqrt(const lanes8& v) {
+  __m128 half[2];
+  std::memcpy(half, &v, sizeof v);
+  half[0] = _mm_sqrt_ps(half[0]);
+  half[1] = _mm_sqrt_ps(half[1]);
+  lanes8 out;
+  std::memcpy(&out, half, sizeof out);
+  return out;
+}
+#else
 inline __attribute__((always_inline)) lanes8 lane_sqrt(const lanes8& v) { return __builtin_ia32_sqrtps256(v); }
+#endif
 
 // One bit a lane, as _mm_movemask_ps (_mm256_movemask_ps).
 template <class M>
@@ -231,7 +245,13 @@ inline __attribute__((always_inline)) std::int32_t lane_bits(const M& mask) {
   if constexpr (sizeof(M) == 16) {
     return _mm_movemask_ps(reinterpret_cast<__m128>(mask));
   } else {
+#if defined(__clang__)
+    __m128 half[2];
+    std::memcpy(half, &mask, sizeof mask);
+    return _mm_movemask_ps(half[0]) | (_mm_movemask_ps(half[1]) << 4);
+#else
     return __builtin_ia32_movmskps256(reinterpret_cast<lanes8>(mask));
+#endif
   }
 }
 
@@ -420,8 +440,10 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
 // The light row is built for SSE and for AVX encoding, with the four-lane
 // pass inline. Under ThreadSanitizer one plain version: the clones' resolver
 // runs while the program is relocated, before the sanitizer's runtime is up,
-// and its instrumented code crashes there.
-#if defined(__SANITIZE_THREAD__)
+// and its instrumented code crashes there. Clang (the fuzz build) does not
+// let a function that the header's inline row set-up already calls become
+// multiversioned, so it gets the plain version too (the same pixels).
+#if defined(__SANITIZE_THREAD__) || defined(__clang__)
 #define VESK_LIGHT_ROW_CLONES
 #else
 #define VESK_LIGHT_ROW_CLONES __attribute__((target_clones("avx", "default")))
