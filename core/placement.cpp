@@ -2,11 +2,8 @@
 
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/configuration.h"
+#include "core/vector_lanes.h"
 
 namespace {
 
@@ -134,15 +131,8 @@ void carry_points(vector* out, const vector* in, std::int32_t count, const place
   const __m128 zx = _mm_set1_ps(p->axis_z.x), zy = _mm_set1_ps(p->axis_z.y), zz = _mm_set1_ps(p->axis_z.z);
   std::int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    const float* from = &in[i].x;
-    const __m128 a = _mm_loadu_ps(from);      // x0 y0 z0 x1
-    const __m128 b = _mm_loadu_ps(from + 4);  // y1 z1 x2 y2
-    const __m128 c = _mm_loadu_ps(from + 8);  // z2 x3 y3 z3
-    const __m128 x2y2x3y3 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));
-    const __m128 y0z0y1z1 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));
-    const __m128 x = _mm_shuffle_ps(a, x2y2x3y3, _MM_SHUFFLE(2, 0, 3, 0));
-    const __m128 y = _mm_shuffle_ps(y0z0y1z1, x2y2x3y3, _MM_SHUFFLE(3, 1, 2, 0));
-    const __m128 z = _mm_shuffle_ps(y0z0y1z1, c, _MM_SHUFFLE(3, 0, 3, 1));
+    __m128 x, y, z;
+    vectors_to_lanes(&in[i], &x, &y, &z);
     const __m128 ox = component<with_position>(x, y, z, px, xx, yx, zx);
     const __m128 oy = component<with_position>(x, y, z, py, xy, yy, zy);
     const __m128 oz = component<with_position>(x, y, z, pz, xz, yz, zz);

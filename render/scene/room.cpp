@@ -2,13 +2,10 @@
 
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/chain_pool.h"
 #include "core/memory_simple.h"
 #include "core/report.h"
+#include "core/vector_lanes.h"
 #include "render/scene/scene_control.h"
 #include "render/scene/scene_frame.h"
 #include "render/scene/window_walk.h"
@@ -112,15 +109,8 @@ std::int32_t room_window_record::sphere_in_view(const vector* centre, float r) c
   const __m128 qx = _mm_set1_ps(q.x), qy = _mm_set1_ps(q.y), qz = _mm_set1_ps(q.z);
   const __m128 rr = _mm_set1_ps(r2), zero = _mm_setzero_ps();
   for (; i + 4 <= vertex_count; i += 4) {
-    const float* from = &view_edge_planes[i].x;
-    const __m128 a = _mm_loadu_ps(from);      // x0 y0 z0 x1
-    const __m128 b = _mm_loadu_ps(from + 4);  // y1 z1 x2 y2
-    const __m128 c = _mm_loadu_ps(from + 8);  // z2 x3 y3 z3
-    const __m128 x2y2x3y3 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));
-    const __m128 y0z0y1z1 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));
-    const __m128 x = _mm_shuffle_ps(a, x2y2x3y3, _MM_SHUFFLE(2, 0, 3, 0));
-    const __m128 y = _mm_shuffle_ps(y0z0y1z1, x2y2x3y3, _MM_SHUFFLE(3, 1, 2, 0));
-    const __m128 z = _mm_shuffle_ps(y0z0y1z1, c, _MM_SHUFFLE(3, 0, 3, 1));
+    __m128 x, y, z;
+    vectors_to_lanes(&view_edge_planes[i], &x, &y, &z);
     const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(qx, x), _mm_mul_ps(qy, y)), _mm_mul_ps(qz, z));
     const __m128 l = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
     const __m128 out = _mm_and_ps(_mm_cmpge_ps(d, zero), _mm_cmple_ps(_mm_mul_ps(l, rr), _mm_mul_ps(d, d)));

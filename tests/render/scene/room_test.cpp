@@ -373,11 +373,11 @@ TEST_F(RoomWindowTest, SphereSearchInACycleVisitsEachRoomOnceAndClosingAWindowCu
   scene.release();
 }
 
-// The camera at the origin looking along +z, clip rectangle 640 x 480;
-// room 1 seen through window A (z = 10, x in [-2, 2]) and window B
-// (z = 10, x in [6, 10]), both entered from room 0.
-class SphereVisibilityTest : public scene_test {
+// The camera at the origin looking along +z, clip rectangle 640 x 480, in
+// room 0 of `rooms` rooms; windows are laid as the traversal lays them.
+class camera_windows_test : public scene_test {
  protected:
+  explicit camera_windows_test(std::size_t rooms) : scene{rooms} {}
   void SetUp() override {
     scene_test::SetUp();
     cam.init();
@@ -392,17 +392,16 @@ class SphereVisibilityTest : public scene_test {
     scene_frame.active_camera = &cam;
     scene_frame.camera_room = &scene.rooms[0];
     scene_frame.camera_clip_window = clip;
-    a = enter(0, 1, -2.0f, 2.0f);
-    b = enter(0, 1, 6.0f, 10.0f);
   }
   void TearDown() override {
     scene.release();
     frame.free_to_mark(frame_start);
     scene_test::TearDown();
   }
-  // A window facing the eye at z = 10, passed from room `from` into room `to`.
-  room_window_record* enter(std::size_t from, std::size_t to, float x0, float x1) {
-    room_window_record* w = scene.join(from, to, {{x0, -2, 10}, {x0, 2, 10}, {x1, 2, 10}, {x1, -2, 10}});
+  // A window facing the eye at depth z, x in [x0, x1] and y in [y0, y1],
+  // passed from room `from` into room `to`.
+  room_window_record* enter(std::size_t from, std::size_t to, float x0, float x1, float y0, float y1, float z) {
+    room_window_record* w = scene.join(from, to, {{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x1, y0, z}});
     w->view_geometry = w->geometry;
     w->view_edge_planes = static_cast<vector*>(scene_frame_allocate(&frame, 4, sizeof(vector)));
     w->build_view_edge_planes(&vector::origin);
@@ -414,14 +413,26 @@ class SphereVisibilityTest : public scene_test {
     scene.rooms[from].onward_windows = w;
     return w;
   }
+  scene_rooms scene;
+  camera cam;
+};
+
+// Room 1 seen through window A (z = 10, x in [-2, 2]) and window B
+// (z = 10, x in [6, 10]), both entered from room 0.
+class SphereVisibilityTest : public camera_windows_test {
+ protected:
+  SphereVisibilityTest() : camera_windows_test(3) {}
+  void SetUp() override {
+    camera_windows_test::SetUp();
+    a = enter(0, 1, -2.0f, 2.0f, -2.0f, 2.0f, 10.0f);
+    b = enter(0, 1, 6.0f, 10.0f, -2.0f, 2.0f, 10.0f);
+  }
   std::int32_t visible(std::size_t in, vector c, float r) {
     vector cone;
     float cone_r;
     sphere_to_distance_100(&cone, &cone_r, &c, &r);
     return scene.rooms[in].is_sphere_visible(&c, r, &cone, cone_r);
   }
-  scene_rooms scene{3};
-  camera cam;
   room_window_record* a = nullptr;
   room_window_record* b = nullptr;
 };
@@ -453,8 +464,8 @@ TEST_F(SphereVisibilityTest, TheWalkEndsInCyclesOfViewLists) {
   // Room 2 entered from room 1 and room 1 from room 2 (never made by one
   // traversal, but the walk must end): a sphere in room 2 whose path only
   // leads through the cycle is not seen, neither by the next query.
-  room_window_record* loop = enter(2, 1, -2.0f, 2.0f);
-  room_window_record* back = enter(1, 2, -2.0f, 2.0f);
+  room_window_record* loop = enter(2, 1, -2.0f, 2.0f, -2.0f, 2.0f, 10.0f);
+  room_window_record* back = enter(1, 2, -2.0f, 2.0f, -2.0f, 2.0f, 10.0f);
   scene.rooms[1].view_windows = back;  // room 1 now only reached from room 2
   back->view_link = nullptr;
   (void)loop;
@@ -536,22 +547,11 @@ std::int32_t seen_by_whole_search(room* in, const vector* c, float r) {
 // to 47 a chain of 40, each from the one before (room 0 for room 8) through
 // a window at z = 40 + i whose view is x / z in [-0.05, 0.05], y / z in
 // [0.2, 0.3].
-class SphereSearchTest : public scene_test {
+class SphereSearchTest : public camera_windows_test {
  protected:
+  SphereSearchTest() : camera_windows_test(48) {}
   void SetUp() override {
-    scene_test::SetUp();
-    cam.init();
-    cam.set_rectangle_clip(-320, -240, 320, 240, 320, 240);
-    cam.in_room = &scene.rooms[0];
-    cam.insert_to_room();
-    room_window_record* clip = cam.get_room_window();
-    clip->view_edge_planes = static_cast<vector*>(scene_frame_allocate(&frame, 4, sizeof(vector)));
-    const vector behind{0.0f, 0.0f, -0.5f};
-    clip->build_view_edge_planes(&behind);
-    clip->build_view_cone();
-    scene_frame.active_camera = &cam;
-    scene_frame.camera_room = &scene.rooms[0];
-    scene_frame.camera_clip_window = clip;
+    camera_windows_test::SetUp();
     enter(0, 1, -2, 2, -2, 2, 10);
     enter(0, 1, 6, 10, -2, 2, 10);
     enter(1, 2, -2, 24, -2, 2, 20);
@@ -563,23 +563,6 @@ class SphereSearchTest : public scene_test {
       const float z = 40.0f + float(i);
       enter(i == 8 ? 0 : i - 1, i, -0.05f * z, 0.05f * z, 0.2f * z, 0.3f * z, z);
     }
-  }
-  void TearDown() override {
-    scene.release();
-    frame.free_to_mark(frame_start);
-    scene_test::TearDown();
-  }
-  void enter(std::size_t from, std::size_t to, float x0, float x1, float y0, float y1, float z) {
-    room_window_record* w = scene.join(from, to, {{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x1, y0, z}});
-    w->view_geometry = w->geometry;
-    w->view_edge_planes = static_cast<vector*>(scene_frame_allocate(&frame, 4, sizeof(vector)));
-    w->build_view_edge_planes(&vector::origin);
-    w->build_view_cone();
-    w->flags = room_window_record::side_a;
-    w->view_link = scene.rooms[to].view_windows;
-    scene.rooms[to].view_windows = w;
-    w->onward_link = scene.rooms[from].onward_windows;
-    scene.rooms[from].onward_windows = w;
   }
   // The answer of the sphere test and of the test along the room's view
   // path, both checked against the whole search.
@@ -595,8 +578,6 @@ class SphereSearchTest : public scene_test {
     EXPECT_EQ(rm->is_sphere_visible(&c, r, &cone, cone_r, &path), whole);
     return whole;
   }
-  scene_rooms scene{48};
-  camera cam;
 };
 
 TEST_F(SphereSearchTest, ViewPathsGiveTheAnswersOfTheWholeSearch) {
