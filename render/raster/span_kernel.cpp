@@ -144,12 +144,23 @@ void sse2_span(const span_kernel_args& a) {
 // texel of the texture is taken apart, so that no word reaches past it. The
 // polygon's terms are read from their lanes inside the loop (memory operands,
 // nothing to lay out per span); the row terms and the sloped light factors
-// are broadcast per call.
+// are broadcast per call. With sloped factors there are more terms than
+// registers: green's and blue's factors and the light row's terms are
+// broadcast into the lanes' scratch (span_lanes::kept) and read from there
+// as memory operands, the pixel stores keeping the compiler from holding
+// them in registers. Its own spills would take an aligned stack frame, five
+// instructions a call more.
 struct avx2_row {
   __m256 p0, p1, p2, p3, u_left, du, v_left, dv;
-  __m256 base[3], slope[3];
-  __m256 q0, q1, q2, q3;
+  __m256 base_red, slope_red;
 };
+
+// The rows of span_lanes::kept.
+enum avx2_kept { kept_base_green, kept_slope_green, kept_base_blue, kept_slope_blue, kept_q0, kept_q1, kept_q2, kept_q3 };
+
+__attribute__((target("avx2"))) inline __m256 kept_lanes(const span_lanes* l, avx2_kept row) {
+  return _mm256_load_ps(l->kept[row]);
+}
 
 __attribute__((target("avx2"))) inline __m256i lane_i(const std::int32_t* p) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
@@ -188,14 +199,14 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, co
   if constexpr (sloped) {
     __m256 tl = t;
     if constexpr (from_light_row) {
-      const __m256 dq = _mm256_add_ps(column, r.q3);
-      const __m256 denominator = _mm256_add_ps(_mm256_mul_ps(dq, r.q1), r.q2);
-      const __m256 tq = _mm256_div_ps(_mm256_mul_ps(dq, r.q0), denominator);
+      const __m256 dq = _mm256_add_ps(column, kept_lanes(l, kept_q3));
+      const __m256 denominator = _mm256_add_ps(_mm256_mul_ps(dq, kept_lanes(l, kept_q1)), kept_lanes(l, kept_q2));
+      const __m256 tq = _mm256_div_ps(_mm256_mul_ps(dq, kept_lanes(l, kept_q0)), denominator);
       tl = _mm256_blendv_ps(tq, _mm256_load_ps(l->one), _mm256_cmp_ps(denominator, _mm256_load_ps(l->zero), _CMP_EQ_OQ));
     }
-    lr = _mm256_add_ps(r.base[0], _mm256_mul_ps(r.slope[0], tl));
-    lg = _mm256_add_ps(r.base[1], _mm256_mul_ps(r.slope[1], tl));
-    lb = _mm256_add_ps(r.base[2], _mm256_mul_ps(r.slope[2], tl));
+    lr = _mm256_add_ps(r.base_red, _mm256_mul_ps(r.slope_red, tl));
+    lg = _mm256_add_ps(kept_lanes(l, kept_base_green), _mm256_mul_ps(kept_lanes(l, kept_slope_green), tl));
+    lb = _mm256_add_ps(kept_lanes(l, kept_base_blue), _mm256_mul_ps(kept_lanes(l, kept_slope_blue), tl));
   } else {
     lr = _mm256_load_ps(l->base[0]);
     lg = _mm256_load_ps(l->base[1]);
@@ -267,38 +278,44 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const s
   r.v_left = _mm256_set1_ps(a.v_left);
   r.dv = _mm256_set1_ps(a.dv);
   if constexpr (sloped) {
-    for (int c = 0; c < 3; ++c) {
-      r.base[c] = _mm256_set1_ps(a.light_base[c]);
-      r.slope[c] = _mm256_set1_ps(a.light_slope[c]);
-    }
+    r.base_red = _mm256_set1_ps(a.light_base[0]);
+    r.slope_red = _mm256_set1_ps(a.light_slope[0]);
+    _mm256_store_ps(l->kept[kept_base_green], _mm256_set1_ps(a.light_base[1]));
+    _mm256_store_ps(l->kept[kept_slope_green], _mm256_set1_ps(a.light_slope[1]));
+    _mm256_store_ps(l->kept[kept_base_blue], _mm256_set1_ps(a.light_base[2]));
+    _mm256_store_ps(l->kept[kept_slope_blue], _mm256_set1_ps(a.light_slope[2]));
   }
   if constexpr (from_light_row) {
-    r.q0 = _mm256_set1_ps(a.light_q[0]);
-    r.q1 = _mm256_set1_ps(a.light_q[1]);
-    r.q2 = _mm256_set1_ps(a.light_q[2]);
-    r.q3 = _mm256_set1_ps(a.light_q[3]);
+    // The pointer read once: the lane stores may alias it.
+    const float* q = a.light_q;
+    for (int k = 0; k < 4; ++k) _mm256_store_ps(l->kept[kept_q0 + k], _mm256_set1_ps(q[k]));
   }
   const std::uint16_t* texels = a.texels;
-  // The columns as floats, stepped by 8: exact for any screen column.
-  const __m256 iota = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
-  __m256 column = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(a.x)), iota);
+  // The columns as floats, stepped by 8: exact for any screen column (the
+  // integer sums convert to the same floats as x + lane in floats).
+  __m256 column = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(a.x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
   const __m256 eight = _mm256_set1_ps(8.0f);
   std::uint8_t* destination = a.destination;
-  const std::int32_t count = a.count;
+  const std::intptr_t count = a.count;
   if (count >= 8) {
     // Whole blocks, the last one ending at the span's end: where the count
     // is not a multiple of 8 it overlaps the block before it, whose pixels
     // it writes again with the same values.
-    std::uint8_t* const last = destination + static_cast<std::intptr_t>(count - 8) * bytes;
+    std::uint8_t* const last = destination + (count - 8) * bytes;
     // The blocks before the last, by their offset from it (counted up to 0).
-    for (std::intptr_t offset = -static_cast<std::intptr_t>(count - 8) * bytes; offset < 0; offset += 8 * bytes) {
+    std::intptr_t offset = (8 - count) * bytes;
+    for (; offset < 0; offset += 8 * bytes) {
       avx2_store<bytes>(last + offset, avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column));
       column = _mm256_add_ps(column, eight);
+      // Hides the offset's steps, so that the offset after the loop is the
+      // loop's own, not worked out again from the count.
+      __asm__("" : "+r"(offset));
     }
-    // Back from the column after the blocks to count - 8 by (-count) & 7
-    // columns: integers, so exact, and the same floats as x + count - 8 + lane.
+    // The offset past the blocks is (-count) & 7 pixels: the columns go back
+    // by as many (integers, so exact: the same floats as x + count - 8 + lane).
     static const float steps_back[8] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
-    column = _mm256_sub_ps(column, _mm256_broadcast_ss(&steps_back[-count & 7]));
+    column = _mm256_sub_ps(column, _mm256_broadcast_ss(reinterpret_cast<const float*>(
+                                       reinterpret_cast<const char*>(steps_back) + offset * (sizeof(float) / bytes))));
     avx2_store<bytes>(last, avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column));
     return;
   }
