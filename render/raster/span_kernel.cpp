@@ -156,7 +156,22 @@ struct avx2_row {
 };
 
 // The rows of span_lanes::kept.
-enum avx2_kept { kept_base_green, kept_slope_green, kept_base_blue, kept_slope_blue, kept_q0, kept_q1, kept_q2, kept_q3 };
+enum avx2_kept {
+  kept_base_green,
+  kept_slope_green,
+  kept_base_blue,
+  kept_slope_blue,
+  kept_q0,
+  kept_q1,
+  kept_q2,
+  kept_q3,
+  kept_base_red,
+};
+
+// Red's base too in the lanes' scratch: the loop of 4-byte pixels from the
+// light row's terms has one register fewer to spare.
+template <int bytes, bool from_light_row>
+constexpr bool avx2_red_base_kept = from_light_row && bytes == 4;
 
 __attribute__((target("avx2"))) inline __m256 kept_lanes(const span_lanes* l, avx2_kept row) {
   return _mm256_load_ps(l->kept[row]);
@@ -204,7 +219,8 @@ __attribute__((target("avx2"))) inline __m256i avx2_pixels(const avx2_row& r, co
       const __m256 tq = _mm256_div_ps(_mm256_mul_ps(dq, kept_lanes(l, kept_q0)), denominator);
       tl = _mm256_blendv_ps(tq, _mm256_load_ps(l->one), _mm256_cmp_ps(denominator, _mm256_load_ps(l->zero), _CMP_EQ_OQ));
     }
-    lr = _mm256_add_ps(r.base_red, _mm256_mul_ps(r.slope_red, tl));
+    const __m256 base_red = avx2_red_base_kept<bytes, from_light_row> ? kept_lanes(l, kept_base_red) : r.base_red;
+    lr = _mm256_add_ps(base_red, _mm256_mul_ps(r.slope_red, tl));
     lg = _mm256_add_ps(kept_lanes(l, kept_base_green), _mm256_mul_ps(kept_lanes(l, kept_slope_green), tl));
     lb = _mm256_add_ps(kept_lanes(l, kept_base_blue), _mm256_mul_ps(kept_lanes(l, kept_slope_blue), tl));
   } else {
@@ -278,7 +294,11 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const s
   r.v_left = _mm256_set1_ps(a.v_left);
   r.dv = _mm256_set1_ps(a.dv);
   if constexpr (sloped) {
-    r.base_red = _mm256_set1_ps(a.light_base[0]);
+    if constexpr (avx2_red_base_kept<bytes, from_light_row>) {
+      _mm256_store_ps(l->kept[kept_base_red], _mm256_set1_ps(a.light_base[0]));
+    } else {
+      r.base_red = _mm256_set1_ps(a.light_base[0]);
+    }
     r.slope_red = _mm256_set1_ps(a.light_slope[0]);
     _mm256_store_ps(l->kept[kept_base_green], _mm256_set1_ps(a.light_base[1]));
     _mm256_store_ps(l->kept[kept_slope_green], _mm256_set1_ps(a.light_slope[1]));

@@ -48,11 +48,12 @@ struct span_lanes {
   alignas(32) std::int32_t five_bits[8];  // 31
   alignas(32) float one[8];
   alignas(32) float zero[8];
-  // Scratch of the sloped AVX2 loops, written per call: terms broadcast to
-  // lanes and read as memory operands where the loop has more terms than
-  // registers (a stack frame for the compiler's aligned spills would cost
-  // more instructions a call).
-  alignas(32) mutable float kept[8][8];
+  // Scratch of the sloped AVX2 loops, written by every call: terms broadcast
+  // to lanes and read as memory operands where the loop has more terms than
+  // registers (the compiler's own spills would need an aligned stack frame,
+  // more instructions a call). So a set of lanes serves one drawing thread
+  // at a time.
+  alignas(32) mutable float kept[9][8];
   // 1 when the constant light factors keep every channel value within
   // [0, mask] (the limits can be skipped). Sloped light factors are taken
   // from the arguments of each call.
