@@ -281,6 +281,35 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_store(std::uint8
   }
 }
 
+// The masked stores of a span of fewer than eight pixels, by its count: with
+// 2 bytes a pixel the 32-bit words of the pairs from its first pixel (lanes
+// below count >> 1), then of those from its second (below (count - 1) >> 1);
+// with 4 bytes the pixels (lanes below the count).
+template <int bytes>
+constexpr std::int8_t avx2_short_masks[8][8] = {};
+template <>
+constexpr std::int8_t avx2_short_masks<2>[8][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},       {0, 0, 0, 0, 0, 0, 0, 0},         {-1, 0, 0, 0, 0, 0, 0, 0},
+    {-1, 0, 0, 0, -1, 0, 0, 0},     {-1, -1, 0, 0, -1, 0, 0, 0},      {-1, -1, 0, 0, -1, -1, 0, 0},
+    {-1, -1, -1, 0, -1, -1, 0, 0},  {-1, -1, -1, 0, -1, -1, -1, 0},
+};
+template <>
+constexpr std::int8_t avx2_short_masks<4>[8][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},         {-1, 0, 0, 0, 0, 0, 0, 0},        {-1, -1, 0, 0, 0, 0, 0, 0},
+    {-1, -1, -1, 0, 0, 0, 0, 0},      {-1, -1, -1, -1, 0, 0, 0, 0},     {-1, -1, -1, -1, -1, 0, 0, 0},
+    {-1, -1, -1, -1, -1, -1, 0, 0},   {-1, -1, -1, -1, -1, -1, -1, 0},
+};
+
+__attribute__((target("avx2"))) inline __m128i avx2_load32(const std::int8_t* p) {
+  std::int32_t word;
+  __builtin_memcpy(&word, p, 4);
+  return _mm_cvtsi32_si128(word);
+}
+
+__attribute__((target("avx2"))) inline __m128i avx2_load64(const std::int8_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
 template <int bytes, bool sloped, bool limited, bool from_light_row = false>
 __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const span_kernel_args& a,
                                                                          const span_lanes* l) {
@@ -343,22 +372,22 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_span_lit(const s
     // Fewer than eight pixels: all eight lanes computed, only the span's
     // stored.
     const __m256i pixel = avx2_pixels<bytes, sloped, limited, from_light_row>(r, l, texels, column);
+    // The store masks of a count, as bytes (-1 or 0) the loads widen to
+    // 32-bit lanes.
+    const std::int8_t* masks = avx2_short_masks<bytes>[count];
     if constexpr (bytes == 2) {
-      // Pairs of pixels by a masked store of 32-bit words; with an odd
-      // count the first pixel by itself and the pairs after it from the
-      // lanes moved down by one pixel.
+      // The first pixel by itself, then pairs of pixels by masked stores of
+      // 32-bit words, count >> 1 pairs from the first pixel and (count - 1)
+      // >> 1 from the second (the lanes moved down by one pixel): with an
+      // odd count these end at the last pixel. No branch on the count.
       const __m128i packed = _mm256_castsi256_si128(pixel);
-      const __m128i pairs = _mm_cmpgt_epi32(_mm_set1_epi32(count >> 1), _mm_setr_epi32(0, 1, 2, 3));
-      if ((count & 1) != 0) {
-        const std::uint16_t first = static_cast<std::uint16_t>(_mm_cvtsi128_si32(packed));
-        __builtin_memcpy(destination, &first, 2);
-        _mm_maskstore_epi32(reinterpret_cast<int*>(destination + 2), pairs, _mm_srli_si128(packed, 2));
-      } else {
-        _mm_maskstore_epi32(reinterpret_cast<int*>(destination), pairs, packed);
-      }
+      const std::uint16_t first = static_cast<std::uint16_t>(_mm_cvtsi128_si32(packed));
+      __builtin_memcpy(destination, &first, 2);
+      _mm_maskstore_epi32(reinterpret_cast<int*>(destination), _mm_cvtepi8_epi32(avx2_load32(masks)), packed);
+      _mm_maskstore_epi32(reinterpret_cast<int*>(destination + 2), _mm_cvtepi8_epi32(avx2_load32(masks + 4)),
+                          _mm_srli_si128(packed, 2));
     } else {
-      const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(destination), keep, pixel);
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(destination), _mm256_cvtepi8_epi32(avx2_load64(masks)), pixel);
     }
   }
 }
