@@ -288,8 +288,7 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
   std::int32_t row = 0;
   // Above the band.
   bool replay = false;
-  edge_pair light_edges;
-  init_edges(light_edges);
+  edge_pair light_edges;  // set where replay is
   std::int32_t light_row = 0;
   std::int32_t light_counter = 0;
   std::int32_t light_forced = 0;

@@ -245,26 +245,18 @@ inline __attribute__((always_inline)) std::int32_t span_light__segment_lanes(spa
     }
     while (i != nullptr && i->end <= x) i = i->next;
     r->intervals = i;
-    const bool shadowed = i != nullptr && i->start <= x;
-    if (i != nullptr) span_light__min_to(&nb, shadowed ? i->end : i->start);
-    const std::int32_t middle_column = r->middle_column;
-    if (x >= middle_column) {
-      span_light__min_to(&nb, r->last_column);
-      if (!shadowed) {
-        b = _mm_add_ps(b, _mm_load_ps(r->falling_base));
-        k = _mm_add_ps(k, _mm_load_ps(r->falling_slope));
-      }
-    } else {
-      if (i != nullptr && i->start <= middle_column && middle_column < i->end) {
-        span_light__min_to(&nb, i->end);
-      } else {
-        span_light__min_to(&nb, middle_column);
-      }
-      if (!shadowed) {
-        b = _mm_add_ps(b, _mm_load_ps(r->rising_base));
-        k = _mm_add_ps(k, _mm_load_ps(r->rising_slope));
-      }
+    if (i != nullptr && i->start <= x) {
+      // Shadowed up to the interval's end (on the rising side the middle
+      // changes nothing within the shadow).
+      span_light__min_to(&nb, i->end);
+      if (falling) span_light__min_to(&nb, last_column);
+      continue;
     }
+    // Lit up to the next interval's start.
+    if (i != nullptr) span_light__min_to(&nb, i->start);
+    span_light__min_to(&nb, falling ? last_column : r->middle_column);
+    b = _mm_add_ps(b, _mm_load_ps(falling ? r->falling_base : r->rising_base));
+    k = _mm_add_ps(k, _mm_load_ps(falling ? r->falling_slope : r->rising_slope));
   }
   *base = b;
   *slope = k;
