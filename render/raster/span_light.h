@@ -246,10 +246,10 @@ inline __attribute__((always_inline)) std::int32_t span_light__segment_lanes(spa
     while (i != nullptr && i->end <= x) i = i->next;
     r->intervals = i;
     if (i != nullptr && i->start <= x) {
-      // Shadowed up to the interval's end (on the rising side the middle
-      // changes nothing within the shadow).
+      // Shadowed up to the interval's end: neither the middle nor the last
+      // column changes anything within the shadow (the light is off beyond
+      // its last column too).
       span_light__min_to(&nb, i->end);
-      if (falling) span_light__min_to(&nb, last_column);
       continue;
     }
     // Lit up to the next interval's start.
