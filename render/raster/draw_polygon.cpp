@@ -251,14 +251,16 @@ inline __attribute__((always_inline)) void set_row(span_kernel_args& args, span_
   const __m128 p23 = _mm_unpacklo_ps(p2, p3);      // lanes 0, 1: p2, p3
   _mm_storeu_ps(&args.p0, _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(1, 0, 3, 2)));
   if (lit) {
-    alignas(16) float el[4];
-    alignas(16) float er[4];
-    _mm_store_ps(el, e.xy);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(er), e.xy);
-    el[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.left, e.left, _MM_SHUFFLE(1, 1, 1, 1)));
-    er[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.right, e.right, _MM_SHUFFLE(1, 1, 1, 1)));
+    // The camera points only on a light row.
+    const auto points = [&e](float el[4], float er[4]) {
+      _mm_store_ps(el, e.xy);
+      _mm_storeh_pi(reinterpret_cast<__m64*>(er), e.xy);
+      el[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.left, e.left, _MM_SHUFFLE(1, 1, 1, 1)));
+      er[2] = _mm_cvtss_f32(_mm_shuffle_ps(e.right, e.right, _MM_SHUFFLE(1, 1, 1, 1)));
+    };
     const float* p = &args.p0;
-    span_light__lit_row_setup(light, row, el, er, p, static_cast<std::int32_t>(clip__round(_mm_cvtss_f32(e.right))));
+    span_light__lit_row_setup_by(light, row, points, p,
+                                 static_cast<std::int32_t>(clip__round(_mm_cvtss_f32(e.right))));
   }
 }
 
@@ -286,8 +288,7 @@ void draw_rows(const prepared_polygon& pp, const engine_span* s, span_kernel ker
   std::int32_t row = 0;
   // Above the band.
   bool replay = false;
-  edge_pair light_edges;
-  init_edges(light_edges);
+  edge_pair light_edges;  // set where replay is
   std::int32_t light_row = 0;
   std::int32_t light_counter = 0;
   std::int32_t light_forced = 0;

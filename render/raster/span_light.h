@@ -145,12 +145,19 @@ inline void span_light__row_setup(span_light_state* s, std::int32_t y, const flo
   }
   span_light__lit_row_setup(s, y, left, right, p, right_x);
 }
-inline void span_light__lit_row_setup(span_light_state* s, std::int32_t y, const float left[3],
-                                      const float right[3], const float p[4], std::int32_t right_x) {
+// The same with the camera points made by points(left, right) on a light
+// row only (the rows between light rows do not read them).
+template <typename edge_points>
+inline __attribute__((always_inline)) void span_light__lit_row_setup_by(span_light_state* s, std::int32_t y,
+                                                                        edge_points points, const float p[4],
+                                                                        std::int32_t right_x) {
   s->right_x = right_x;
   s->light_row = (s->forced != 0 || s->row_counter == 0) ? 1 : 0;
   s->memory->scratch_pointer = s->memory->scratch_mark;
   if (s->light_row != 0) {
+    alignas(16) float left[4];
+    alignas(16) float right[4];
+    points(left, right);
     span_light__light_row(s, y, left, right, p);
     return;
   }
@@ -162,6 +169,18 @@ inline void span_light__lit_row_setup(span_light_state* s, std::int32_t y, const
       return;
     }
   }
+}
+inline void span_light__lit_row_setup(span_light_state* s, std::int32_t y, const float left[3],
+                                      const float right[3], const float p[4], std::int32_t right_x) {
+  span_light__lit_row_setup_by(
+      s, y,
+      [left, right](float l[3], float r[3]) {
+        for (int c = 0; c < 3; ++c) {
+          l[c] = left[c];
+          r[c] = right[c];
+        }
+      },
+      p, right_x);
 }
 // The light row parameters of columns [x, end): null on a light row (they
 // are the pixels' own t, which the span loop computes), else the entries of
@@ -200,13 +219,14 @@ inline __attribute__((always_inline)) std::int32_t span_light__segment_lanes(spa
   std::int32_t nb = s->right_x;
   for (light_record* r = s->lights; r != nullptr; r = r->next) {
     if (r->active == 0) continue;
-    if (x >= r->last_column) {
+    const std::int32_t last_column = r->last_column;
+    if (x >= last_column) {
       r->active = 0;
       continue;
     }
     const std::int32_t first_column = r->first_column;
+    shadow_interval* i = r->intervals;
     if (x < first_column) {
-      const shadow_interval* i = r->intervals;
       if (i != nullptr && i->start <= first_column && first_column < i->end) {
         span_light__min_to(&nb, i->end);
       } else {
@@ -214,29 +234,29 @@ inline __attribute__((always_inline)) std::int32_t span_light__segment_lanes(spa
       }
       continue;
     }
-    shadow_interval* i = r->intervals;
+    const bool falling = x >= r->middle_column;
+    if (__builtin_expect(i == nullptr, 1)) {
+      // Unshadowed up to the light's last column (most visits): the side of
+      // the tent at x, chosen without a branch.
+      span_light__min_to(&nb, falling ? last_column : r->middle_column);
+      b = _mm_add_ps(b, _mm_load_ps(falling ? r->falling_base : r->rising_base));
+      k = _mm_add_ps(k, _mm_load_ps(falling ? r->falling_slope : r->rising_slope));
+      continue;
+    }
     while (i != nullptr && i->end <= x) i = i->next;
     r->intervals = i;
-    const bool shadowed = i != nullptr && i->start <= x;
-    if (i != nullptr) span_light__min_to(&nb, shadowed ? i->end : i->start);
-    const std::int32_t middle_column = r->middle_column;
-    if (x >= middle_column) {
-      span_light__min_to(&nb, r->last_column);
-      if (!shadowed) {
-        b = _mm_add_ps(b, _mm_load_ps(r->falling_base));
-        k = _mm_add_ps(k, _mm_load_ps(r->falling_slope));
-      }
-    } else {
-      if (i != nullptr && i->start <= middle_column && middle_column < i->end) {
-        span_light__min_to(&nb, i->end);
-      } else {
-        span_light__min_to(&nb, middle_column);
-      }
-      if (!shadowed) {
-        b = _mm_add_ps(b, _mm_load_ps(r->rising_base));
-        k = _mm_add_ps(k, _mm_load_ps(r->rising_slope));
-      }
+    if (i != nullptr && i->start <= x) {
+      // Shadowed up to the interval's end: neither the middle nor the last
+      // column changes anything within the shadow (the light is off beyond
+      // its last column too).
+      span_light__min_to(&nb, i->end);
+      continue;
     }
+    // Lit up to the next interval's start.
+    if (i != nullptr) span_light__min_to(&nb, i->start);
+    span_light__min_to(&nb, falling ? last_column : r->middle_column);
+    b = _mm_add_ps(b, _mm_load_ps(falling ? r->falling_base : r->rising_base));
+    k = _mm_add_ps(k, _mm_load_ps(falling ? r->falling_slope : r->rising_slope));
   }
   *base = b;
   *slope = k;

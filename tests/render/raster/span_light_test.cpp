@@ -261,6 +261,109 @@ TEST_F(SpanLightTest, ShadowOutlinesMergeIntoSortedIntervals) {
   }
 }
 
+// Light records laid out by hand (columns, shadowed intervals, factor
+// lanes that differ per light and side): walked segment by segment from
+// every column, each segment's factors are those of every column up to its
+// break, taken column by column from the records; a light breaks beyond x.
+TEST(SpanLightSegments, EachSegmentHoldsUpToItsBreak) {
+  struct light_case {
+    std::int32_t active, first, middle, last;
+    std::vector<std::array<std::int32_t, 2>> intervals;
+  };
+  struct segment_case {
+    const char* name;
+    std::vector<light_case> lights;
+  };
+  const segment_case cases[] = {
+      {"unshadowed, middle inside, before the row, beyond it", {{1, 10, 20, 30, {}}, {1, 12, -5, 25, {}}, {1, 5, 40, 38, {}}}},
+      {"shadow over the middle", {{1, 10, 20, 30, {{15, 25}}}}},
+      {"shadows on either side and touching the ends", {{1, 10, 20, 30, {{10, 13}, {17, 19}, {22, 24}, {27, 30}}}}},
+      {"shadow over the first column and past the last", {{1, 10, 20, 30, {{4, 12}, {29, 40}}}}},
+      {"shadow ending at the middle, from the middle", {{1, 10, 20, 30, {{14, 20}}}, {1, 10, 20, 30, {{20, 26}}}}},
+      {"two lights, one's shadow across the other's breaks",
+       {{1, 8, 18, 34, {{16, 24}}}, {1, 12, 20, 26, {}}, {0, 0, 15, 32, {{3, 9}}}, {1, 2, 6, 9, {{1, 3}}}}},
+  };
+  constexpr std::int32_t right_x = 36;
+  for (const segment_case& c : cases) {
+    // Records and intervals made afresh for every walk (a walk moves each
+    // record's intervals on and switches records off past their last column).
+    std::vector<light_record> records(c.lights.size());
+    std::vector<shadow_interval> intervals(64);
+    span_light_state s{};
+    const auto fresh = [&] {
+      std::size_t n = 0;
+      for (std::size_t l = 0; l < c.lights.size(); ++l) {
+        const light_case& lc = c.lights[l];
+        light_record& r = records[l];
+        r = light_record{};
+        r.active = lc.active;
+        r.first_column = lc.first;
+        r.middle_column = lc.middle;
+        r.last_column = lc.last;
+        for (int k = 0; k < 4; ++k) {
+          const float f = static_cast<float>(l + 1);
+          r.rising_base[k] = k == 3 ? 0.0f : f;
+          r.rising_slope[k] = k == 3 ? 0.0f : f * 0.25f;
+          r.falling_base[k] = k == 3 ? 0.0f : f * 16.0f;
+          r.falling_slope[k] = k == 3 ? 0.0f : f * -4.0f;
+        }
+        shadow_interval** link = &r.intervals;
+        for (const auto& i : lc.intervals) {
+          intervals[n] = shadow_interval{i[0], i[1], nullptr};
+          *link = &intervals[n++];
+          link = &(*link)->next;
+        }
+        r.next = l + 1 < c.lights.size() ? &records[l + 1] : nullptr;
+      }
+      s.base[0] = 0.5f;
+      s.base[1] = 0.25f;
+      s.base[2] = 0.125f;
+      s.lights = records.data();
+      s.right_x = right_x;
+    };
+    // The factors of column x, one light after the other.
+    const auto column = [&](std::int32_t x, float base[3], float slope[3]) {
+      for (int k = 0; k < 3; ++k) {
+        base[k] = s.base[k];
+        slope[k] = 0.0f;
+      }
+      for (const light_case& lc : c.lights) {
+        if (lc.active == 0 || x < lc.first || x >= lc.last) continue;
+        bool shadowed = false;
+        for (const auto& i : lc.intervals) shadowed = shadowed || (i[0] <= x && x < i[1]);
+        if (shadowed) continue;
+        const float f = static_cast<float>(&lc - c.lights.data() + 1);
+        for (int k = 0; k < 3; ++k) {
+          base[k] += x >= lc.middle ? f * 16.0f : f;
+          slope[k] += x >= lc.middle ? f * -4.0f : f * 0.25f;
+        }
+      }
+    };
+    std::int32_t segments = 0;
+    for (std::int32_t start = 0; start < right_x; ++start) {
+      fresh();
+      for (std::int32_t x = start; x < right_x;) {
+        float base[3], slope[3];
+        std::int32_t next_break = 0;
+        span_light__segment(&s, x, base, slope, &next_break);
+        ASSERT_GT(next_break, x) << c.name << " from " << start;
+        ASSERT_LE(next_break, right_x) << c.name;
+        for (std::int32_t at = x; at < next_break; ++at) {
+          float b[3], k[3];
+          column(at, b, k);
+          for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_EQ(base[channel], b[channel]) << c.name << " segment " << x << " column " << at;
+            EXPECT_EQ(slope[channel], k[channel]) << c.name << " segment " << x << " column " << at;
+          }
+        }
+        x = next_break;
+        ++segments;
+      }
+    }
+    EXPECT_GT(segments, right_x) << c.name;
+  }
+}
+
 // More lights than one pass of the light rows takes (four): each of five
 // lights spread along the row still gives its own tent, plus the base.
 TEST_F(SpanLightTest, FiveLightsOnARowEachGiveTheirTent) {
