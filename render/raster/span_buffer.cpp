@@ -359,15 +359,12 @@ struct new_span {
 inline __attribute__((always_inline)) bool pass_hiding_spans(new_span& n, engine_span*& o, engine_span**& link) {
   // o does not end left of N.
   while (o != nullptr && o->left_x <= n.left_x) {
-    float o_start, n_start;
-    if (n.left_x > o->left_x) {
-      n_start = n.left_w;
-      o_start = depth(o, n.left_x);
-    } else {
-      o_start = o->left_w;
-      n_start = n.left_w + n.depth_step * 0.0f;  // N's depth at its own left end
-    }
-    if (!(o_start > n_start)) {
+    // Where both start together the walk takes N's depth there from its
+    // line, left w + step x 0: the step is finite (both ends' w are), so
+    // that is left w give or take the sign of a zero, which no comparison
+    // sees.
+    const float o_start = n.left_x > o->left_x ? depth(o, n.left_x) : o->left_w;
+    if (!(o_start > n.left_w)) {
       return false;
     }
     if (n.right_x <= o->right_x) {
