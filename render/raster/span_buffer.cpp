@@ -430,7 +430,12 @@ void span__insert_polygon(polygon_record* polygon) {
   // Rows outside the screen cannot hold spans, whatever the clip bounds.
   const long first_row = std::max<long>(0, engine.clip.top);
   const long end_row = std::min<long>(engine.screen.height, engine.clip.bottom);
-  const std::int32_t last_column = engine.screen.width - 1;
+  // Both ends' x limited to [0, screen width] in the lanes before rounding:
+  // rounding is monotonic, so the left column is max(round(x), 0) wherever
+  // the row has a span and the right one min(max(round(x), 0), width) - 1
+  // (a NaN x gives 0, as max(round(NaN), 0) does).
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 width = _mm_set1_ps(static_cast<float>(engine.screen.width));
 
   std::int32_t left_index = top == 0 ? n - 1 : top - 1;
   std::int32_t right_index = top + 1 == n ? 0 : top + 1;
@@ -478,8 +483,9 @@ void span__insert_polygon(polygon_record* polygon) {
       const __m128 from_start = _mm_sub_ps(_mm_set1_ps(static_cast<float>(y) + 0.5f), start_y);
       const __m128 x = _mm_add_ps(start_x, _mm_mul_ps(x_slope, from_start));
       const __m128 w = _mm_add_ps(start_w, _mm_mul_ps(w_slope, from_start));
-      const long lx = std::max<long>(_mm_cvtss_si64(x), 0);
-      const long rx = std::min<long>(std::max<long>(_mm_cvtss_si64(_mm_shuffle_ps(x, x, 1)), 0) - 1, last_column);
+      const __m128 limited = _mm_min_ps(_mm_max_ps(x, zero), width);
+      const long lx = _mm_cvtss_si64(limited);
+      const long rx = _mm_cvtss_si64(_mm_shuffle_ps(limited, limited, 1)) - 1;
       if (rx < lx) {
         continue;
       }
