@@ -302,25 +302,36 @@ inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span*
 }
 
 // Inserts S into its row from O, the first span of the row that does not end
-// left of S, at its link.
+// left of S, at its link. With NEARER_AT_START, O overlaps S's left end and
+// S is known not to be farther there: the first step's start depths are not
+// taken again.
 inline __attribute__((always_inline)) void insert_span(engine_span* s, engine_span* o, engine_span** link,
-                                                       engine_span**& tail) {
+                                                       engine_span**& tail, bool nearer_at_start) {
+  bool o_nearer_start = false;
+  if (nearer_at_start) {
+    goto have_start;
+  }
   // After a step that goes on, the span at the link never ends left of S
   // either: S then starts just past the span it met or inside the one after.
   while (o != nullptr) {
     if (s->right_x < o->left_x) {
       break;
     }
-    const std::int32_t start = std::max(o->left_x, s->left_x);
-    const std::int32_t end = std::min(o->right_x, s->right_x);
-    float o_start, s_start, o_end, s_end;
-    if (s->left_x > o->left_x) {
-      s_start = s->left_w;
-      o_start = depth(o, start);
-    } else {
-      o_start = o->left_w;
-      s_start = depth(s, start);
+    {
+      const std::int32_t start = std::max(o->left_x, s->left_x);
+      float o_start, s_start;
+      if (s->left_x > o->left_x) {
+        s_start = s->left_w;
+        o_start = depth(o, start);
+      } else {
+        o_start = o->left_w;
+        s_start = depth(s, start);
+      }
+      o_nearer_start = o_start > s_start;
     }
+  have_start:
+    const std::int32_t end = std::min(o->right_x, s->right_x);
+    float o_end, s_end;
     if (o->right_x < s->right_x) {
       o_end = o->right_w;
       s_end = depth(s, end);
@@ -328,7 +339,6 @@ inline __attribute__((always_inline)) void insert_span(engine_span* s, engine_sp
       s_end = s->right_w;
       o_end = depth(o, end);
     }
-    const bool o_nearer_start = o_start > s_start;
     const bool o_nearer_end = o_end > s_end;
     const std::int32_t shape = (s->left_x < o->left_x ? 1 : 0) + (s->right_x > o->right_x ? 2 : 0);
     const step next = o_nearer_start == o_nearer_end ? no_crossing(o, s, shape, o_nearer_start, link, tail)
@@ -355,8 +365,10 @@ struct new_span {
 // ends of the overlap) with the same depth tests and the same cuts of N's
 // left end as the general walk (no_crossing, shapes 0 and 2), which would
 // only move N on there; O and its link are then where that walk would be.
-// True when they hide N to its right end: N then needs no record.
-inline __attribute__((always_inline)) bool pass_hiding_spans(new_span& n, engine_span*& o, engine_span**& link) {
+// Hidden when they hide N to its right end: N then needs no record.
+enum class passed { hidden, nearer_at_start, other };
+
+inline __attribute__((always_inline)) passed pass_hiding_spans(new_span& n, engine_span*& o, engine_span**& link) {
   // o does not end left of N.
   while (o != nullptr && o->left_x <= n.left_x) {
     // Where both start together the walk takes N's depth there from its
@@ -365,13 +377,13 @@ inline __attribute__((always_inline)) bool pass_hiding_spans(new_span& n, engine
     // sees.
     const float o_start = n.left_x > o->left_x ? depth(o, n.left_x) : o->left_w;
     if (!(o_start > n.left_w)) {
-      return false;
+      return passed::nearer_at_start;
     }
     if (n.right_x <= o->right_x) {
-      return depth(o, n.right_x) > n.right_w;
+      return depth(o, n.right_x) > n.right_w ? passed::hidden : passed::other;
     }
     if (!(o->right_w > n.left_w + n.depth_step * static_cast<float>(o->right_x - n.left_x))) {
-      return false;
+      return passed::other;
     }
     const std::int32_t x = o->right_x + 1;
     n.left_w = n.left_w + n.depth_step * static_cast<float>(x - n.left_x);
@@ -380,7 +392,7 @@ inline __attribute__((always_inline)) bool pass_hiding_spans(new_span& n, engine
     link = &o->row_link;
     o = o->row_link;
   }
-  return false;
+  return passed::other;
 }
 
 struct edge_walker {
@@ -519,7 +531,8 @@ void span__insert_polygon(polygon_record* polygon) {
         link = &o->row_link;
         o = o->row_link;
       }
-      if (pass_hiding_spans(n, o, link)) {
+      const passed hiding = pass_hiding_spans(n, o, link);
+      if (hiding == passed::hidden) {
         continue;
       }
       engine_span* s = take_span();
@@ -530,11 +543,11 @@ void span__insert_polygon(polygon_record* polygon) {
       s->row = static_cast<std::int32_t>(y);
       s->depth_step = n.depth_step;
       // A span that meets no other span goes in without the walk's set-up.
-      if (o == nullptr || n.right_x < o->left_x) {
+      if (hiding == passed::other && (o == nullptr || n.right_x < o->left_x)) {
         commit(s, link, tail);
         continue;
       }
-      insert_span(s, o, link, tail);
+      insert_span(s, o, link, tail, hiding == passed::nearer_at_start);
     }
   }
   *tail = nullptr;
