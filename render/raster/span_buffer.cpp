@@ -395,6 +395,18 @@ inline __attribute__((always_inline)) passed pass_hiding_spans(new_span& n, engi
   return passed::other;
 }
 
+// N's record.
+inline __attribute__((always_inline)) engine_span* record_of(const new_span& n, long y) {
+  engine_span* s = take_span();
+  s->left_x = n.left_x;
+  s->right_x = n.right_x;
+  s->left_w = n.left_w;
+  s->right_w = n.right_w;
+  s->row = static_cast<std::int32_t>(y);
+  s->depth_step = n.depth_step;
+  return s;
+}
+
 struct edge_walker {
   const polygon_vertex* p;
   const polygon_vertex* q;
@@ -535,19 +547,22 @@ void span__insert_polygon(polygon_record* polygon) {
       if (hiding == passed::hidden) {
         continue;
       }
-      engine_span* s = take_span();
-      s->left_x = n.left_x;
-      s->right_x = n.right_x;
-      s->left_w = n.left_w;
-      s->right_w = n.right_w;
-      s->row = static_cast<std::int32_t>(y);
-      s->depth_step = n.depth_step;
-      // A span that meets no other span goes in without the walk's set-up.
-      if (hiding == passed::other && (o == nullptr || n.right_x < o->left_x)) {
-        commit(s, link, tail);
-        continue;
+      // Each outcome takes the record on a path of its own, so that the walk
+      // is entered from where the passing stopped, the outcome not kept.
+      engine_span* s;
+      bool nearer_at_start = false;
+      if (hiding == passed::nearer_at_start) {
+        s = record_of(n, y);
+        nearer_at_start = true;
+      } else {
+        s = record_of(n, y);
+        // A span that meets no other span goes in without the walk's set-up.
+        if (o == nullptr || n.right_x < o->left_x) {
+          commit(s, link, tail);
+          continue;
+        }
       }
-      insert_span(s, o, link, tail, hiding == passed::nearer_at_start);
+      insert_span(s, o, link, tail, nearer_at_start);
     }
   }
   *tail = nullptr;
