@@ -503,8 +503,11 @@ void span__insert_polygon(polygon_record* polygon) {
     const __m128 x_slope = _mm_setr_ps(left.x_slope, right.x_slope, 0.0f, 0.0f);
     const __m128 start_w = _mm_setr_ps(left.p_w, right.p_w, 0.0f, 0.0f);
     const __m128 w_slope = _mm_setr_ps(left.w_slope, right.w_slope, 0.0f, 0.0f);
-    for (; y < stop; ++y) {
-      const __m128 from_start = _mm_sub_ps(_mm_set1_ps(static_cast<float>(y) + 0.5f), start_y);
+    // The row's centre y + 0.5 in every lane, stepped on by 1 (exact at
+    // screen sizes).
+    __m128 centre = _mm_set1_ps(static_cast<float>(y) + 0.5f);
+    for (; y < stop; ++y, centre = _mm_add_ps(centre, _mm_set1_ps(1.0f))) {
+      const __m128 from_start = _mm_sub_ps(centre, start_y);
       const __m128 x = _mm_add_ps(start_x, _mm_mul_ps(x_slope, from_start));
       const __m128 w = _mm_add_ps(start_w, _mm_mul_ps(w_slope, from_start));
       const __m128 limited = _mm_min_ps(_mm_max_ps(x, zero), width);
