@@ -457,7 +457,8 @@ void span__insert_polygon(polygon_record* polygon) {
   // Both ends' x limited to [0, screen width] in the lanes before rounding:
   // rounding is monotonic, so the left column is max(round(x), 0) wherever
   // the row has a span and the right one min(max(round(x), 0), width) - 1
-  // (a NaN x gives 0, as max(round(NaN), 0) does).
+  // (a NaN x gives 0, as max(round(NaN), 0) does); limited, both round in
+  // 32 bits.
   const __m128 zero = _mm_setzero_ps();
   const __m128 width = _mm_set1_ps(static_cast<float>(engine.screen.width));
 
@@ -511,19 +512,19 @@ void span__insert_polygon(polygon_record* polygon) {
       const __m128 x = _mm_add_ps(start_x, _mm_mul_ps(x_slope, from_start));
       const __m128 w = _mm_add_ps(start_w, _mm_mul_ps(w_slope, from_start));
       const __m128 limited = _mm_min_ps(_mm_max_ps(x, zero), width);
-      const long lx = _mm_cvtss_si64(limited);
-      const long rx = _mm_cvtss_si64(_mm_shuffle_ps(limited, limited, 1)) - 1;
+      const std::int32_t lx = _mm_cvtss_si32(limited);
+      const std::int32_t rx = _mm_cvtss_si32(_mm_shuffle_ps(limited, limited, 1)) - 1;
       if (rx < lx) {
         continue;
       }
       const float wl = _mm_cvtss_f32(w);
       const float wr = _mm_cvtss_f32(_mm_shuffle_ps(w, w, 1));
-      new_span n{static_cast<std::int32_t>(lx), static_cast<std::int32_t>(rx), wl, wr, 0.0f};
+      new_span n{lx, rx, wl, wr, 0.0f};
       if (lx == rx) {
         n.left_w = (wl + wr) * 0.5f;
         n.right_w = n.left_w;
       }
-      n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[rx - lx];
+      n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[static_cast<std::uint32_t>(rx - lx)];
 
       // The spans wholly left of the new one, passed in a loop of their own.
       // The walk starts past the chain successor of the cursor (the row
