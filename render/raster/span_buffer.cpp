@@ -534,7 +534,7 @@ void span__insert_polygon(polygon_record* polygon) {
       engine_span** link = &engine.row_span_heads[y];
       if (cursor != nullptr) {
         engine_span* const c = cursor->polygon_link;
-        if (c != nullptr && c->row == static_cast<std::int32_t>(y) && c->right_x < n.left_x) {
+        if (__builtin_expect(c != nullptr && c->row == static_cast<std::int32_t>(y) && c->right_x < n.left_x, 1)) {
           link = &c->row_link;
           cursor = c;
         } else {
