@@ -47,8 +47,10 @@ inline __attribute__((always_inline)) float depth(const engine_span* s, std::int
   return s->left_w + s->depth_step * static_cast<float>(x - s->left_x);
 }
 
+// Indexed by the column difference as an unsigned 32-bit value (a span's
+// right x is never left of its left x): no sign extension.
 inline __attribute__((always_inline)) void refresh_step(engine_span* s) {
-  s->depth_step = (s->right_w - s->left_w) * engine.reciprocal_table[s->right_x - s->left_x];
+  s->depth_step = (s->right_w - s->left_w) * engine.reciprocal_table[static_cast<std::uint32_t>(s->right_x - s->left_x)];
 }
 
 // Puts S into the row at the link and at the end of the polygon's chain (the
@@ -388,7 +390,7 @@ inline __attribute__((always_inline)) passed pass_hiding_spans(new_span& n, engi
     const std::int32_t x = o->right_x + 1;
     n.left_w = n.left_w + n.depth_step * static_cast<float>(x - n.left_x);
     n.left_x = x;
-    n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[n.right_x - n.left_x];
+    n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[static_cast<std::uint32_t>(n.right_x - n.left_x)];
     link = &o->row_link;
     o = o->row_link;
   }
