@@ -526,7 +526,7 @@ void span__insert_polygon(polygon_record* polygon) {
         n.left_w = (wl + wr) * 0.5f;
         n.right_w = n.left_w;
       }
-      n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[static_cast<std::uint32_t>(rx - lx)];
+      n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[static_cast<std::uint32_t>(rx) - static_cast<std::uint32_t>(lx)];
 
       // The spans wholly left of the new one, passed in a loop of their own.
       // The walk starts past the chain successor of the cursor (the row
