@@ -50,7 +50,8 @@ inline __attribute__((always_inline)) float depth(const engine_span* s, std::int
 // Indexed by the column difference as an unsigned 32-bit value (a span's
 // right x is never left of its left x): no sign extension.
 inline __attribute__((always_inline)) void refresh_step(engine_span* s) {
-  s->depth_step = (s->right_w - s->left_w) * engine.reciprocal_table[static_cast<std::uint32_t>(s->right_x - s->left_x)];
+  const std::uint32_t columns = static_cast<std::uint32_t>(s->right_x - s->left_x);
+  s->depth_step = (s->right_w - s->left_w) * engine.reciprocal_table[columns];
 }
 
 // Puts S into the row at the link and at the end of the polygon's chain (the
@@ -367,8 +368,14 @@ struct new_span {
 // ends of the overlap) with the same depth tests and the same cuts of N's
 // left end as the general walk (no_crossing, shapes 0 and 2), which would
 // only move N on there; O and its link are then where that walk would be.
-// Hidden when they hide N to its right end: N then needs no record.
-enum class passed { hidden, nearer_at_start, other };
+enum class passed {
+  // They hide N to its right end: N needs no record.
+  hidden,
+  // O overlaps N's left end and is not nearer there.
+  nearer_at_start,
+  // Anything else: the walk tests O from its start.
+  other
+};
 
 inline __attribute__((always_inline)) passed pass_hiding_spans(new_span& n, engine_span*& o, engine_span**& link) {
   // o does not end left of N.
@@ -526,7 +533,8 @@ void span__insert_polygon(polygon_record* polygon) {
         n.left_w = (wl + wr) * 0.5f;
         n.right_w = n.left_w;
       }
-      n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[static_cast<std::uint32_t>(rx) - static_cast<std::uint32_t>(lx)];
+      const std::uint32_t columns = static_cast<std::uint32_t>(rx) - static_cast<std::uint32_t>(lx);
+      n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[columns];
 
       // The spans wholly left of the new one, passed in a loop of their own.
       // The walk starts past the chain successor of the cursor (the row
