@@ -416,23 +416,50 @@ inline __attribute__((always_inline)) engine_span* record_of(const new_span& n, 
   return s;
 }
 
-struct edge_walker {
-  const polygon_vertex* p;
-  const polygon_vertex* q;
-  float x_slope;
-  float p_w;
-  float w_slope;
-  long end_row;
+// Both edge walkers side by side, lane 0 the left one and lane 1 the right
+// one (lanes 2 and 3 unused): each lane does the one-value operations of its
+// walker. An edge change sets its walker's lane only.
+struct walker_lanes {
+  __m128 start_y = _mm_setzero_ps();
+  __m128 start_x = _mm_setzero_ps();
+  __m128 x_slope = _mm_setzero_ps();
+  __m128 start_w = _mm_setzero_ps();
+  __m128 w_slope = _mm_setzero_ps();
 };
 
-void set_edge(edge_walker& e, const polygon_vertex* p, const polygon_vertex* q) {
-  e.p = p;
-  e.q = q;
+// Lane 0 takes the value; the others stay.
+inline __attribute__((always_inline)) __m128 with_lane_0(__m128 lanes, float value) {
+  return _mm_move_ss(lanes, _mm_set_ss(value));
+}
+
+// Lane 1 takes the value and lane 0 stays (lanes 2 and 3 do not).
+inline __attribute__((always_inline)) __m128 with_lane_1(__m128 lanes, float value) {
+  return _mm_unpacklo_ps(lanes, _mm_set_ss(value));
+}
+
+// Starts the walker of LANE on the edge P -> Q; returns the row at which the
+// edge ends.
+template <int lane>
+inline __attribute__((always_inline)) long set_edge(walker_lanes& w, const polygon_vertex* p,
+                                                    const polygon_vertex* q) {
   const float dy = q->screen_y - p->screen_y;
-  e.x_slope = (q->screen_x - p->screen_x) / dy;
-  e.p_w = engine.perspective / p->camera_z;
-  e.w_slope = (engine.perspective / q->camera_z - e.p_w) / dy;
-  e.end_row = clip__round(q->screen_y);
+  const float x_slope = (q->screen_x - p->screen_x) / dy;
+  const float p_w = engine.perspective / p->camera_z;
+  const float w_slope = (engine.perspective / q->camera_z - p_w) / dy;
+  if constexpr (lane == 0) {
+    w.start_y = with_lane_0(w.start_y, p->screen_y);
+    w.start_x = with_lane_0(w.start_x, p->screen_x);
+    w.x_slope = with_lane_0(w.x_slope, x_slope);
+    w.start_w = with_lane_0(w.start_w, p_w);
+    w.w_slope = with_lane_0(w.w_slope, w_slope);
+  } else {
+    w.start_y = with_lane_1(w.start_y, p->screen_y);
+    w.start_x = with_lane_1(w.start_x, p->screen_x);
+    w.x_slope = with_lane_1(w.x_slope, x_slope);
+    w.start_w = with_lane_1(w.start_w, p_w);
+    w.w_slope = with_lane_1(w.w_slope, w_slope);
+  }
+  return clip__round(q->screen_y);
 }
 
 }  // namespace
@@ -473,10 +500,9 @@ void span__insert_polygon(polygon_record* polygon) {
 
   std::int32_t left_index = top == 0 ? n - 1 : top - 1;
   std::int32_t right_index = top + 1 == n ? 0 : top + 1;
-  edge_walker left;
-  edge_walker right;
-  set_edge(left, &v[top], &v[left_index]);
-  set_edge(right, &v[top], &v[right_index]);
+  walker_lanes walkers;
+  long left_end = set_edge<0>(walkers, &v[top], &v[left_index]);
+  long right_end = set_edge<1>(walkers, &v[top], &v[right_index]);
   std::int32_t taken = 2;
   // The last span wholly left of the row above's new span, if any.
   engine_span* cursor = nullptr;
@@ -485,34 +511,32 @@ void span__insert_polygon(polygon_record* polygon) {
   // up to the next row at which an edge ends run without those tests.
   long y = std::max(clip__round(v[top].screen_y), first_row);
   while (y < end_row) {
-    while (left.end_row <= y) {
+    while (left_end <= y) {
       if (taken >= n) {
         *tail = nullptr;
         return;
       }
       const std::int32_t next = left_index == 0 ? n - 1 : left_index - 1;
-      set_edge(left, &v[left_index], &v[next]);
+      left_end = set_edge<0>(walkers, &v[left_index], &v[next]);
       left_index = next;
       ++taken;
     }
-    while (right.end_row <= y) {
+    while (right_end <= y) {
       if (taken >= n) {
         *tail = nullptr;
         return;
       }
       const std::int32_t next = right_index + 1 == n ? 0 : right_index + 1;
-      set_edge(right, &v[right_index], &v[next]);
+      right_end = set_edge<1>(walkers, &v[right_index], &v[next]);
       right_index = next;
       ++taken;
     }
-    const long stop = std::min(std::min(left.end_row, right.end_row), end_row);
-    // Both walkers side by side, lane 0 the left one and lane 1 the right
-    // one: each lane does the one-value operations of its walker.
-    const __m128 start_y = _mm_setr_ps(left.p->screen_y, right.p->screen_y, 0.0f, 0.0f);
-    const __m128 start_x = _mm_setr_ps(left.p->screen_x, right.p->screen_x, 0.0f, 0.0f);
-    const __m128 x_slope = _mm_setr_ps(left.x_slope, right.x_slope, 0.0f, 0.0f);
-    const __m128 start_w = _mm_setr_ps(left.p_w, right.p_w, 0.0f, 0.0f);
-    const __m128 w_slope = _mm_setr_ps(left.w_slope, right.w_slope, 0.0f, 0.0f);
+    const long stop = std::min(std::min(left_end, right_end), end_row);
+    const __m128 start_y = walkers.start_y;
+    const __m128 start_x = walkers.start_x;
+    const __m128 x_slope = walkers.x_slope;
+    const __m128 start_w = walkers.start_w;
+    const __m128 w_slope = walkers.w_slope;
     // The row's centre y + 0.5 in every lane, stepped on by 1 (exact at
     // screen sizes).
     __m128 centre = _mm_set1_ps(static_cast<float>(y) + 0.5f);
