@@ -47,8 +47,11 @@ inline __attribute__((always_inline)) float depth(const engine_span* s, std::int
   return s->left_w + s->depth_step * static_cast<float>(x - s->left_x);
 }
 
+// Indexed by the column difference as an unsigned 32-bit value (a span's
+// right x is never left of its left x): no sign extension.
 inline __attribute__((always_inline)) void refresh_step(engine_span* s) {
-  s->depth_step = (s->right_w - s->left_w) * engine.reciprocal_table[s->right_x - s->left_x];
+  const std::uint32_t columns = static_cast<std::uint32_t>(s->right_x - s->left_x);
+  s->depth_step = (s->right_w - s->left_w) * engine.reciprocal_table[columns];
 }
 
 // Puts S into the row at the link and at the end of the polygon's chain (the
@@ -302,25 +305,36 @@ inline __attribute__((always_inline)) step crossing(engine_span* o, engine_span*
 }
 
 // Inserts S into its row from O, the first span of the row that does not end
-// left of S, at its link.
+// left of S, at its link. With NEARER_AT_START, O overlaps S's left end and
+// S is known not to be farther there: the first step's start depths are not
+// taken again.
 inline __attribute__((always_inline)) void insert_span(engine_span* s, engine_span* o, engine_span** link,
-                                                       engine_span**& tail) {
+                                                       engine_span**& tail, bool nearer_at_start) {
+  bool o_nearer_start = false;
+  if (nearer_at_start) {
+    goto have_start;
+  }
   // After a step that goes on, the span at the link never ends left of S
   // either: S then starts just past the span it met or inside the one after.
   while (o != nullptr) {
     if (s->right_x < o->left_x) {
       break;
     }
-    const std::int32_t start = std::max(o->left_x, s->left_x);
-    const std::int32_t end = std::min(o->right_x, s->right_x);
-    float o_start, s_start, o_end, s_end;
-    if (s->left_x > o->left_x) {
-      s_start = s->left_w;
-      o_start = depth(o, start);
-    } else {
-      o_start = o->left_w;
-      s_start = depth(s, start);
+    {
+      const std::int32_t start = std::max(o->left_x, s->left_x);
+      float o_start, s_start;
+      if (s->left_x > o->left_x) {
+        s_start = s->left_w;
+        o_start = depth(o, start);
+      } else {
+        o_start = o->left_w;
+        s_start = depth(s, start);
+      }
+      o_nearer_start = o_start > s_start;
     }
+  have_start:
+    const std::int32_t end = std::min(o->right_x, s->right_x);
+    float o_end, s_end;
     if (o->right_x < s->right_x) {
       o_end = o->right_w;
       s_end = depth(s, end);
@@ -328,7 +342,6 @@ inline __attribute__((always_inline)) void insert_span(engine_span* s, engine_sp
       s_end = s->right_w;
       o_end = depth(o, end);
     }
-    const bool o_nearer_start = o_start > s_start;
     const bool o_nearer_end = o_end > s_end;
     const std::int32_t shape = (s->left_x < o->left_x ? 1 : 0) + (s->right_x > o->right_x ? 2 : 0);
     const step next = o_nearer_start == o_nearer_end ? no_crossing(o, s, shape, o_nearer_start, link, tail)
@@ -355,54 +368,98 @@ struct new_span {
 // ends of the overlap) with the same depth tests and the same cuts of N's
 // left end as the general walk (no_crossing, shapes 0 and 2), which would
 // only move N on there; O and its link are then where that walk would be.
-// True when they hide N to its right end: N then needs no record.
-inline __attribute__((always_inline)) bool pass_hiding_spans(new_span& n, engine_span*& o, engine_span**& link) {
+enum class passed {
+  // They hide N to its right end: N needs no record.
+  hidden,
+  // O overlaps N's left end and is not nearer there.
+  nearer_at_start,
+  // Anything else: the walk tests O from its start.
+  other
+};
+
+inline __attribute__((always_inline)) passed pass_hiding_spans(new_span& n, engine_span*& o, engine_span**& link) {
   // o does not end left of N.
   while (o != nullptr && o->left_x <= n.left_x) {
-    float o_start, n_start;
-    if (n.left_x > o->left_x) {
-      n_start = n.left_w;
-      o_start = depth(o, n.left_x);
-    } else {
-      o_start = o->left_w;
-      n_start = n.left_w + n.depth_step * 0.0f;  // N's depth at its own left end
-    }
-    if (!(o_start > n_start)) {
-      return false;
+    // Where both start together the walk takes N's depth there from its
+    // line, left w + step x 0: the step is finite (both ends' w are), so
+    // that is left w give or take the sign of a zero, which no comparison
+    // sees.
+    const float o_start = n.left_x > o->left_x ? depth(o, n.left_x) : o->left_w;
+    if (!(o_start > n.left_w)) {
+      return passed::nearer_at_start;
     }
     if (n.right_x <= o->right_x) {
-      return depth(o, n.right_x) > n.right_w;
+      return depth(o, n.right_x) > n.right_w ? passed::hidden : passed::other;
     }
     if (!(o->right_w > n.left_w + n.depth_step * static_cast<float>(o->right_x - n.left_x))) {
-      return false;
+      return passed::other;
     }
     const std::int32_t x = o->right_x + 1;
     n.left_w = n.left_w + n.depth_step * static_cast<float>(x - n.left_x);
     n.left_x = x;
-    n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[n.right_x - n.left_x];
+    n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[static_cast<std::uint32_t>(n.right_x - n.left_x)];
     link = &o->row_link;
     o = o->row_link;
   }
-  return false;
+  return passed::other;
 }
 
-struct edge_walker {
-  const polygon_vertex* p;
-  const polygon_vertex* q;
-  float x_slope;
-  float p_w;
-  float w_slope;
-  long end_row;
+// N's record.
+inline __attribute__((always_inline)) engine_span* record_of(const new_span& n, long y) {
+  engine_span* s = take_span();
+  s->left_x = n.left_x;
+  s->right_x = n.right_x;
+  s->left_w = n.left_w;
+  s->right_w = n.right_w;
+  s->row = static_cast<std::int32_t>(y);
+  s->depth_step = n.depth_step;
+  return s;
+}
+
+// Both edge walkers side by side, lane 0 the left one and lane 1 the right
+// one (lanes 2 and 3 unused): each lane does the one-value operations of its
+// walker. An edge change sets its walker's lane only.
+struct walker_lanes {
+  __m128 start_y = _mm_setzero_ps();
+  __m128 start_x = _mm_setzero_ps();
+  __m128 x_slope = _mm_setzero_ps();
+  __m128 start_w = _mm_setzero_ps();
+  __m128 w_slope = _mm_setzero_ps();
 };
 
-void set_edge(edge_walker& e, const polygon_vertex* p, const polygon_vertex* q) {
-  e.p = p;
-  e.q = q;
+// Lane 0 takes the value; the others stay.
+inline __attribute__((always_inline)) __m128 with_lane_0(__m128 lanes, float value) {
+  return _mm_move_ss(lanes, _mm_set_ss(value));
+}
+
+// Lane 1 takes the value and lane 0 stays (lanes 2 and 3 do not).
+inline __attribute__((always_inline)) __m128 with_lane_1(__m128 lanes, float value) {
+  return _mm_unpacklo_ps(lanes, _mm_set_ss(value));
+}
+
+// Starts the walker of LANE on the edge P -> Q; returns the row at which the
+// edge ends.
+template <int lane>
+inline __attribute__((always_inline)) long set_edge(walker_lanes& w, const polygon_vertex* p,
+                                                    const polygon_vertex* q) {
   const float dy = q->screen_y - p->screen_y;
-  e.x_slope = (q->screen_x - p->screen_x) / dy;
-  e.p_w = engine.perspective / p->camera_z;
-  e.w_slope = (engine.perspective / q->camera_z - e.p_w) / dy;
-  e.end_row = clip__round(q->screen_y);
+  const float x_slope = (q->screen_x - p->screen_x) / dy;
+  const float p_w = engine.perspective / p->camera_z;
+  const float w_slope = (engine.perspective / q->camera_z - p_w) / dy;
+  if constexpr (lane == 0) {
+    w.start_y = with_lane_0(w.start_y, p->screen_y);
+    w.start_x = with_lane_0(w.start_x, p->screen_x);
+    w.x_slope = with_lane_0(w.x_slope, x_slope);
+    w.start_w = with_lane_0(w.start_w, p_w);
+    w.w_slope = with_lane_0(w.w_slope, w_slope);
+  } else {
+    w.start_y = with_lane_1(w.start_y, p->screen_y);
+    w.start_x = with_lane_1(w.start_x, p->screen_x);
+    w.x_slope = with_lane_1(w.x_slope, x_slope);
+    w.start_w = with_lane_1(w.start_w, p_w);
+    w.w_slope = with_lane_1(w.w_slope, w_slope);
+  }
+  return clip__round(q->screen_y);
 }
 
 }  // namespace
@@ -433,14 +490,19 @@ void span__insert_polygon(polygon_record* polygon) {
   // Rows outside the screen cannot hold spans, whatever the clip bounds.
   const long first_row = std::max<long>(0, engine.clip.top);
   const long end_row = std::min<long>(engine.screen.height, engine.clip.bottom);
-  const std::int32_t last_column = engine.screen.width - 1;
+  // Both ends' x limited to [0, screen width] in the lanes before rounding:
+  // rounding is monotonic, so the left column is max(round(x), 0) wherever
+  // the row has a span and the right one min(max(round(x), 0), width) - 1
+  // (a NaN x gives 0, as max(round(NaN), 0) does); limited, both round in
+  // 32 bits.
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 width = _mm_set1_ps(static_cast<float>(engine.screen.width));
 
   std::int32_t left_index = top == 0 ? n - 1 : top - 1;
   std::int32_t right_index = top + 1 == n ? 0 : top + 1;
-  edge_walker left;
-  edge_walker right;
-  set_edge(left, &v[top], &v[left_index]);
-  set_edge(right, &v[top], &v[right_index]);
+  walker_lanes walkers;
+  long left_end = set_edge<0>(walkers, &v[top], &v[left_index]);
+  long right_end = set_edge<1>(walkers, &v[top], &v[right_index]);
   std::int32_t taken = 2;
   // The last span wholly left of the row above's new span, if any.
   engine_span* cursor = nullptr;
@@ -449,51 +511,54 @@ void span__insert_polygon(polygon_record* polygon) {
   // up to the next row at which an edge ends run without those tests.
   long y = std::max(clip__round(v[top].screen_y), first_row);
   while (y < end_row) {
-    while (left.end_row <= y) {
+    while (left_end <= y) {
       if (taken >= n) {
         *tail = nullptr;
         return;
       }
       const std::int32_t next = left_index == 0 ? n - 1 : left_index - 1;
-      set_edge(left, &v[left_index], &v[next]);
+      left_end = set_edge<0>(walkers, &v[left_index], &v[next]);
       left_index = next;
       ++taken;
     }
-    while (right.end_row <= y) {
+    while (right_end <= y) {
       if (taken >= n) {
         *tail = nullptr;
         return;
       }
       const std::int32_t next = right_index + 1 == n ? 0 : right_index + 1;
-      set_edge(right, &v[right_index], &v[next]);
+      right_end = set_edge<1>(walkers, &v[right_index], &v[next]);
       right_index = next;
       ++taken;
     }
-    const long stop = std::min(std::min(left.end_row, right.end_row), end_row);
-    // Both walkers side by side, lane 0 the left one and lane 1 the right
-    // one: each lane does the one-value operations of its walker.
-    const __m128 start_y = _mm_setr_ps(left.p->screen_y, right.p->screen_y, 0.0f, 0.0f);
-    const __m128 start_x = _mm_setr_ps(left.p->screen_x, right.p->screen_x, 0.0f, 0.0f);
-    const __m128 x_slope = _mm_setr_ps(left.x_slope, right.x_slope, 0.0f, 0.0f);
-    const __m128 start_w = _mm_setr_ps(left.p_w, right.p_w, 0.0f, 0.0f);
-    const __m128 w_slope = _mm_setr_ps(left.w_slope, right.w_slope, 0.0f, 0.0f);
-    for (; y < stop; ++y) {
-      const __m128 from_start = _mm_sub_ps(_mm_set1_ps(static_cast<float>(y) + 0.5f), start_y);
+    const long stop = std::min(std::min(left_end, right_end), end_row);
+    const __m128 start_y = walkers.start_y;
+    const __m128 start_x = walkers.start_x;
+    const __m128 x_slope = walkers.x_slope;
+    const __m128 start_w = walkers.start_w;
+    const __m128 w_slope = walkers.w_slope;
+    // The row's centre y + 0.5 in every lane, stepped on by 1 (exact at
+    // screen sizes).
+    __m128 centre = _mm_set1_ps(static_cast<float>(y) + 0.5f);
+    for (; y < stop; ++y, centre = _mm_add_ps(centre, _mm_set1_ps(1.0f))) {
+      const __m128 from_start = _mm_sub_ps(centre, start_y);
       const __m128 x = _mm_add_ps(start_x, _mm_mul_ps(x_slope, from_start));
       const __m128 w = _mm_add_ps(start_w, _mm_mul_ps(w_slope, from_start));
-      const long lx = std::max<long>(_mm_cvtss_si64(x), 0);
-      const long rx = std::min<long>(std::max<long>(_mm_cvtss_si64(_mm_shuffle_ps(x, x, 1)), 0) - 1, last_column);
+      const __m128 limited = _mm_min_ps(_mm_max_ps(x, zero), width);
+      const std::int32_t lx = _mm_cvtss_si32(limited);
+      const std::int32_t rx = _mm_cvtss_si32(_mm_shuffle_ps(limited, limited, 1)) - 1;
       if (rx < lx) {
         continue;
       }
       const float wl = _mm_cvtss_f32(w);
       const float wr = _mm_cvtss_f32(_mm_shuffle_ps(w, w, 1));
-      new_span n{static_cast<std::int32_t>(lx), static_cast<std::int32_t>(rx), wl, wr, 0.0f};
+      new_span n{lx, rx, wl, wr, 0.0f};
       if (lx == rx) {
         n.left_w = (wl + wr) * 0.5f;
         n.right_w = n.left_w;
       }
-      n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[rx - lx];
+      const std::uint32_t columns = static_cast<std::uint32_t>(rx) - static_cast<std::uint32_t>(lx);
+      n.depth_step = (n.right_w - n.left_w) * engine.reciprocal_table[columns];
 
       // The spans wholly left of the new one, passed in a loop of their own.
       // The walk starts past the chain successor of the cursor (the row
@@ -503,7 +568,7 @@ void span__insert_polygon(polygon_record* polygon) {
       engine_span** link = &engine.row_span_heads[y];
       if (cursor != nullptr) {
         engine_span* const c = cursor->polygon_link;
-        if (c != nullptr && c->row == static_cast<std::int32_t>(y) && c->right_x < n.left_x) {
+        if (__builtin_expect(c != nullptr && c->row == static_cast<std::int32_t>(y) && c->right_x < n.left_x, 1)) {
           link = &c->row_link;
           cursor = c;
         } else {
@@ -516,22 +581,26 @@ void span__insert_polygon(polygon_record* polygon) {
         link = &o->row_link;
         o = o->row_link;
       }
-      if (pass_hiding_spans(n, o, link)) {
+      const passed hiding = pass_hiding_spans(n, o, link);
+      if (hiding == passed::hidden) {
         continue;
       }
-      engine_span* s = take_span();
-      s->left_x = n.left_x;
-      s->right_x = n.right_x;
-      s->left_w = n.left_w;
-      s->right_w = n.right_w;
-      s->row = static_cast<std::int32_t>(y);
-      s->depth_step = n.depth_step;
-      // A span that meets no other span goes in without the walk's set-up.
-      if (o == nullptr || n.right_x < o->left_x) {
-        commit(s, link, tail);
-        continue;
+      // Each outcome takes the record on a path of its own, so that the walk
+      // is entered from where the passing stopped, the outcome not kept.
+      engine_span* s;
+      bool nearer_at_start = false;
+      if (hiding == passed::nearer_at_start) {
+        s = record_of(n, y);
+        nearer_at_start = true;
+      } else {
+        s = record_of(n, y);
+        // A span that meets no other span goes in without the walk's set-up.
+        if (o == nullptr || n.right_x < o->left_x) {
+          commit(s, link, tail);
+          continue;
+        }
       }
-      insert_span(s, o, link, tail);
+      insert_span(s, o, link, tail, nearer_at_start);
     }
   }
   *tail = nullptr;

@@ -152,14 +152,20 @@ TEST_F(ClipTest, NearStageCasesDoNotDependOnTheFirstCorner) {
 }
 
 // A face over all four bounds covers exactly the columns L .. R - 1 and the
-// rows T .. U - 1: the cuts at bound - 0.5 round onto the even bounds.
+// rows T .. U - 1: the cuts at bound - 0.5 round onto the even bounds. Bounds
+// beyond the screen give the screen's own columns and rows.
 TEST_F(ClipTest, FirstCoveredColumnAndRowAreTheBounds) {
   struct bounds_case {
     clip_description clip;
   };
-  const bounds_case cases[] = {{{8, 0, 320, 0, 200}}, {{8, 16, 304, 12, 188}}, {{8, 100, 102, 50, 52}}};
+  const bounds_case cases[] = {
+      {{8, 0, 320, 0, 200}}, {{8, 16, 304, 12, 188}}, {{8, 100, 102, 50, 52}}, {{8, -40, 360, -30, 230}}};
   for (const bounds_case& c : cases) {
     SCOPED_TRACE(std::to_string(c.clip.left) + " " + std::to_string(c.clip.right));
+    const std::int32_t left = std::max<std::int32_t>(c.clip.left, 0);
+    const std::int32_t right = std::min<std::int32_t>(c.clip.right, 320);
+    const std::int32_t top = std::max<std::int32_t>(c.clip.top, 0);
+    const std::int32_t bottom = std::min<std::int32_t>(c.clip.bottom, 200);
     define(320, 200, 2, 160.0f, 8);
     engine__set_clip_description(&c.clip);
     test_texture t = solid_texture(0x1234);
@@ -174,15 +180,15 @@ TEST_F(ClipTest, FirstCoveredColumnAndRowAreTheBounds) {
       max_x = std::max(max_x, s->right_x);
       min_y = std::min(min_y, s->row);
       max_y = std::max(max_y, s->row);
-      EXPECT_EQ(s->left_x, c.clip.left);
-      EXPECT_EQ(s->right_x, c.clip.right - 1);
+      EXPECT_EQ(s->left_x, left);
+      EXPECT_EQ(s->right_x, right - 1);
       ++rows;
     }
-    EXPECT_EQ(min_x, c.clip.left);
-    EXPECT_EQ(max_x, c.clip.right - 1);
-    EXPECT_EQ(min_y, c.clip.top);
-    EXPECT_EQ(max_y, c.clip.bottom - 1);
-    EXPECT_EQ(rows, c.clip.bottom - c.clip.top);
+    EXPECT_EQ(min_x, left);
+    EXPECT_EQ(max_x, right - 1);
+    EXPECT_EQ(min_y, top);
+    EXPECT_EQ(max_y, bottom - 1);
+    EXPECT_EQ(rows, bottom - top);
   }
 }
 
