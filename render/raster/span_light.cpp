@@ -176,8 +176,9 @@ struct row_place {
 // in the frame memory (the polygon's first record after its first group), and
 // it keeps what the passes take that does not change along the polygon: in
 // lanes the records' position, radius and radius squared (the lanes past the
-// count those of the group's first record, of its fifth in the upper four),
-// and the near value, N - 0.5, the brightness resistance and the projections.
+// count those of the group's first record, of its fifth in the upper four;
+// the upper four are filled only in a group of more than four, the only one
+// whose pass reads them), and the near value, N - 0.5, the brightness resistance and the projections.
 struct alignas(32) light_group {
   float x[8];
   float y[8];
@@ -488,6 +489,19 @@ __attribute__((target("avx"))) void lights_on_row8(light_group* g, const float l
   light_lanes<lanes8>(g, left, right, place);
 }
 
+// The passes of a polygon's groups after its first (more than four lights,
+// or more than eight with AVX): rare, so out of line.
+__attribute__((noinline)) void later_passes(light_group* g, const float left[3], const float right[3],
+                                            row_place place) {
+  for (; g != nullptr; g = g->next) {
+    if (g->count > 4) {
+      lights_on_row8(g, left, right, place);
+    } else {
+      light_lanes<__m128>(g, left, right, place);
+    }
+  }
+}
+
 bool has_avx() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx") != 0;
@@ -610,8 +624,9 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
       *tail = r;
       tail = &r->next;
     }
-    for (std::int32_t j = 0; j < 8; ++j) {
-      const light_record* r = records + (j < n ? j : j < 4 || n <= 4 ? 0 : 4);
+    const std::int32_t lanes = n > 4 ? 8 : 4;
+    for (std::int32_t j = 0; j < lanes; ++j) {
+      const light_record* r = records + (j < n ? j : j < 4 ? 0 : 4);
       g->x[j] = r->position[0];
       g->y[j] = r->position[1];
       g->z[j] = r->position[2];
@@ -657,12 +672,14 @@ VESK_LIGHT_ROW_CLONES void span_light__light_row(span_light_state* s, std::int32
   std::memcpy(s->q, p, sizeof s->q);
   s->forced = 0;
   const row_place place{y, centre_y, left_x, right_x};
-  for (light_group* g = first_group(s); g != nullptr; g = g->next) {
-    if (g->count > 4) {
-      lights_on_row8(g, left, right, place);
-    } else {
-      light_lanes<__m128>(g, left, right, place);
-    }
+  // The passes after the first go before it (each lights its own records):
+  // the first pass, made last, then keeps nothing live for another.
+  light_group* const first = first_group(s);
+  if (first->next != nullptr) later_passes(first->next, left, right, place);
+  if (first->count > 4) {
+    lights_on_row8(first, left, right, place);
+  } else {
+    light_lanes<__m128>(first, left, right, place);
   }
 }
 
