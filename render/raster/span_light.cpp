@@ -510,6 +510,16 @@ bool has_avx() {
 const bool avx_available = has_avx();
 bool eight_lanes_on = avx_available;
 
+// *r = light_record{} in 16-byte stores (the compiler's string store takes
+// an instruction a word).
+inline void zero_record(light_record* r) {
+  static_assert(sizeof(light_record) % 16 == 0 && alignof(light_record) == 16);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(r);
+  for (std::size_t k = 0; k < sizeof(light_record); k += 16) {
+    _mm_store_ps(reinterpret_cast<float*>(bytes + k), _mm_setzero_ps());
+  }
+}
+
 // Inserts the scanner into the chain by top row (after those of the same row).
 void chain_by_top_row(shadow_scanner** head, shadow_scanner* sc) {
   shadow_scanner** link = head;
@@ -529,8 +539,9 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
   s->forced = 1;
   s->light_row = 0;
   s->lights = nullptr;
-  s->project = engine__hooks().project_point;
-  s->project_x4 = engine__hooks().project_x4;
+  const engine_hooks& hooks = engine__hooks();
+  s->project = hooks.project_point;
+  s->project_x4 = hooks.project_x4;
   if (polygon->light_list == nullptr) return;
   if (memory == nullptr) {
     static span_light_memory frame_memory;
@@ -566,7 +577,7 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
     group_tail = &g->next;
     for (std::int32_t j = 0; j < n; ++j, e = e->next) {
       light_record* r = records + j;
-      *r = light_record{};
+      zero_record(r);
       r->memory = memory;
       const vector position = e->light.view_position;
       const vector colour = e->light.color;
