@@ -228,7 +228,10 @@ inline __attribute__((always_inline)) V splat(float x) {
   if constexpr (lane_count<V> == 4) {
     return _mm_set1_ps(x);
   } else {
-    return V{x, x, x, x, x, x, x, x};
+    // Both halves from the four-lane splat: built lane by lane, g++ takes
+    // five instructions for it where AVX lacks a broadcast from a register.
+    const __m128 half = _mm_set1_ps(x);
+    return __builtin_shufflevector(half, half, 0, 1, 2, 3, 0, 1, 2, 3);
   }
 }
 
