@@ -178,7 +178,8 @@ struct row_place {
 // lanes the records' position, radius and radius squared (the lanes past the
 // count those of the group's first record, of its fifth in the upper four;
 // the upper four are filled only in a group of more than four, the only one
-// whose pass reads them), and the near value, N - 0.5, the brightness resistance and the projections.
+// whose pass reads them), and the near value, N - 0.5, the brightness
+// resistance and the projections.
 struct alignas(32) light_group {
   float x[8];
   float y[8];
@@ -484,9 +485,9 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const flo
 #endif
 
 // Five to eight lights a pass, where the processor has AVX (each lane gives
-// the values of the four-lane form).
-// The place goes by value (in two registers): by address it would be kept in
-// memory on every row for this rare call.
+// the values of the four-lane form). The place goes by value (in two
+// registers): by address the light row would keep it in memory on every row
+// for this rare call.
 __attribute__((target("avx"))) void lights_on_row8(light_group* g, const float left[3], const float right[3],
                                                     row_place place) {
   light_lanes<lanes8>(g, left, right, place);
