@@ -606,20 +606,20 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
             sc->points = points;
             sc->count = count;
             std::int32_t first = 0;
-            float top_y = 0.0f;
-            float bottom_y = 0.0f;
-            float least_x = 0.0f;
-            float greatest_x = 0.0f;
-            for (std::int32_t i = 0; i < count; ++i) {
+            float least_x, top_y;
+            point_of(sc, 0, &least_x, &top_y);
+            float bottom_y = top_y;
+            float greatest_x = least_x;
+            for (std::int32_t i = 1; i < count; ++i) {
               float x, y;
               point_of(sc, i, &x, &y);
-              if (i == 0 || y < top_y) {
+              if (y < top_y) {
                 top_y = y;
                 first = i;
               }
-              if (i == 0 || y > bottom_y) bottom_y = y;
-              if (i == 0 || x < least_x) least_x = x;
-              if (i == 0 || x > greatest_x) greatest_x = x;
+              if (y > bottom_y) bottom_y = y;
+              if (x < least_x) least_x = x;
+              if (x > greatest_x) greatest_x = x;
             }
             sc->top_row = clip__round(top_y);
             sc->bottom_row = clip__round(bottom_y);
