@@ -146,6 +146,24 @@ struct row_line {
   float span;          // |D| in the dominant coordinate
 };
 
+// The line from E_L to E_R; false where it has no extent in its dominant
+// coordinate (it then meets no light). Each pass makes it from the edge
+// points: kept across the passes, its values would be stored and reloaded
+// around the projection calls on every row, for the rare second pass.
+inline __attribute__((always_inline)) bool make_row_line(row_line* line, const float left[3], const float right[3]) {
+  line->el = left;
+  line->er = right;
+  for (int i = 0; i < 3; ++i) line->d[i] = right[i] - left[i];
+  line->k = std::fabs(line->d[2]) >= std::fabs(line->d[0]) ? 2 : 0;
+  const float extent = line->k == 2 ? line->d[2] : line->d[0];
+  const float a = line->d[0] * line->d[0] + line->d[1] * line->d[1] + line->d[2] * line->d[2];
+  line->four_a = 4.0f * a;
+  line->two_a = 2.0f * a;
+  line->sign = extent > 0.0f ? 1.0f : -1.0f;
+  line->span = std::fabs(extent);
+  return extent != 0.0f;
+}
+
 // The row and the columns its shadowed intervals are built for.
 struct row_place {
   std::int32_t y;
@@ -158,8 +176,10 @@ struct row_place {
 // in the frame memory (the polygon's first record after its first group), and
 // it keeps what the passes take that does not change along the polygon: in
 // lanes the records' position, radius and radius squared (the lanes past the
-// count those of the group's first record, of its fifth in the upper four),
-// and the near value, N - 0.5, the brightness resistance and the projections.
+// count those of the group's first record, of its fifth in the upper four;
+// the upper four are filled only in a group of more than four, the only one
+// whose pass reads them), and the near value, N - 0.5, the brightness
+// resistance and the projections.
 struct alignas(32) light_group {
   float x[8];
   float y[8];
@@ -209,7 +229,10 @@ inline __attribute__((always_inline)) V splat(float x) {
   if constexpr (lane_count<V> == 4) {
     return _mm_set1_ps(x);
   } else {
-    return V{x, x, x, x, x, x, x, x};
+    // Both halves from the four-lane splat: built lane by lane, g++ takes
+    // five instructions for it where AVX lacks a broadcast from a register.
+    const __m128 half = _mm_set1_ps(x);
+    return __builtin_shufflevector(half, half, 0, 1, 2, 3, 0, 1, 2, 3);
   }
 }
 
@@ -281,10 +304,20 @@ inline __attribute__((always_inline)) V distance(const V& ax, const V& ay, const
 // (the lanes of lights that miss the row are projected too and not used),
 // else through the hook one point at a time.
 template <class V>
-inline __attribute__((always_inline)) void light_lanes(light_group* g, const row_line& line, const row_place& place) {
+inline __attribute__((always_inline)) void light_lanes(light_group* g, const float left[3], const float right[3],
+                                                      const row_place& place) {
   constexpr std::int32_t n = lane_count<V>;
   light_record* const records = group_records(g);
   const std::int32_t count = g->count;
+  row_line line;
+  if (!make_row_line(&line, left, right)) {
+    for (std::int32_t j = 0; j < count; ++j) {
+      records[j].active = 0;
+      records[j].active_on_light_row = 0;
+      records[j].intervals = nullptr;
+    }
+    return;
+  }
   const V px = load_lanes<V>(g->x);
   const V py = load_lanes<V>(g->y);
   const V pz = load_lanes<V>(g->z);
@@ -299,7 +332,7 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
   const V b = splat<V>(2.0f) * ((dx * ex + dy * ey) + dz * ez);
   const V c = ((ex * ex + ey * ey) + ez * ez) - load_lanes<V>(g->radius_squared);
   const V disc = b * b - splat<V>(line.four_a) * c;
-  auto alive = (radius > zero) & (disc > zero);
+  const auto meets = (radius > zero) & (disc > zero);
   // max(disc, 0) as _mm_max_ps: 0 where disc is not greater (NaN included).
   const V root = lane_sqrt(blend(disc > zero, disc, zero));
   const V minus_b = -b;
@@ -319,23 +352,30 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
   const V near = splat<V>(g->near);
   const auto p1_near = p1z < near;
   const auto p2_near = p2z < near;
-  alive = ~(p1_near & p2_near) & alive;
-  // A chord end nearer than the near value moves along the chord to depth N - 0.5.
+  // The live lanes as bits: a vector mask here costs the compiler a select.
+  const std::int32_t p1_near_lanes = lane_bits(p1_near);
+  const std::int32_t p2_near_lanes = lane_bits(p2_near);
+  const std::int32_t alive_lanes = lane_bits(meets) & ~(p1_near_lanes & p2_near_lanes);
+  // A chord end nearer than the near value moves along the chord to depth
+  // N - 0.5; each end is moved only where a live lane needs it (a live lane
+  // has at most one end nearer, and the lanes of dead ones are not used).
   lane_array<V> q1x, q1y, q1z, q2x, q2y, q2z, m_x, m_y, m_z;
-  if (lane_bits((p1_near | p2_near) & alive) == 0) {
+  if ((p1_near_lanes & alive_lanes) == 0) {
     store_lanes(&q1x, p1x);
     store_lanes(&q1y, p1y);
     store_lanes(&q1z, p1z);
+  } else {
+    const V f1 = (splat<V>(g->target) - p2z) / (p1z - p2z);
+    store_lanes(&q1x, blend(p1_near, p2x + (p1x - p2x) * f1, p1x));
+    store_lanes(&q1y, blend(p1_near, p2y + (p1y - p2y) * f1, p1y));
+    store_lanes(&q1z, blend(p1_near, p2z + (p1z - p2z) * f1, p1z));
+  }
+  if ((p2_near_lanes & alive_lanes) == 0) {
     store_lanes(&q2x, p2x);
     store_lanes(&q2y, p2y);
     store_lanes(&q2z, p2z);
   } else {
-    const V target = splat<V>(g->target);
-    const V f1 = (target - p2z) / (p1z - p2z);
-    const V f2 = (target - p1z) / (p2z - p1z);
-    store_lanes(&q1x, blend(p1_near, p2x + (p1x - p2x) * f1, p1x));
-    store_lanes(&q1y, blend(p1_near, p2y + (p1y - p2y) * f1, p1y));
-    store_lanes(&q1z, blend(p1_near, p2z + (p1z - p2z) * f1, p1z));
+    const V f2 = (splat<V>(g->target) - p1z) / (p2z - p1z);
     store_lanes(&q2x, blend(p2_near, p1x + (p2x - p1x) * f2, p2x));
     store_lanes(&q2y, blend(p2_near, p1y + (p2y - p1y) * f2, p2y));
     store_lanes(&q2z, blend(p2_near, p1z + (p2z - p1z) * f2, p2z));
@@ -363,7 +403,6 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
   store_lanes(&fb, blend(before, sb, sa) / h);
   store_lanes(&fs, blend(before, db, blend(beyond, ca, da)) / h);
   store_lanes(&pf, peak_factor);
-  const std::int32_t alive_lanes = lane_bits(alive);
   const std::int32_t before_lanes = lane_bits(before);
   // M projected for the middle where it is between the ends or not nearer
   // than the near value; else the middle is the end it lies beyond.
@@ -404,20 +443,16 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
     light_record* r = records + j;
     r->intervals = nullptr;
     std::int32_t on = 0;
+    // Only the columns are kept: nothing reads the x they are rounded from.
     if ((alive_lanes >> j & 1) != 0) {
-      r->first_x = first_x.v[j];
-      r->last_x = last_x.v[j];
-      r->first_column = static_cast<std::int32_t>(clip__round(r->first_x));
-      r->last_column = static_cast<std::int32_t>(clip__round(r->last_x));
+      r->first_column = static_cast<std::int32_t>(clip__round(first_x.v[j]));
+      r->last_column = static_cast<std::int32_t>(clip__round(last_x.v[j]));
       if (r->first_column != r->last_column) {
         if ((middle_lanes >> j & 1) != 0) {
-          r->middle_x = middle_x.v[j];
-          r->middle_column = static_cast<std::int32_t>(clip__round(r->middle_x));
+          r->middle_column = static_cast<std::int32_t>(clip__round(middle_x.v[j]));
         } else if ((before_lanes >> j & 1) != 0) {
-          r->middle_x = r->first_x;
           r->middle_column = r->first_column;
         } else {
-          r->middle_x = r->last_x;
           r->middle_column = r->last_column;
         }
         // Per channel in the lanes (the fourth is 0).
@@ -450,9 +485,25 @@ inline __attribute__((always_inline)) void light_lanes(light_group* g, const row
 #endif
 
 // Five to eight lights a pass, where the processor has AVX (each lane gives
-// the values of the four-lane form).
-__attribute__((target("avx"))) void lights_on_row8(light_group* g, const row_line& line, const row_place& place) {
-  light_lanes<lanes8>(g, line, place);
+// the values of the four-lane form). The place goes by value (in two
+// registers): by address the light row would keep it in memory on every row
+// for this rare call.
+__attribute__((target("avx"))) void lights_on_row8(light_group* g, const float left[3], const float right[3],
+                                                    row_place place) {
+  light_lanes<lanes8>(g, left, right, place);
+}
+
+// The passes of a polygon's groups after its first (more than four lights,
+// or more than eight with AVX): rare, so out of line.
+__attribute__((noinline)) void later_passes(light_group* g, const float left[3], const float right[3],
+                                            row_place place) {
+  for (; g != nullptr; g = g->next) {
+    if (g->count > 4) {
+      lights_on_row8(g, left, right, place);
+    } else {
+      light_lanes<__m128>(g, left, right, place);
+    }
+  }
 }
 
 bool has_avx() {
@@ -462,6 +513,16 @@ bool has_avx() {
 
 const bool avx_available = has_avx();
 bool eight_lanes_on = avx_available;
+
+// *r = light_record{} in 16-byte stores (the compiler's string store takes
+// an instruction a word).
+inline void zero_record(light_record* r) {
+  static_assert(sizeof(light_record) % 16 == 0 && alignof(light_record) == 16);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(r);
+  for (std::size_t k = 0; k < sizeof(light_record); k += 16) {
+    _mm_store_ps(reinterpret_cast<float*>(bytes + k), _mm_setzero_ps());
+  }
+}
 
 // Inserts the scanner into the chain by top row (after those of the same row).
 void chain_by_top_row(shadow_scanner** head, shadow_scanner* sc) {
@@ -482,8 +543,9 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
   s->forced = 1;
   s->light_row = 0;
   s->lights = nullptr;
-  s->project = engine__hooks().project_point;
-  s->project_x4 = engine__hooks().project_x4;
+  const engine_hooks& hooks = engine__hooks();
+  s->project = hooks.project_point;
+  s->project_x4 = hooks.project_x4;
   if (polygon->light_list == nullptr) return;
   if (memory == nullptr) {
     static span_light_memory frame_memory;
@@ -519,7 +581,7 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
     group_tail = &g->next;
     for (std::int32_t j = 0; j < n; ++j, e = e->next) {
       light_record* r = records + j;
-      *r = light_record{};
+      zero_record(r);
       r->memory = memory;
       const vector position = e->light.view_position;
       const vector colour = e->light.color;
@@ -544,20 +606,20 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
             sc->points = points;
             sc->count = count;
             std::int32_t first = 0;
-            float top_y = 0.0f;
-            float bottom_y = 0.0f;
-            float least_x = 0.0f;
-            float greatest_x = 0.0f;
-            for (std::int32_t i = 0; i < count; ++i) {
+            float least_x, top_y;
+            point_of(sc, 0, &least_x, &top_y);
+            float bottom_y = top_y;
+            float greatest_x = least_x;
+            for (std::int32_t i = 1; i < count; ++i) {
               float x, y;
               point_of(sc, i, &x, &y);
-              if (i == 0 || y < top_y) {
+              if (y < top_y) {
                 top_y = y;
                 first = i;
               }
-              if (i == 0 || y > bottom_y) bottom_y = y;
-              if (i == 0 || x < least_x) least_x = x;
-              if (i == 0 || x > greatest_x) greatest_x = x;
+              if (y > bottom_y) bottom_y = y;
+              if (x < least_x) least_x = x;
+              if (x > greatest_x) greatest_x = x;
             }
             sc->top_row = clip__round(top_y);
             sc->bottom_row = clip__round(bottom_y);
@@ -577,8 +639,9 @@ void span_light__polygon_setup(span_light_state* s, const polygon_record* polygo
       *tail = r;
       tail = &r->next;
     }
-    for (std::int32_t j = 0; j < 8; ++j) {
-      const light_record* r = records + (j < n ? j : j < 4 || n <= 4 ? 0 : 4);
+    const std::int32_t lanes = n > 4 ? 8 : 4;
+    for (std::int32_t j = 0; j < lanes; ++j) {
+      const light_record* r = records + (j < n ? j : j < 4 ? 0 : 4);
       g->x[j] = r->position[0];
       g->y[j] = r->position[1];
       g->z[j] = r->position[2];
@@ -623,33 +686,15 @@ VESK_LIGHT_ROW_CLONES void span_light__light_row(span_light_state* s, std::int32
   const std::int32_t left_x = row_left_column(p);
   std::memcpy(s->q, p, sizeof s->q);
   s->forced = 0;
-  row_line line;
-  line.el = left;
-  line.er = right;
-  for (int i = 0; i < 3; ++i) line.d[i] = right[i] - left[i];
-  line.k = std::fabs(line.d[2]) >= std::fabs(line.d[0]) ? 2 : 0;
-  // A row whose line has no extent in its dominant coordinate meets no light.
-  const bool degenerate = line.d[line.k] == 0.0f;
-  const float a = line.d[0] * line.d[0] + line.d[1] * line.d[1] + line.d[2] * line.d[2];
-  line.four_a = 4.0f * a;
-  line.two_a = 2.0f * a;
-  line.sign = line.d[line.k] > 0.0f ? 1.0f : -1.0f;
-  line.span = std::fabs(line.d[line.k]);
-  if (degenerate) {
-    for (light_record* r = s->lights; r != nullptr; r = r->next) {
-      r->active = 0;
-      r->active_on_light_row = 0;
-      r->intervals = nullptr;
-    }
-    return;
-  }
   const row_place place{y, centre_y, left_x, right_x};
-  for (light_group* g = first_group(s); g != nullptr; g = g->next) {
-    if (g->count > 4) {
-      lights_on_row8(g, line, place);
-    } else {
-      light_lanes<__m128>(g, line, place);
-    }
+  // The passes after the first go before it (each lights its own records):
+  // the first pass, made last, then keeps nothing live for another.
+  light_group* const first = first_group(s);
+  if (first->next != nullptr) later_passes(first->next, left, right, place);
+  if (first->count > 4) {
+    lights_on_row8(first, left, right, place);
+  } else {
+    light_lanes<__m128>(first, left, right, place);
   }
 }
 

@@ -413,14 +413,19 @@ constexpr row_light_case row_lights[] = {
 };
 
 // The light records (from active up to the outlines, as bytes) of one light
-// row of a polygon with the first `count` of row_lights; how many are active.
+// row of a polygon with `count` of row_lights from `first`; how many are
+// active. The row runs away from the camera; mirrored (the lights' x and the
+// row's depth mirrored), towards it.
 std::vector<std::vector<std::uint8_t>> light_row_records(std::size_t count, const float p[4], std::int32_t right_x,
-                                                         std::int32_t* active) {
-  const float el[3] = {-20, 0, 6};
-  const float er[3] = {20, 0, 40};
+                                                         std::int32_t* active, std::size_t first = 0,
+                                                         bool mirrored = false) {
+  const float el[3] = {-20, 0, mirrored ? 40.0f : 6.0f};
+  const float er[3] = {20, 0, mirrored ? 6.0f : 40.0f};
   std::vector<scene_light> lights;
-  for (std::size_t i = 0; i < count; ++i) {
-    lights.push_back(make_light(row_lights[i].view, row_lights[i].radius, {1, 0.5f, 2}));
+  for (std::size_t i = first; i < first + count; ++i) {
+    vec3 view = row_lights[i].view;
+    if (mirrored) view.x = -view.x;
+    lights.push_back(make_light(view, row_lights[i].radius, {1, 0.5f, 2}));
   }
   std::vector<std::unique_ptr<entry_builder>> entries;
   received_light* list = nullptr;
@@ -470,6 +475,35 @@ TEST_F(SpanLightTest, EightLightsAPassGiveTheRecordsOfFourAPass) {
     EXPECT_GT(active[0], 1) << count << " lights";
     EXPECT_LT(active[0], static_cast<std::int32_t>(count)) << count << " lights";
     for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(records[1][i], records[0][i]) << count << " lights, record " << i;
+  }
+}
+
+// Each light's record is the same alone on its polygon as in passes with the
+// others (one to three passes, of four or eight lanes), on a row whose chord
+// ends cut at the near value are the first ends and on one where they are
+// the second: no lane's values depend on another's.
+TEST_F(SpanLightTest, ALightsRecordDoesNotDependOnTheOthersInItsPass) {
+  define(320, 200, 4, 128.0f, 1);
+  const row_line terms = flat_row(-10, 10, 10);
+  const std::int32_t right_x = clip__round(terms.right_x);
+  struct eight_lanes_back {
+    ~eight_lanes_back() { span_light__allow_eight_lanes(true); }
+  } back;
+  constexpr std::size_t count = std::size(row_lights);
+  for (int eight = 0; eight < 2; ++eight) {
+    span_light__allow_eight_lanes(eight != 0);
+    for (bool mirrored : {false, true}) {
+      std::int32_t active = 0;
+      const auto together = light_row_records(count, terms.p, right_x, &active, 0, mirrored);
+      ASSERT_EQ(together.size(), count);
+      EXPECT_GT(active, 3) << (mirrored ? "mirrored" : "away");
+      // The list is built front to back, so the records come in reverse.
+      for (std::size_t i = 0; i < count; ++i) {
+        std::int32_t alone_active = 0;
+        const auto alone = light_row_records(1, terms.p, right_x, &alone_active, i, mirrored);
+        EXPECT_EQ(alone[0], together[count - 1 - i]) << (mirrored ? "mirrored" : "away") << ", light " << i;
+      }
+    }
   }
 }
 
