@@ -65,11 +65,8 @@ struct light_record {
   std::int32_t active_on_light_row;
   float inverse_radius;
   std::int32_t first_column;
-  float first_x;
   std::int32_t middle_column;
-  float middle_x;
   std::int32_t last_column;
-  float last_x;
   alignas(16) float colour[4];
   alignas(16) float rising_base[4];
   alignas(16) float rising_slope[4];
