@@ -127,23 +127,12 @@ void span_light__light_row(span_light_state* s, std::int32_t y, const float left
 // AVX and the tests have not turned it off); both widths give the same values.
 bool span_light__eight_lanes();
 void span_light__allow_eight_lanes(bool allowed);
-// Row y with the camera points of the left and right edges, the row terms
-// P0..P3 and the right edge's rounded x. Inline: the span drawing calls it
-// on every row, and on the rows between light rows only the shadowed
-// intervals are rebuilt (for lights whose outlines have begun).
-// The same for a polygon with lights (s->lights set).
-inline void span_light__lit_row_setup(span_light_state* s, std::int32_t y, const float left[3],
-                                      const float right[3], const float p[4], std::int32_t right_x);
-inline void span_light__row_setup(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
-                                  const float p[4], std::int32_t right_x) {
-  if (s->lights == nullptr) {
-    s->right_x = right_x;
-    return;
-  }
-  span_light__lit_row_setup(s, y, left, right, p, right_x);
-}
-// The same with the camera points made by points(left, right) on a light
-// row only (the rows between light rows do not read them).
+// Row y of a polygon with lights (s->lights set), with the row terms P0..P3
+// and the right edge's rounded x; points(left, right) makes the camera points
+// of the left and right edges, on a light row only (the rows between light
+// rows do not read them). Inline: the span drawing calls it on every row, and
+// on the rows between light rows only the shadowed intervals are rebuilt (for
+// lights whose outlines have begun).
 template <typename edge_points>
 inline __attribute__((always_inline)) void span_light__lit_row_setup_by(span_light_state* s, std::int32_t y,
                                                                         edge_points points, const float p[4],
@@ -167,11 +156,16 @@ inline __attribute__((always_inline)) void span_light__lit_row_setup_by(span_lig
     }
   }
 }
-inline void span_light__lit_row_setup(span_light_state* s, std::int32_t y, const float left[3],
-                                      const float right[3], const float p[4], std::int32_t right_x) {
+// The same for any polygon, with the camera points given.
+inline void span_light__row_setup(span_light_state* s, std::int32_t y, const float left[3], const float right[3],
+                                  const float p[4], std::int32_t right_x) {
+  if (s->lights == nullptr) {
+    s->right_x = right_x;
+    return;
+  }
   span_light__lit_row_setup_by(
       s, y,
-      [left, right](float l[3], float r[3]) {
+      [left, right](float l[4], float r[4]) {
         for (int c = 0; c < 3; ++c) {
           l[c] = left[c];
           r[c] = right[c];

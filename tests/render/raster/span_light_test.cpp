@@ -669,6 +669,19 @@ class LitFrameTest : public SpanLightTest {
     engine__set_draw_threads(0);
     SpanLightTest::TearDown();
   }
+  // The 320 x 200 frame drawn from a cleared screen by the span loop
+  // `kernel` polygon by polygon, or by the engine's own drawing when null.
+  std::vector<std::uint8_t> drawn(span_kernel kernel = nullptr) {
+    engine__clear_screen(0);
+    if (kernel == nullptr) {
+      engine__draw();
+    } else {
+      for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next)
+        if (p->span_chain != nullptr) draw__polygon(p, kernel);
+    }
+    const std::size_t frame_bytes = static_cast<std::size_t>(engine.screen.bytes_per_row) * 200;
+    return std::vector<std::uint8_t>(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+  }
   // A frame of 60 random faces at 320 x 200, each lit by one or two lights
   // with a shadow box and a shadow triangle.
   void random_lit_frame(std::mt19937& random, std::int32_t bytes, std::int32_t n) {
@@ -713,18 +726,9 @@ TEST_F(LitFrameTest, LitFramesOfEverySpanLoopEqualTheReference) {
   for (std::int32_t bytes : {2, 4}) {
     for (std::int32_t n : {0, 1, 5}) {
       random_lit_frame(random, bytes, n);
-      const std::size_t frame_bytes = static_cast<std::size_t>(engine.screen.bytes_per_row) * 200;
-      engine__clear_screen(0);
-      for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next)
-        if (p->span_chain != nullptr) draw__polygon(p, bytes == 2 ? draw__span_reference_2 : draw__span_reference_4);
-      const std::vector<std::uint8_t> reference(engine.screen.pixels, engine.screen.pixels + frame_bytes);
-      engine__clear_screen(0);
-      for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next)
-        if (p->span_chain != nullptr) draw__polygon(p, bytes == 2 ? draw__span_sse2_2 : draw__span_sse2_4);
-      const std::vector<std::uint8_t> sse2(engine.screen.pixels, engine.screen.pixels + frame_bytes);
-      engine__clear_screen(0);
-      engine__draw();
-      const std::vector<std::uint8_t> fast(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+      const std::vector<std::uint8_t> reference = drawn(bytes == 2 ? draw__span_reference_2 : draw__span_reference_4);
+      const std::vector<std::uint8_t> sse2 = drawn(bytes == 2 ? draw__span_sse2_2 : draw__span_sse2_4);
+      const std::vector<std::uint8_t> fast = drawn();
       EXPECT_TRUE(fast == reference) << bytes << " bytes, n = " << n;
       EXPECT_TRUE(sse2 == reference) << bytes << " bytes, n = " << n;
       if (n == 1) write_png("lit_random_" + std::to_string(bytes * 8));
@@ -742,17 +746,6 @@ TEST_F(LitFrameTest, LightsAtBrightnessResistanceZeroGiveTheBaseColour) {
   for (std::int32_t bytes : {2, 4}) {
     for (std::int32_t n : {0, 1, 5}) {
       random_lit_frame(random, bytes, n);
-      const std::size_t frame_bytes = static_cast<std::size_t>(engine.screen.bytes_per_row) * 200;
-      auto frame = [&](span_kernel kernel) {
-        engine__clear_screen(0);
-        if (kernel == nullptr) {
-          engine__draw();
-        } else {
-          for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next)
-            if (p->span_chain != nullptr) draw__polygon(p, kernel);
-        }
-        return std::vector<std::uint8_t>(engine.screen.pixels, engine.screen.pixels + frame_bytes);
-      };
       const span_kernel reference = bytes == 2 ? draw__span_reference_2 : draw__span_reference_4;
       const span_kernel sse2 = bytes == 2 ? draw__span_sse2_2 : draw__span_sse2_4;
       std::vector<received_light*> lists;
@@ -761,16 +754,16 @@ TEST_F(LitFrameTest, LightsAtBrightnessResistanceZeroGiveTheBaseColour) {
         lists.push_back(p->light_list);
         p->brightness_resistance = k % 2 == 0 ? 0.0f : 1.0f;
       }
-      const std::vector<std::uint8_t> mixed = frame(reference);
-      EXPECT_TRUE(frame(sse2) == mixed) << bytes << " bytes, n = " << n;
-      EXPECT_TRUE(frame(nullptr) == mixed) << bytes << " bytes, n = " << n;
+      const std::vector<std::uint8_t> mixed = drawn(reference);
+      EXPECT_TRUE(drawn(sse2) == mixed) << bytes << " bytes, n = " << n;
+      EXPECT_TRUE(drawn() == mixed) << bytes << " bytes, n = " << n;
       for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next) p->brightness_resistance = 0.0f;
-      const std::vector<std::uint8_t> lit = frame(reference);
-      EXPECT_TRUE(frame(sse2) == lit) << bytes << " bytes, n = " << n;
-      EXPECT_TRUE(frame(nullptr) == lit) << bytes << " bytes, n = " << n;
+      const std::vector<std::uint8_t> lit = drawn(reference);
+      EXPECT_TRUE(drawn(sse2) == lit) << bytes << " bytes, n = " << n;
+      EXPECT_TRUE(drawn() == lit) << bytes << " bytes, n = " << n;
       if (n == 1) write_png("lit_brightness_0_" + std::to_string(bytes * 8));
       for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next) p->light_list = nullptr;
-      EXPECT_TRUE(frame(reference) == lit) << bytes << " bytes, n = " << n << ": the frame without lights";
+      EXPECT_TRUE(drawn(reference) == lit) << bytes << " bytes, n = " << n << ": the frame without lights";
       k = 0;
       for (polygon_record* p = engine.draw_list_head; p != nullptr; p = p->next) p->light_list = lists[k++];
     }
@@ -828,17 +821,12 @@ TEST_F(LitFrameTest, EveryDrawThreadCountDrawsTheImageOfOneThread) {
   for (std::int32_t bytes : {2, 4}) {
     for (std::int32_t n : {0, 1, 5}) {
       random_lit_frame(random, bytes, n);
-      const std::size_t frame_bytes = static_cast<std::size_t>(engine.screen.bytes_per_row) * 200;
       engine__set_draw_threads(1);
-      engine__clear_screen(0);
-      engine__draw();
-      const std::vector<std::uint8_t> one(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+      const std::vector<std::uint8_t> one = drawn();
       for (std::int32_t threads : {2, 3, 7, 25, 40}) {
         engine__set_draw_threads(threads);
         EXPECT_EQ(engine__draw_threads(), threads == 40 ? 25 : threads);
-        engine__clear_screen(0);
-        engine__draw();
-        const std::vector<std::uint8_t> many(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+        const std::vector<std::uint8_t> many = drawn();
         EXPECT_TRUE(many == one) << bytes << " bytes, n = " << n << ", " << threads << " threads";
       }
     }
@@ -965,10 +953,7 @@ TEST_F(LitFrameTest, AForkedChildDrawsOnItsOwnThread) {
   std::mt19937 random(79);
   random_lit_frame(random, 2, 1);
   engine__set_draw_threads(3);
-  engine__clear_screen(0);
-  engine__draw();
-  const std::size_t frame_bytes = static_cast<std::size_t>(engine.screen.bytes_per_row) * 200;
-  const std::vector<std::uint8_t> parent(engine.screen.pixels, engine.screen.pixels + frame_bytes);
+  const std::vector<std::uint8_t> parent = drawn();
   EXPECT_EXIT_1("drawn alike", {
     engine__clear_screen(0);
     engine__draw();

@@ -413,6 +413,14 @@ class camera_windows_test : public scene_test {
     scene.rooms[from].onward_windows = w;
     return w;
   }
+  // A sphere asked about in room `in`, and whether it is seen.
+  struct sphere_query {
+    std::size_t in;
+    vector c;
+    float r;
+    std::int32_t seen;
+    const char* what;
+  };
   scene_rooms scene;
   camera cam;
 };
@@ -438,14 +446,7 @@ class SphereVisibilityTest : public camera_windows_test {
 };
 
 TEST_F(SphereVisibilityTest, SpheresAreSeenThroughAnyWindowOfTheirRoomsViewList) {
-  struct row {
-    std::size_t in;
-    vector c;
-    float r;
-    std::int32_t seen;
-    const char* what;
-  };
-  const row rows[] = {
+  const sphere_query rows[] = {
       {1, {0, 0, 20}, 1.0f, 1, "behind window A"},
       {1, {16, 0, 20}, 1.0f, 1, "behind window B only (the newest of the list)"},
       {1, {8, 0, 20}, 0.5f, 0, "between the two windows' cones"},
@@ -457,7 +458,7 @@ TEST_F(SphereVisibilityTest, SpheresAreSeenThroughAnyWindowOfTheirRoomsViewList)
   };
   // Twice: the rooms that one query has searched are searched again by the next.
   for (int pass = 0; pass < 2; ++pass)
-    for (const row& r : rows) EXPECT_EQ(visible(r.in, r.c, r.r), r.seen) << r.what << ", pass " << pass;
+    for (const sphere_query& r : rows) EXPECT_EQ(visible(r.in, r.c, r.r), r.seen) << r.what << ", pass " << pass;
 }
 
 TEST_F(SphereVisibilityTest, TheWalkEndsInCyclesOfViewLists) {
@@ -581,14 +582,7 @@ class SphereSearchTest : public camera_windows_test {
 };
 
 TEST_F(SphereSearchTest, ViewPathsGiveTheAnswersOfTheWholeSearch) {
-  struct row {
-    std::size_t in;
-    vector c;
-    float r;
-    std::int32_t seen;
-    const char* what;
-  };
-  const row rows[] = {
+  const sphere_query rows[] = {
       {0, {0, 0, 5}, 1.0f, 1, "in the camera's room"},
       {0, {0, 0, -5}, 1.0f, 0, "in the camera's room, behind the eye"},
       {1, {0, 0, 15}, 1.0f, 1, "entered from the camera's room"},
@@ -611,7 +605,7 @@ TEST_F(SphereSearchTest, ViewPathsGiveTheAnswersOfTheWholeSearch) {
       {20, {0, 16.25f, 65}, 0.5f, 1, "in the chain of 40"},
       {20, {5, 16.25f, 65}, 0.5f, 0, "beside the chain of 40"},
   };
-  for (const row& r : rows) EXPECT_EQ(visible(r.in, r.c, r.r), r.seen) << r.what;
+  for (const sphere_query& r : rows) EXPECT_EQ(visible(r.in, r.c, r.r), r.seen) << r.what;
 
   // Spheres anywhere on the screen and beside it, in every room.
   std::mt19937 random(5);
